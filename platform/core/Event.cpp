@@ -1,0 +1,42 @@
+#include "Event.h"
+
+#include "SteadyClock.h"
+
+namespace platform {
+
+Event::Event(EventReset reset, bool initiallySet) : reset_(reset), set_(initiallySet) {}
+
+void Event::Set() {
+    std::lock_guard<std::mutex> guard(mutex_);
+    set_ = true;
+    if (reset_ == EventReset::Manual) {
+        changed_.notify_all();
+    } else {
+        changed_.notify_one();
+    }
+}
+
+void Event::Reset() {
+    std::lock_guard<std::mutex> guard(mutex_);
+    set_ = false;
+}
+
+void Event::Consume() {
+    if (reset_ == EventReset::Auto) set_ = false;
+}
+
+bool Event::Wait(int32_t timeoutMs) {
+    const Deadline deadline(timeoutMs);
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (!changed_.wait_until(lock, deadline.When(), [this] { return set_; })) return false;
+    Consume();
+    return true;
+}
+
+void Event::WaitInfinite() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [this] { return set_; });
+    Consume();
+}
+
+}  // namespace platform
