@@ -58,7 +58,9 @@ std::string ResolvePath(const std::string& name) {
         std::string candidate = folder.empty() || folder.back() == '/' ? folder + part : folder + "/" + part;
         if (part != "." && part != ".." && !PathExists(candidate)) {
             std::string match = FindEntryIgnoringCase(folder, part);
-            if (match.empty()) return normalized;
+            // What does not exist yet keeps its spelling, behind the folders
+            // found so far, so a new file lands in the existing folder.
+            if (match.empty()) return pos <= normalized.size() ? candidate + normalized.substr(pos - 1) : candidate;
             candidate = folder.empty() || folder.back() == '/' ? folder + match : folder + "/" + match;
         }
         resolved = candidate;

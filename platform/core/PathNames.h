@@ -12,8 +12,9 @@ std::string NormalizeSeparators(const std::string& name);
 
 // The name with backslashes turned into '/'; when that does not exist as
 // given, each folder and the final name are looked up without regard to case,
-// folder by folder. When no match is found the normalized name is returned
-// unchanged, so a caller creating a new file gets the name as written.
+// folder by folder. The parts from the first one without a match on keep
+// their spelling, so a new file named in an existing folder of another letter
+// case lands in that folder.
 std::string ResolvePath(const std::string& name);
 
 // True when the path names an existing file or folder.

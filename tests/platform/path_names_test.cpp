@@ -34,12 +34,14 @@ TEST(PathNames, ResolvePathFindsNamesWrittenForACaseBlindSystem) {
     for (const auto& test : cases) EXPECT_EQ(ResolvePath(test.name), test.expected) << test.name;
 }
 
-TEST(PathNames, MissingNameComesBackNormalized) {
+TEST(PathNames, MissingPartsKeepTheirSpellingBehindTheFoldersFound) {
     TempFolder folder;
     folder.WriteFile("Scripts/old.zls");
     const std::string base = folder.Path();
     EXPECT_EQ(ResolvePath(base + "\\Scripts\\new.zls"), base + "/Scripts/new.zls");
+    EXPECT_EQ(ResolvePath(base + "\\scripts\\New.zls"), base + "/Scripts/New.zls");
     EXPECT_EQ(ResolvePath(base + "\\nowhere\\old.zls"), base + "/nowhere/old.zls");
+    EXPECT_EQ(ResolvePath(base + "/SCRIPTS/sub/"), base + "/Scripts/sub/");
     EXPECT_EQ(ResolvePath(""), "");
 }
 
