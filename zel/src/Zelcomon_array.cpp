@@ -1,5 +1,7 @@
 #include "Zelcomon_array.h"
 
+#include "LittleEndian.h"
+
 #include <algorithm>
 #include <climits>
 #include <cstring>
@@ -9,20 +11,13 @@ namespace {
 constexpr int32_t StringCharsOffset = 4;  // a ZELstring record: length, then its bytes
 constexpr int32_t StringCharBytes = ZELarray::StringElementSize - StringCharsOffset;
 
-int32_t LoadInt32(const unsigned char* p) {
-    return int32_t(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 |
-                   uint32_t(p[3]) << 24);
-}
-
-void StoreInt32(unsigned char* p, int32_t v) {
-    uint32_t u = uint32_t(v);
-    for (int i = 0; i < 4; ++i) p[i] = static_cast<unsigned char>(u >> (8 * i));
-}
+using platform::ReadInt32LE;
+using platform::WriteInt32LE;
 
 // A string element read as a ZELstring; a damaged length is cut to 0..255, so
 // the read never leaves the element.
 ZELstring LoadString(const char* element) {
-    int32_t length = LoadInt32(reinterpret_cast<const unsigned char*>(element));
+    int32_t length = ReadInt32LE(element);
     ZELstring value;
     value.SetBytes(element + StringCharsOffset, std::clamp(length, 0, ZELstring::MaxLength));
     return value;
@@ -30,7 +25,7 @@ ZELstring LoadString(const char* element) {
 
 // Stores n (0..255) characters as a string element; the bytes behind them are zeroed.
 void StoreString(char* element, const char* chars, int32_t n) {
-    StoreInt32(reinterpret_cast<unsigned char*>(element), n);
+    WriteInt32LE(element, n);
     char* text = element + StringCharsOffset;
     if (n > 0) std::memmove(text, chars, size_t(n));
     std::memset(text + n, 0, size_t(StringCharBytes - n));
@@ -44,10 +39,10 @@ ZELarray::ZELarray(void* bytes, size_t size)
     : bytes_(static_cast<unsigned char*>(bytes)), size_(size) {
     if (bytes_ == nullptr || size_ < size_t(HeadSize)) return;
     ZELarrayHead head{};
-    head.dimensions = LoadInt32(bytes_);
-    head.elementSize = LoadInt32(bytes_ + 4);
-    head.totalSize = LoadInt32(bytes_ + 8);
-    for (int32_t i = 0; i < 2 * MaxDimensions; ++i) head.bounds[i] = LoadInt32(bytes_ + 12 + 4 * i);
+    head.dimensions = ReadInt32LE(bytes_);
+    head.elementSize = ReadInt32LE(bytes_ + 4);
+    head.totalSize = ReadInt32LE(bytes_ + 8);
+    for (int32_t i = 0; i < 2 * MaxDimensions; ++i) head.bounds[i] = ReadInt32LE(bytes_ + 12 + 4 * i);
     if (head.dimensions < 1 || head.dimensions > MaxDimensions) return;
     int32_t storage = StorageSize(head.dimensions, head.elementSize,
                                   std::span<const int32_t>(head.bounds, size_t(2 * head.dimensions)));
@@ -95,10 +90,10 @@ bool ZELarray::Init(int32_t dimensions, int32_t elementSize, std::span<const int
 }
 
 void ZELarray::WriteHead() {
-    StoreInt32(bytes_, head_.dimensions);
-    StoreInt32(bytes_ + 4, head_.elementSize);
-    StoreInt32(bytes_ + 8, head_.totalSize);
-    for (int32_t i = 0; i < 2 * MaxDimensions; ++i) StoreInt32(bytes_ + 12 + 4 * i, head_.bounds[i]);
+    WriteInt32LE(bytes_, head_.dimensions);
+    WriteInt32LE(bytes_ + 4, head_.elementSize);
+    WriteInt32LE(bytes_ + 8, head_.totalSize);
+    for (int32_t i = 0; i < 2 * MaxDimensions; ++i) WriteInt32LE(bytes_ + 12 + 4 * i, head_.bounds[i]);
 }
 
 int32_t ZELarray::LowerBound(int32_t dimension) const {
