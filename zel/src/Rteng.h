@@ -1,0 +1,98 @@
+// RTeng: the abstract script engine. A host (ZEL) owns exactly one; the base
+// holds what the Zel virtual machine and the Kavane interpreter share: the
+// owning host, the value stack, the include stack, the run-state flags and the
+// error state that every keyword handler sets. Failures of instructions never
+// throw: they raise the error flag through SetError and the script goes on.
+//
+// An engine runs on the thread that calls Run. Other threads only call Stop,
+// Pause and Resume (and the host's Break), which set the atomic flags that the
+// loops poll between instructions.
+#pragma once
+
+#include "Zelcomon_string.h"
+#include "zelstack.h"
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
+class ZEL;
+class ZELvariable;
+
+class RTeng {
+public:
+    static constexpr int32_t ValueStackCapacity = 300;
+    // The run-time type tags that sit above a value of run-time type.
+    static constexpr int32_t TypeInteger = 0;
+    static constexpr int32_t TypeBoolean = 1;
+    static constexpr int32_t TypeString = 2;
+
+    explicit RTeng(ZEL* host);
+    virtual ~RTeng();
+    RTeng(const RTeng&) = delete;
+    RTeng& operator=(const RTeng&) = delete;
+
+    virtual bool LoadScript(ZELstring name) = 0;
+    virtual bool GetPosition(int32_t& fileId, int32_t& line, ZELstring& path) = 0;
+    // Whether a file belongs to the loaded script; the base knows none and
+    // leaves firstPath unchanged.
+    virtual bool IsFileInScript(ZELstring name, ZELstring& firstPath);
+    virtual bool Run(int32_t count) = 0;
+    virtual bool SetBreakpoint(int32_t fileId, int32_t line, bool on) = 0;
+    // Continue at a label, or at a line when the label is empty.
+    virtual bool GotoLabel(ZELstring label, int32_t fileId, int32_t line) = 0;
+    // A new watch object for a variable of the loaded script; the caller owns it.
+    virtual ZELvariable* GetWatchVariable(int32_t index) = 0;
+    // Step back onto the current instruction and pause.
+    virtual bool RewindLine() = 0;
+    virtual void Start() = 0;
+    virtual void TakeArguments() = 0;
+    virtual void Execute() = 0;
+    virtual void Unload() = 0;
+    // Back to idle after a stop; acts only when stopRequested is set.
+    virtual void Reset() = 0;
+
+    // Refused while a run is in progress: pause the script first and stop it
+    // once Run has returned.
+    bool Stop();
+    // The execute loop leaves after the current instruction; the script stays
+    // loaded and positioned.
+    bool Pause();
+    bool Resume();
+    bool IsPaused() const { return pauseRequested; }
+
+    // A code of 0 keeps the host's stored code; the error flag and the
+    // pending check are raised either way.
+    void SetError(int32_t code);
+    void ClearError(int32_t code);
+    // Pops a type tag and the value under it, as text: an integer in decimal,
+    // a boolean as "TRUE" or "FALSE", a string unchanged. A tag of no known
+    // type gives an empty text; its value is dropped all the same.
+    void PopAsText(ZELstring& out);
+
+    ZEL* const host;
+    const std::unique_ptr<ZELstack> valueStack;
+    // Saved execution states of including scripts; the derived engine builds it.
+    std::unique_ptr<bytestack> includeStack;
+    ZELstring openReadName;
+    ZELstring startLabel;
+    int32_t pendingArgumentCount = 0;
+
+    // Polled by the loops, set from other threads.
+    std::atomic<bool> runInProgress{false};
+    std::atomic<bool> inExecuteLoop{false};
+    std::atomic<bool> running{false};
+    std::atomic<bool> stopRequested{false};
+    std::atomic<bool> pauseRequested{false};
+    // Raised by the host's Break from another thread as well.
+    std::atomic<bool> errorFlag{false};
+    std::atomic<bool> checkPending{false};
+
+    bool includePending = false;
+    bool runPending = false;
+    bool checkEnabled;
+    bool checkDefault;
+    bool upperCaseInput = true;
+    bool skipNextCheck = false;
+    char textBuffer[511] = {};
+};

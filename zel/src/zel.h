@@ -1,0 +1,154 @@
+// ZEL: the script host. The one object through which the application compiles,
+// loads and runs scripts, and the only way by which an engine reaches its
+// surroundings: options for compiler and engine, the registers that carry
+// keyword arguments and results, search paths, host strings, the message table
+// and fourteen virtual operations that the application overrides. The base
+// class implements those operations for a plain console.
+#pragma once
+
+#include "Zelcomon_string.h"
+#include "zel_debugfile.h"
+
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <stdexcept>
+#include <vector>
+
+class RTeng;
+class ZELbasestream;
+class ZELmessagequeue;
+class ZELvariable;
+
+// Thrown by ZEL::ZEL when no engine of the asked kind is built into the program.
+class ZELengineUnavailable : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+class ZEL {
+public:
+    // Engine kinds: 2 is the Kavane interpreter, every other kind the Zel
+    // virtual machine unless an engine registered itself under that kind.
+    static constexpr int32_t EngineZel = 1;
+    static constexpr int32_t EngineKavane = 2;
+    static constexpr int32_t MinRegisters = 10;
+    static constexpr int32_t HostStringCount = 8;
+    static constexpr int32_t SearchPathCount = 11;
+
+    // Builds an engine for its host. The host is still being constructed when
+    // it is called: an engine must not call the host's virtual operations from
+    // its constructor.
+    using EngineCreator = RTeng* (*)(ZEL* host);
+    // Engines register a creator for their kind, normally from a static object
+    // in their own unit; false when the kind is already taken.
+    static bool RegisterEngine(int32_t kind, EngineCreator creator);
+    // Whether ZEL::ZEL can build an engine of the kind.
+    static bool HasEngine(int32_t kind);
+
+    // Throws ZELengineUnavailable when no engine of the kind is built in.
+    ZEL(int32_t registerCount, int32_t engineKind);
+    virtual ~ZEL();
+    ZEL(const ZEL&) = delete;
+    ZEL& operator=(const ZEL&) = delete;
+
+    // The application's hooks.
+    virtual void CompileStarted(int32_t file, const ZELstring& name);
+    virtual void CompileError(int32_t file, int32_t line, const ZELstring& text);
+    virtual void CompileWarning(int32_t file, int32_t line, const ZELstring& text);
+    virtual void CompileFinished(int32_t file, const ZELstring& name, int32_t errors,
+                                 int32_t warnings);
+    // target: 0 the current output window, 1 the terminal only.
+    virtual void Output(const ZELstring& text, bool lineEnd, int32_t target);
+    virtual void Debug(int32_t level, const ZELstring& text, bool lineEnd);
+    virtual bool HostRequest(int32_t group, const ZELstring& keyword, int32_t count);
+    // The caller owns the stream and deletes it through its virtual destructor.
+    virtual ZELbasestream* CreateStream(const ZELstring& type, const ZELstring& destination,
+                                        const ZELstring& options, const ZELstring& further);
+    virtual void FileLoaded(int32_t fileId, const ZELstring& name, bool first);
+    virtual void FileUnloaded(int32_t fileId, const ZELstring& name, bool last);
+    virtual void TraceLine(int32_t fileId, int32_t line, bool& stop);
+    virtual void RuntimeError(int32_t fileId, int32_t line, bool check, bool trapArmed,
+                              bool& stop);
+    virtual void SetPatternLevel(int32_t level, bool caseFlag);
+
+    // Driving the engine.
+    bool Load(const ZELstring& fileName);
+    bool Run(int32_t count);
+    bool Stop();
+    bool Pause();
+    bool Resume();
+    bool Break();
+    bool SetBreakpoint(int32_t fileId, int32_t line, bool on);
+    bool GotoLabel(const ZELstring& label, int32_t fileId, int32_t line);
+    // A new watch object; the caller owns it.
+    ZELvariable* GetVariable(int32_t index);
+    bool GetCurrentFile(int32_t& fileId, int32_t& line, ZELstring& path);
+    bool IsScriptFile(const ZELstring& fileName);
+    RTeng* GetEngine() const { return engine_.get(); }
+    // The host owns the engine it is given from now on and hands the one it
+    // held back to the caller, who owns it again. A null engine is refused
+    // (the answer is null), so the host always holds one.
+    RTeng* SetEngine(RTeng* engine);
+
+    // The message table.
+    ZELstring GetMessageText(int32_t code);
+    bool AddMessage(int32_t code, const char* text);
+
+    // Where the base host's console operations read and write.
+    void SetConsole(std::FILE* out, std::FILE* err, std::FILE* in);
+
+    DebugFile Log;
+    int32_t MaxErrors = 25;
+    bool DebugInfo = true;
+    bool WarnImplicitHostCommands = true;
+    bool ErrorImplicitHostCommands = false;
+    bool FoldConstants = true;
+    bool WarnHiddenKeywords = false;
+    int32_t KeywordGroups = 1;
+    int32_t Verbosity = 0;
+    bool CompileSource = true;
+    bool VerifyCrc = true;
+    bool Trace = false;
+    bool Breakpoints = false;
+    bool DebugMode = false;
+    // The application's hosts set it after construction; a host built
+    // without them reports checked errors.
+    bool CheckDefault = true;
+    std::array<ZELstring, HostStringCount> HostStrings;
+    std::array<ZELstring, SearchPathCount> SearchPaths;
+    const int32_t RegisterCount;
+    std::vector<ZELstring> Registers;
+    ZELmessagequeue* MessageQueue = nullptr;
+    bool ScriptLoaded = false;
+    bool QuitRequested = false;
+    int32_t ExitStatus = 0;
+    int32_t LastError = 0;
+    std::unique_ptr<std::map<int32_t, ZELstring>> Messages;
+
+private:
+    void BuildMessages();
+    void Write(std::FILE* stream, const ZELstring& text);
+    void Print(std::FILE* stream, const char* format, ...)
+        __attribute__((format(printf, 3, 4)));
+
+    bool ClearScreen();
+    bool Input();
+    bool InputKey();
+    bool Draw();
+    bool DrawBox();
+
+    std::unique_ptr<RTeng> engine_;
+    std::FILE* out_ = stdout;
+    std::FILE* err_ = stderr;
+    std::FILE* in_ = stdin;
+};
+
+// Registers an engine's creator when the program starts.
+struct ZELengineRegistrar {
+    ZELengineRegistrar(int32_t kind, ZEL::EngineCreator creator) {
+        ZEL::RegisterEngine(kind, creator);
+    }
+};

@@ -1,0 +1,184 @@
+#include "zelstack.h"
+
+#include "zel.h"
+
+#include "LittleEndian.h"
+
+#include <algorithm>
+#include <cinttypes>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+constexpr int32_t NearFullMargin = 10;
+constexpr int32_t StringHeader = int32_t(sizeof(int32_t));
+
+}  // namespace
+
+ZELstack::ZELstack(ZEL* owner, int32_t capacity)
+    : owner_(owner), capacity_(capacity < 0 ? 0 : capacity) {
+    if (capacity_ > MaxCapacity) {
+        capacity_ = MaxCapacity;
+        char text[64];
+        std::snprintf(text, sizeof text, "ZEL stack reduced to %" PRId32, MaxCapacity);
+        if (owner_ != nullptr) owner_->Debug(0, ZELstring(text), true);
+    }
+    entries_.resize(size_t(capacity_));
+}
+
+void ZELstack::report(const char* text) {
+    if (owner_ != nullptr) owner_->Debug(0, ZELstring(text), true);
+    std::fprintf(stderr, "%s\n", text);
+    std::fflush(stderr);
+}
+
+void ZELstack::fail(const char* text) {
+    failed_ = true;
+    report(text);
+}
+
+bool ZELstack::push(int32_t tag, const char* overflowText) {
+    if (depth_ >= capacity_) {
+        fail(overflowText);
+        return false;
+    }
+    entries_[size_t(depth_)].tag = tag;
+    return true;
+}
+
+void ZELstack::afterpush() {
+    ++depth_;
+    if (!nearFull_) return;
+    char text[32];
+    std::snprintf(text, sizeof text, "stack level %" PRId32, depth_);
+    report(text);
+}
+
+void ZELstack::pushvalue(const ZELstring& value) {
+    if (!push(TagValue, "ZELstack::pushvalue 2 - Stack overflow")) return;
+    entries_[size_t(depth_)].value = value;
+    afterpush();
+}
+
+void ZELstack::pushvalue(int32_t value) {
+    if (!push(TagValue, "ZELstack::pushvalue 3 - Stack overflow")) return;
+    Entry& entry = entries_[size_t(depth_)];
+    entry.value.Clear();
+    platform::WriteInt32LE(&entry.value, value);
+    if (depth_ + 1 > capacity_ - NearFullMargin) nearFull_ = true;
+    afterpush();
+}
+
+void ZELstack::pushoffset(int32_t offset) {
+    if (!push(TagOffset, "ZELstack::pushoffset - Stack overflow")) return;
+    Entry& entry = entries_[size_t(depth_)];
+    entry.value.Clear();
+    platform::WriteInt32LE(&entry.value, offset);
+    afterpush();
+}
+
+void ZELstack::setdatabase(char* base, int32_t size) {
+    dataBase_ = base;
+    dataSize_ = base == nullptr || size < 0 ? 0 : size;
+}
+
+char* ZELstack::dataitem(int32_t offset, int32_t extent) const {
+    if (dataBase_ == nullptr || offset < 0 || offset % 4 != 0) return nullptr;
+    if (int64_t(offset) + extent > dataSize_) return nullptr;
+    return dataBase_ + offset;
+}
+
+// A string in the data area is a length word, the characters and a NUL; a
+// literal is stored no longer than that, a variable in the full 260 bytes.
+char* ZELstack::stringitem(int32_t offset) const {
+    char* item = dataitem(offset, StringHeader);
+    if (item == nullptr) return nullptr;
+    const int32_t length = platform::ReadInt32LE(item);
+    if (length < 0 || length > ZELstring::MaxLength) return nullptr;
+    return dataitem(offset, StringHeader + length + 1);
+}
+
+ZELstring* ZELstack::scratch() {
+    scratch_.Clear();
+    return &scratch_;
+}
+
+bool ZELstack::popvalue(int32_t& out) {
+    out = 0;
+    if (depth_ <= 0) {
+        fail("ZELstack::popvalue 2 - Stack underflow");
+        return false;
+    }
+    const Entry& entry = entries_[size_t(--depth_)];
+    const int32_t word = platform::ReadInt32LE(&entry.value);
+    if (entry.tag != TagOffset) {
+        out = word;
+        return true;
+    }
+    const char* item = dataitem(word, int32_t(sizeof(int32_t)));
+    if (item == nullptr) {
+        fail("ZELstack::popvalue - Bad data offset");
+        return false;
+    }
+    out = platform::ReadInt32LE(item);
+    return true;
+}
+
+ZELstring* ZELstack::peekptr(int32_t n) {
+    if (n < 0 || n >= depth_) {
+        fail("ZELstack::peekptr - Stack underflow");
+        return scratch();
+    }
+    Entry& entry = entries_[size_t(depth_ - 1 - n)];
+    if (entry.tag != TagOffset) return &entry.value;
+    char* item = stringitem(platform::ReadInt32LE(&entry.value));
+    if (item == nullptr) {
+        fail("ZELstack::peekptr - Bad data offset");
+        return scratch();
+    }
+    return reinterpret_cast<ZELstring*>(item);
+}
+
+void ZELstack::discard(int32_t n) {
+    if (n < 0 || n > depth_) {
+        fail("ZELstack::discard - Stack underflow");
+        return;
+    }
+    depth_ -= n;
+}
+
+void ZELstack::reset() {
+    depth_ = 0;
+    failed_ = false;
+}
+
+bytestack::bytestack(int32_t capacity) : buffer_(size_t(capacity < 0 ? 0 : capacity)) {}
+
+bool bytestack::push(const void* bytes, int32_t n) {
+    if (n < 0 || n > freebytes() || (bytes == nullptr && n > 0)) {
+        std::fprintf(stderr, "bytestack::push - stack overflow\n");
+        return false;
+    }
+    if (n > 0) std::memcpy(buffer_.data() + top_, bytes, size_t(n));
+    top_ += n;
+    ++blocks_;
+    return true;
+}
+
+bool bytestack::pop(void* destination, int32_t n) {
+    if (n < 0 || n > top_ || (destination == nullptr && n > 0)) {
+        std::fprintf(stderr, "bytestatck::pop - stack underflow\n");
+        return false;
+    }
+    top_ -= n;
+    if (n > 0) std::memcpy(destination, buffer_.data() + top_, size_t(n));
+    if (blocks_ > 0) --blocks_;
+    return true;
+}
+
+void bytestack::clear() {
+    std::fill(buffer_.begin(), buffer_.end(), 0);
+    top_ = 0;
+    blocks_ = 0;
+}
