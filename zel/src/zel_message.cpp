@@ -1,0 +1,130 @@
+#include "zel_message.h"
+
+#include <cstring>
+#include <mutex>
+
+ZELmessage::ZELmessage(int32_t type, int32_t attributeCount)
+    : Type(type), attributes_(size_t(attributeCount < 0 ? 0 : attributeCount)) {}
+
+void ZELmessage::Clear() {
+    for (ZELstring& attribute : attributes_) attribute.Clear();
+    Type = 0;
+}
+
+int32_t ZELmessage::SetAttribute(int32_t index, const void* bytes, int32_t n) {
+    if (!IsAttribute(index)) return -1;
+    ZELstring& attribute = attributes_[size_t(index)];
+    attribute.SetBytes(bytes, n);
+    return attribute.Length();
+}
+
+int32_t ZELmessage::GetAttribute(int32_t index, void* buffer, int32_t max) {
+    if (!IsAttribute(index)) return -1;
+    if (buffer == nullptr) return 0;
+    return attributes_[size_t(index)].CopyTo(buffer, max);
+}
+
+int32_t ZELmessage::AttributeLength(int32_t index) {
+    return IsAttribute(index) ? attributes_[size_t(index)].Length() : -1;
+}
+
+ZELmessagequeue::~ZELmessagequeue() {
+    std::lock_guard guard(QueueLock);
+    while (head_ != nullptr) {
+        ZELmessage* message = head_;
+        head_ = message->Next;
+        message->Next = nullptr;
+        delete message;
+    }
+    tail_ = nullptr;
+    count_ = 0;
+}
+
+bool ZELmessagequeue::Holds(const ZELmessage* message) const {
+    for (const ZELmessage* queued = head_; queued != nullptr; queued = queued->Next)
+        if (queued == message) return true;
+    return false;
+}
+
+bool ZELmessagequeue::HoldsType(int32_t type) const {
+    for (const ZELmessage* queued = head_; queued != nullptr; queued = queued->Next)
+        if (queued->Type == type) return true;
+    return false;
+}
+
+void ZELmessagequeue::Unlink(ZELmessage* previous, ZELmessage* message) {
+    (previous == nullptr ? head_ : previous->Next) = message->Next;
+    if (tail_ == message) tail_ = previous;
+    message->Next = nullptr;
+    --count_;
+}
+
+// The chain is cut loose first: the pool may chain each released message
+// through the same Next field.
+void ZELmessagequeue::Clear() {
+    std::lock_guard guard(QueueLock);
+    ZELmessage* message = head_;
+    head_ = tail_ = nullptr;
+    count_ = 0;
+    while (message != nullptr) {
+        ZELmessage* following = message->Next;
+        message->Next = nullptr;
+        ReleaseMessage(message);
+        message = following;
+    }
+}
+
+bool ZELmessagequeue::IsEmpty() {
+    std::lock_guard guard(QueueLock);
+    return count_ == 0;
+}
+
+int32_t ZELmessagequeue::Count() {
+    std::lock_guard guard(QueueLock);
+    return count_;
+}
+
+bool ZELmessagequeue::Push(ZELmessage*& message, bool allowDuplicate) {
+    if (message == nullptr) return false;
+    {
+        std::lock_guard guard(QueueLock);
+        if (Holds(message)) return false;
+        if (allowDuplicate || !HoldsType(message->Type)) {
+            // A message fresh from the pool may still carry the pool's chain.
+            message->Next = nullptr;
+            (tail_ == nullptr ? head_ : tail_->Next) = message;
+            tail_ = message;
+            ++count_;
+            message = nullptr;
+        }
+    }
+    if (message != nullptr) {
+        ReleaseMessage(message);
+        return false;
+    }
+    Wake();
+    return true;
+}
+
+bool ZELmessagequeue::Pop(ZELmessage*& message) {
+    std::lock_guard guard(QueueLock);
+    if (head_ == nullptr) return false;
+    message = head_;
+    Unlink(nullptr, message);
+    if (count_ == 0) ResetWake();
+    return true;
+}
+
+bool ZELmessagequeue::Remove(ZELmessage*& message, int32_t type) {
+    std::lock_guard guard(QueueLock);
+    message = nullptr;
+    ZELmessage* previous = nullptr;
+    for (ZELmessage* queued = head_; queued != nullptr; previous = queued, queued = queued->Next) {
+        if (queued->Type != type) continue;
+        Unlink(previous, queued);
+        message = queued;
+        if (count_ == 0) ResetWake();
+        return true;
+    }
+    return false;
+}

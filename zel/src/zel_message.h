@@ -1,0 +1,100 @@
+// ZELmessage and ZELmessagequeue: the base classes of the application's
+// message bus. A message is a type number with a fixed number of ZELstring
+// attributes; a queue is a named, locked first-in first-out list of messages.
+// Waiting, waking, posting and the message pool are left to the application's
+// subclass.
+#pragma once
+
+#include "Zelcomon_string.h"
+#include "zel_debugfile.h"
+#include "zel_lock.h"
+
+#include <cstdint>
+#include <vector>
+
+// A message belongs to one thread at a time, the one that holds its pointer,
+// so it has no lock. An integer travels as a 4-byte attribute holding its
+// bytes, least significant first.
+class ZELmessage {
+public:
+    ZELmessage(int32_t type, int32_t attributeCount);
+    virtual ~ZELmessage() = default;
+    ZELmessage(const ZELmessage&) = delete;
+    ZELmessage& operator=(const ZELmessage&) = delete;
+
+    // Empties every attribute and sets the type to 0.
+    virtual void Clear();
+    // The attribute becomes the n bytes (clamped to 0..255), or empty for null
+    // bytes; the new length, or -1 when index names no attribute.
+    virtual int32_t SetAttribute(int32_t index, const void* bytes, int32_t n);
+    // Copies min(max, length) bytes without a NUL; -1 when index names no attribute.
+    virtual int32_t GetAttribute(int32_t index, void* buffer, int32_t max);
+    virtual int32_t AttributeLength(int32_t index);
+
+    int32_t AttributeCount() const { return int32_t(attributes_.size()); }
+
+    int32_t Type;
+    // Chains the message in a queue or in the application's pool; null when
+    // the message is in neither.
+    ZELmessage* Next = nullptr;
+
+private:
+    bool IsAttribute(int32_t index) const { return index >= 0 && index < AttributeCount(); }
+
+    std::vector<ZELstring> attributes_;
+};
+
+// Every base operation takes the queue's lock for its whole work. Invariants:
+// head is null exactly when tail is null and the count is 0; each queued
+// message's Next leads to the following one; the tail's Next is null.
+class ZELmessagequeue {
+public:
+    ZELmessagequeue() = default;
+    // Destroys the messages still queued (the pool is not involved).
+    virtual ~ZELmessagequeue();
+    ZELmessagequeue(const ZELmessagequeue&) = delete;
+    ZELmessagequeue& operator=(const ZELmessagequeue&) = delete;
+
+    // Gives every queued message to ReleaseMessage; does not call ResetWake.
+    virtual void Clear();
+    virtual bool IsEmpty();
+    virtual int32_t Count();
+    // Appends the message and takes it from the caller (pointer set to null),
+    // then calls Wake. False for a null pointer or a message already queued
+    // here (both left as they are), and for a second message of a queued type
+    // without allowDuplicate: that one goes to ReleaseMessage.
+    virtual bool Push(ZELmessage*& message, bool allowDuplicate);
+    // Takes the head; calls ResetWake when the queue is now empty.
+    virtual bool Pop(ZELmessage*& message);
+    // Takes the first message of the type; calls ResetWake when the queue is
+    // now empty. False, with the pointer null, when none has the type.
+    virtual bool Remove(ZELmessage*& message, int32_t type);
+
+    // A fresh message of the type from the application's pool.
+    virtual ZELmessage* NewMessage(int32_t type) = 0;
+    // Gives the message back to the pool and sets the pointer to null; a null
+    // pointer is ignored.
+    virtual void ReleaseMessage(ZELmessage*& message) = 0;
+    virtual int32_t Post(ZELmessage*& message, int32_t queue) = 0;
+    virtual int32_t SendAndWait(ZELmessage*& message, int32_t queue) = 0;
+    virtual bool Wait(int32_t milliseconds) = 0;
+    virtual void Wake() = 0;
+    virtual void ResetWake() = 0;
+    virtual bool PostNew(int32_t type, bool allowDuplicate) = 0;
+
+    ZELstring Name;
+    DebugFile Log;
+
+protected:
+    ZELlock QueueLock;
+
+private:
+    bool Holds(const ZELmessage* message) const;
+    bool HoldsType(int32_t type) const;
+    // Unlinks message, whose predecessor is previous (null for the head).
+    void Unlink(ZELmessage* previous, ZELmessage* message);
+
+    ZELmessage* head_ = nullptr;
+    ZELmessage* tail_ = nullptr;
+    int32_t count_ = 0;
+};
