@@ -9,8 +9,19 @@
 
 #include "Zelmagic_opcodes.h"
 #include "Zeltoks_keywords.h"
+#include "test_engine.h"
 
 namespace {
+
+// A host that keeps the compile errors reported to it.
+class CompileErrorHost : public ZEL {
+public:
+    CompileErrorHost() : ZEL(10, TestEngine::Kind) {}
+    void CompileError(int32_t file, int32_t line, const ZELstring& text) override {
+        errors.push_back(std::to_string(file) + ":" + std::to_string(line) + ": " + text.c_str());
+    }
+    std::vector<std::string> errors;
+};
 
 std::vector<std::string> Reports(std::span<const ZELkeywordrow> rows, bool* result = nullptr) {
     std::vector<std::string> texts;
@@ -47,9 +58,9 @@ ZELkeywordrow Fixture(const char* name, int32_t kind, int32_t returnType, const 
 }  // namespace
 
 TEST(ZELkeywords, SelfTestPassesOnTheShippedTable) {
-    std::vector<std::string> reports;
-    EXPECT_TRUE(ZELkeywords::SelfTest([&](const ZELstring& text) { reports.emplace_back(text.c_str()); }));
-    EXPECT_TRUE(reports.empty()) << reports.front();
+    CompileErrorHost host;
+    EXPECT_TRUE(ZELkeywords::SelfTest(host));
+    EXPECT_TRUE(host.errors.empty()) << host.errors.front();
 }
 
 TEST(ZELkeywords, CheckReportsEveryBrokenRule) {

@@ -1,5 +1,7 @@
 #include "Zeltoks_keywords.h"
 
+#include "zel.h"
+
 #include <cstdio>
 #include <cstring>
 #include <iterator>
@@ -155,7 +157,9 @@ const ZELkeywordrow* ZELkeywords::Entry(int32_t i) {
     return &Table[i];
 }
 
-bool ZELkeywords::SelfTest(const Reporter& report) { return Check(Table, report); }
+bool ZELkeywords::SelfTest(ZEL& host) {
+    return Check(Table, [&host](const ZELstring& text) { host.CompileError(0, 0, text); });
+}
 
 bool ZELkeywords::Check(std::span<const ZELkeywordrow> rows, const Reporter& report) {
     bool ok = true;

@@ -15,6 +15,8 @@
 #include "Zelcomon_string.h"
 #include "Zeltoks_token.h"
 
+class ZEL;
+
 // Keyword groups: a host accepts a keyword only when its keyword group mask
 // shares a bit with the row's group. Every row has exactly one bit.
 namespace ZELgroup {
@@ -57,8 +59,9 @@ public:
     // The row at index i; nullptr outside 0..Count()-1.
     static const ZELkeywordrow* Entry(int32_t i);
 
-    // Checks the shipped table, reporting each failure; true when none.
-    static bool SelfTest(const Reporter& report);
+    // Checks the shipped table, reporting each failure through the host's
+    // CompileError at file 0, line 0; true when none.
+    static bool SelfTest(ZEL& host);
     // The same checks over any rows (the shipped table is one such span).
     static bool Check(std::span<const ZELkeywordrow> rows, const Reporter& report);
 
