@@ -2,6 +2,12 @@
 
 #include "zel.h"
 
+#include "SteadyClock.h"
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
 RTeng::RTeng(ZEL* owner)
     : host(owner),
       valueStack(std::make_unique<ZELstack>(owner, ValueStackCapacity)),
@@ -60,4 +66,15 @@ void RTeng::PopAsText(ZELstring& out) {
     valueStack->popvalue(value);
     if (type == TypeInteger) out.SetInteger(value);
     if (type == TypeBoolean) out = value != 0 ? "TRUE" : "FALSE";
+}
+
+bool RTeng::Wait(int32_t ms) {
+    const platform::Deadline deadline(ms);
+    const int32_t step = std::clamp(ms / 10, 10, 999);
+    for (;;) {
+        if (pauseRequested) return true;
+        const int32_t left = deadline.RemainingMs();
+        if (left <= 0) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(std::min(step, left)));
+    }
 }

@@ -69,6 +69,9 @@ public:
     // a boolean as "TRUE" or "FALSE", a string unchanged. A tag of no known
     // type gives an empty text; its value is dropped all the same.
     void PopAsText(ZELstring& out);
+    // Sleeps for ms milliseconds on the steady clock in steps of ms / 10 (at
+    // least 10, at most 999); true, early, as soon as a pause is requested.
+    bool Wait(int32_t ms);
 
     ZEL* const host;
     const std::unique_ptr<ZELstack> valueStack;
@@ -94,5 +97,9 @@ public:
     bool checkDefault;
     bool upperCaseInput = true;
     bool skipNextCheck = false;
+    // The level (0 plain text, 1 wild cards) and case flag that new patterns
+    // and the stream waits and scans compile with; PTTRNLEVEL sets them.
+    int32_t patternLevel = 0;
+    int32_t patternCaseFlag = -1;
     char textBuffer[511] = {};
 };

@@ -1,0 +1,280 @@
+#include "Zelstrms.h"
+
+#include "Rteng.h"
+#include "SteadyClock.h"
+#include "Zelpats.h"
+#include "zel.h"
+#include "zel_stream.h"
+
+namespace {
+
+bool EndsLine(unsigned char byte) { return byte == 10 || byte == 11 || byte == 12; }
+
+int32_t Clamp(int32_t value, int32_t low, int32_t high) {
+    return value < low ? low : (value > high ? high : value);
+}
+
+}  // namespace
+
+linebuffer::linebuffer(int32_t count) : lines_(size_t(Clamp(count, MinLines, MaxLines))) {}
+
+void linebuffer::Clear() {
+    for (ZELstring& line : lines_) line.Clear();
+    column_ = first_ = last_ = 0;
+}
+
+void linebuffer::AddChar(unsigned char byte) {
+    if (column_ >= ZELstring::MaxLength) NewLine();
+    ZELstring& line = Line(last_);
+    line.AppendChar(char(byte));
+    column_ = line.Length();
+    if (EndsLine(byte)) NewLine();
+}
+
+void linebuffer::AddBytes(const void* bytes, int32_t n) {
+    const auto* b = static_cast<const unsigned char*>(bytes);
+    for (int32_t i = 0; i < n; ++i) AddChar(b[i]);
+}
+
+void linebuffer::NewLine() {
+    column_ = 0;
+    int32_t next = int32_t(uint32_t(last_) + 1u);
+    if (next < 0) {  // the line counter wrapped: start again empty
+        Clear();
+        return;
+    }
+    last_ = next;
+    if (last_ - Capacity() >= first_) ++first_;
+    Line(last_).Clear();
+}
+
+int32_t linebuffer::GetLine(int32_t lineNumber, ZELstring& out) const {
+    if (lineNumber < FirstLine() || lineNumber > LastLine()) return -1;
+    out = Line(lineNumber - 1);
+    return out.Length();
+}
+
+int32_t linebuffer::Scan(int32_t& outColumn, int32_t level, const ZELstring& text,
+                         bool caseSensitive, int32_t firstColumn, int32_t lastColumn,
+                         int32_t fromLine, int32_t toLine) const {
+    outColumn = 0;
+    if (firstColumn < 1 || firstColumn > 255 || lastColumn < firstColumn || lastColumn > 255) return -1;
+    if (fromLine <= 0) fromLine = FirstLine();
+    if (toLine <= 0) toLine = LastLine();
+
+    int32_t step;
+    int32_t line;
+    if (toLine < fromLine) {
+        if (fromLine < FirstLine()) return 0;
+        if (toLine < FirstLine()) toLine = FirstLine();
+        line = fromLine < LastLine() ? fromLine : LastLine();
+        step = -1;
+    } else {
+        if (fromLine > LastLine()) return 0;
+        if (toLine > LastLine()) toLine = LastLine();
+        line = fromLine > FirstLine() ? fromLine : FirstLine();
+        step = 1;
+    }
+
+    ZELpattern pattern(level, caseSensitive, 1, &text);
+    if (pattern.Error()) return 0;
+    for (; step > 0 ? line <= toLine : line >= toLine; line += step) {
+        const ZELstring& bytes = Line(line - 1);
+        if (bytes.Length() <= firstColumn - 1) continue;
+        pattern.Reset();
+        for (int32_t i = firstColumn - 1; i < bytes.Length(); ++i) {
+            int32_t start = 0;
+            if (pattern.Feed(static_cast<unsigned char>(bytes.CharAt(i)), start) == 0) continue;
+            int32_t column = firstColumn - 1 + start;
+            if (column <= lastColumn) {
+                outColumn = column;
+                return line;
+            }
+            break;
+        }
+    }
+    return 0;
+}
+
+lbstream::lbstream(RTeng* owner, int32_t lineCount, bool filterNuls)
+    : filterNuls_(filterNuls),
+      owner_(owner),
+      lines_(lineCount > 0 ? std::make_unique<linebuffer>(lineCount) : nullptr) {}
+
+lbstream::~lbstream() = default;
+
+bool lbstream::open(const ZELstring& type, const ZELstring& destination, const ZELstring& options,
+                    const ZELstring& logFileName) {
+    stream_.reset();
+    stream_.reset(owner_->host->CreateStream(type, destination, options, logFileName));
+    return stream_ != nullptr;
+}
+
+void lbstream::Received(const void* bytes, int32_t n) {
+    if (lines_ && n > 0) lines_->AddBytes(bytes, n);
+}
+
+int32_t lbstream::getstatus() { return stream_ ? stream_->getstatus() : -1; }
+int32_t lbstream::setstatus(int32_t status) { return stream_ ? stream_->setstatus(status) : -1; }
+
+int32_t lbstream::getch(int32_t* out) {
+    if (!stream_) return -1;
+    int32_t byte = 0;
+    int32_t result = stream_->getch(&byte);
+    if (result <= 0) return result;
+    const unsigned char received = static_cast<unsigned char>(byte);
+    if (filterNuls_ && received == 0) return 0;
+    Received(&received, 1);
+    if (out != nullptr) *out = received;
+    return 1;
+}
+
+int32_t lbstream::putch(int32_t byte) { return stream_ ? stream_->putch(byte) : -1; }
+
+int32_t lbstream::read(void* buffer, int32_t max) {
+    if (!stream_) return -1;
+    if (!filterNuls_) {
+        int32_t count = stream_->read(buffer, max);
+        Received(buffer, count);
+        return count;
+    }
+    unsigned char work[ZELstring::MaxLength];
+    int32_t count = stream_->read(work, max < ZELstring::MaxLength ? max : ZELstring::MaxLength);
+    if (count <= 0) return count;
+    auto* out = static_cast<unsigned char*>(buffer);
+    int32_t kept = 0;
+    for (int32_t i = 0; i < count; ++i) {
+        if (work[i] != 0) out[kept++] = work[i];
+    }
+    Received(out, kept);
+    return kept;
+}
+
+int32_t lbstream::write(const void* bytes, int32_t n) { return stream_ ? stream_->write(bytes, n) : -1; }
+
+int32_t lbstream::readuntil(void* buffer, int32_t max, int32_t terminator) {
+    if (!stream_) return -1;
+    if (max <= 0 || stream_->getstatus() < 0) return 0;
+    auto* out = static_cast<unsigned char*>(buffer);
+    int32_t count = 0;
+    while (count < max) {
+        int32_t byte = 0;
+        if (getch(&byte) <= 0) break;
+        out[count++] = static_cast<unsigned char>(byte);
+        if (byte == terminator || stream_->getstatus() < 0) break;
+    }
+    return count;
+}
+
+int32_t lbstream::waitdata(int32_t ms) {
+    if (!stream_) return -1;
+    int32_t waiting = stream_->available();
+    if (waiting != 0 || ms <= 0) return waiting;
+    const platform::Deadline deadline(ms);
+    do {
+        owner_->Wait(10);
+        waiting = stream_->available();
+    } while (waiting == 0 && !deadline.Expired() && !owner_->pauseRequested);
+    return waiting;
+}
+
+int32_t lbstream::waitfor(bool caseSensitive, int32_t ms, int32_t count, const ZELstring* texts) {
+    if (!stream_) return -1;
+    ZELpattern pattern(owner_->patternLevel, caseSensitive, count, texts);
+    if (pattern.Error() || pattern.Count() == 0) return -1;
+    const platform::Deadline deadline(ms);
+    int32_t result = 0;
+    while (result == 0 && !deadline.Expired() && !owner_->pauseRequested) {
+        int32_t byte = 0;
+        while (result == 0 && !owner_->pauseRequested && getch(&byte) > 0) {
+            int32_t start = 0;
+            result = pattern.Feed(static_cast<uint8_t>(byte), start);
+        }
+        if (result != 0 || stream_->getstatus() < 0) break;
+        // In text mode a NUL ends the taking of bytes with more still waiting.
+        if (filterNuls_ && stream_->available() > 0) continue;
+        owner_->Wait(10);
+    }
+    return result;
+}
+
+int32_t lbstream::sendbreak() { return stream_ ? stream_->sendbreak() : -1; }
+int32_t lbstream::flushout() { return stream_ ? stream_->flushout() : -1; }
+
+int32_t lbstream::flushin() {
+    if (!stream_) return -1;
+    int32_t result = stream_->flushin();
+    if (lines_) lines_->Clear();
+    return result;
+}
+
+int32_t lbstream::setlog(const char* logFileName) { return stream_ ? stream_->setlog(logFileName) : -1; }
+int32_t lbstream::control(int32_t code, int32_t argument) {
+    return stream_ ? stream_->control(code, argument) : -1;
+}
+int32_t lbstream::setparam(const char* name, const char* value) {
+    return stream_ ? stream_->setparam(name, value) : -1;
+}
+int32_t lbstream::getparam(const char* name, char* buffer, int32_t size) {
+    return stream_ ? stream_->getparam(name, buffer, size) : -1;
+}
+
+int32_t lbstream::clearlines() {
+    if (!lines_) return -1;
+    lines_->Clear();
+    return 0;
+}
+
+int32_t lbstream::firstline() { return lines_ ? lines_->FirstLine() : -1; }
+int32_t lbstream::lastline() { return lines_ ? lines_->LastLine() : -1; }
+int32_t lbstream::getline(int32_t lineNumber, ZELstring& out) {
+    return lines_ ? lines_->GetLine(lineNumber, out) : -1;
+}
+
+int32_t lbstream::scanbuffer(int32_t& outColumn, const ZELstring& text, bool caseSensitive,
+                             int32_t firstColumn, int32_t lastColumn, int32_t fromLine,
+                             int32_t toLine) {
+    if (!lines_) return -1;
+    return lines_->Scan(outColumn, owner_->patternLevel, text, caseSensitive, firstColumn,
+                        lastColumn, fromLine, toLine);
+}
+
+const char* lbstream::name() const { return stream_ ? stream_->name() : nullptr; }
+
+ZELstreams::ZELstreams(RTeng* owner) : owner_(owner) {}
+
+ZELstreams::~ZELstreams() { CloseAll(); }
+
+int32_t ZELstreams::Open(const ZELstring& type, const ZELstring& destination,
+                         const ZELstring& options, int32_t lineCount,
+                         const ZELstring& logFileName, bool filterNuls) {
+    for (int32_t handle = 1; handle <= Capacity; ++handle) {
+        std::unique_ptr<lbstream>& slot = slots_[handle - 1];
+        if (slot) continue;
+        slot = std::make_unique<lbstream>(owner_, lineCount, filterNuls);
+        if (slot->open(type, destination, options, logFileName)) return handle;
+        slot.reset();
+        return -1;
+    }
+    return 0;
+}
+
+lbstream* ZELstreams::Get(int32_t handle) {
+    if (handle < 1 || handle > Capacity) return nullptr;
+    return slots_[handle - 1].get();
+}
+
+bool ZELstreams::Find(int32_t handle, lbstream*& out) {
+    out = Get(handle);
+    return out != nullptr;
+}
+
+int32_t ZELstreams::Close(int32_t handle) {
+    if (Get(handle) == nullptr) return -1;
+    slots_[handle - 1].reset();
+    return handle;
+}
+
+void ZELstreams::CloseAll() {
+    for (auto& slot : slots_) slot.reset();
+}

@@ -1,0 +1,120 @@
+// Script streams: the lines received on a stream (linebuffer), one script
+// stream handle (lbstream) and the engine's table of 100 handles (ZELstreams).
+#pragma once
+
+#include "Zelcomon_string.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+// The last N lines received on a stream, in a ring. A line holds at most 255
+// bytes; LF, VT and FF end their line and are kept as its last byte. Line
+// numbers seen by scripts are the line index + 1.
+class linebuffer {
+public:
+    static constexpr int32_t MinLines = 10;
+    static constexpr int32_t MaxLines = 10000;
+
+    explicit linebuffer(int32_t count);
+
+    void Clear();
+    void AddChar(unsigned char byte);
+    void AddBytes(const void* bytes, int32_t n);
+    void NewLine();
+    int32_t FirstLine() const { return first_ + 1; }
+    int32_t LastLine() const { return last_ + 1; }
+    int32_t Capacity() const { return int32_t(lines_.size()); }
+    // The line's length, or -1 outside FirstLine..LastLine.
+    int32_t GetLine(int32_t lineNumber, ZELstring& out) const;
+    // The number of the first line, in the search direction, holding a match of
+    // the pattern text that starts in columns firstColumn..lastColumn (1-based),
+    // with its column in outColumn; 0 when none, -1 for a bad column range.
+    int32_t Scan(int32_t& outColumn, int32_t level, const ZELstring& text, bool caseSensitive,
+                 int32_t firstColumn, int32_t lastColumn, int32_t fromLine, int32_t toLine) const;
+
+private:
+    ZELstring& Line(int32_t index) { return lines_[size_t(index % Capacity())]; }
+    const ZELstring& Line(int32_t index) const { return lines_[size_t(index % Capacity())]; }
+
+    int32_t column_ = 0;
+    int32_t first_ = 0;
+    int32_t last_ = 0;
+    std::vector<ZELstring> lines_;
+};
+
+class RTeng;
+class ZELbasestream;
+
+// One script stream handle: the stream the host's factory made, and the lines
+// received on it when the script asked for a line buffer. In text mode NUL
+// bytes received are dropped. Every operation answers -1 without a stream.
+class lbstream {
+public:
+    lbstream(RTeng* owner, int32_t lineCount, bool filterNuls);
+    ~lbstream();
+    lbstream(const lbstream&) = delete;
+    lbstream& operator=(const lbstream&) = delete;
+
+    bool open(const ZELstring& type, const ZELstring& destination, const ZELstring& options,
+              const ZELstring& logFileName);
+    int32_t getstatus();
+    int32_t setstatus(int32_t status);
+    int32_t getch(int32_t* out);
+    int32_t putch(int32_t byte);
+    int32_t read(void* buffer, int32_t max);
+    int32_t write(const void* bytes, int32_t n);
+    // Takes the bytes already waiting, up to max or the terminator (kept);
+    // never waits for data.
+    int32_t readuntil(void* buffer, int32_t max, int32_t terminator);
+    // The bytes waiting, waiting up to ms for the first.
+    int32_t waitdata(int32_t ms);
+    // The number of the alternative that arrived first, 0 at time-out or pause,
+    // -1 for a bad pattern. The bytes after the match stay unread.
+    int32_t waitfor(bool caseSensitive, int32_t ms, int32_t count, const ZELstring* texts);
+    int32_t sendbreak();
+    int32_t flushin();
+    int32_t flushout();
+    int32_t setlog(const char* logFileName);
+    int32_t control(int32_t code, int32_t argument);
+    int32_t setparam(const char* name, const char* value);
+    int32_t getparam(const char* name, char* buffer, int32_t size);
+    int32_t clearlines();
+    int32_t firstline();
+    int32_t lastline();
+    int32_t getline(int32_t lineNumber, ZELstring& out);
+    int32_t scanbuffer(int32_t& outColumn, const ZELstring& text, bool caseSensitive,
+                       int32_t firstColumn, int32_t lastColumn, int32_t fromLine, int32_t toLine);
+    // The stream's name text, or null without a stream.
+    const char* name() const;
+
+private:
+    void Received(const void* bytes, int32_t n);
+
+    bool filterNuls_;
+    RTeng* owner_;
+    std::unique_ptr<ZELbasestream> stream_;
+    std::unique_ptr<linebuffer> lines_;
+};
+
+// The engine's 100 stream handles; handle k (1..100) is slot k.
+class ZELstreams {
+public:
+    static constexpr int32_t Capacity = 100;
+
+    explicit ZELstreams(RTeng* owner);
+    ~ZELstreams();
+
+    // The new handle; 0 when all handles are in use, -1 when the stream could
+    // not be made (the handle stays free).
+    int32_t Open(const ZELstring& type, const ZELstring& destination, const ZELstring& options,
+                 int32_t lineCount, const ZELstring& logFileName, bool filterNuls);
+    lbstream* Get(int32_t handle);
+    bool Find(int32_t handle, lbstream*& out);
+    int32_t Close(int32_t handle);
+    void CloseAll();
+
+private:
+    RTeng* owner_;
+    std::unique_ptr<lbstream> slots_[Capacity];
+};
