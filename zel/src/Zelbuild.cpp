@@ -1,0 +1,57 @@
+#include "Zelbuild.h"
+
+#include "Zelsegs.h"
+#include "zel.h"
+
+#include <cstdio>
+
+ZELc::ZELc(ZEL* host) : host(host) {}
+
+ZELc::~ZELc() { delete data; }
+
+void ZELc::Error(int32_t file, int32_t line, const char* text) {
+    ++errorCount;
+    host->CompileError(file, line, ZELstring(text));
+}
+
+void ZELc::Warning(int32_t file, int32_t line, const char* text) {
+    ++warningCount;
+    host->CompileWarning(file, line, ZELstring(text));
+}
+
+ZELstring ZELc::MessageText(int32_t code) { return host->GetMessageText(code); }
+
+void ZELc::Report(bool error, int32_t file, int32_t line, int32_t code, const char* tail,
+                  va_list args) {
+    char details[512] = "";
+    if (tail != nullptr) std::vsnprintf(details, sizeof details, tail, args);
+    char text[512];
+    std::snprintf(text, sizeof text, "%s%s", MessageText(code).c_str(), details);
+    if (error) {
+        Error(file, line, text);
+    } else {
+        Warning(file, line, text);
+    }
+}
+
+void ZELc::ReportError(int32_t file, int32_t line, int32_t code) {
+    ReportError(file, line, code, nullptr);
+}
+
+void ZELc::ReportError(int32_t file, int32_t line, int32_t code, const char* tail, ...) {
+    va_list args;
+    va_start(args, tail);
+    Report(true, file, line, code, tail, args);
+    va_end(args);
+}
+
+void ZELc::ReportWarning(int32_t file, int32_t line, int32_t code) {
+    ReportWarning(file, line, code, nullptr);
+}
+
+void ZELc::ReportWarning(int32_t file, int32_t line, int32_t code, const char* tail, ...) {
+    va_list args;
+    va_start(args, tail);
+    Report(false, file, line, code, tail, args);
+    va_end(args);
+}
