@@ -1,0 +1,324 @@
+// Program-control instructions: halting and pausing, chaining to other
+// scripts, jumps and branches, calls and returns, @CHECK and traps, the
+// script's arguments, and the line-trace instruction that carries breakpoints.
+#include "Zelrteng.h"
+
+#include "LittleEndian.h"
+#include "Zelmagic_opcodes.h"
+#include "zel.h"
+
+#include <cinttypes>
+
+namespace {
+
+// Call-frame kinds.
+constexpr int32_t SubroutineCall = 0;
+constexpr int32_t ProcedureCall = 1;
+
+const ZELrteng::HandlerRow kControlHandlers[] = {
+    {OP_STOP, &ZELrteng::mci_STOP},
+    {OP_POP, &ZELrteng::mci_POP},
+    {OP_JMPi, &ZELrteng::mci_JMPi},
+    {OP_JSRi, &ZELrteng::mci_JSRi},
+    {OP_RTS, &ZELrteng::mci_RTS},
+    {OP_BIFZi, &ZELrteng::mci_BIFZi},
+    {OP_BRAi, &ZELrteng::mci_BRAi},
+    {OP_JIFZi, &ZELrteng::mci_JIFZi},
+    {OP_BIFNEi, &ZELrteng::mci_BIFNEi},
+    {OP_CHECK, &ZELrteng::mci_CHECK},
+    {OP_RETTRAP, &ZELrteng::mci_RETTRAP},
+    {OP_ARGCOUNT, &ZELrteng::mci_ARGCOUNT},
+    {OP_ARGVALUE, &ZELrteng::mci_ARGVALUE},
+    {OP_QUIT, &ZELrteng::mci_QUIT},
+    {OP_RESTART, &ZELrteng::mci_RESTART},
+    {OP_RUN, &ZELrteng::mci_RUN},
+    {OP_JPROCi, &ZELrteng::mci_JPROCi},
+    {OP_TRACELINE, &ZELrteng::mci_TRACELINE},
+    {OP_JSRd, &ZELrteng::mci_JSRd},
+    {OP_INCLUDE, &ZELrteng::mci_INCLUDE},
+    {OP_EOSUB, &ZELrteng::mci_EOSUB},
+    {OP_PAUSE, &ZELrteng::mci_PAUSE},
+    {OP_EOF, &ZELrteng::mci_EOF},
+    {OP_JMPd, &ZELrteng::mci_JMPd},
+};
+
+}  // namespace
+
+std::span<const ZELrteng::HandlerRow> ZELrteng::ControlHandlers() { return kControlHandlers; }
+
+// ---------------------------------------------------------------- halting
+
+// Instructions that stop or pause step back onto their own word, so that a
+// resumed script meets them again.
+
+void ZELrteng::mci_NOP() {
+    Debug0("ZELrteng::mci_NOP - Internal error");
+    SetError(500);
+    stopRequested = true;
+    running = false;
+    state.programCounter -= 4;
+}
+
+void ZELrteng::mci_NotBuilt() {
+    const int32_t opcode = platform::ReadInt32LE(state.codeBase + state.programCounter - 4) & OpcodeMask;
+    Debug0("ZELrteng - instruction %s (%" PRId32 ") is not built into this program",
+           ZELmnemonic(opcode), opcode);
+    SetError(520);
+    stopRequested = true;
+    running = false;
+    state.programCounter -= 4;
+}
+
+void ZELrteng::mci_STOP() {
+    Halt(host->DebugMode);
+    state.programCounter -= 4;
+}
+
+void ZELrteng::mci_QUIT() {
+    const int32_t count = Pop();
+    if (count == 1)
+        host->ExitStatus = Pop();
+    else if (count > 1)
+        valueStack->discard(count);
+    Halt(false);
+    state.programCounter -= 4;
+    host->QuitRequested = true;
+}
+
+void ZELrteng::mci_PAUSE() { Halt(true); }
+
+void ZELrteng::mci_EOF() {
+    if (includeStack->count() == 0)
+        Halt(host->DebugMode);
+    else
+        running = false;  // Run goes back to the including script
+    state.programCounter -= 4;
+}
+
+void ZELrteng::mci_EOSUB() {
+    if (includeStack->count() == 0) pauseRequested = true;
+    running = false;
+    state.programCounter -= 4;
+}
+
+void ZELrteng::mci_RESTART() {
+    valueStack->reset();
+    state.returnStack->clear();
+    state.programCounter = 0;
+}
+
+// ---------------------------------------------------------------- chaining
+
+// Count n on top; under it the file name, then optionally the start label,
+// then the script's arguments.
+void ZELrteng::IncludeOrRun(bool include) {
+    const int32_t n = Pop();
+    if (n < 0 || n > valueStack->depth()) {
+        Fault(500, "ZELrteng - %s with %" PRId32 " arguments on a stack of %" PRId32,
+              include ? "INCLUDE" : "RUN", n, valueStack->depth());
+        return;
+    }
+    if (include) startLabel.Clear();
+    auto value = [&](int32_t k) {
+        const ZELstring* entry = valueStack->peekptr(k);
+        ZELstring copy;
+        copy.SetBytes(entry->Data(), entry->Length());
+        return copy;
+    };
+    host->Registers[0] = n > 0 ? value(0) : ZELstring();
+    if (n > 1) startLabel = value(1);
+    for (int32_t k = 2; k < n && k + 1 < host->RegisterCount; ++k) host->Registers[size_t(k - 1)] = value(k);
+    pendingArgumentCount = n - 1 > 1 ? n - 1 : 1;
+    valueStack->discard(n);
+    startLabel.Truncate(StartLabelLength);
+    if (host->Registers[0].IsEmpty()) {
+        SetError(600);
+        return;
+    }
+    (include ? includePending : runPending) = true;
+    running = false;
+}
+
+void ZELrteng::mci_INCLUDE() { IncludeOrRun(true); }
+
+void ZELrteng::mci_RUN() { IncludeOrRun(false); }
+
+// ---------------------------------------------------------------- jumps
+
+void ZELrteng::mci_POP() { valueStack->discard(1); }
+
+void ZELrteng::mci_JMPi() {
+    int32_t target;
+    if (NextOperand(target)) JumpTo(target);
+}
+
+void ZELrteng::mci_JMPd() {
+    int32_t offset, target;
+    if (!NextOperand(offset) || !ReadInteger(offset, target)) return;
+    if (target < 0)
+        SetError(501);
+    else
+        JumpTo(target);
+}
+
+void ZELrteng::mci_BRAi() {
+    const int32_t operandOffset = state.programCounter;
+    int32_t count;
+    if (NextOperand(count)) BranchBy(operandOffset, count);
+}
+
+void ZELrteng::mci_BIFZi() {
+    const int32_t operandOffset = state.programCounter;
+    int32_t count;
+    if (!NextOperand(count)) return;
+    if (Pop() == 0) BranchBy(operandOffset, count);
+}
+
+void ZELrteng::mci_JIFZi() {
+    int32_t target;
+    if (!NextOperand(target)) return;
+    if (Pop() == 0) JumpTo(target);
+}
+
+void ZELrteng::mci_BIFNEi() {
+    const int32_t operandOffset = state.programCounter;
+    int32_t count;
+    if (!NextOperand(count)) return;
+    if (!errorFlag && !BranchBy(operandOffset, count)) return;
+    ClearError(host->LastError);
+}
+
+// ---------------------------------------------------------------- calls
+
+// Pushes the eight entries of a call frame and jumps. The target and the
+// room on the return stack are checked first, so a refused call leaves the
+// stack as it was.
+bool ZELrteng::PushCallFrame(int32_t kind, int32_t target) {
+    if (target < 0 || target > state.codeSize - 4) return JumpTo(target);
+    longstack& frames = *state.returnStack;
+    if (!frames.hasroom(CallFrameSize)) {
+        Fault(501, "ZELrteng - return stack overflow calling %" PRId32 " (%" PRId32 " entries in use)",
+              target, frames.depth());
+        return false;
+    }
+    frames.push(state.line);
+    frames.push(state.fileId);
+    frames.push(host->LastError);
+    frames.push(errorFlag ? 1 : 0);
+    frames.push(state.armedTrap);
+    frames.push(checkEnabled ? 1 : 0);
+    frames.push(state.programCounter);
+    frames.push(kind);
+    return JumpTo(target);
+}
+
+void ZELrteng::mci_JSRi() {
+    int32_t target;
+    if (NextOperand(target)) PushCallFrame(SubroutineCall, target);
+}
+
+void ZELrteng::mci_JSRd() {
+    int32_t offset, target;
+    if (!NextOperand(offset) || !ReadInteger(offset, target)) return;
+    if (target < 0)
+        SetError(501);
+    else
+        PushCallFrame(SubroutineCall, target);
+}
+
+void ZELrteng::mci_JPROCi() {
+    int32_t target;
+    if (NextOperand(target) && PushCallFrame(ProcedureCall, target)) ClearError(0);
+}
+
+void ZELrteng::mci_RTS() {
+    longstack& frames = *state.returnStack;
+    if (frames.depth() < CallFrameSize) {
+        Fault(501, "ZELrteng - return without a call (%" PRId32 " return-stack entries)", frames.depth());
+        return;
+    }
+    int32_t kind, returnOffset, check, trap, savedFlag, savedError, fileId, line;
+    frames.pop(kind);
+    frames.pop(returnOffset);
+    frames.pop(check);
+    frames.pop(trap);
+    frames.pop(savedFlag);
+    frames.pop(savedError);
+    frames.pop(fileId);
+    frames.pop(line);
+    if (!JumpTo(returnOffset)) return;
+    checkEnabled = check != 0;
+    state.armedTrap = trap;
+    if (errorFlag) {
+        // The callee's error reaches the caller's check and trap.
+        SetError(host->LastError);
+    } else {
+        errorFlag = savedFlag != 0;
+        host->LastError = savedError;
+    }
+    state.fileId = fileId;
+    state.line = line;
+}
+
+// ---------------------------------------------------------------- checks and traps
+
+// CHECK(on [, trap]): count on top, then on, then the trap's code offset.
+void ZELrteng::mci_CHECK() {
+    const int32_t count = Pop();
+    const bool on = Pop() != 0;
+    const int32_t trap = count >= 2 ? Pop() : NoTrap;
+    if (count > 2) valueStack->discard(count - 2);
+    checkEnabled = on;
+    state.armedTrap = trap;
+    if (!on) ClearError(0);
+}
+
+void ZELrteng::mci_RETTRAP() {
+    longstack& frames = *state.returnStack;
+    if (frames.depth() < TrapFrameSize) {
+        Fault(501, "ZELrteng - return from a trap that was not entered (%" PRId32 " return-stack entries)",
+              frames.depth());
+        return;
+    }
+    int32_t returnOffset, trap;
+    frames.pop(returnOffset);
+    frames.pop(trap);
+    if (!JumpTo(returnOffset)) return;
+    state.armedTrap = trap;
+    if (!errorFlag) return;
+    host->LastError = 518;
+    bool stop = checkEnabled;
+    host->RuntimeError(state.fileId, state.line, checkEnabled, false, stop);
+    if (stop) Halt(true);
+}
+
+// ---------------------------------------------------------------- arguments
+
+void ZELrteng::mci_ARGCOUNT() { Push(state.argumentCount); }
+
+void ZELrteng::mci_ARGVALUE() {
+    const int32_t n = Pop();
+    if (n == 0) {
+        valueStack->pushvalue(host->HostStrings[0]);
+    } else if (n >= 1 && n <= state.argumentCount) {
+        valueStack->pushvalue(state.arguments[n - 1]);
+    } else {
+        SetError(503);
+        valueStack->pushvalue(ZELstring());
+    }
+}
+
+// ---------------------------------------------------------------- line trace
+
+// Two operands: file id and line. A breakpoint mark on the word halts the
+// script before the line's first instruction when breakpoints are on.
+void ZELrteng::mci_TRACELINE() {
+    const int32_t word = platform::ReadInt32LE(state.codeBase + state.programCounter - 4);
+    bool stop = host->Breakpoints && (word & BreakpointBit) != 0;
+    int32_t fileId, line;
+    if (!NextOperand(fileId) || !NextOperand(line)) return;
+    state.fileId = fileId;
+    state.line = line;
+    if (host->Trace || stop) host->TraceLine(fileId, line, stop);
+    if (stop) Halt(true);
+}

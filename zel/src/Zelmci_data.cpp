@@ -1,0 +1,543 @@
+// Data instructions: moving values between the data section and the value
+// stack, integer and string arithmetic and comparison, conversions, and the
+// engine's session variables.
+#include "Zelrteng.h"
+
+#include "LittleEndian.h"
+#include "Zelcomon_array.h"
+#include "Zelcomon_int32.h"
+#include "Zelmagic_opcodes.h"
+#include "zel.h"
+
+#include <cinttypes>
+
+namespace {
+
+const ZELrteng::HandlerRow kDataHandlers[] = {
+    {OP_sPUSHd, &ZELrteng::mci_sPUSHd},
+    {OP_iPUSHi, &ZELrteng::mci_iPUSHi},
+    {OP_INTTOSTR, &ZELrteng::mci_INTTOSTR},
+    {OP_iADD, &ZELrteng::mci_iADD},
+    {OP_iSUB, &ZELrteng::mci_iSUB},
+    {OP_iMUL, &ZELrteng::mci_iMUL},
+    {OP_iDIV, &ZELrteng::mci_iDIV},
+    {OP_iAND, &ZELrteng::mci_iAND},
+    {OP_iOR, &ZELrteng::mci_iOR},
+    {OP_iXOR, &ZELrteng::mci_iXOR},
+    {OP_iPUSHd, &ZELrteng::mci_iPUSHd},
+    {OP_iPOPd, &ZELrteng::mci_iPOPd},
+    {OP_sPOPd, &ZELrteng::mci_sPOPd},
+    {OP_STRCAT, &ZELrteng::mci_STRCAT},
+    {OP_iEQ, &ZELrteng::mci_iEQ},
+    {OP_iNEQ, &ZELrteng::mci_iNEQ},
+    {OP_iGT, &ZELrteng::mci_iGT},
+    {OP_iLT, &ZELrteng::mci_iLT},
+    {OP_iGTEQ, &ZELrteng::mci_iGTEQ},
+    {OP_iLTEQ, &ZELrteng::mci_iLTEQ},
+    {OP_sADD, &ZELrteng::mci_sADD},
+    {OP_sEQ, &ZELrteng::mci_sEQ},
+    {OP_sNEQ, &ZELrteng::mci_sNEQ},
+    {OP_sGT, &ZELrteng::mci_sGT},
+    {OP_sLT, &ZELrteng::mci_sLT},
+    {OP_sGTEQ, &ZELrteng::mci_sGTEQ},
+    {OP_sLTEQ, &ZELrteng::mci_sLTEQ},
+    {OP_iMOD, &ZELrteng::mci_iMOD},
+    {OP_iINCd, &ZELrteng::mci_iINCd},
+    {OP_iDECd, &ZELrteng::mci_iDECd},
+    {OP_aiPUSHd, &ZELrteng::mci_aiPUSHd},
+    {OP_aiPOPd, &ZELrteng::mci_aiPOPd},
+    {OP_asPUSHd, &ZELrteng::mci_asPUSHd},
+    {OP_asPOPd, &ZELrteng::mci_asPOPd},
+    {OP_CHR, &ZELrteng::mci_CHR},
+    {OP_HEX, &ZELrteng::mci_HEX},
+    {OP_iCLEARd, &ZELrteng::mci_iCLEARd},
+    {OP_dsPUSH, &ZELrteng::mci_dsPUSH},
+    {OP_dsPOP, &ZELrteng::mci_dsPOP},
+    {OP_dsFLUSHALL, &ZELrteng::mci_dsFLUSHALL},
+    {OP_dsVAREXIST, &ZELrteng::mci_dsVAREXIST},
+    {OP_dsFLUSHVAR, &ZELrteng::mci_dsFLUSHVAR},
+    {OP_sCLEARd, &ZELrteng::mci_sCLEARd},
+    {OP_sPUSHVALd, &ZELrteng::mci_sPUSHVALd},
+    {OP_XOR, &ZELrteng::mci_XOR},
+    {OP_EQ, &ZELrteng::mci_EQ},
+    {OP_NEQ, &ZELrteng::mci_NEQ},
+    {OP_OR, &ZELrteng::mci_OR},
+    {OP_AND, &ZELrteng::mci_AND},
+    {OP_iPUSHid, &ZELrteng::mci_iPUSHid},
+    {OP_iPOPid, &ZELrteng::mci_iPOPid},
+    {OP_sPUSHid, &ZELrteng::mci_sPUSHid},
+    {OP_sPOPid, &ZELrteng::mci_sPOPid},
+    {OP_iCLEARid, &ZELrteng::mci_iCLEARid},
+    {OP_sCLEARid, &ZELrteng::mci_sCLEARid},
+    {OP_INCid, &ZELrteng::mci_INCid},
+    {OP_DECid, &ZELrteng::mci_DECid},
+    {OP_aiPUSHid, &ZELrteng::mci_aiPUSHid},
+    {OP_aiPOPid, &ZELrteng::mci_aiPOPid},
+    {OP_asPUSHid, &ZELrteng::mci_asPUSHid},
+    {OP_asPOPid, &ZELrteng::mci_asPOPid},
+    {OP_iSETd, &ZELrteng::mci_iSETd},
+    {OP_GETSESSVARS, &ZELrteng::mci_GETSESSVARS},
+};
+
+constexpr int32_t True = -1;
+constexpr int32_t False = 0;
+
+}  // namespace
+
+std::span<const ZELrteng::HandlerRow> ZELrteng::DataHandlers() { return kDataHandlers; }
+
+// A copy of the n-th entry below the top as a string. An integer entry shares
+// its bytes with a string's length word, so the length is held to 0..255
+// before anything reads the characters.
+ZELstring ZELrteng::StackString(int32_t n) {
+    const ZELstring* entry = valueStack->peekptr(n);
+    ZELstring copy;
+    copy.SetBytes(entry->Data(), entry->Length());
+    return copy;
+}
+
+// ---------------------------------------------------------------- integer arithmetic
+
+void ZELrteng::mci_iADD() {
+    const int32_t b = Pop(), a = Pop();
+    Push(ZELint32::Add(a, b));
+}
+
+void ZELrteng::mci_iSUB() {
+    const int32_t b = Pop(), a = Pop();
+    Push(ZELint32::Sub(a, b));
+}
+
+void ZELrteng::mci_iMUL() {
+    const int32_t b = Pop(), a = Pop();
+    Push(ZELint32::Mul(a, b));
+}
+
+void ZELrteng::mci_iDIV() {
+    const int32_t b = Pop(), a = Pop();
+    int32_t quotient;
+    if (!ZELint32::Div(a, b, quotient)) SetError(507);
+    Push(quotient);
+}
+
+void ZELrteng::mci_iMOD() {
+    const int32_t b = Pop(), a = Pop();
+    int32_t remainder;
+    if (!ZELint32::Mod(a, b, remainder)) SetError(507);
+    Push(remainder);
+}
+
+void ZELrteng::mci_iAND() {
+    const int32_t b = Pop(), a = Pop();
+    Push(ZELint32::And(a, b));
+}
+
+void ZELrteng::mci_iOR() {
+    const int32_t b = Pop(), a = Pop();
+    Push(ZELint32::Or(a, b));
+}
+
+void ZELrteng::mci_iXOR() {
+    const int32_t b = Pop(), a = Pop();
+    Push(ZELint32::Xor(a, b));
+}
+
+// Comparisons push 1 or 0; the boolean operators -1 or 0.
+void ZELrteng::CompareIntegers(bool (*holds)(int32_t, int32_t)) {
+    const int32_t b = Pop(), a = Pop();
+    Push(holds(a, b) ? 1 : 0);
+}
+
+void ZELrteng::mci_iEQ() { CompareIntegers([](int32_t a, int32_t b) { return a == b; }); }
+void ZELrteng::mci_iNEQ() { CompareIntegers([](int32_t a, int32_t b) { return a != b; }); }
+void ZELrteng::mci_iGT() { CompareIntegers([](int32_t a, int32_t b) { return a > b; }); }
+void ZELrteng::mci_iLT() { CompareIntegers([](int32_t a, int32_t b) { return a < b; }); }
+void ZELrteng::mci_iGTEQ() { CompareIntegers([](int32_t a, int32_t b) { return a >= b; }); }
+void ZELrteng::mci_iLTEQ() { CompareIntegers([](int32_t a, int32_t b) { return a <= b; }); }
+
+void ZELrteng::Logical(bool (*holds)(bool, bool)) {
+    const bool b = Pop() != 0, a = Pop() != 0;
+    Push(holds(a, b) ? True : False);
+}
+
+void ZELrteng::mci_XOR() { Logical([](bool a, bool b) { return a != b; }); }
+void ZELrteng::mci_EQ() { Logical([](bool a, bool b) { return a == b; }); }
+void ZELrteng::mci_NEQ() { Logical([](bool a, bool b) { return a != b; }); }
+void ZELrteng::mci_OR() { Logical([](bool a, bool b) { return a || b; }); }
+void ZELrteng::mci_AND() { Logical([](bool a, bool b) { return a && b; }); }
+
+// ---------------------------------------------------------------- integer scalars
+
+void ZELrteng::mci_iPUSHi() {
+    int32_t value;
+    if (NextOperand(value)) Push(value);
+}
+
+void ZELrteng::mci_iPUSHd() {
+    int32_t offset, value;
+    if (DirectOperand(offset) && ReadInteger(offset, value)) Push(value);
+}
+
+void ZELrteng::mci_iPOPd() {
+    int32_t offset;
+    if (DirectOperand(offset)) WriteInteger(offset, Pop());
+}
+
+void ZELrteng::AddToInteger(int32_t offset, int32_t amount) {
+    int32_t value;
+    if (ReadInteger(offset, value)) WriteInteger(offset, ZELint32::Add(value, amount));
+}
+
+void ZELrteng::mci_iINCd() {
+    int32_t offset;
+    if (DirectOperand(offset)) AddToInteger(offset, 1);
+}
+
+void ZELrteng::mci_iDECd() {
+    int32_t offset;
+    if (DirectOperand(offset)) AddToInteger(offset, -1);
+}
+
+void ZELrteng::mci_iCLEARd() {
+    int32_t offset;
+    if (DirectOperand(offset)) WriteInteger(offset, 0);
+}
+
+void ZELrteng::mci_iSETd() {
+    int32_t offset, value;
+    if (DirectOperand(offset) && NextOperand(value)) WriteInteger(offset, value);
+}
+
+void ZELrteng::mci_iPUSHid() {
+    int32_t offset, value;
+    if (IndirectOperand(offset) && ReadInteger(offset, value)) Push(value);
+}
+
+void ZELrteng::mci_iPOPid() {
+    int32_t offset;
+    if (IndirectOperand(offset)) WriteInteger(offset, Pop());
+}
+
+void ZELrteng::mci_iCLEARid() {
+    int32_t offset;
+    if (IndirectOperand(offset)) WriteInteger(offset, 0);
+}
+
+void ZELrteng::mci_INCid() {
+    int32_t offset;
+    if (IndirectOperand(offset)) AddToInteger(offset, 1);
+}
+
+void ZELrteng::mci_DECid() {
+    int32_t offset;
+    if (IndirectOperand(offset)) AddToInteger(offset, -1);
+}
+
+// ---------------------------------------------------------------- string scalars
+
+void ZELrteng::mci_sPUSHd() {
+    int32_t offset;
+    if (DirectOperand(offset)) PushStringReference(offset);
+}
+
+void ZELrteng::mci_sPUSHVALd() {
+    int32_t offset;
+    ZELstring value;
+    if (DirectOperand(offset) && ReadString(offset, value)) valueStack->pushvalue(value);
+}
+
+void ZELrteng::PopStringInto(int32_t offset) {
+    StoreString(offset, StackString(0));
+    valueStack->discard(1);
+}
+
+void ZELrteng::mci_sPOPd() {
+    int32_t offset;
+    if (DirectOperand(offset)) PopStringInto(offset);
+}
+
+void ZELrteng::mci_sCLEARd() {
+    int32_t offset;
+    if (DirectOperand(offset)) StoreString(offset, ZELstring());
+}
+
+void ZELrteng::mci_sPUSHid() {
+    int32_t offset;
+    if (IndirectOperand(offset)) PushStringReference(offset);
+}
+
+void ZELrteng::mci_sPOPid() {
+    int32_t offset;
+    if (IndirectOperand(offset)) PopStringInto(offset);
+}
+
+void ZELrteng::mci_sCLEARid() {
+    int32_t offset;
+    if (IndirectOperand(offset)) StoreString(offset, ZELstring());
+}
+
+// ---------------------------------------------------------------- array elements
+
+// Pops one index per dimension, the first index popped for the first
+// dimension. False when the head is unsound or of the other element type
+// (the run is ended); true with offset -1 when an index lies outside.
+bool ZELrteng::ArrayElement(int32_t head, int32_t elementSize, int32_t& offset) {
+    offset = -1;
+    if (head < 0 || head >= state.dataSize) {
+        Fault(500, "ZELrteng - array head at data offset %" PRId32 " outside the %" PRId32
+                   " bytes of data",
+              head, state.dataSize);
+        return false;
+    }
+    const ZELarray array(state.dataBase + head, size_t(state.dataSize - head));
+    if (array.ElementSize() != elementSize) {
+        Fault(500, "ZELrteng - no array of %" PRId32 "-byte elements at data offset %" PRId32,
+              elementSize, head);
+        return false;
+    }
+    int32_t indices[ZELarray::MaxDimensions];
+    const int32_t dimensions = array.Dimensions();
+    for (int32_t k = 0; k < dimensions; ++k) indices[k] = Pop();
+    const char* element = array.ElementAt(std::span<const int32_t>(indices, size_t(dimensions)));
+    if (element != nullptr) offset = int32_t(reinterpret_cast<const unsigned char*>(element) - state.dataBase);
+    return true;
+}
+
+void ZELrteng::ArrayPushInteger(int32_t head) {
+    int32_t element, value;
+    if (!ArrayElement(head, ZELarray::IntegerElementSize, element)) return;
+    if (element < 0) {
+        Push(0);
+        SetError(508);
+    } else if (ReadInteger(element, value)) {
+        Push(value);
+    }
+}
+
+void ZELrteng::ArrayPopInteger(int32_t head) {
+    int32_t element;
+    if (!ArrayElement(head, ZELarray::IntegerElementSize, element)) return;
+    const int32_t value = Pop();
+    if (element < 0)
+        SetError(508);
+    else
+        WriteInteger(element, value);
+}
+
+void ZELrteng::ArrayPushString(int32_t head) {
+    int32_t element;
+    if (!ArrayElement(head, ZELarray::StringElementSize, element)) return;
+    if (element < 0) {
+        valueStack->pushvalue(ZELstring());
+        SetError(508);
+    } else {
+        PushStringReference(element);
+    }
+}
+
+void ZELrteng::ArrayPopString(int32_t head) {
+    int32_t element;
+    if (!ArrayElement(head, ZELarray::StringElementSize, element)) return;
+    if (element < 0) {
+        SetError(508);
+        valueStack->discard(1);
+    } else {
+        PopStringInto(element);
+    }
+}
+
+void ZELrteng::mci_aiPUSHd() {
+    int32_t head;
+    if (DirectOperand(head)) ArrayPushInteger(head);
+}
+
+void ZELrteng::mci_aiPUSHid() {
+    int32_t head;
+    if (IndirectOperand(head)) ArrayPushInteger(head);
+}
+
+void ZELrteng::mci_aiPOPd() {
+    int32_t head;
+    if (DirectOperand(head)) ArrayPopInteger(head);
+}
+
+void ZELrteng::mci_aiPOPid() {
+    int32_t head;
+    if (IndirectOperand(head)) ArrayPopInteger(head);
+}
+
+void ZELrteng::mci_asPUSHd() {
+    int32_t head;
+    if (DirectOperand(head)) ArrayPushString(head);
+}
+
+void ZELrteng::mci_asPUSHid() {
+    int32_t head;
+    if (IndirectOperand(head)) ArrayPushString(head);
+}
+
+void ZELrteng::mci_asPOPd() {
+    int32_t head;
+    if (DirectOperand(head)) ArrayPopString(head);
+}
+
+void ZELrteng::mci_asPOPid() {
+    int32_t head;
+    if (IndirectOperand(head)) ArrayPopString(head);
+}
+
+// ---------------------------------------------------------------- strings
+
+// The comparisons and sADD read both operands (through references where they
+// are references) and drop both entries before pushing the result.
+void ZELrteng::CompareStrings(bool (*holds)(int)) {
+    const ZELstring a = StackString(1), b = StackString(0);
+    valueStack->discard(2);
+    Push(holds(a.Compare(b)) ? 1 : 0);
+}
+
+void ZELrteng::mci_sEQ() { CompareStrings([](int c) { return c == 0; }); }
+void ZELrteng::mci_sNEQ() { CompareStrings([](int c) { return c != 0; }); }
+void ZELrteng::mci_sGT() { CompareStrings([](int c) { return c > 0; }); }
+void ZELrteng::mci_sLT() { CompareStrings([](int c) { return c < 0; }); }
+void ZELrteng::mci_sGTEQ() { CompareStrings([](int c) { return c >= 0; }); }
+void ZELrteng::mci_sLTEQ() { CompareStrings([](int c) { return c <= 0; }); }
+
+void ZELrteng::mci_sADD() {
+    ZELstring result = StackString(1);
+    const ZELstring b = StackString(0);
+    valueStack->discard(2);
+    const int32_t wanted = result.Length() + b.Length();
+    result.Append(b);
+    if (result.Length() != wanted) SetError(700);
+    valueStack->pushvalue(result);
+}
+
+void ZELrteng::mci_INTTOSTR() {
+    ZELstring text;
+    text.SetInteger(Pop());
+    valueStack->pushvalue(text);
+}
+
+void ZELrteng::mci_CHR() {
+    const int32_t code = Pop();
+    ZELstring text;
+    if (code >= 0 && code <= 255) {
+        const char byte = char(code);
+        text.SetBytes(&byte, 1);
+    } else {
+        SetError(509);
+    }
+    valueStack->pushvalue(text);
+}
+
+// HEX(value [, length]): count on top, then the value, then the length.
+void ZELrteng::mci_HEX() {
+    const int32_t count = Pop();
+    const int32_t value = Pop();
+    const int32_t length = count > 1 ? Pop() : 8;
+    if (count > 2) valueStack->discard(count - 2);
+    ZELstring text;
+    text.SetHex(value, length);
+    valueStack->pushvalue(text);
+}
+
+// CONCAT: count n on top, then n/2 (value, type tag) pairs in argument order.
+// A piece that would take the result beyond 255 characters is left out (and
+// raises 700); later, shorter pieces are still tried.
+void ZELrteng::mci_STRCAT() {
+    const int32_t n = Pop();
+    if (n < 0 || n > valueStack->depth()) {
+        Fault(500, "ZELrteng - CONCAT with %" PRId32 " entries on a stack of %" PRId32, n,
+              valueStack->depth());
+        return;
+    }
+    ZELstring result, piece;
+    for (int32_t i = 0; i < n / 2; ++i) {
+        PopAsText(piece);
+        if (result.Length() + piece.Length() <= ZELstring::MaxLength)
+            result.Append(piece);
+        else
+            SetError(700);
+    }
+    valueStack->discard(n % 2);
+    valueStack->pushvalue(result);
+}
+
+// ---------------------------------------------------------------- session variables
+
+void ZELrteng::mci_dsPUSH() {
+    const ZELstring name = StackString(0);
+    valueStack->discard(1);
+    const auto found = sessionVariables.find(name);
+    if (found != sessionVariables.end()) {
+        valueStack->pushvalue(found->second);
+    } else {
+        valueStack->pushvalue(ZELstring());
+        SetError(701);
+    }
+}
+
+void ZELrteng::mci_dsPOP() {
+    const ZELstring name = StackString(0);
+    sessionVariables[name] = StackString(1);
+    valueStack->discard(2);
+}
+
+void ZELrteng::mci_dsFLUSHALL() { sessionVariables.clear(); }
+
+void ZELrteng::mci_dsVAREXIST() {
+    const ZELstring name = StackString(0);
+    valueStack->discard(1);
+    Push(sessionVariables.count(name) != 0 ? True : False);
+}
+
+void ZELrteng::mci_dsFLUSHVAR() {
+    sessionVariables.erase(StackString(0));
+    valueStack->discard(1);
+}
+
+// GETSESSVARS(array, start at): rows (i, 1) and (i, 2) of a two-column string
+// array take name and value, from row 1 while rows and variables remain.
+// Answers the number of variables neither skipped nor copied. Rows the
+// array's bounds do not hold end the copy rather than being written.
+void ZELrteng::mci_GETSESSVARS() {
+    const int32_t count = Pop();
+    const int32_t head = Pop();
+    int32_t start = count > 1 ? Pop() : 0;
+    if (count > 2) valueStack->discard(count - 2);
+    if (head < 0 || head >= state.dataSize) {
+        Fault(500, "ZELrteng - GETSESSVARS array at data offset %" PRId32 " outside the data", head);
+        return;
+    }
+    const ZELarray array(state.dataBase + head, size_t(state.dataSize - head));
+    if (!array.IsStringArray() || array.Dimensions() != 2 || array.DimSize(1) != 2) {
+        SetError(522);
+        Push(0);
+        return;
+    }
+    const int32_t total = int32_t(sessionVariables.size());
+    if (start < 0) start = 0;
+    if (start >= total) {
+        Push(0);
+        return;
+    }
+    auto variable = std::next(sessionVariables.begin(), start);
+    int32_t copied = 0;
+    for (int32_t row = 1; row <= array.DimSize(0) && variable != sessionVariables.end(); ++row) {
+        const int32_t nameAt[2] = {row, 1};
+        const int32_t valueAt[2] = {row, 2};
+        const char* nameElement = array.ElementAt(nameAt);
+        const char* valueElement = array.ElementAt(valueAt);
+        if (nameElement == nullptr || valueElement == nullptr) break;
+        auto offsetOf = [&](const char* element) {
+            return int32_t(reinterpret_cast<const unsigned char*>(element) - state.dataBase);
+        };
+        if (!StoreString(offsetOf(nameElement), variable->first) ||
+            !StoreString(offsetOf(valueElement), variable->second))
+            return;
+        ++copied;
+        ++variable;
+    }
+    Push(total - start - copied);
+}

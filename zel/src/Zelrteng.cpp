@@ -1,0 +1,658 @@
+#include "Zelrteng.h"
+
+#include "LittleEndian.h"
+#include "PathNames.h"
+#include "Zelcomon_imagefile.h"
+#include "Zelmagic_opcodes.h"
+#include "Zelwatch.h"
+#include "zel.h"
+#include "zel_debugfile.h"
+#include "zel_message.h"
+
+#include <cinttypes>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <unistd.h>
+
+namespace {
+
+constexpr int32_t ImageGrowStep = 1024;
+
+RTeng* CreateZelEngine(ZEL* host) { return new ZELrteng(host); }
+
+// The virtual machine serves every engine kind but the Kavane interpreter's.
+const ZELengineRegistrar registrar(ZEL::EngineZel, CreateZelEngine);
+
+ZELstring Formatted(const char* format, va_list arguments) {
+    char text[512];
+    std::vsnprintf(text, sizeof text, format, arguments);
+    return ZELstring(text);
+}
+
+bool IsReadableFile(const ZELstring& name) {
+    std::error_code ignored;
+    return !name.IsEmpty() &&
+           std::filesystem::is_regular_file(platform::ResolvePath(name.c_str()), ignored);
+}
+
+}  // namespace
+
+bool longstack::push(int32_t value) {
+    if (top_ >= Capacity) return false;
+    entries_[top_++] = value;
+    return true;
+}
+
+bool longstack::pop(int32_t& value) {
+    if (top_ <= 0) {
+        value = 0;
+        return false;
+    }
+    value = entries_[--top_];
+    return true;
+}
+
+ZELrteng::ZELrteng(ZEL* owner) : RTeng(owner), watches_(std::make_shared<ZELwatchregistry>()) {
+    ClearState(state);
+    includeStack = std::make_unique<bytestack>(int32_t(MaxIncludes * sizeof(ZELstateinformation)));
+    checkEnabled = checkDefault = owner->CheckDefault;
+    upperCaseInput = true;
+    skipNextCheck = false;
+    BuildTable();
+}
+
+ZELrteng::~ZELrteng() {
+    sessionVariables.clear();
+    delete currentMessage;
+    delete receivedMessage;
+    currentMessage = receivedMessage = nullptr;
+    Reset();
+    // Whatever a stop did not unload (a paused script and the scripts that
+    // include it) goes now: the engine owns every image it holds.
+    while (includeStack->count() > 0) {
+        Unload();
+        PopIncludingState();
+    }
+    Unload();
+    watches_->InvalidateAll();
+}
+
+void ZELrteng::ClearState(ZELstateinformation& s) {
+    s = ZELstateinformation{};
+    s.image = nullptr;
+    s.header = ZELfileheader{};
+    s.armedTrap = NoTrap;
+    s.path.Clear();
+    for (ZELstring& argument : s.arguments) argument.Clear();
+}
+
+// Every opcode starts on NOP; each group stores its handlers; the opcodes of
+// groups this program does not carry get the handler that says so. The table
+// is valid when every instruction of the set got exactly one handler.
+void ZELrteng::BuildTable() {
+    for (Handler& entry : table_) entry = &ZELrteng::mci_NOP;
+    bool clash = false;
+    auto store = [&](int32_t opcode, Handler handler) {
+        if (opcode <= 0 || opcode >= TableSize || ZELmnemonic(opcode) == nullptr ||
+            table_[opcode] != &ZELrteng::mci_NOP) {
+            clash = true;
+            return;
+        }
+        table_[opcode] = handler;
+    };
+    for (const HandlerRow& row : ControlHandlers()) store(row.opcode, row.handler);
+    for (const HandlerRow& row : DataHandlers()) store(row.opcode, row.handler);
+    for (int32_t opcode : NotBuiltOpcodes()) store(opcode, &ZELrteng::mci_NotBuilt);
+
+    int32_t instructions = 1;  // NOP itself
+    for (const Handler& entry : table_)
+        if (entry != &ZELrteng::mci_NOP) ++instructions;
+    tableValid_ = !clash && instructions == ZELinstructionCount;
+    if (!tableValid_)
+        std::snprintf(textBuffer, sizeof textBuffer,
+                      "ZELrteng::ZELrteng - Internal Error - Mismatch between %d instructions, and %d "
+                      "mnemonics",
+                      int(instructions), int(ZELinstructionCount));
+}
+
+void ZELrteng::Debug0(const char* format, ...) {
+    va_list arguments;
+    va_start(arguments, format);
+    host->Debug(0, Formatted(format, arguments), true);
+    va_end(arguments);
+}
+
+void ZELrteng::Fault(int32_t code, const char* format, ...) {
+    va_list arguments;
+    va_start(arguments, format);
+    ZELstring text = Formatted(format, arguments);
+    va_end(arguments);
+    char where[96];
+    std::snprintf(where, sizeof where, " (file %" PRId32 ", line %" PRId32 ") - run stopped",
+                  state.fileId, state.line);
+    text.Append(where);
+    host->Debug(0, text, true);
+    SetError(code);
+    stopRequested = true;
+    running = false;
+}
+
+// ---------------------------------------------------------------- loading
+
+bool ZELrteng::ReadImage(const ZELstring& name, ZELstring& foundName) {
+    if (IsReadableFile(name) && state.image->loadfile(name.c_str()) >= 0) {
+        foundName = name;
+        return true;
+    }
+    const auto& paths = host->SearchPaths;
+    for (int32_t i = 0; i < ZEL::SearchPathCount; ++i) {
+        if (paths[size_t(i)].IsEmpty()) continue;
+        ZELstring candidate;
+        if (i > 0 && paths[size_t(i)].CharAt(0) == '.') candidate = paths[0];
+        candidate.Append(paths[size_t(i)]);
+        candidate.Append(name);
+        if (IsReadableFile(candidate) && state.image->loadfile(candidate.c_str()) >= 0) {
+            foundName = candidate;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool ZELrteng::CheckImage(const ZELstring& name) {
+    ZELimage view;
+    const ZELimageerror error = view.Open(*state.image, host->VerifyCrc);
+    if (error == ZELimageerror::None) return true;
+    if (error == ZELimageerror::WrongVersion) {
+        // A refused view keeps no header: the version word is read in place.
+        char text[400];
+        std::snprintf(text, sizeof text,
+                      "Precompiled file %s has incorrect ZEL Version (%" PRId32 " instead of %" PRId32 ")",
+                      name.c_str(), platform::ReadInt32LE(state.image->data() + 4), ZELimageVersion);
+        DebugThisLog.Write(text, true);
+        DebugAllLog.Write(text, true);
+        host->Debug(0, ZELstring(text), true);
+        return false;
+    }
+    Debug0("Precompiled file %s has been corrupted or is not a precompiled ZEL file", name.c_str());
+    // A damaged layout (the CRC was not checked or happened to match) says
+    // what is wrong with it.
+    if (error != ZELimageerror::BadCrc) Debug0("%s: %s", name.c_str(), view.ErrorText().c_str());
+    return false;
+}
+
+// Sources are compiled in memory by the compiler driver, which this program
+// does not carry yet: a source is refused, never guessed at.
+bool ZELrteng::CompileSourceInto(const ZELstring& name) {
+    if (!host->CompileSource) {
+        Debug0("%s is not a precompiled ZEL file", name.c_str());
+        return false;
+    }
+    Debug0("Cannot compile %s: this program has no Zel compiler", name.c_str());
+    return false;
+}
+
+bool ZELrteng::LoadScript(ZELstring name) {
+    if (state.image != nullptr) Unload();
+    ClearState(state);
+    state.returnStack = new longstack;
+    state.image = new memblock(ImageGrowStep);
+
+    ZELstring found;
+    if (!ReadImage(name, found)) {
+        Debug0("Couldn't load %s", name.c_str());
+        Unload();
+        return false;
+    }
+    name = found;
+    // Keyword code copies whole ZELstring values out of the data section; room
+    // for one behind the image keeps such a copy inside the buffer even for a
+    // string stored at the very end.
+    if (state.image->capacity() - state.image->size() < int32_t(sizeof(ZELstring)) &&
+        !state.image->grow(int32_t(sizeof(ZELstring)))) {
+        Debug0("Couldn't load %s", name.c_str());
+        Unload();
+        return false;
+    }
+    if (host->Verbosity >= 100) {
+        char text[400];
+        std::snprintf(text, sizeof text, "Read %" PRId32 " bytes from %s", state.image->size(),
+                      name.c_str());
+        host->Debug(100, ZELstring(text), true);
+    }
+    const bool ok = ZELimage::IsImage(*state.image) ? CheckImage(name) : CompileSourceInto(name);
+    if (!ok) {
+        Unload();
+        return false;
+    }
+    Start();
+    state.path = name;
+    for (int32_t i = 0; i < state.files.Count(); ++i) {
+        const ZELfilerecord row = state.files.Row(i);
+        host->FileLoaded(row.fileId, row.path, i == 0);
+    }
+    return true;
+}
+
+void ZELrteng::Start() {
+    ZELimage view;
+    if (view.Open(*state.image, false) != ZELimageerror::None) return;
+    state.header = view.Header();
+    state.imageBase = state.image->data();
+    state.files = view.Files();
+    state.scopes = view.Scopes();
+    state.labels = view.Labels();
+    state.lines = view.Lines();
+    state.variables = view.Variables();
+    state.codeBase = view.Code();
+    state.codeSize = view.CodeSize();
+    state.dataBase = view.Data();
+    state.dataSize = view.DataSize();
+    state.programCounter = 0;
+    state.line = 0;
+    state.fileId = 0;
+    if (host->Verbosity >= 100) {
+        char text[64];
+        std::snprintf(text, sizeof text, "Code  offset = %" PRId32, state.header.Offset(ZELimagepart::Code));
+        host->Debug(100, ZELstring(text), true);
+        std::snprintf(text, sizeof text, "Data  offset = %" PRId32, state.header.Offset(ZELimagepart::Data));
+        host->Debug(100, ZELstring(text), true);
+    }
+}
+
+void ZELrteng::TakeArguments() {
+    if (pendingArgumentCount > host->RegisterCount) pendingArgumentCount = host->RegisterCount;
+    for (int32_t i = 0; i < MaxArguments; ++i) {
+        if (i < pendingArgumentCount)
+            state.arguments[i] = host->Registers[size_t(i)];
+        else
+            state.arguments[i].Clear();
+    }
+    // Only 20 arguments are kept: the count says how many can be read back.
+    state.argumentCount = pendingArgumentCount < MaxArguments ? pendingArgumentCount : MaxArguments;
+    pendingArgumentCount = 0;
+}
+
+void ZELrteng::Unload() {
+    const bool last = includeStack->count() == 0;
+    for (int32_t i = 0; i < state.files.Count(); ++i) {
+        const ZELfilerecord row = state.files.Row(i);
+        host->FileUnloaded(row.fileId, row.path, i == 0 && last);
+    }
+    if (state.image != nullptr) watches_->Invalidate(state.image);
+    delete state.image;
+    delete state.returnStack;
+    ClearState(state);
+}
+
+// ---------------------------------------------------------------- running
+
+bool ZELrteng::Run(int32_t count) {
+    if (!tableValid_) {
+        host->Debug(0, ZELstring(textBuffer), true);
+        return false;
+    }
+    if (state.image == nullptr || runInProgress || count < 1) return false;
+
+    host->QuitRequested = false;
+    host->ScriptLoaded = false;
+    host->ExitStatus = 0;
+    runInProgress = true;
+    pendingArgumentCount = count;
+    std::srand(unsigned(std::time(nullptr)) + unsigned(::getpid()));
+    patternLevel = 0;
+    pauseRequested = false;
+    stopRequested = false;
+
+    bool ran = false;
+    while (pendingArgumentCount > 0 && !stopRequested && !pauseRequested) {
+        if (includePending || runPending)
+            LoadPending();
+        else
+            TakeArguments();
+        if (state.image != nullptr) {
+            ExecuteLoaded();
+            ran = true;
+        } else {
+            SetError(517);
+        }
+        while (includeStack->count() > 0 && !stopRequested && !pauseRequested && !includePending &&
+               !runPending) {
+            Unload();
+            PopIncludingState();
+            ExecuteLoaded();
+        }
+    }
+    Reset();
+    runInProgress = false;
+    host->ScriptLoaded = state.image != nullptr;
+    return ran;
+}
+
+// INCLUDE keeps the running script on the include stack, RUN drops it; then
+// the named script is loaded in its place and started at the start label.
+void ZELrteng::LoadPending() {
+    if (runPending) Unload();
+    if (includePending && !PushIncludingState()) {
+        char text[200];
+        std::snprintf(text, sizeof text,
+                      "More than %d nested @INCLUDEs:\nNotify the author of the scripts\nyou are "
+                      "using about this problem",
+                      int(MaxIncludes));
+        host->Debug(0, ZELstring("INCLUDE stack overflow error"), true);
+        host->Debug(0, ZELstring(text), true);
+        host->CompileError(state.fileId, state.line, ZELstring("Too many nested @INCLUDEs"));
+        Unload();
+    }
+    includePending = runPending = false;
+    // The image and return stack now belong to the include stack (or are gone).
+    ClearState(state);
+    LoadScript(host->Registers[0]);
+    TakeArguments();
+    if (state.image != nullptr) GotoLabel(startLabel, 0, 0);
+    startLabel.Clear();
+}
+
+bool ZELrteng::PushIncludingState() {
+    if (includeStack->count() >= MaxIncludes) return false;
+    return includeStack->push(&state, int32_t(sizeof state));
+}
+
+void ZELrteng::PopIncludingState() {
+    if (!includeStack->pop(&state, int32_t(sizeof state))) ClearState(state);
+}
+
+void ZELrteng::ExecuteLoaded() {
+    valueStack->setdatabase(reinterpret_cast<char*>(state.dataBase), state.dataSize);
+    Execute();
+}
+
+// The fetch loop: one bounds test of the program counter, one table step and
+// one call per instruction; raised errors and stack faults are dealt with
+// before the next instruction.
+void ZELrteng::Execute() {
+    host->QuitRequested = false;
+    host->ExitStatus = 0;
+    inExecuteLoop = true;
+    running = true;
+    // A pause or stop asked for from another thread before the loop began
+    // must not be lost by setting running above.
+    if (pauseRequested || stopRequested) running = false;
+
+    const int32_t lastWord = state.codeSize - 4;
+    while (running.load(std::memory_order_relaxed)) {
+        if (checkPending.load(std::memory_order_relaxed) || valueStack->failed()) {
+            if (!HandlePendingCheck()) break;
+        }
+        const int32_t pc = state.programCounter;
+        if (pc < 0 || pc > lastWord) {
+            Fault(501, "ZELrteng - program counter %" PRId32 " outside the %" PRId32 " bytes of code",
+                  pc, state.codeSize);
+            break;
+        }
+        const int32_t word = platform::ReadInt32LE(state.codeBase + pc);
+        state.programCounter = pc + 4;
+        (this->*table_[word & OpcodeMask])();
+    }
+    inExecuteLoop = false;
+    running = false;
+}
+
+bool ZELrteng::HandlePendingCheck() {
+    if (valueStack->failed()) {
+        Fault(500, "ZELrteng - value stack overflow or underflow");
+        return false;
+    }
+    checkPending = false;
+    bool stop = false;
+    if (checkEnabled && !skipNextCheck) {
+        stop = true;
+        host->RuntimeError(state.fileId, state.line, checkEnabled, state.armedTrap != NoTrap, stop);
+    }
+    skipNextCheck = false;
+    if (stop) {
+        pauseRequested = true;
+        running = false;
+        return false;
+    }
+    if (state.armedTrap != NoTrap) return EnterTrap();
+    return true;
+}
+
+bool ZELrteng::EnterTrap() {
+    const int32_t trap = state.armedTrap;
+    const int32_t returnOffset = state.programCounter;
+    if (!state.returnStack->hasroom(TrapFrameSize)) {
+        Fault(501, "ZELrteng - return stack overflow entering the trap at %" PRId32, trap);
+        return false;
+    }
+    if (!JumpTo(trap)) return false;
+    state.returnStack->push(trap);
+    state.returnStack->push(returnOffset);
+    state.armedTrap = NoTrap;
+    return true;
+}
+
+void ZELrteng::Halt(bool pause) {
+    if (pause)
+        pauseRequested = true;
+    else
+        stopRequested = true;
+    running = false;
+}
+
+void ZELrteng::Reset() {
+    if (!stopRequested) return;
+    while (includeStack->count() > 0) {
+        Unload();
+        PopIncludingState();
+    }
+    Unload();
+    patterns.Clear();
+    openReadName.Clear();
+    ReleaseMessages();
+    valueStack->reset();
+    checkEnabled = checkDefault = host->CheckDefault;
+    upperCaseInput = true;
+    errorFlag = false;
+    checkPending = false;
+}
+
+// Messages go back to the host's queue, which owns their pool; a host without
+// a queue never gave the engine pooled messages, so they are simply deleted.
+void ZELrteng::ReleaseMessages() {
+    for (ZELmessage** message : {&currentMessage, &receivedMessage}) {
+        if (*message == nullptr) continue;
+        if (host->MessageQueue != nullptr) {
+            host->MessageQueue->ReleaseMessage(*message);
+        } else {
+            delete *message;
+        }
+        *message = nullptr;
+    }
+}
+
+// ---------------------------------------------------------------- debugger
+
+bool ZELrteng::SetBreakpoint(int32_t fileId, int32_t line, bool on) {
+    if (state.image == nullptr) return false;
+    const int32_t offset = ZELimage::FindLine(state.lines, fileId, line);
+    if (offset < 0 || offset > state.codeSize - 4) return false;
+    unsigned char* at = state.codeBase + offset;
+    const int32_t word = platform::ReadInt32LE(at);
+    platform::WriteInt32LE(at, on ? (word | BreakpointBit) : (word & 0xDFF));
+    return true;
+}
+
+bool ZELrteng::GotoLabel(ZELstring label, int32_t fileId, int32_t line) {
+    if (state.image == nullptr) return false;
+    int32_t offset;
+    if (!label.IsEmpty()) {
+        label.Truncate(StartLabelLength);
+        offset = ZELimage::FindSymbol(state.labels, state.scopes, 1, label, 'L');
+    } else {
+        offset = ZELimage::FindLine(state.lines, fileId, line);
+    }
+    if (offset < 0 || offset > state.codeSize - 4) return false;
+    state.programCounter = offset;
+    return true;
+}
+
+bool ZELrteng::GetPosition(int32_t& fileId, int32_t& line, ZELstring& path) {
+    for (int32_t i = 0; i < state.files.Count(); ++i) {
+        const ZELfilerecord row = state.files.Row(i);
+        if (row.fileId != state.fileId) continue;
+        fileId = state.fileId;
+        line = state.line;
+        path = row.path;
+        return true;
+    }
+    fileId = 0;
+    line = 0;
+    path.Clear();
+    return false;
+}
+
+bool ZELrteng::IsFileInScript(ZELstring name, ZELstring& firstPath) {
+    firstPath.Clear();
+    if (state.image == nullptr || state.files.Count() == 0) return false;
+    firstPath = state.files.Row(0).path;
+    for (int32_t i = 0; i < state.files.Count(); ++i) {
+        const ZELfilerecord row = state.files.Row(i);
+        if (row.path == name && !row.libraryName.IsEmpty()) return true;
+    }
+    return false;
+}
+
+ZELvariable* ZELrteng::GetWatchVariable(int32_t index) {
+    if (state.image == nullptr) return nullptr;
+    const auto row = ZELimage::GetVariableRecord(state.variables, index);
+    if (!row) return nullptr;
+    return ZELvariable::Create(watches_, state.image, *row, state.dataBase, state.dataSize);
+}
+
+bool ZELrteng::RewindLine() {
+    if (state.image == nullptr) return false;
+    if (state.programCounter >= 4) state.programCounter -= 4;
+    pauseRequested = true;
+    running = false;
+    return true;
+}
+
+// ---------------------------------------------------------------- operands
+
+bool ZELrteng::NextOperand(int32_t& value) {
+    const int32_t pc = state.programCounter;
+    if (pc < 0 || pc > state.codeSize - 4) {
+        value = 0;
+        Fault(501, "ZELrteng - operand at %" PRId32 " beyond the %" PRId32 " bytes of code", pc,
+              state.codeSize);
+        return false;
+    }
+    value = platform::ReadInt32LE(state.codeBase + pc);
+    state.programCounter = pc + 4;
+    return true;
+}
+
+bool ZELrteng::JumpTo(int32_t codeOffset) {
+    if (codeOffset < 0 || codeOffset > state.codeSize - 4) {
+        Fault(501, "ZELrteng - jump to %" PRId32 " outside the %" PRId32 " bytes of code", codeOffset,
+              state.codeSize);
+        return false;
+    }
+    state.programCounter = codeOffset;
+    return true;
+}
+
+// The target is the operand's address plus ((count + 4) / 4) * 4: the word
+// after the operand plus count for the multiples of 4 the compiler writes.
+bool ZELrteng::BranchBy(int32_t operandOffset, int32_t count) {
+    const int64_t target = int64_t(operandOffset) + (int64_t(count) + 4) / 4 * 4;
+    if (target < 0 || target > state.codeSize - 4) {
+        Fault(501, "ZELrteng - branch by %" PRId32 " from %" PRId32 " leaves the %" PRId32 " bytes of code",
+              count, operandOffset, state.codeSize);
+        return false;
+    }
+    state.programCounter = int32_t(target);
+    return true;
+}
+
+unsigned char* ZELrteng::DataItem(int32_t offset, int32_t extent) {
+    if (offset < 0 || extent < 0 || int64_t(offset) + extent > state.dataSize) {
+        Fault(500, "ZELrteng - data offset %" PRId32 " (%" PRId32 " bytes) outside the %" PRId32
+                   " bytes of data",
+              offset, extent, state.dataSize);
+        return nullptr;
+    }
+    return state.dataBase + offset;
+}
+
+bool ZELrteng::ReadInteger(int32_t offset, int32_t& value) {
+    const unsigned char* item = DataItem(offset, 4);
+    value = item != nullptr ? platform::ReadInt32LE(item) : 0;
+    return item != nullptr;
+}
+
+bool ZELrteng::WriteInteger(int32_t offset, int32_t value) {
+    unsigned char* item = DataItem(offset, 4);
+    if (item != nullptr) platform::WriteInt32LE(item, value);
+    return item != nullptr;
+}
+
+bool ZELrteng::Dereference(int32_t reference, int32_t& offset) { return ReadInteger(reference, offset); }
+
+bool ZELrteng::DirectOperand(int32_t& offset) { return NextOperand(offset); }
+
+bool ZELrteng::IndirectOperand(int32_t& offset) {
+    int32_t reference;
+    return NextOperand(reference) && Dereference(reference, offset);
+}
+
+// A string in the data section is its length word, the characters and a NUL;
+// only those bytes are read or written, as a literal may be stored no longer.
+bool ZELrteng::ReadString(int32_t offset, ZELstring& value) {
+    value.Clear();
+    int32_t length;
+    if (!ReadInteger(offset, length)) return false;
+    if (length < 0 || length > ZELstring::MaxLength) {
+        Fault(500, "ZELrteng - string at data offset %" PRId32 " has the length %" PRId32, offset, length);
+        return false;
+    }
+    const unsigned char* item = DataItem(offset, 4 + length + 1);
+    if (item == nullptr) return false;
+    value.SetBytes(item + 4, length);
+    return true;
+}
+
+bool ZELrteng::StoreString(int32_t offset, const ZELstring& value) {
+    unsigned char* item = DataItem(offset, 4 + value.Length() + 1);
+    if (item == nullptr) return false;
+    platform::WriteInt32LE(item, value.Length());
+    std::memcpy(item + 4, value.Data(), size_t(value.Length()));
+    item[4 + value.Length()] = '\0';
+    return true;
+}
+
+// The stack reads a referenced string in place as a ZELstring: the item must
+// hold a sound length and lie on a ZELstring's alignment.
+void ZELrteng::PushStringReference(int32_t offset) {
+    ZELstring probe;
+    if (!ReadString(offset, probe)) return;
+    if (reinterpret_cast<uintptr_t>(state.dataBase + offset) % alignof(ZELstring) != 0) {
+        Fault(500, "ZELrteng - string at data offset %" PRId32 " is not aligned", offset);
+        return;
+    }
+    valueStack->pushoffset(offset);
+}
+
+int32_t ZELrteng::Pop() {
+    int32_t value = 0;
+    valueStack->popvalue(value);
+    return value;
+}
+
+void ZELrteng::Push(int32_t value) { valueStack->pushvalue(value); }

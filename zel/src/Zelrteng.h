@@ -1,0 +1,303 @@
+// ZELrteng: the Zel virtual machine. It loads a compiled Zel image (or has a
+// source compiled into one in memory) and executes it in place: a fetch loop
+// over 32-bit instruction words that dispatches each word's opcode (its low 9
+// bits) through a table of 512 member-function pointers.
+//
+// The image is outside input. Every operand that the code hands the machine is
+// checked before it is used: code targets (jumps, calls, returns, traps) must
+// name a word of the code, data offsets an item inside the data section,
+// return-stack pops must find the entries they take. A violation ends the run
+// with a run-time error; nothing is read or written outside the image.
+//
+// The engine runs on the thread that calls Run. Other threads call only
+// Pause, Resume and Stop (and the host's Break); the loop polls the flags they
+// set before every instruction.
+#pragma once
+
+#include "Memblock.h"
+#include "Rteng.h"
+#include "Zelcomon_image.h"
+#include "Zelcomon_string.h"
+#include "Zelpats.h"
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <span>
+#include <type_traits>
+
+class ZELmessage;
+class ZELwatchregistry;
+
+// The return stack: call frames and trap returns.
+class longstack {
+public:
+    static constexpr int32_t Capacity = 100;
+
+    // False, with nothing pushed, when the stack is full.
+    bool push(int32_t value);
+    // False, with value 0, when the stack is empty.
+    bool pop(int32_t& value);
+    bool hasroom(int32_t n) const { return n <= Capacity - top_; }
+    int32_t depth() const { return top_; }
+    void clear() { top_ = 0; }
+
+private:
+    int32_t entries_[Capacity] = {};
+    int32_t top_ = 0;
+};
+
+class ZELrteng : public RTeng {
+public:
+    using Handler = void (ZELrteng::*)();
+    struct HandlerRow {
+        int32_t opcode;
+        Handler handler;
+    };
+
+    static constexpr int32_t MaxIncludes = 20;
+    static constexpr int32_t MaxArguments = 20;
+    static constexpr int32_t StartLabelLength = 30;
+    // Return-stack entries of a subroutine or procedure call and of a trap entry.
+    static constexpr int32_t CallFrameSize = 8;
+    static constexpr int32_t TrapFrameSize = 2;
+    static constexpr int32_t NoTrap = -1;
+
+    // The execution state of one script. It is saved and restored as one block
+    // of bytes on the include stack, so it holds only plain values; the image
+    // and the return stack it points at are owned by whoever holds the state
+    // (the engine for the running script, the include stack for the others).
+    struct ZELstateinformation {
+        memblock* image;
+        ZELfileheader header;
+        unsigned char* imageBase;
+        ZELfiletable files;
+        ZELscopetable scopes;
+        ZELlabeltable labels;
+        ZELlinetable lines;
+        ZELvariabletable variables;
+        unsigned char* codeBase;
+        int32_t codeSize;
+        unsigned char* dataBase;
+        int32_t dataSize;
+        // Code offset of the next word to fetch.
+        int32_t programCounter;
+        longstack* returnStack;
+        int32_t armedTrap;
+        int32_t line;
+        int32_t fileId;
+        ZELstring path;
+        int32_t argumentCount;
+        ZELstring arguments[MaxArguments];
+    };
+    static_assert(std::is_trivially_copyable_v<ZELstateinformation>,
+                  "the include stack saves states as raw bytes");
+
+    explicit ZELrteng(ZEL* host);
+    ~ZELrteng() override;
+
+    bool LoadScript(ZELstring name) override;
+    bool GetPosition(int32_t& fileId, int32_t& line, ZELstring& path) override;
+    bool IsFileInScript(ZELstring name, ZELstring& firstPath) override;
+    bool Run(int32_t count) override;
+    bool SetBreakpoint(int32_t fileId, int32_t line, bool on) override;
+    bool GotoLabel(ZELstring label, int32_t fileId, int32_t line) override;
+    ZELvariable* GetWatchVariable(int32_t index) override;
+    bool RewindLine() override;
+    void Start() override;
+    void TakeArguments() override;
+    void Execute() override;
+    void Unload() override;
+    void Reset() override;
+
+    static void ClearState(ZELstateinformation& state);
+
+    // Whether the instruction table passed its self-check at construction.
+    bool TableValid() const { return tableValid_; }
+    // The handler of an opcode (low 9 bits of the word).
+    Handler HandlerOf(int32_t word) const { return table_[word & OpcodeMask]; }
+    int32_t IncludeDepth() const { return includeStack->count(); }
+
+    // Named text values that live as long as the engine.
+    std::map<ZELstring, ZELstring> sessionVariables;
+    ZELstateinformation state;
+    ZELmessage* currentMessage = nullptr;
+    ZELmessage* receivedMessage = nullptr;
+    ZELpatterns patterns;
+    int32_t patternLevel = 0;
+    int32_t patternCaseFlag = -1;
+
+    // Instruction handlers. Program control:
+    void mci_NOP();
+    void mci_STOP();
+    void mci_QUIT();
+    void mci_PAUSE();
+    void mci_EOF();
+    void mci_EOSUB();
+    void mci_RESTART();
+    void mci_INCLUDE();
+    void mci_RUN();
+    void mci_POP();
+    void mci_JMPi();
+    void mci_JMPd();
+    void mci_BRAi();
+    void mci_BIFZi();
+    void mci_JIFZi();
+    void mci_BIFNEi();
+    void mci_JSRi();
+    void mci_JSRd();
+    void mci_JPROCi();
+    void mci_RTS();
+    void mci_CHECK();
+    void mci_RETTRAP();
+    void mci_ARGCOUNT();
+    void mci_ARGVALUE();
+    void mci_TRACELINE();
+    // Integer arithmetic, logic and comparison:
+    void mci_iADD();
+    void mci_iSUB();
+    void mci_iMUL();
+    void mci_iDIV();
+    void mci_iMOD();
+    void mci_iAND();
+    void mci_iOR();
+    void mci_iXOR();
+    void mci_iEQ();
+    void mci_iNEQ();
+    void mci_iGT();
+    void mci_iLT();
+    void mci_iGTEQ();
+    void mci_iLTEQ();
+    void mci_XOR();
+    void mci_EQ();
+    void mci_NEQ();
+    void mci_OR();
+    void mci_AND();
+    // Integer scalars:
+    void mci_iPUSHi();
+    void mci_iPUSHd();
+    void mci_iPOPd();
+    void mci_iINCd();
+    void mci_iDECd();
+    void mci_iCLEARd();
+    void mci_iSETd();
+    void mci_iPUSHid();
+    void mci_iPOPid();
+    void mci_iCLEARid();
+    void mci_INCid();
+    void mci_DECid();
+    // String scalars:
+    void mci_sPUSHd();
+    void mci_sPUSHVALd();
+    void mci_sPOPd();
+    void mci_sCLEARd();
+    void mci_sPUSHid();
+    void mci_sPOPid();
+    void mci_sCLEARid();
+    // Array elements:
+    void mci_aiPUSHd();
+    void mci_aiPUSHid();
+    void mci_aiPOPd();
+    void mci_aiPOPid();
+    void mci_asPUSHd();
+    void mci_asPUSHid();
+    void mci_asPOPd();
+    void mci_asPOPid();
+    // Strings:
+    void mci_sADD();
+    void mci_sEQ();
+    void mci_sNEQ();
+    void mci_sGT();
+    void mci_sLT();
+    void mci_sGTEQ();
+    void mci_sLTEQ();
+    void mci_INTTOSTR();
+    void mci_CHR();
+    void mci_HEX();
+    void mci_STRCAT();
+    // Session variables:
+    void mci_dsPUSH();
+    void mci_dsPOP();
+    void mci_dsFLUSHALL();
+    void mci_dsVAREXIST();
+    void mci_dsFLUSHVAR();
+    void mci_GETSESSVARS();
+    // An instruction of the set whose handler this build does not carry.
+    void mci_NotBuilt();
+
+private:
+    friend class ZELvariable;
+
+    static constexpr int32_t OpcodeMask = 0x1FF;
+    static constexpr int32_t BreakpointBit = 0x200;
+    static constexpr int32_t TableSize = 512;
+
+    // The handler rows of each instruction group, defined by the group's unit.
+    static std::span<const HandlerRow> ControlHandlers();
+    static std::span<const HandlerRow> DataHandlers();
+    // Opcodes of the instruction set whose groups are not built yet.
+    static std::span<const int32_t> NotBuiltOpcodes();
+
+    void BuildTable();
+    bool ReadImage(const ZELstring& name, ZELstring& foundName);
+    bool CheckImage(const ZELstring& name);
+    bool CompileSourceInto(const ZELstring& name);
+    void LoadPending();
+    bool PushIncludingState();
+    void PopIncludingState();
+    void ExecuteLoaded();
+    // Deals with a raised error before the next instruction; false when the
+    // loop must end.
+    bool HandlePendingCheck();
+    bool EnterTrap();
+    void ReleaseMessages();
+    void Halt(bool pause);
+
+    // Ends the run with a run-time error (code raised, stop requested); the
+    // text goes to the host's debug output.
+    void Fault(int32_t code, const char* format, ...) __attribute__((format(printf, 3, 4)));
+    void Debug0(const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+    // Operand and target checks; each faults and answers false on a violation.
+    bool NextOperand(int32_t& value);
+    bool JumpTo(int32_t codeOffset);
+    bool BranchBy(int32_t operandOffset, int32_t count);
+    // The address of `extent` bytes at a data offset, or null (fault).
+    unsigned char* DataItem(int32_t offset, int32_t extent);
+    // The data offset that the by-reference word at `reference` holds.
+    bool Dereference(int32_t reference, int32_t& offset);
+    bool DirectOperand(int32_t& offset);
+    bool IndirectOperand(int32_t& offset);
+    bool ReadInteger(int32_t offset, int32_t& value);
+    bool WriteInteger(int32_t offset, int32_t value);
+    bool StoreString(int32_t offset, const ZELstring& value);
+    bool ReadString(int32_t offset, ZELstring& value);
+    // A string reference onto the value stack, its item checked first.
+    void PushStringReference(int32_t offset);
+
+    // Pops an integer; a failed pop ends the run through the stack's failure.
+    int32_t Pop();
+    void Push(int32_t value);
+    bool PushCallFrame(int32_t kind, int32_t target);
+
+    // Shared bodies of the direct and the indirect forms.
+    void ArrayPushInteger(int32_t head);
+    void ArrayPopInteger(int32_t head);
+    void ArrayPushString(int32_t head);
+    void ArrayPopString(int32_t head);
+    // The data offset of the element of the array whose head lies at
+    // `head`, addressed by the indices on the value stack (popped): -1 when an
+    // index is outside; false (the run ended) when the head is unsound.
+    bool ArrayElement(int32_t head, int32_t elementSize, int32_t& offset);
+    ZELstring StackString(int32_t n);
+    void AddToInteger(int32_t offset, int32_t amount);
+    void PopStringInto(int32_t offset);
+    void IncludeOrRun(bool include);
+    void CompareStrings(bool (*holds)(int));
+    void CompareIntegers(bool (*holds)(int32_t, int32_t));
+    void Logical(bool (*holds)(bool, bool));
+
+    Handler table_[TableSize];
+    bool tableValid_ = false;
+    std::shared_ptr<ZELwatchregistry> watches_;
+};
