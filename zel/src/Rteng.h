@@ -10,6 +10,7 @@
 #pragma once
 
 #include "Zelcomon_string.h"
+#include "Zelfiles.h"
 #include "zelstack.h"
 
 #include <atomic>
@@ -75,6 +76,8 @@ public:
 
     ZEL* const host;
     const std::unique_ptr<ZELstack> valueStack;
+    // The script's twenty data files, addressed by name.
+    ZELfiles dataFiles;
     // Saved execution states of including scripts; the derived engine builds it.
     std::unique_ptr<bytestack> includeStack;
     ZELstring openReadName;
