@@ -426,3 +426,22 @@ TEST(ZELopcode, InstructionListMatchesTheInstructionSet) {
     EXPECT_EQ(ZELmnemonic(-1), nullptr);
     EXPECT_EQ(ZELmnemonic(ZELopcodeTableSize), nullptr);
 }
+
+namespace {
+
+TEST(ZELkeywordsThroughTheHost, HelpOnlyForKeywordsAndListWithTheHostGroups) {
+    RecordingHost host;
+    EXPECT_EQ(host.KeywordHelp("nosuchword").Length(), 0);
+    EXPECT_EQ(ZELkeywords::Help("nosuchword"), ZELstring("Keyword 'nosuchword' not found."));
+    EXPECT_EQ(host.KeywordHelp("ADVANCE"), ZELkeywords::Help("advance"));
+    EXPECT_NE(ZELkeywords::Find("StrLength"), nullptr);
+
+    ZELstring names[400];
+    EXPECT_EQ(host.ListKeywords("", 400, names), ZELkeywords::List("", 400, names, host.KeywordGroups));
+    host.KeywordGroups = 2;
+    const int32_t streams = host.ListKeywords("STREAM", 400, names);
+    EXPECT_EQ(streams, ZELkeywords::List("stream", 400, names, 2));
+    EXPECT_GT(streams, 0);
+}
+
+}  // namespace

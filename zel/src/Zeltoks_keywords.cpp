@@ -2,6 +2,7 @@
 
 #include "zel.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <iterator>
@@ -142,14 +143,6 @@ void CheckRow(const ZELkeywordrow& row, const ZELkeywords::Reporter& report, boo
     if (hasSignature && row.kind != tokenkind::Literal) CheckSignature(row.name, row.signature, report, ok);
 }
 
-const ZELkeywordrow* FindExact(const char* lowerName) {
-    for (int32_t i = 0; i < ZELkeywords::Count(); ++i) {
-        const ZELkeywordrow* row = ZELkeywords::Entry(i);
-        if (std::strcmp(row->name, lowerName) == 0) return row;
-    }
-    return nullptr;
-}
-
 }  // namespace
 
 const ZELkeywordrow* ZELkeywords::Entry(int32_t i) {
@@ -173,10 +166,21 @@ bool ZELkeywords::Check(std::span<const ZELkeywordrow> rows, const Reporter& rep
     return ok;
 }
 
+const ZELkeywordrow* ZELkeywords::Find(const char* name) {
+    ZELstring key(name);
+    key.ToLower();
+    // The rows are sorted by their lower-case names in byte order.
+    const ZELkeywordrow* end = Table + RowCount;
+    const ZELkeywordrow* row = std::lower_bound(Table, end, key.c_str(), [](const ZELkeywordrow& r, const char* k) {
+        return std::strcmp(r.name, k) < 0;
+    });
+    return row != end && std::strcmp(row->name, key.c_str()) == 0 ? row : nullptr;
+}
+
 ZELstring ZELkeywords::Help(const char* name) {
     ZELstring key(name);
     key.ToLower();
-    const ZELkeywordrow* row = FindExact(key.c_str());
+    const ZELkeywordrow* row = Find(name);
     if (row == nullptr) {
         ZELstring missing("Keyword '");
         missing.Append(name);

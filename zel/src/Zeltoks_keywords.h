@@ -65,6 +65,8 @@ public:
     // The same checks over any rows (the shipped table is one such span).
     static bool Check(std::span<const ZELkeywordrow> rows, const Reporter& report);
 
+    // The row of a keyword name (case-insensitive), or nullptr.
+    static const ZELkeywordrow* Find(const char* name);
     // Help text of one keyword (case-insensitive), cut to 255 characters, or
     // "Keyword '<name>' not found.".
     static ZELstring Help(const char* name);

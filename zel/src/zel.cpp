@@ -1,5 +1,7 @@
 #include "zel.h"
 
+#include "Zeltoks_keywords.h"
+
 #include "Rteng.h"
 
 #include <algorithm>
@@ -57,6 +59,7 @@ bool ZEL::HasEngine(int32_t kind) { return FindCreator(kind) != nullptr; }
 ZEL::ZEL(int32_t registerCount, int32_t engineKind)
     : RegisterCount(std::max(registerCount, MinRegisters)), Registers(size_t(RegisterCount)) {
     engine_ = CreateEngine(this, engineKind);
+    ZELkeywords::SelfTest(*this);
 }
 
 // The engine goes before the message table and the log, which it may still use.
@@ -267,4 +270,13 @@ RTeng* ZEL::SetEngine(RTeng* engine) {
     RTeng* previous = engine_.release();
     engine_.reset(engine);
     return previous;
+}
+
+ZELstring ZEL::KeywordHelp(const ZELstring& keyword) {
+    if (ZELkeywords::Find(keyword.c_str()) == nullptr) return ZELstring();
+    return ZELkeywords::Help(keyword.c_str());
+}
+
+int32_t ZEL::ListKeywords(const ZELstring& filter, int32_t max, ZELstring out[]) {
+    return ZELkeywords::List(filter.c_str(), max, out, KeywordGroups);
 }

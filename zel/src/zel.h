@@ -96,6 +96,12 @@ public:
     // The message table.
     ZELstring GetMessageText(int32_t code);
     bool AddMessage(int32_t code, const char* text);
+    // The help text of a keyword, or empty when the word is no keyword (so an
+    // editor shows hints for keywords only).
+    ZELstring KeywordHelp(const ZELstring& keyword);
+    // At most max names of the keywords of this host's groups that contain the
+    // filter; returns their count.
+    int32_t ListKeywords(const ZELstring& filter, int32_t max, ZELstring out[]);
 
     // Where the base host's console operations read and write.
     void SetConsole(std::FILE* out, std::FILE* err, std::FILE* in);
