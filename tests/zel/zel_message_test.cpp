@@ -1,7 +1,11 @@
 #include "zel_message.h"
 
+#include "TempFolder.h"
+
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -38,6 +42,58 @@ TEST(ZELmessage, AttributesAreBoundedAndClamped) {
     message.Clear();
     EXPECT_EQ(message.Type, 0);
     for (int32_t i = 0; i < 5; ++i) EXPECT_EQ(message.AttributeLength(i), 0);
+}
+
+std::string FileText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST(ZELmessage, LoadAttributeStopsAtNulEndOrCapacity) {
+    TempFolder folder;
+    struct Case {
+        const char* name;
+        std::string content;
+        int32_t length;
+    } cases[] = {
+        {"nul.bin", std::string("ab\0cd", 5), 2},
+        {"long.bin", std::string(300, 'z'), 255},
+        {"empty.bin", "", 0},
+        {"bytes.bin", "\x80\xff\n", 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ZELmessage message(1, 5);
+        message.SetAttribute(2, "old", 3);
+        const std::string path = folder.WriteFile(c.name, c.content);
+        EXPECT_EQ(message.LoadAttribute(2, path.c_str()), c.length);
+        char out[256];
+        EXPECT_EQ(message.GetAttribute(2, out, 256), c.length);
+        EXPECT_EQ(std::string(out, size_t(c.length)), c.content.substr(0, size_t(c.length)));
+    }
+
+    ZELmessage message(1, 5);
+    message.SetAttribute(0, "kept", 4);
+    EXPECT_EQ(message.LoadAttribute(0, (folder / "missing.bin").c_str()), -1);
+    EXPECT_EQ(message.AttributeLength(0), 4);
+    EXPECT_EQ(message.LoadAttribute(5, folder.WriteFile("x.bin", "x").c_str()), -1);
+}
+
+TEST(ZELmessage, SaveAttributeReplacesTheFile) {
+    TempFolder folder;
+    const std::string path = folder.WriteFile("out.bin", "a much longer earlier content");
+    ZELmessage message(1, 5);
+    const char bytes[] = {'o', 0, 'k', char(0x80)};
+    message.SetAttribute(1, bytes, 4);
+    EXPECT_EQ(message.SaveAttribute(1, path.c_str()), 4);
+    EXPECT_EQ(FileText(path), std::string(bytes, 4));
+
+    // Names written with backslashes reach the same file.
+    EXPECT_EQ(message.SaveAttribute(3, (folder.Path() + "\\out.bin").c_str()), 0);
+    EXPECT_EQ(FileText(path), "");
+
+    EXPECT_EQ(message.SaveAttribute(5, path.c_str()), -1);
+    EXPECT_EQ(message.SaveAttribute(1, (folder / "no/such/folder/out.bin").c_str()), -1);
 }
 
 // A queue whose pool only counts what it gets back, and which records the

@@ -1,7 +1,10 @@
 #include "zel_message.h"
 
-#include <cstring>
+#include "PathNames.h"
+#include "Zelfiles.h"
+
 #include <mutex>
+#include <unistd.h>
 
 ZELmessage::ZELmessage(int32_t type, int32_t attributeCount)
     : Type(type), attributes_(size_t(attributeCount < 0 ? 0 : attributeCount)) {}
@@ -26,6 +29,29 @@ int32_t ZELmessage::GetAttribute(int32_t index, void* buffer, int32_t max) {
 
 int32_t ZELmessage::AttributeLength(int32_t index) {
     return IsAttribute(index) ? attributes_[size_t(index)].Length() : -1;
+}
+
+int32_t ZELmessage::LoadAttribute(int32_t index, const char* fileName) {
+    if (!IsAttribute(index) || fileName == nullptr) return -1;
+    kafile file;
+    if (file.Open(fileName, kafile::ModeRead) != 1) return -1;
+    ZELstring& attribute = attributes_[size_t(index)];
+    attribute.Clear();
+    // ReadChar answers 0 for a NUL byte and -1 at the end of the file.
+    for (int32_t c; attribute.Length() < ZELstring::MaxLength && (c = file.ReadChar()) > 0;)
+        attribute.AppendChar(char(c));
+    return attribute.Length();
+}
+
+// The file is deleted first: opening for writing never truncates, and a
+// longer earlier file must not leave its tail behind.
+int32_t ZELmessage::SaveAttribute(int32_t index, const char* fileName) {
+    if (!IsAttribute(index) || fileName == nullptr) return -1;
+    ::unlink(platform::ResolvePath(fileName).c_str());
+    kafile file;
+    if (file.Open(fileName, kafile::ModeReadWrite) != 1) return -1;
+    const ZELstring& attribute = attributes_[size_t(index)];
+    return file.Write(attribute.Data(), attribute.Length());
 }
 
 ZELmessagequeue::~ZELmessagequeue() {

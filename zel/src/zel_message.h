@@ -30,6 +30,13 @@ public:
     // Copies min(max, length) bytes without a NUL; -1 when index names no attribute.
     virtual int32_t GetAttribute(int32_t index, void* buffer, int32_t max);
     virtual int32_t AttributeLength(int32_t index);
+    // The attribute becomes the file's first bytes, up to its end, its first
+    // NUL or 255 bytes; the new length, or -1 when index names no attribute
+    // or the file cannot be read.
+    virtual int32_t LoadAttribute(int32_t index, const char* fileName);
+    // Replaces the file by one holding the attribute's bytes; the count
+    // written, or -1 when index names no attribute or the file cannot be made.
+    virtual int32_t SaveAttribute(int32_t index, const char* fileName);
 
     int32_t AttributeCount() const { return int32_t(attributes_.size()); }
 
