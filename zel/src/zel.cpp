@@ -231,7 +231,7 @@ bool ZEL::DrawBox() {
 
 bool ZEL::Load(const ZELstring& fileName) { return engine_->LoadScript(fileName); }
 
-bool ZEL::Run(int32_t count) { return engine_->Run(count); }
+int32_t ZEL::Run(int32_t count) { return engine_->Run(count) ? 1 : 0; }
 
 bool ZEL::Stop() { return engine_->Stop(); }
 

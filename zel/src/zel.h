@@ -76,7 +76,8 @@ public:
 
     // Driving the engine.
     bool Load(const ZELstring& fileName);
-    bool Run(int32_t count);
+    // 1 when the engine ran the script (to its end or a pause), else 0.
+    int32_t Run(int32_t count);
     bool Stop();
     bool Pause();
     bool Resume();
