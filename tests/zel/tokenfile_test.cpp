@@ -116,6 +116,9 @@ TEST_F(tokenfileTest, GoldenTokenStreams) {
         {"A{X}{Y}B\n",
          "167:HOSTCMD | 1000:implicit host line | 702:\"A\" | 1022:, | 800:X | 1022:, | 800:Y | "
          "1022:, | 702:\"B\" | 1001:) | 0:"},
+        {"A,{X} \n@b\n",
+         "167:HOSTCMD | 1000:implicit host line | 702:\"A,\" | 1022:, | 800:X | 1022:, | 702:\" \" | "
+         "1001:) | 800:B | 0:"},
         // A continued line ends at a comment line or a statement line.
         {"A,\n!c\n@b\n", "167:HOSTCMD | 1000:implicit host line | 702:\"A,\" | 1001:) | 800:B | 0:"},
         {"A,\n@b\n", "167:HOSTCMD | 1000:implicit host line | 702:\"A,\" | 1001:) | 800:B | 0:"},

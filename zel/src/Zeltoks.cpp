@@ -401,6 +401,8 @@ bool tokenfile::stepEmbeddedName(token& out) {
         next = readchar();
     }
     produceName(out, word, 0, hostLineStart_, true);
+    // Only a ',' or '&' that ends the line continues it, not one before the name.
+    hostContinued_ = false;
     if (next == '}') {
         next = readchar();
     } else {
