@@ -11,12 +11,17 @@
 #include <cstdint>
 
 class ZEL;
+class ZELcodesegment;
 class ZELdatasegment;
 class ZELctfiles;
 class ZELctlabels;
 class ZELctlines;
 class ZELctscopes;
 class ZELctvars;
+class exptree;
+class symboltree;
+class token;
+class tokenfile;
 
 class ZELc {
 public:
@@ -41,7 +46,31 @@ public:
     void ReportWarning(int32_t file, int32_t line, int32_t code, const char* tail, ...)
         __attribute__((format(printf, 5, 6)));
 
+    // Expressions, operands and arguments, read from the current token file.
+    // Each parses from the current token on and reports through this object.
+
+    // One expression. With a target the finished tree hangs below the
+    // target's tail and its code is emitted with the target's; without one
+    // the code is emitted at once. The expression's type.
+    int32_t ParseExpression(ZELcodesegment& code, symboltree* scope, exptree* target);
+    // The operand a resolved name stands for: a variable, constant, array
+    // element or function call.
+    void ParseOperand(ZELcodesegment& code, symboltree* scope, token& name, exptree& target);
+    // An array's subscripts in brackets, one integer expression per dimension.
+    void ParseSubscripts(ZELcodesegment& code, symboltree* scope, token& array, exptree& target);
+    // An expression folded with named constants inlined, its root copied to
+    // `out`: the type when it is constant, -2 when not, -1 when empty.
+    int32_t ParseConstant(ZELcodesegment& code, symboltree* scope, token& out);
+    // The arguments of `owner` checked against its signature (its second
+    // text) and hung below the target's tail so that the virtual machine
+    // pops the count word (when the signature has one) and then the first
+    // argument first. `bare`: no parentheses around them. The number of
+    // words passed.
+    int32_t ParseParams(ZELcodesegment& code, symboltree* scope, token& owner, exptree& target,
+                        bool bare);
+
     ZEL* host;
+    tokenfile* tokens = nullptr;  // the source being read
     // The compile-time tables of the image, filled by the scopes and parsers.
     ZELctscopes* scopes = nullptr;
     ZELctlabels* labels = nullptr;
