@@ -5,6 +5,7 @@
 #include "Zelmagic_opcodes.h"
 #include "Zelsyms.h"
 #include "Zelsyms_exptree.h"
+#include "Zeltoks_keywords.h"
 #include "Zeltoks.h"
 #include "compile_host.h"
 
@@ -316,6 +317,28 @@ TEST_F(ZELcParseTest, RepeatedSignaturesTakeWholeGroupsAfterAComma) {
     EXPECT_EQ(code.back(), OP_DIALOG);
     EXPECT_EQ(code[code.size() - 2], 16);  // the count word is pushed last
     EXPECT_TRUE(host.errors.empty());
+}
+
+TEST_F(ZELcParseTest, LabelArgumentsQueueAReferenceToTheirPlaceholder) {
+    host.KeywordGroups |= ZELgroup::Terminal;
+    code.emit(true, OP_NOP);
+    EXPECT_EQ(Call("evdelete(here)"), (Code{OP_iPUSHi, -1, OP_iPUSHi, 1, OP_EVDELETE}));
+    ASSERT_EQ(program.PendingReferences().size(), 1u);
+    const token& reference = program.PendingReferences()[0];
+    EXPECT_EQ(reference.id, tokenid::Label);
+    EXPECT_EQ(reference.codeOffset, codeStart + 4);
+    EXPECT_STREQ(reference.text.c_str(), "HERE");
+    EXPECT_TRUE(host.errors.empty());
+
+    Call("evdelete(5)");
+    EXPECT_EQ(Errors(), std::vector<std::string>{Text(41) + " 1 of 'EVDELETE' but got '5'"});
+    EXPECT_EQ(program.PendingReferences().size(), 1u);
+
+    // Declared where the program's scope resolves it at the end.
+    token here;
+    here.set("HERE", tokenkind::Name, tokenid::Label, 1, 1, 0, "", returntype::None);
+    here.codeOffset = 0;
+    program.Add(here, false, 0);
 }
 
 TEST_F(ZELcParseTest, WrongArgumentsAreEachReported) {
