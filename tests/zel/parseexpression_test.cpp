@@ -91,13 +91,13 @@ protected:
     }
 
     // The code of a keyword call statement: the keyword and its arguments.
-    Code Call(const std::string& text, int32_t* words = nullptr) {
+    Code Call(const std::string& text, int32_t* words = nullptr, bool bare = false) {
         Source(text);
         token keyword;
         file->gettoken(keyword, &program, true);
         exptree tree(compiler, code, &program);
         tree.add(keyword);
-        int32_t n = compiler.ParseParams(code, &program, keyword, tree, false);
+        int32_t n = compiler.ParseParams(code, &program, keyword, tree, bare);
         if (words != nullptr) *words = n;
         tree.generate(true);
         return Words(code, codeStart);
@@ -308,6 +308,18 @@ TEST_F(ZELcParseTest, KeywordArgumentsArePoppedFirstToLastAfterTheirCount) {
     EXPECT_EQ(Call("advance(s, t, SINGLE)"),
               (Code{OP_sPUSHd, literal, OP_sPUSHd, t, OP_sPUSHd, s, OP_iPUSHi, 3, OP_ADVANCE}));
     EXPECT_EQ(StringAt(literal), 0);
+}
+
+TEST_F(ZELcParseTest, BareArgumentsGoWithoutParentheses) {
+    host.KeywordGroups |= ZELgroup::HostConnection;
+    int32_t words = 0;
+    int32_t literal = data().size();
+    EXPECT_EQ(Call("hostcmd \"ls\", a", &words, true),
+              (Code{OP_iPUSHd, a, OP_iPUSHi, 0, OP_sPUSHd, literal, OP_iPUSHi, 2, OP_iPUSHi, 4,
+                    OP_HOSTCMD}));
+    EXPECT_EQ(words, 4);
+    EXPECT_EQ(Next(), "END");
+    EXPECT_TRUE(host.errors.empty());
 }
 
 TEST_F(ZELcParseTest, RepeatedSignaturesTakeWholeGroupsAfterAComma) {
