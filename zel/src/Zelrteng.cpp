@@ -61,6 +61,7 @@ ZELrteng::ZELrteng(ZEL* owner) : RTeng(owner), watches_(std::make_shared<ZELwatc
     includeStack = std::make_unique<bytestack>(int32_t(MaxIncludes * sizeof(ZELstateinformation)));
     checkEnabled = checkDefault = owner->CheckDefault;
     upperCaseInput = true;
+    streams = std::make_unique<ZELstreams>(this);
     skipNextCheck = false;
     BuildTable();
 }
@@ -78,6 +79,7 @@ ZELrteng::~ZELrteng() {
         PopIncludingState();
     }
     Unload();
+    streams.reset();
     watches_->InvalidateAll();
 }
 
@@ -106,6 +108,7 @@ void ZELrteng::BuildTable() {
     };
     for (const HandlerRow& row : ControlHandlers()) store(row.opcode, row.handler);
     for (const HandlerRow& row : DataHandlers()) store(row.opcode, row.handler);
+    for (const HandlerRow& row : SystemHandlers()) store(row.opcode, row.handler);
     for (int32_t opcode : NotBuiltOpcodes()) store(opcode, &ZELrteng::mci_NotBuilt);
 
     int32_t instructions = 1;  // NOP itself
@@ -455,6 +458,7 @@ void ZELrteng::Reset() {
     patterns.Clear();
     openReadName.Clear();
     ReleaseMessages();
+    streams->CloseAll();
     valueStack->reset();
     checkEnabled = checkDefault = host->CheckDefault;
     upperCaseInput = true;

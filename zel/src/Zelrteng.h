@@ -19,6 +19,7 @@
 #include "Zelcomon_image.h"
 #include "Zelcomon_string.h"
 #include "Zelpats.h"
+#include "Zelstrms.h"
 
 #include <cstdint>
 #include <map>
@@ -123,9 +124,9 @@ public:
     ZELstateinformation state;
     ZELmessage* currentMessage = nullptr;
     ZELmessage* receivedMessage = nullptr;
+    // The script's stream handles.
+    std::unique_ptr<ZELstreams> streams;
     ZELpatterns patterns;
-    int32_t patternLevel = 0;
-    int32_t patternCaseFlag = -1;
 
     // Instruction handlers. Program control:
     void mci_NOP();
@@ -222,6 +223,11 @@ public:
     void mci_dsVAREXIST();
     void mci_dsFLUSHVAR();
     void mci_GETSESSVARS();
+    // Waiting (ends early on a pause request):
+    void mci_SLEEP();
+    void mci_SLEEP5();
+    void mci_SLEEP1000();
+    void mci_SLEEP60000();
     // An instruction of the set whose handler this build does not carry.
     void mci_NotBuilt();
 
@@ -235,6 +241,7 @@ private:
     // The handler rows of each instruction group, defined by the group's unit.
     static std::span<const HandlerRow> ControlHandlers();
     static std::span<const HandlerRow> DataHandlers();
+    static std::span<const HandlerRow> SystemHandlers();
     // Opcodes of the instruction set whose groups are not built yet.
     static std::span<const int32_t> NotBuiltOpcodes();
 
@@ -296,6 +303,7 @@ private:
     void CompareStrings(bool (*holds)(int));
     void CompareIntegers(bool (*holds)(int32_t, int32_t));
     void Logical(bool (*holds)(bool, bool));
+    void Sleep(int32_t unitMs);
 
     Handler table_[TableSize];
     bool tableValid_ = false;

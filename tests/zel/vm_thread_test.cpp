@@ -1,0 +1,101 @@
+// Pause, resume, break and stop from another thread while the engine runs on
+// its own.
+#include "TempFolder.h"
+#include "ZelAssembler.h"
+#include "ZelTestHost.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+namespace {
+
+class ZELrtengThreads : public ::testing::Test {
+protected:
+    ZELrtengThreads() {
+        host.CheckDefault = false;
+        host.Vm().checkEnabled = host.Vm().checkDefault = false;
+    }
+
+    void Load(ZelAssembler& program) {
+        program.Op(OP_EOF);
+        ASSERT_TRUE(host.Load(program.Save(folder / "p.zel").c_str()));
+    }
+    // Runs the script on a thread of its own; returns once its loop is entered.
+    void RunInBackground() {
+        runner = std::thread([this] { host.Run(1); });
+        while (!host.Vm().inExecuteLoop) std::this_thread::yield();
+    }
+
+    TempFolder folder;
+    ZelTestHost host;
+    std::thread runner;
+};
+
+// A script in a one-minute delay: a stop is refused while it runs, a pause
+// ends the wait within one step and leaves it loaded after the delay
+// instruction; then the stop unloads it.
+TEST_F(ZELrtengThreads, PauseEndsALongWaitAndStopIsRefusedWhileRunning) {
+    ZelAssembler a;
+    a.Int(60).Op(OP_SLEEP1000).Int(1).Int(1).Op(OP_QUIT);
+    Load(a);
+    const int32_t afterSleep = 12;
+    RunInBackground();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_FALSE(host.Stop()) << "a stop during a run is refused";
+    EXPECT_TRUE(host.Pause());
+    runner.join();
+    EXPECT_TRUE(host.ScriptLoaded);
+    EXPECT_EQ(host.Vm().state.programCounter, afterSleep);
+    EXPECT_FALSE(host.QuitRequested);
+    EXPECT_TRUE(host.Stop());
+    EXPECT_FALSE(host.Vm().state.image != nullptr);
+}
+
+// A busy loop halts between two instructions; a later Run goes on there.
+TEST_F(ZELrtengThreads, PauseHaltsABusyLoopAndRunGoesOn) {
+    ZelAssembler a;
+    const int32_t spins = a.Integer(0), stop = a.Integer(0);
+    auto top = a.NewLabel();
+    a.Bind(top).Op(OP_iINCd, {spins}).Op(OP_iPUSHd, {stop}).Jump(OP_JIFZi, top);
+    a.Op(OP_iPUSHd, {spins}).Int(1).Op(OP_QUIT);
+    Load(a);
+    RunInBackground();
+    while (platform::ReadInt32LE(host.Vm().state.dataBase + spins) == 0) std::this_thread::yield();
+    host.Pause();
+    runner.join();
+    ASSERT_TRUE(host.ScriptLoaded);
+    const int32_t counted = platform::ReadInt32LE(host.Vm().state.dataBase + spins);
+    EXPECT_GT(counted, 0);
+
+    platform::WriteInt32LE(host.Vm().state.dataBase + stop, 1);
+    EXPECT_TRUE(host.Resume());
+    host.Run(1);
+    EXPECT_GT(host.ExitStatus, counted - 1);
+    EXPECT_FALSE(host.ScriptLoaded);
+}
+
+// Break pauses and raises the error flag with the stored code kept; with
+// @CHECK on, the next Run reports it before the next instruction.
+TEST_F(ZELrtengThreads, BreakPausesWithTheErrorFlagRaised) {
+    ZelAssembler a;
+    auto top = a.NewLabel();
+    a.Int(-1).Int(1).Op(OP_CHECK).Bind(top).Int(60).Op(OP_SLEEP1000).Jump(OP_JMPi, top);
+    Load(a);
+    host.LastError = 42;
+    RunInBackground();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_TRUE(host.Break());
+    runner.join();
+    EXPECT_TRUE(host.Vm().errorFlag);
+    EXPECT_EQ(host.LastError, 42);
+    EXPECT_TRUE(host.runtimeErrors.empty());
+
+    host.Run(1);  // the pending check halts again at once
+    ASSERT_EQ(host.runtimeErrors.size(), 1u);
+    EXPECT_EQ(host.runtimeErrors[0].code, 42);
+    EXPECT_TRUE(host.Stop());
+}
+
+}  // namespace
