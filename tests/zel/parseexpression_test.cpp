@@ -212,7 +212,7 @@ TEST_F(ZELcParseTest, ParseConstantInlinesNamedConstants) {
         int32_t value;
     };
     const Case cases[] = {
-        {"K * 2 + 1", 0, 13}, {"(K)", 0, 6}, {"-K", 0, -6}, {"K > 5", 1, -1}, {"a + 1", -2, 0},
+        {"K * 2 + 1", 0, 13}, {"(K)", 0, 6}, {"-K", 0, -6}, {"K > 5", 1, 1}, {"a + 1", -2, 0},
     };
     for (const Case& c : cases) {
         Source(c.text);

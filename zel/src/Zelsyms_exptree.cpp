@@ -30,7 +30,10 @@ constexpr int32_t ErrorNotOnTheseTypes = 82;
 
 constexpr int32_t WithdrawnGroup = 16;
 constexpr int32_t UnaryLevel = 12;
+// The boolean operators give -1 for true, the comparisons 1, as the virtual
+// machine's instructions do, so a folded constant equals the computed one.
 constexpr int32_t True = -1;
+constexpr int32_t ComparisonTrue = 1;
 constexpr int32_t False = 0;
 
 using IntegerFold = bool (*)(int32_t a, int32_t b, int32_t& result);
@@ -454,7 +457,7 @@ bool FoldOperator(ZELc& compiler, exptree::expnode& n, const token& a, const tok
             resultId = tokenid::IntegerLiteral;
         } else if (row != nullptr && row->order != nullptr) {
             int order = a.value < b.value ? -1 : (a.value > b.value ? 1 : 0);
-            result = row->order(order) ? True : False;
+            result = row->order(order) ? ComparisonTrue : False;
         } else {
             return unsupported(ErrorNotOnIntegers);
         }
@@ -474,7 +477,7 @@ bool FoldOperator(ZELc& compiler, exptree::expnode& n, const token& a, const tok
             joined = a.secondText + b.secondText;
             resultId = tokenid::StringLiteral;
         } else if (row != nullptr && row->order != nullptr) {
-            result = row->order(a.secondText.Compare(b.secondText)) ? True : False;
+            result = row->order(a.secondText.Compare(b.secondText)) ? ComparisonTrue : False;
         } else {
             return unsupported(ErrorNotOnStrings);
         }
