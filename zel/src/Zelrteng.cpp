@@ -41,20 +41,7 @@ bool IsReadableFile(const ZELstring& name) {
 
 }  // namespace
 
-bool longstack::push(int32_t value) {
-    if (top_ >= Capacity) return false;
-    entries_[top_++] = value;
-    return true;
-}
 
-bool longstack::pop(int32_t& value) {
-    if (top_ <= 0) {
-        value = 0;
-        return false;
-    }
-    value = entries_[--top_];
-    return true;
-}
 
 ZELrteng::ZELrteng(ZEL* owner) : RTeng(owner), watches_(std::make_shared<ZELwatchregistry>()) {
     ClearState(state);
@@ -549,17 +536,11 @@ bool ZELrteng::RewindLine() {
 
 // ---------------------------------------------------------------- operands
 
-bool ZELrteng::NextOperand(int32_t& value) {
-    const int32_t pc = state.programCounter;
-    if (pc < 0 || pc > state.codeSize - 4) {
-        value = 0;
-        Fault(501, "ZELrteng - operand at %" PRId32 " beyond the %" PRId32 " bytes of code", pc,
-              state.codeSize);
-        return false;
-    }
-    value = platform::ReadInt32LE(state.codeBase + pc);
-    state.programCounter = pc + 4;
-    return true;
+bool ZELrteng::OperandFault(int32_t& value) {
+    value = 0;
+    Fault(501, "ZELrteng - operand at %" PRId32 " beyond the %" PRId32 " bytes of code",
+          state.programCounter, state.codeSize);
+    return false;
 }
 
 bool ZELrteng::JumpTo(int32_t codeOffset) {
@@ -585,35 +566,10 @@ bool ZELrteng::BranchBy(int32_t operandOffset, int32_t count) {
     return true;
 }
 
-unsigned char* ZELrteng::DataItem(int32_t offset, int32_t extent) {
-    if (offset < 0 || extent < 0 || int64_t(offset) + extent > state.dataSize) {
-        Fault(500, "ZELrteng - data offset %" PRId32 " (%" PRId32 " bytes) outside the %" PRId32
-                   " bytes of data",
-              offset, extent, state.dataSize);
-        return nullptr;
-    }
-    return state.dataBase + offset;
-}
-
-bool ZELrteng::ReadInteger(int32_t offset, int32_t& value) {
-    const unsigned char* item = DataItem(offset, 4);
-    value = item != nullptr ? platform::ReadInt32LE(item) : 0;
-    return item != nullptr;
-}
-
-bool ZELrteng::WriteInteger(int32_t offset, int32_t value) {
-    unsigned char* item = DataItem(offset, 4);
-    if (item != nullptr) platform::WriteInt32LE(item, value);
-    return item != nullptr;
-}
-
-bool ZELrteng::Dereference(int32_t reference, int32_t& offset) { return ReadInteger(reference, offset); }
-
-bool ZELrteng::DirectOperand(int32_t& offset) { return NextOperand(offset); }
-
-bool ZELrteng::IndirectOperand(int32_t& offset) {
-    int32_t reference;
-    return NextOperand(reference) && Dereference(reference, offset);
+unsigned char* ZELrteng::DataFault(int32_t offset, int32_t extent) {
+    Fault(500, "ZELrteng - data offset %" PRId32 " (%" PRId32 " bytes) outside the %" PRId32 " bytes of data",
+          offset, extent, state.dataSize);
+    return nullptr;
 }
 
 // A string in the data section is its length word, the characters and a NUL;
@@ -653,10 +609,4 @@ void ZELrteng::PushStringReference(int32_t offset) {
     valueStack->pushoffset(offset);
 }
 
-int32_t ZELrteng::Pop() {
-    int32_t value = 0;
-    valueStack->popvalue(value);
-    return value;
-}
 
-void ZELrteng::Push(int32_t value) { valueStack->pushvalue(value); }

@@ -14,6 +14,7 @@
 // set before every instruction.
 #pragma once
 
+#include "LittleEndian.h"
 #include "Memblock.h"
 #include "Rteng.h"
 #include "Zelcomon_image.h"
@@ -36,9 +37,20 @@ public:
     static constexpr int32_t Capacity = 100;
 
     // False, with nothing pushed, when the stack is full.
-    bool push(int32_t value);
+    bool push(int32_t value) {
+        if (top_ >= Capacity) return false;
+        entries_[top_++] = value;
+        return true;
+    }
     // False, with value 0, when the stack is empty.
-    bool pop(int32_t& value);
+    bool pop(int32_t& value) {
+        if (top_ <= 0) {
+            value = 0;
+            return false;
+        }
+        value = entries_[--top_];
+        return true;
+    }
     bool hasroom(int32_t n) const { return n <= Capacity - top_; }
     int32_t depth() const { return top_; }
     void clear() { top_ = 0; }
@@ -265,8 +277,12 @@ private:
     void Fault(int32_t code, const char* format, ...) __attribute__((format(printf, 3, 4)));
     void Debug0(const char* format, ...) __attribute__((format(printf, 2, 3)));
 
-    // Operand and target checks; each faults and answers false on a violation.
+    // Operand and target checks; each faults and answers false on a
+    // violation. The checks that every instruction makes are inline; the
+    // faults they lead to are not.
     bool NextOperand(int32_t& value);
+    bool OperandFault(int32_t& value);
+    unsigned char* DataFault(int32_t offset, int32_t extent);
     bool JumpTo(int32_t codeOffset);
     bool BranchBy(int32_t operandOffset, int32_t count);
     // The address of `extent` bytes at a data offset, or null (fault).
@@ -309,3 +325,47 @@ private:
     bool tableValid_ = false;
     std::shared_ptr<ZELwatchregistry> watches_;
 };
+
+inline bool ZELrteng::NextOperand(int32_t& value) {
+    const int32_t pc = state.programCounter;
+    if (pc < 0 || pc > state.codeSize - 4) [[unlikely]]
+        return OperandFault(value);
+    value = platform::ReadInt32LE(state.codeBase + pc);
+    state.programCounter = pc + 4;
+    return true;
+}
+
+inline unsigned char* ZELrteng::DataItem(int32_t offset, int32_t extent) {
+    if (offset < 0 || extent < 0 || int64_t(offset) + extent > state.dataSize) [[unlikely]]
+        return DataFault(offset, extent);
+    return state.dataBase + offset;
+}
+
+inline bool ZELrteng::ReadInteger(int32_t offset, int32_t& value) {
+    const unsigned char* item = DataItem(offset, 4);
+    value = item != nullptr ? platform::ReadInt32LE(item) : 0;
+    return item != nullptr;
+}
+
+inline bool ZELrteng::WriteInteger(int32_t offset, int32_t value) {
+    unsigned char* item = DataItem(offset, 4);
+    if (item != nullptr) platform::WriteInt32LE(item, value);
+    return item != nullptr;
+}
+
+inline bool ZELrteng::Dereference(int32_t reference, int32_t& offset) { return ReadInteger(reference, offset); }
+
+inline bool ZELrteng::DirectOperand(int32_t& offset) { return NextOperand(offset); }
+
+inline bool ZELrteng::IndirectOperand(int32_t& offset) {
+    int32_t reference;
+    return NextOperand(reference) && Dereference(reference, offset);
+}
+
+inline int32_t ZELrteng::Pop() {
+    int32_t value = 0;
+    valueStack->popvalue(value);
+    return value;
+}
+
+inline void ZELrteng::Push(int32_t value) { valueStack->pushvalue(value); }

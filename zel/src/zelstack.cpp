@@ -58,13 +58,14 @@ void ZELstack::afterpush() {
 void ZELstack::pushvalue(const ZELstring& value) {
     if (!push(TagValue, "ZELstack::pushvalue 2 - Stack overflow")) return;
     entries_[size_t(depth_)].value = value;
+    entries_[size_t(depth_)].wordOnly = false;
     afterpush();
 }
 
 void ZELstack::pushvalue(int32_t value) {
     if (!push(TagValue, "ZELstack::pushvalue 3 - Stack overflow")) return;
     Entry& entry = entries_[size_t(depth_)];
-    entry.value.Clear();
+    entry.wordOnly = true;
     platform::WriteInt32LE(&entry.value, value);
     if (depth_ + 1 > capacity_ - NearFullMargin) nearFull_ = true;
     afterpush();
@@ -73,7 +74,7 @@ void ZELstack::pushvalue(int32_t value) {
 void ZELstack::pushoffset(int32_t offset) {
     if (!push(TagOffset, "ZELstack::pushoffset - Stack overflow")) return;
     Entry& entry = entries_[size_t(depth_)];
-    entry.value.Clear();
+    entry.wordOnly = true;
     platform::WriteInt32LE(&entry.value, offset);
     afterpush();
 }
@@ -131,7 +132,16 @@ ZELstring* ZELstack::peekptr(int32_t n) {
         return scratch();
     }
     Entry& entry = entries_[size_t(depth_ - 1 - n)];
-    if (entry.tag != TagOffset) return &entry.value;
+    if (entry.tag != TagOffset) {
+        if (entry.wordOnly) {
+            // An integer read as a string: its length word and no stale characters.
+            const int32_t word = platform::ReadInt32LE(&entry.value);
+            entry.value.Clear();
+            platform::WriteInt32LE(&entry.value, word);
+            entry.wordOnly = false;
+        }
+        return &entry.value;
+    }
     char* item = stringitem(platform::ReadInt32LE(&entry.value));
     if (item == nullptr) {
         fail("ZELstack::peekptr - Bad data offset");

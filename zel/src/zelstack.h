@@ -57,6 +57,10 @@ public:
 private:
     struct Entry {
         int32_t tag;
+        // Only the first four bytes of value are written by an integer or
+        // offset push; the characters are zeroed when the entry is first read
+        // as a string, so no push pays for clearing 256 bytes.
+        bool wordOnly;
         ZELstring value;
     };
 
