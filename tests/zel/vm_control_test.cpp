@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include "zel_message.h"
+
 #include <algorithm>
+#include <memory>
 
 namespace {
 
@@ -316,6 +319,52 @@ TEST_F(ZELrtengControl, GotoLabelAndLineAndRewind) {
     EXPECT_EQ(host.Vm().state.programCounter, afterPause);
     host.Run(1);
     EXPECT_EQ(host.ExitStatus, 2);
+}
+
+}  // namespace
+
+namespace {
+
+// A queue that keeps the messages handed back to it.
+class RecordingQueue : public ZELmessagequeue {
+public:
+    ZELmessage* NewMessage(int32_t type) override { return new ZELmessage(type, 5); }
+    void ReleaseMessage(ZELmessage*& message) override {
+        released.emplace_back(message);
+        message = nullptr;
+    }
+    int32_t Post(ZELmessage*&, int32_t) override { return 0; }
+    int32_t SendAndWait(ZELmessage*&, int32_t) override { return 0; }
+    bool Wait(int32_t) override { return false; }
+    void Wake() override {}
+    void ResetWake() override {}
+    bool PostNew(int32_t, bool) override { return false; }
+
+    std::vector<std::unique_ptr<ZELmessage>> released;
+};
+
+// A stop gives the engine's messages back to the host's queue, or, on a
+// host without one, deletes them (the sanitizer build sees any leak).
+TEST_F(ZELrtengControl, StopReleasesMessagesToTheHostsQueueOnlyWhenThereIsOne) {
+    ZelAssembler a;
+    a.Op(OP_PAUSE);
+    ASSERT_TRUE(LoadProgram(a));
+    host.Run(1);
+    host.Vm().currentMessage = new ZELmessage(7, 5);
+    host.Vm().receivedMessage = new ZELmessage(8, 5);
+    EXPECT_TRUE(host.Stop());
+    EXPECT_EQ(host.Vm().currentMessage, nullptr);
+    EXPECT_EQ(host.Vm().receivedMessage, nullptr);
+
+    RecordingQueue queue;
+    host.MessageQueue = &queue;
+    ASSERT_TRUE(LoadProgram(a));
+    host.Run(1);
+    host.Vm().currentMessage = new ZELmessage(9, 5);
+    EXPECT_TRUE(host.Stop());
+    ASSERT_EQ(queue.released.size(), 1u);
+    EXPECT_EQ(queue.released[0]->Type, 9);
+    host.MessageQueue = nullptr;
 }
 
 }  // namespace

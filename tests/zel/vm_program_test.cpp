@@ -189,6 +189,26 @@ const ProgramCase kPrograms[] = {
          a.Op(OP_sPUSHd, {other}).Op(OP_dsPUSH).Op(OP_POP);                         // 701
          Quit(a);
      }, 2, 701},
+    {"GETSESSVARS pages through five variables with three rows", [](ZelAssembler& a) {
+         const int32_t rows = a.Array(260, {1, 3, 1, 2});
+         const std::string keys = "EDCBA";
+         for (char key : keys)
+             a.Op(OP_sPUSHd, {a.String(std::string(1, char(key + 32)))})
+                 .Op(OP_sPUSHd, {a.String(std::string(1, key))})
+                 .Op(OP_dsPOP);
+         a.Int(rows).Int(1).Op(OP_GETSESSVARS).Int(10).Op(OP_iMUL);       // 2 left: 20
+         a.Int(3).Int(rows).Int(2).Op(OP_GETSESSVARS).Op(OP_iADD);         // 0 left
+         a.Int(1).Int(1).Op(OP_asPUSHd, {rows}).Op(OP_sPUSHd, {a.String("D")}).Op(OP_sEQ).Op(OP_iADD);
+         a.Int(2).Int(2).Op(OP_asPUSHd, {rows}).Op(OP_sPUSHd, {a.String("e")}).Op(OP_sEQ).Op(OP_iADD);
+         a.Int(1).Int(3).Op(OP_asPUSHd, {rows}).Op(OP_sPUSHd, {a.String("C")}).Op(OP_sEQ).Op(OP_iADD);
+         Quit(a);
+     }, 23, 0},
+    {"GETSESSVARS into a one-dimensional array raises 522", [](ZelAssembler& a) {
+         const int32_t list = a.Array(260, {1, 4});
+         a.Op(OP_sPUSHd, {a.String("v")}).Op(OP_sPUSHd, {a.String("K")}).Op(OP_dsPOP);
+         a.Int(list).Int(1).Op(OP_GETSESSVARS);
+         Quit(a);
+     }, 0, 522},
     {"unassigned opcode stops with 500", [](ZelAssembler& a) {
          a.Op(157);
          QuitWith(a, 1);
