@@ -368,3 +368,20 @@ TEST_F(ZELrtengControl, StopReleasesMessagesToTheHostsQueueOnlyWhenThereIsOne) {
 }
 
 }  // namespace
+
+namespace {
+
+// A stop closes the script's data files.
+TEST_F(ZELrtengControl, StopClosesTheDataFiles) {
+    ZelAssembler a;
+    a.Op(OP_PAUSE);
+    ASSERT_TRUE(LoadProgram(a));
+    host.Run(1);
+    const std::string name = folder.WriteFile("data.txt", "line\n");
+    ASSERT_NE(host.Vm().dataFiles.Open(name.c_str(), "R"), nullptr);
+    EXPECT_TRUE(host.Stop());
+    kafile* open = nullptr;
+    EXPECT_FALSE(host.Vm().dataFiles.Find(name.c_str(), open));
+}
+
+}  // namespace

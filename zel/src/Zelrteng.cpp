@@ -443,6 +443,7 @@ void ZELrteng::Reset() {
     }
     Unload();
     patterns.Clear();
+    dataFiles.CloseAll();
     openReadName.Clear();
     ReleaseMessages();
     streams->CloseAll();
