@@ -96,6 +96,7 @@ void ZELrteng::BuildTable() {
     for (const HandlerRow& row : ControlHandlers()) store(row.opcode, row.handler);
     for (const HandlerRow& row : DataHandlers()) store(row.opcode, row.handler);
     for (const HandlerRow& row : SystemHandlers()) store(row.opcode, row.handler);
+    for (const HandlerRow& row : StringHandlers()) store(row.opcode, row.handler);
     for (int32_t opcode : NotBuiltOpcodes()) store(opcode, &ZELrteng::mci_NotBuilt);
 
     int32_t instructions = 1;  // NOP itself

@@ -17,6 +17,7 @@
 #include "LittleEndian.h"
 #include "Memblock.h"
 #include "Rteng.h"
+#include "Zelcomon_array.h"
 #include "Zelcomon_image.h"
 #include "Zelcomon_string.h"
 #include "Zelpats.h"
@@ -240,6 +241,65 @@ public:
     void mci_SLEEP5();
     void mci_SLEEP1000();
     void mci_SLEEP60000();
+    // System keywords:
+    void mci_TRACE();
+    void mci_GETNAME();
+    void mci_VERSION();
+    void mci_RANDOM();
+    void mci_INSET();
+    void mci_SETERRORFLAG();
+    void mci_GETERRORFLAG();
+    void mci_CHECKSTATE();
+    void mci_MEMAVAIL();
+    void mci_DEBUGLEVEL();
+    void mci_GETENV();
+    void mci_ZELVERSION();
+    void mci_SAVEDIR();
+    void mci_USERDIR();
+    void mci_SESSIONDIR();
+    void mci_MACHINEDIR();
+    void mci_PROGRAMDIR();
+    void mci_SESSION();
+    void mci_DGOTO();
+    void mci_DGOSUB();
+    // Date keywords:
+    void mci_ADVANCE();
+    void mci_REGRESS();
+    void mci_GETDATE();
+    void mci_GETDATETIME();
+    void mci_GETEPOCH();
+    void mci_STRTOEPOCH();
+    void mci_EPOCHTOSTR();
+    void mci_GETDAY();
+    void mci_INHISTORY();
+    // Pattern keywords:
+    void mci_PTTRNCREATE();
+    void mci_PTTRNMATCH();
+    void mci_PTTRNDESTROY();
+    void mci_PTTRNDESTROYALL();
+    void mci_PTTRNLEVEL();
+    // String keywords:
+    void mci_STRTOINT();
+    void mci_STRUPR();
+    void mci_STRLWR();
+    void mci_STRTRIM();
+    void mci_STRSTRIP();
+    void mci_STRLEN();
+    void mci_ORD();
+    void mci_DECIMAL();
+    void mci_STRPOS();
+    void mci_STRCOPY();
+    void mci_STRREPLACE();
+    // String arrays as text buffers:
+    void mci_STRARRFLUSH();
+    void mci_STRARRCHARS();
+    void mci_STRARRCOPY();
+    void mci_STRARRPOP();
+    void mci_STRARRPUSH();
+    void mci_STRARRCONCAT();
+    void mci_STRARRPMATCH();
+    void mci_STRARRTRIM();
+    void mci_STRARRTRUNC();
     // An instruction of the set whose handler this build does not carry.
     void mci_NotBuilt();
 
@@ -254,6 +314,7 @@ private:
     static std::span<const HandlerRow> ControlHandlers();
     static std::span<const HandlerRow> DataHandlers();
     static std::span<const HandlerRow> SystemHandlers();
+    static std::span<const HandlerRow> StringHandlers();
     // Opcodes of the instruction set whose groups are not built yet.
     static std::span<const int32_t> NotBuiltOpcodes();
 
@@ -320,6 +381,18 @@ private:
     void CompareIntegers(bool (*holds)(int32_t, int32_t));
     void Logical(bool (*holds)(bool, bool));
     void Sleep(int32_t unitMs);
+
+    // Keyword arguments (first argument on top, the count above it when the
+    // signature has optional parts). A string argument is copied and its
+    // entry dropped; an array argument is a view on the array whose head lies
+    // at the data offset on the stack (invalid when the head is unsound).
+    ZELstring PopString();
+    void PushString(const ZELstring& value);
+    ZELarray ArrayAt(int32_t head);
+    void PushHostString(int32_t index, int32_t fallbackFolder);
+    void JumpToNamed(char kind, bool call);
+    void MoveDate(bool advance);
+    void MatchPattern(bool wholeArray);
 
     Handler table_[TableSize];
     bool tableValid_ = false;
