@@ -374,18 +374,23 @@ void ZELrteng::Execute() {
     // must not be lost by setting running above.
     if (pauseRequested || stopRequested) running = false;
 
-    const int32_t lastWord = state.codeSize - 4;
+    // The code stays where it is while the loop runs: only the program
+    // counter moves.
+    const unsigned char* const code = state.codeBase;
+    const uint32_t lastWord = state.codeSize >= 4 ? uint32_t(state.codeSize - 4) : 0;
+    if (code == nullptr || state.codeSize < 4) Fault(501, "ZELrteng - no code to execute");
+    const ZELstack& stack = *valueStack;
     while (running.load(std::memory_order_relaxed)) {
-        if (checkPending.load(std::memory_order_relaxed) || valueStack->failed()) {
+        if (checkPending.load(std::memory_order_relaxed) || stack.failed()) [[unlikely]] {
             if (!HandlePendingCheck()) break;
         }
         const int32_t pc = state.programCounter;
-        if (pc < 0 || pc > lastWord) {
+        if (uint32_t(pc) > lastWord) [[unlikely]] {
             Fault(501, "ZELrteng - program counter %" PRId32 " outside the %" PRId32 " bytes of code",
                   pc, state.codeSize);
             break;
         }
-        const int32_t word = platform::ReadInt32LE(state.codeBase + pc);
+        const int32_t word = platform::ReadInt32LE(code + pc);
         state.programCounter = pc + 4;
         (this->*table_[word & OpcodeMask])();
     }
