@@ -30,6 +30,7 @@
 #include <type_traits>
 
 class ZELmessage;
+class kafile;
 class ZELwatchregistry;
 
 // The return stack: call frames and trap returns.
@@ -300,6 +301,65 @@ public:
     void mci_STRARRPMATCH();
     void mci_STRARRTRIM();
     void mci_STRARRTRUNC();
+    // Data files and folders:
+    void mci_FOPEN();
+    void mci_FCLOSE();
+    void mci_FDEL();
+    void mci_FSTART();
+    void mci_FEND();
+    void mci_FSEEKCH();
+    void mci_FCHPOS();
+    void mci_FLNPOS();
+    void mci_FRBYTE();
+    void mci_FWBYTE();
+    void mci_FRBUFF();
+    void mci_FWBUFF();
+    void mci_FWLINE();
+    void mci_FRLINE();
+    void mci_FLNSTART();
+    void mci_FSEEKLN();
+    void mci_FSCANLN();
+    void mci_FSCANCH();
+    void mci_FRARRAY();
+    void mci_FWARRAY();
+    void mci_OPENREAD();
+    void mci_READ();
+    void mci_WRITE();
+    void mci_FRENAME();
+    void mci_FCOPY();
+    void mci_FSIZE();
+    void mci_CHDIR();
+    void mci_MKDIR();
+    void mci_RMDIR();
+    void mci_GETDIR();
+    void mci_DISKFREE();
+    // Streams:
+    void mci_STRMCREATE();
+    void mci_STRMDESTROY();
+    void mci_STRMDESTROYALL();
+    void mci_STRMPUT();
+    void mci_STRMPUTARR();
+    void mci_STRMPBYTE();
+    void mci_STRMGBYTE();
+    void mci_STRMGLINE();
+    void mci_STRMGARR();
+    void mci_STRMGBUFF();
+    void mci_STRMGAVAIL();
+    void mci_STRMFIN();
+    void mci_STRMFOUT();
+    void mci_STRMBREAK();
+    void mci_STRMGSTATUS();
+    void mci_STRMSSTATUS();
+    void mci_STRMLBSTART();
+    void mci_STRMLBEND();
+    void mci_STRMLBFLUSH();
+    void mci_STRMLBGET();
+    void mci_STRMLBSCAN();
+    void mci_STRMWAITFORANY();
+    void mci_STRMLOG();
+    void mci_STRMEVENT();
+    void mci_STRMSPARAM();
+    void mci_STRMGPARAM();
     // An instruction of the set whose handler this build does not carry.
     void mci_NotBuilt();
 
@@ -315,6 +375,8 @@ private:
     static std::span<const HandlerRow> DataHandlers();
     static std::span<const HandlerRow> SystemHandlers();
     static std::span<const HandlerRow> StringHandlers();
+    static std::span<const HandlerRow> FileHandlers();
+    static std::span<const HandlerRow> StreamHandlers();
     // Opcodes of the instruction set whose groups are not built yet.
     static std::span<const int32_t> NotBuiltOpcodes();
 
@@ -393,6 +455,11 @@ private:
     void JumpToNamed(char kind, bool call);
     void MoveDate(bool advance);
     void MatchPattern(bool wholeArray);
+    kafile* FileArgument(const ZELstring& name);
+    void WriteTexts(int32_t count, bool lineEnd);
+    lbstream* StreamArgument(int32_t handle);
+    bool StreamStatusGood(lbstream* stream);
+    void PutByteOnStream(lbstream* stream, int32_t value);
 
     Handler table_[TableSize];
     bool tableValid_ = false;

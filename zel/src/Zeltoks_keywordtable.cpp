@@ -129,7 +129,8 @@ const ZELkeywordrow ZELkeywords::Table[ZELkeywords::RowCount] = {
      "",
      12},
     {ZELgroup::Core, "chdir", "s", tokenkind::Command, returntype::None, OP_CHDIR, 106,
-     "Change the current working directory.",
+     "Change the current working directory, which the whole program shares: "
+     "relative file names resolve against it.",
      "@CHDIR ( drive_path )",
      "",
      "The error flag is set if the directory cannot be entered.",
