@@ -207,6 +207,23 @@ TEST(ZELrtengFiles, TwentyOpenFilesAtMost) {
     EXPECT_EQ(outcome.errors, (std::vector<int32_t>{601, 602}));
 }
 
+// Sizes and positions past 2 GiB stop at the largest script integer.
+TEST(ZELrtengFiles, BeyondTwoGigabytesSaturates) {
+    ZelTestHost host;
+    kw::Script script;
+    const std::string big = script.folder.WriteFile("big.bin");
+    std::filesystem::resize_file(big, 3ull << 30);  // sparse: nothing is written
+    script.Call(OP_FSIZE, {S(big)}, false, Result::Integer, "size");
+    script.Call(OP_FOPEN, {S(big)}, true);
+    script.Call(OP_FEND, {S(big)}, false);
+    script.Call(OP_FCHPOS, {S(big)}, false, Result::Integer, "end");
+    const kw::Outcome outcome = script.Run(host);
+    EXPECT_TRUE(outcome.Balanced());
+    EXPECT_EQ(outcome["size"], "2147483647");
+    EXPECT_EQ(outcome["end"], "2147483647");
+    EXPECT_TRUE(outcome.errors.empty());
+}
+
 // The working folder belongs to the process; relative names follow it.
 TEST(ZELrtengFiles, ChangeAndReadTheWorkingFolder) {
     const std::filesystem::path before = std::filesystem::current_path();

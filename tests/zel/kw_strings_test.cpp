@@ -187,6 +187,31 @@ TEST(ZELrtengSystem, HostStringsAndVersion) {
     EXPECT_EQ(host.Verbosity, 0) << "a negative level counts as 0";
 }
 
+// TRACE asks the host; a refusal raises the error flag with the host's code.
+class TraceHost : public ZelTestHost {
+public:
+    bool HostRequest(int32_t group, const ZELstring& keyword, int32_t count) override {
+        asked.push_back(std::to_string(group) + " " + keyword.c_str() + " " + std::to_string(count) + " " +
+                        Registers[0].c_str() + " " + Registers[1].c_str());
+        LastError = 1234;
+        return false;
+    }
+    std::vector<std::string> asked;
+};
+
+TEST(ZELrtengSystem, TraceAndScriptName) {
+    TraceHost host;
+    kw::Script script;
+    script.Call(OP_TRACE, {I(-1), S("trace.log")}, true);
+    script.Call(OP_GETNAME, {}, false, Result::String, "name");
+    const kw::Outcome outcome = script.Run(host);
+    EXPECT_TRUE(outcome.Balanced());
+    EXPECT_EQ(host.asked, std::vector<std::string>{"128 TRACE 2 ON trace.log"});
+    EXPECT_TRUE(host.Trace);
+    EXPECT_EQ(outcome.errors, std::vector<int32_t>{1234});
+    EXPECT_EQ(outcome["name"], script.folder / "prog.zel");
+}
+
 // A minute-long delay ends soon after a pause or a break from another thread.
 TEST(ZELrtengSleep, EndsOnPauseAndBreak) {
     for (bool viaBreak : {false, true}) {

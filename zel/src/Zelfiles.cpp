@@ -21,9 +21,11 @@ constexpr int32_t BlockSize = 1024;
 
 bool IsLineEnd(uint8_t c) { return c == '\n' || c == '\v' || c == '\f'; }
 
-// Positions beyond what a script integer holds read as failure.
+// Positions beyond what a script integer holds stop at the largest one: the
+// file did get there, so they are no failure.
 int32_t AsResult(int64_t position) {
-    return position < 0 || position > INT32_MAX ? -1 : int32_t(position);
+    if (position < 0) return -1;
+    return position > INT32_MAX ? INT32_MAX : int32_t(position);
 }
 
 ssize_t ReadRetrying(int fd, void* buffer, size_t n) {
