@@ -50,6 +50,13 @@ protected:
         names = DeclareArray("NAMES", tokenid::StringArray, returntype::String, {1, 4});
         grid = DeclareArray("GRID", tokenid::StringArray, returntype::String, {1, 2, 1, 2});
     }
+    // The tables and the token file are the fixture's: the compiler must not free them.
+    ~ZELcParseTest() override {
+        compiler.scopes = nullptr;
+        compiler.labels = nullptr;
+        compiler.variables = nullptr;
+        compiler.tokens = nullptr;
+    }
 
     int32_t Declare(const char* name, int32_t id, int32_t type, int32_t value = 0,
                     const char* secondText = "", int32_t codeOffset = 0) {

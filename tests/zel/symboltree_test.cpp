@@ -25,6 +25,13 @@ protected:
         program.emplace(root);
     }
 
+    // The tables are the fixture's: the compiler must not free them.
+    ~symboltreeTest() override {
+        compiler.scopes = nullptr;
+        compiler.labels = nullptr;
+        compiler.variables = nullptr;
+    }
+
     static token Symbol(const char* name, int32_t id, int32_t line, int32_t codeOffset = 0,
                         int32_t dataOffset = 0) {
         token t;

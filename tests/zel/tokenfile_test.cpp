@@ -27,6 +27,13 @@ protected:
         compiler.variables = &variables;
     }
 
+    // The tables are the fixture's: the compiler must not free them.
+    ~tokenfileTest() override {
+        compiler.scopes = nullptr;
+        compiler.labels = nullptr;
+        compiler.variables = nullptr;
+    }
+
     // Opens `source` (raw bytes) as a new token file.
     std::unique_ptr<tokenfile> Open(const std::string& source) {
         auto file = std::make_unique<tokenfile>(compiler);

@@ -7,7 +7,7 @@
 
 ZELc::ZELc(ZEL* host) : host(host) {}
 
-ZELc::~ZELc() { delete data; }
+ZELc::~ZELc() { FreeCompilation(); }
 
 void ZELc::Error(int32_t file, int32_t line, const char* text) {
     ++errorCount;

@@ -9,6 +9,8 @@
 
 #include <cstdarg>
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 class ZEL;
 class ZELcodesegment;
@@ -19,6 +21,7 @@ class ZELctlines;
 class ZELctscopes;
 class ZELctvars;
 class exptree;
+class memblock;
 class symboltree;
 class token;
 class tokenfile;
@@ -69,6 +72,66 @@ public:
     int32_t ParseParams(ZELcodesegment& code, symboltree* scope, token& owner, exptree& target,
                         bool bare);
 
+    // Compiles a source and the libraries it pulls in. The image is laid out
+    // into `image` only when it is given and no error was counted (otherwise
+    // the buffer is left as it was); it is saved to `outputName` when that is
+    // not empty. Every start, error, warning and the end reach the host.
+    // True when no error was reported.
+    bool Compile(memblock* image, const ZELstring& sourceName, const ZELstring& outputName);
+
+    // Statements, read from the current token file into `code` within
+    // `scope`. Each reports through this object and goes on after an error.
+
+    // The statements of the main source and of every library it pulls in.
+    void ParseProgram(ZELcodesegment& code, symboltree* scope);
+    // At the end of a library: back to the file that pulled it in, whose
+    // pushed-back token is looked up again in `scope`. False for the main
+    // source.
+    bool PopTokenFile(ZELcodesegment& code, symboltree* scope);
+    // One statement; true when it was the `end` of the open block.
+    bool ParseCommand(ZELcodesegment& code, symboltree* scope);
+    // With debug information on, the first statement compiled from a source
+    // line records the line and emits its line-trace instruction.
+    void StatementHook(ZELcodesegment& code, const token& first);
+    // A command keyword used as a statement.
+    void ParseKeywordStatement(token& keyword, ZELcodesegment& code, symboltree* scope, bool hook);
+    // begin ... end in a scope of its own; true when an end closed it.
+    bool ParseBlock(ZELcodesegment& code, symboltree* scope);
+    // A body compiled into a segment nested in `code` that will stand
+    // `extraOffset` bytes behind its current location: a block, or one
+    // statement. The caller appends it where it belongs.
+    std::unique_ptr<ZELcodesegment> ParseBody(ZELcodesegment& code, int32_t extraOffset,
+                                              symboltree* scope, bool block);
+    void ParseIf(ZELcodesegment& code, symboltree* scope);
+    void ParseFor(ZELcodesegment& code, symboltree* scope);
+    void ParseWhile(ZELcodesegment& code, symboltree* scope);
+    void ParseRepeat(ZELcodesegment& code, symboltree* scope);
+    void ParseLoopExit(ZELcodesegment& code, symboltree* scope);
+    void ParseLabel(ZELcodesegment& code, symboltree* scope);
+    void ParseJump(ZELcodesegment& code, symboltree* scope);
+    void ParseRefDeclaration(ZELcodesegment& code, symboltree* scope);
+    // `variable` = label or subroutine; in a declaration also the form
+    // defaultvalue = name, which stores the code offset at compile time.
+    void ParseRefAssignment(ZELcodesegment& code, symboltree* scope, const token& variable,
+                            bool declaration);
+
+    // Declarations, calls and drawing.
+    void ParseDeclaration(ZELcodesegment& code, symboltree* scope);
+    void ParseConstantDeclaration(ZELcodesegment& code, symboltree* scope);
+    void ParseCall(ZELcodesegment& code, symboltree* scope);
+    void ParseDraw(ZELcodesegment& code, symboltree* scope);
+
+    // Routines, assignments and libraries.
+    void ParseRoutine(ZELcodesegment& code, symboltree* scope);
+    void ParseProcedure(ZELcodesegment& code, symboltree* scope);
+    void ParseSet(ZELcodesegment& code, symboltree* scope, bool withKeyword);
+    void ParseSessionAssignment(ZELcodesegment& code, symboltree* scope);
+    void ParseIncDec(ZELcodesegment& code, symboltree* scope);
+    void ParseClear(ZELcodesegment& code, symboltree* scope);
+    void ParseOrdered(ZELcodesegment& code, symboltree* scope);
+    void ParseLibrary(ZELcodesegment& code, symboltree* scope);
+    void UseLibrary(ZELcodesegment& code, symboltree* scope);
+
     ZEL* host;
     tokenfile* tokens = nullptr;  // the source being read
     // The compile-time tables of the image, filled by the scopes and parsers.
@@ -82,6 +145,43 @@ public:
     int32_t warningCount = 0;
 
 private:
+    bool ErrorLimitReached() const;
+    // After an error in a statement on the line of `at`: skips the rest of
+    // that line, unless reading has already gone on to a later line.
+    void SkipLine(const token& at, symboltree* scope);
+    // "Too many errors - compilation aborted", once per compilation.
+    void ReportAbort();
+    // The image laid out in `image`; false when the block could not take it.
+    bool WriteImage(memblock& image, ZELcodesegment& code);
+    // Writes the image beside `outputName` and renames it into place, so a
+    // failed save leaves an earlier image untouched.
+    bool SaveImage(const memblock& image, const ZELstring& outputName);
+    // Frees what a compilation made, in the order the tables depend on.
+    void FreeCompilation();
+
+    // Defines a compiler-made loop label at `offset` in `scope`.
+    void DefineLoopLabel(symboltree* scope, const ZELstring& name, int32_t offset, const token& at);
+    // Queues a reference of `id` to `name` whose placeholder lies at a code
+    // offset (or, for label and subroutine reference variables, a data offset).
+    void QueueReference(symboltree* scope, const ZELstring& name, int32_t id, int32_t offset,
+                        const token& at);
+    // A function's result variable is a variable only inside its own body.
+    bool IsOwnFunctionResult(const token& t) const;
+    // The parameters of a procedure or function: declared in `parameters`,
+    // popped by code in `routine`, their letters appended to `signature`.
+    void ParseParameterList(ZELcodesegment& routine, symboltree* parameters, ZELstring& signature);
+    // False when the declaration was given up and its line skipped.
+    bool ParseArrayDeclaration(ZELcodesegment& code, symboltree* scope, token& name, int32_t type);
+    void ParseScalarDeclaration(ZELcodesegment& code, symboltree* scope, token& name, int32_t type);
+    // Opens a library by its name or through the host's search paths; the
+    // name that opened, or an empty text.
+    ZELstring OpenLibrary(tokenfile& library, const ZELstring& name);
+
+    bool abortReported_ = false;
+    // The functions whose bodies are being compiled, innermost last: their
+    // result variables may be assigned.
+    std::vector<ZELstring> functionBodies_;
+
     void Report(bool error, int32_t file, int32_t line, int32_t code, const char* tail,
                 va_list args) __attribute__((format(printf, 6, 0)));
 };

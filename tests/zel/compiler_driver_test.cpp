@@ -1,0 +1,187 @@
+// The compiler driver: reports to the host, the error limit, the image laid
+// out and saved, and what a failed compilation or save leaves behind.
+#include "compiler_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+
+#include <csignal>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <thread>
+
+namespace {
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+TEST(ZELcDriver, AMissingSourceIsOneErrorAndNoStart) {
+    CompilerTest t;
+    const std::string missing = t.folder / "missing.zls";
+    ZELc compiler(&t.host);
+    memblock image;
+    image.write("keep", 4);
+    EXPECT_FALSE(compiler.Compile(&image, ZELstring(missing.c_str()), ZELstring()));
+    ASSERT_EQ(t.host.reports.size(), 2u) << ::testing::PrintToString(t.host.reports);
+    EXPECT_EQ(t.host.reports[0], "File 0 : Line 00000 : ERROR   : " + t.host.Text(54) + " - '" + missing + "'");
+    EXPECT_NE(t.host.reports[1].find(" : Syntax Check & Compile Finished : 1 Errors 0 Warnings"), std::string::npos);
+    EXPECT_TRUE(t.host.started.empty());
+    EXPECT_EQ(image.size(), 4) << "the buffer stays as it was";
+}
+
+TEST(ZELcDriver, AnEmptySourceIsNotCompiled) {
+    CompilerTest t;
+    Compilation& c = t.Compile("");
+    EXPECT_FALSE(c.ok);
+    EXPECT_EQ(t.host.finishedErrors, 1);
+    EXPECT_TRUE(t.host.HasError(t.host.Text(54)));
+}
+
+TEST(ZELcDriver, AnEmptyLineCompilesToTheEofWordAlone) {
+    CompilerTest t;
+    Compilation& c = t.Compile("\n");
+    ASSERT_TRUE(c.ok);
+    ASSERT_TRUE(c.view.IsOpen()) << c.view.ErrorText();
+    EXPECT_EQ(c.Code(), std::vector<int32_t>{OP_EOF});
+    ASSERT_EQ(c.view.Files().Count(), 1);
+    EXPECT_TRUE(c.view.Files().Row(0).libraryName.IsEmpty());
+    ASSERT_EQ(c.view.Scopes().Count(), 1);
+    EXPECT_EQ(c.view.Scopes().Row(0).scope, 1);
+    EXPECT_EQ(c.view.Scopes().Row(0).parent, 0);
+    EXPECT_EQ(c.view.Labels().Count(), 0);
+    EXPECT_EQ(t.host.reports.front(), "Compiling file " + std::to_string(c.view.Files().Row(0).fileId) +
+                                          " : '" + t.folder / "main.zls" + "'");
+}
+
+TEST(ZELcDriver, StopsReadingAtTheErrorLimit) {
+    CompilerTest t;
+    std::string source;
+    for (int i = 0; i < 40; ++i) source += "@inc(nothing)\n";
+    Compilation& c = t.Compile(source);
+    EXPECT_FALSE(c.ok);
+    int aborts = 0;
+    for (const std::string& report : t.host.reports)
+        if (report == "File 0 : Line 00000 : ERROR   : Too many errors - compilation aborted") ++aborts;
+    EXPECT_EQ(aborts, 1);
+    EXPECT_EQ(t.host.finishedErrors, 25) << "the abort report is not counted";
+    EXPECT_FALSE(t.host.HasError("Line 00026")) << "line 26 was never read";
+    EXPECT_EQ(t.host.reports.back().find("File "), 0u);
+    EXPECT_NE(t.host.reports.back().find("Finished : 25 Errors"), std::string::npos);
+}
+
+TEST(ZELcDriver, TheErrorLimitIsTheHosts) {
+    CompilerTest t;
+    t.host.MaxErrors = 2;
+    t.Compile("@inc(x)\n@inc(y)\n@inc(z)\n");
+    EXPECT_EQ(t.host.finishedErrors, 2);
+    EXPECT_TRUE(t.host.HasError("Too many errors - compilation aborted"));
+}
+
+TEST(ZELcDriver, WarningsAloneStillGiveAnImage) {
+    CompilerTest t;
+    const std::string source = t.folder.WriteFile("w.zls", "@integer unused\n@if true then @begin @end\n");
+    const std::string output = t.folder / "w.zel";
+    ZELc compiler(&t.host);
+    memblock image;
+    EXPECT_TRUE(compiler.Compile(&image, ZELstring(source.c_str()), ZELstring(output.c_str())));
+    EXPECT_EQ(t.host.finishedWarnings, 2);
+    const std::string saved = ReadFile(output);
+    ASSERT_EQ(saved.size(), size_t(image.size()));
+    EXPECT_EQ(saved, std::string(reinterpret_cast<const char*>(image.data()), saved.size()));
+    EXPECT_EQ(memblock::crc16(image.data(), image.size(), ZELimageCrcSeed), 0);
+}
+
+TEST(ZELcDriver, AnUnwritableOutputIsError57WithTheImageInTheBuffer) {
+    CompilerTest t;
+    const std::string source = t.folder.WriteFile("u.zls", "@quit(1)\n");
+    const std::string output = t.folder / "no/such/folder/u.zel";
+    ZELc compiler(&t.host);
+    memblock image;
+    EXPECT_FALSE(compiler.Compile(&image, ZELstring(source.c_str()), ZELstring(output.c_str())));
+    EXPECT_TRUE(t.host.HasError(t.host.Text(57) + " - '" + output + "'"));
+    EXPECT_EQ(t.host.finishedErrors, 1);
+    EXPECT_TRUE(ZELimage::IsImage(image));
+}
+
+TEST(ZELcDriver, AFailedSaveLeavesThePreviousImage) {
+    CompilerTest t;
+    const std::string output = t.folder / "prog.zel";
+    const std::string previous(4096, 'p');
+    t.folder.WriteFile("prog.zel", previous);
+    std::string source = "@string s\n";
+    for (int i = 0; i < 40; ++i) source += "@s = \"a fairly long text to make the image large\"\n";
+    const std::string path = t.folder.WriteFile("prog.zls", source);
+
+    // Writing past 512 bytes fails as a full disk would.
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved;
+    small.rlim_cur = 512;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    bool ok;
+    {
+        ZELc compiler(&t.host);
+        ok = compiler.Compile(nullptr, ZELstring(path.c_str()), ZELstring(output.c_str()));
+    }
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, oldHandler);
+
+    EXPECT_FALSE(ok);
+    EXPECT_TRUE(t.host.HasError(t.host.Text(57)));
+    EXPECT_EQ(ReadFile(output), previous);
+    int files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(t.folder.Path())) {
+        (void)entry;
+        ++files;
+    }
+    EXPECT_EQ(files, 2) << "no temporary file is left behind";
+}
+
+// Two compilations of one source differ only in the file numbers the
+// process hands out (and so in the CRC): every unused byte is zero.
+TEST(ZELcDriver, TheSameSourceGivesTheSameImageButItsFileNumber) {
+    CompilerTest t;
+    const std::string source = "@string s defaultvalue = \"x\"\n@integer a[2]\n@s = \"text\"\n";
+    Compilation& first = t.Compile(source);
+    ASSERT_TRUE(first.ok);
+    const std::string a(reinterpret_cast<const char*>(first.image.data()), size_t(first.image.size()));
+    const int32_t firstId = first.view.Files().Row(0).fileId;
+    Compilation& second = t.Compile(source);
+    ASSERT_TRUE(second.ok);
+    std::string b(reinterpret_cast<const char*>(second.image.data()), size_t(second.image.size()));
+    EXPECT_EQ(second.view.Files().Row(0).fileId, firstId + 1);
+    ASSERT_EQ(a.size(), b.size());
+    std::memcpy(&b[44], &firstId, 4);  // the file id of the file table's first row
+    EXPECT_EQ(a.substr(0, a.size() - 2), b.substr(0, b.size() - 2));
+}
+
+TEST(ZELcDriver, CompilationsOnSeveralThreadsTakeDistinctFileNumbers) {
+    TempFolder folder;
+    const std::string source = folder.WriteFile("t.zls", "@integer a\n@inc(a)\n");
+    constexpr int Threads = 4, Rounds = 10;
+    std::vector<std::vector<int32_t>> ids(Threads);
+    std::vector<std::thread> workers;
+    for (int k = 0; k < Threads; ++k) {
+        workers.emplace_back([&, k] {
+            CompilerHost host;
+            for (int round = 0; round < Rounds; ++round) {
+                memblock image;
+                ZELc compiler(&host);
+                if (!compiler.Compile(&image, ZELstring(source.c_str()), ZELstring())) continue;
+                ZELimage view;
+                if (view.Open(image, true) == ZELimageerror::None) ids[size_t(k)].push_back(view.Files().Row(0).fileId);
+            }
+        });
+    }
+    for (std::thread& worker : workers) worker.join();
+    std::set<int32_t> distinct;
+    for (const auto& list : ids) distinct.insert(list.begin(), list.end());
+    EXPECT_EQ(distinct.size(), size_t(Threads * Rounds));
+}
+
+}  // namespace

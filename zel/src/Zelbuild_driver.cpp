@@ -1,0 +1,179 @@
+// The compiler driver: one compilation from the source to the sealed image,
+// the program loop over the main source and its libraries, and the save.
+#include "Zelbuild.h"
+
+#include "PathNames.h"
+#include "Zelbuild_parser.h"
+#include "Zelcomon_imagefile.h"
+#include "Zelmagic_opcodes.h"
+#include "Zelsegs.h"
+#include "Zelsyms.h"
+#include "Zeltoks.h"
+#include "zel.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <string>
+
+namespace {
+
+// Temporary files of concurrent saves in one process never share a name.
+std::atomic<uint32_t> SaveCounter{0};
+
+bool WriteAll(int fd, const unsigned char* bytes, int32_t size) {
+    int32_t done = 0;
+    while (done < size) {
+        ssize_t n = ::write(fd, bytes + done, size_t(size - done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += int32_t(n);
+    }
+    return true;
+}
+
+}  // namespace
+
+bool ZELc::Compile(memblock* image, const ZELstring& sourceName, const ZELstring& outputName) {
+    FreeCompilation();
+    errorCount = 0;
+    warningCount = 0;
+    abortReported_ = false;
+    functionBodies_.clear();
+
+    files = new ZELctfiles;
+    scopes = new ZELctscopes;
+    labels = new ZELctlabels;
+    lines = new ZELctlines;
+    variables = new ZELctvars(*this);
+    auto code = std::make_unique<ZELcodesegment>(*this);
+    data = new ZELdatasegment(*this);
+    auto root = std::make_unique<symboltree>(*this);
+    auto program = std::make_unique<symboltree>(*root);
+    tokens = new tokenfile(*this);
+    const int32_t mainFile = tokens->fileNumber();
+
+    if (tokens->open(sourceName)) {
+        files->Add(ZELfilerecord{mainFile, sourceName, ZELstring()});
+        host->CompileStarted(mainFile, sourceName);
+    } else {
+        ReportError(0, 0, zelbuildmsg::FileNotLoaded, " - '%s'", sourceName.c_str());
+    }
+    ParseProgram(*code, program.get());
+    code->emit(true, OP_EOF);
+
+    program->ResolveReferences();
+    program->WriteXReferences(*code, *data);
+
+    memblock ownImage;
+    memblock* target = image != nullptr ? image : &ownImage;
+    if (errorCount == 0 && (image != nullptr || !outputName.IsEmpty())) {
+        bool laidOut = WriteImage(*target, *code);
+        if (!outputName.IsEmpty() && (!laidOut || !SaveImage(*target, outputName)))
+            ReportError(0, 0, zelbuildmsg::FileNotWritten, " - '%s'", outputName.c_str());
+    }
+
+    // The scopes go first: closing them resolves what is left and warns of
+    // what was never used.
+    delete tokens;
+    tokens = nullptr;
+    program.reset();
+    root.reset();
+    code.reset();
+    FreeCompilation();
+
+    host->CompileFinished(mainFile, sourceName, errorCount, warningCount);
+    return errorCount == 0;
+}
+
+void ZELc::FreeCompilation() {
+    delete data;
+    data = nullptr;
+    delete variables;
+    variables = nullptr;
+    delete lines;
+    lines = nullptr;
+    delete labels;
+    labels = nullptr;
+    delete scopes;
+    scopes = nullptr;
+    delete files;
+    files = nullptr;
+    while (tokens != nullptr) {
+        tokenfile* parent = tokens->parent();
+        delete tokens;
+        tokens = parent;
+    }
+}
+
+bool ZELc::WriteImage(memblock& image, ZELcodesegment& code) {
+    ZELimagewriter writer(image);
+    writer.BeginPart(ZELimagepart::FileTable);
+    files->Write(image);
+    writer.BeginPart(ZELimagepart::ScopeTable);
+    scopes->Write(image);
+    writer.BeginPart(ZELimagepart::LabelTable);
+    labels->Write(image);
+    writer.BeginPart(ZELimagepart::LineTable);
+    lines->Write(image);
+    writer.BeginPart(ZELimagepart::VariableTable);
+    variables->Write(image);
+    writer.BeginPart(ZELimagepart::Code);
+    bool complete = image.write(code.data(), code.size()) == code.size();
+    writer.BeginPart(ZELimagepart::Data);
+    complete = image.write(data->data(), data->size()) == data->size() && complete;
+    return writer.Finish() && complete;
+}
+
+bool ZELc::SaveImage(const memblock& image, const ZELstring& outputName) {
+    const std::string target = platform::ResolvePath(outputName.c_str());
+    const std::string temporary = target + ".~" + std::to_string(::getpid()) + "-" +
+                                  std::to_string(SaveCounter.fetch_add(1));
+    int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) return false;
+    bool written = WriteAll(fd, image.data(), image.size());
+    written = ::fsync(fd) == 0 && written;
+    written = ::close(fd) == 0 && written;
+    if (written && std::rename(temporary.c_str(), target.c_str()) == 0) return true;
+    ::unlink(temporary.c_str());
+    return false;
+}
+
+bool ZELc::ErrorLimitReached() const { return errorCount >= host->MaxErrors; }
+
+void ZELc::SkipLine(const token& at, symboltree* scope) {
+    token next;
+    if (tokens->peektoken(next, scope) != tokenid::EndOfFile && next.file == at.file && next.line > at.line)
+        return;
+    tokens->skipline();
+}
+
+void ZELc::ReportAbort() {
+    if (abortReported_) return;
+    abortReported_ = true;
+    host->CompileError(0, 0, ZELstring("Too many errors - compilation aborted"));
+}
+
+void ZELc::ParseProgram(ZELcodesegment& code, symboltree* scope) {
+    do {
+        token next;
+        while (!ErrorLimitReached() && tokens->peektoken(next, scope) != tokenid::EndOfFile)
+            ParseCommand(code, scope);
+    } while (PopTokenFile(code, scope));
+    if (ErrorLimitReached()) ReportAbort();
+}
+
+bool ZELc::PopTokenFile(ZELcodesegment&, symboltree* scope) {
+    tokenfile* parent = tokens->parent();
+    if (parent == nullptr) return false;
+    delete tokens;
+    tokens = parent;
+    // The token after the library statement was looked up before the
+    // library declared its names.
+    tokens->relookup(scope);
+    host->CompileStarted(tokens->fileNumber(), tokens->fileName());
+    return true;
+}
