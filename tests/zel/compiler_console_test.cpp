@@ -1,0 +1,135 @@
+// The console program zel, started as a user starts it: its exit status, its
+// reports on standard error and the images it writes.
+#include "TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+struct Finished {
+    int status = -1;
+    std::vector<std::string> errLines;
+    std::string out;
+};
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+class ZelConsole : public ::testing::Test {
+protected:
+    // Runs the program in the test's folder with standard output and error
+    // caught in files.
+    Finished Run(std::vector<std::string> arguments) {
+        arguments.insert(arguments.begin(), ZEL_CONSOLE_PROGRAM);
+        std::vector<char*> argv;
+        for (std::string& argument : arguments) argv.push_back(argument.data());
+        argv.push_back(nullptr);
+        const std::string out = folder / "stdout.txt", err = folder / "stderr.txt";
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_addchdir_np(&actions, folder.Path().c_str());
+        pid_t pid = -1;
+        Finished result;
+        const int started = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        if (started != 0) {
+            ADD_FAILURE() << "could not start " << argv[0];
+            return result;
+        }
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        result.out = ReadFile(out);
+        std::istringstream lines(ReadFile(err));
+        for (std::string line; std::getline(lines, line);) result.errLines.push_back(line);
+        return result;
+    }
+
+    TempFolder folder;
+};
+
+TEST_F(ZelConsole, CompilesASourceAndPrintsTheReports) {
+    folder.WriteFile("prog.zls", "@integer a\nSHOW A\n@inc(a)\n");
+    const Finished run = Run({"prog.zls"});
+    EXPECT_EQ(run.status, 0);
+    const std::vector<std::string> expected = {
+        "Compiling file 1 : 'prog.zls'",
+        "File 1 : Line 00002 : WARNING : Implicit host command",
+        "File 1 : prog.zls : Syntax Check & Compile Finished : 0 Errors 1 Warnings",
+    };
+    EXPECT_EQ(run.errLines, expected);
+    const std::string image = ReadFile(folder / "prog.zel");
+    ASSERT_GE(image.size(), 40u);
+    EXPECT_EQ(image.substr(0, 4), std::string(4, '\xff'));
+}
+
+TEST_F(ZelConsole, ExitsWithOneWhenTheSourceHasErrors) {
+    folder.WriteFile("bad.zls", "@inc(missing)\n");
+    const Finished run = Run({"-H", "error", "bad.zls", "out.zel"});
+    EXPECT_EQ(run.status, 1);
+    ASSERT_FALSE(run.errLines.empty());
+    EXPECT_EQ(run.errLines.back(), "File 1 : bad.zls : Syntax Check & Compile Finished : 1 Errors 0 Warnings");
+    EXPECT_TRUE(ReadFile(folder / "out.zel").empty()) << "no image is written";
+
+    folder.WriteFile("host.zls", "SHOW A\n");
+    EXPECT_EQ(Run({"--host-commands=error", "host.zls"}).status, 1);
+    EXPECT_EQ(Run({"--host-commands=accept", "host.zls"}).errLines.size(), 2u);
+}
+
+TEST_F(ZelConsole, TwoCompilationsWriteTheSameBytes) {
+    folder.WriteFile("prog.zls", "@string s defaultvalue = \"x\"\n@integer a[3]\n@s = \"text\"\n@label here\n");
+    ASSERT_EQ(Run({"prog.zls", "one.zel"}).status, 0);
+    ASSERT_EQ(Run({"prog.zls", "two.zel"}).status, 0);
+    const std::string one = ReadFile(folder / "one.zel");
+    EXPECT_FALSE(one.empty());
+    EXPECT_EQ(one, ReadFile(folder / "two.zel"));
+}
+
+TEST_F(ZelConsole, FindsLibrariesInItsSearchFoldersAndLeavesOutDebugInformation) {
+    folder.WriteFile("lib/tools.lib", "@library tools\n@integer counter\n");
+    folder.WriteFile("src/prog.zls", "@uselibraryfile(\"tools.lib\")\n@inc(counter)\n");
+    const Finished run = Run({"-n", "-I", folder / "lib/", "src/prog.zls"});
+    EXPECT_EQ(run.status, 0) << ::testing::PrintToString(run.errLines);
+    ASSERT_EQ(run.errLines.size(), 4u);
+    EXPECT_EQ(run.errLines[1], "Compiling file 2 : '" + folder / "lib/tools.lib'");
+    EXPECT_EQ(run.errLines[2], "Compiling file 1 : 'src/prog.zls'");
+    EXPECT_FALSE(ReadFile(folder / "src/prog.zel").empty());
+}
+
+TEST_F(ZelConsole, RunsAnImageWithItsArguments) {
+    folder.WriteFile("prog.zls", "@if argvalue(3) = \"abcd\" then @quit(argcount()) @else @quit(99)\n");
+    ASSERT_EQ(Run({"prog.zls"}).status, 0);
+    EXPECT_EQ(Run({"--run", "prog.zel", "x", "abcd"}).status, 3) << "the script and its two arguments";
+    EXPECT_EQ(Run({"--run", "missing.zel"}).status, 1);
+}
+
+TEST_F(ZelConsole, ExplainsItsCommandLine) {
+    const Finished help = Run({"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.out.rfind("Usage: zel", 0), 0u);
+    const Finished none = Run({});
+    EXPECT_EQ(none.status, 2);
+    ASSERT_FALSE(none.errLines.empty());
+    EXPECT_EQ(none.errLines.back(), "Try 'zel --help' for more information.");
+    EXPECT_EQ(Run({"--keyword-groups=0", "x.zls"}).status, 2);
+    EXPECT_EQ(Run({"a.zls", "b.zel", "c"}).status, 2);
+}
+
+}  // namespace
