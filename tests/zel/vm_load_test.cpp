@@ -88,13 +88,25 @@ TEST_F(ZELrtengLoad, FlippedByteRunsWhenCrcCheckingIsOff) {
     EXPECT_TRUE(host.Load(path.c_str()));
 }
 
-TEST_F(ZELrtengLoad, MissingFileAndSourceAreRefused) {
+TEST_F(ZELrtengLoad, MissingFileIsRefused) {
     EXPECT_FALSE(host.Load("nowhere.zel"));
     EXPECT_TRUE(host.Logged("Couldn't load nowhere.zel"));
+}
 
-    const std::string source = folder.WriteFile("script.zls", "x := 1;\n");
-    EXPECT_FALSE(host.Load(source.c_str()));
-    EXPECT_TRUE(host.Logged("Cannot compile " + source));
+// A source is compiled in memory and runs; one with errors, or any source
+// while compiling is off, is refused.
+TEST_F(ZELrtengLoad, SourcesAreCompiledInMemory) {
+    const std::string source = folder.WriteFile("script.zls", "@integer a\n@inc(a)\n@inc(a)\n@quit(a)\n");
+    ASSERT_TRUE(host.Load(source.c_str()));
+    host.Run(1);
+    EXPECT_EQ(host.ExitStatus, 2);
+    EXPECT_TRUE(host.compileErrors.empty());
+
+    const std::string broken = folder.WriteFile("broken.zls", "@inc(missing)\n");
+    EXPECT_FALSE(host.Load(broken.c_str()));
+    EXPECT_FALSE(host.compileErrors.empty());
+    EXPECT_EQ(host.Vm().state.image, nullptr);
+
     host.CompileSource = false;
     EXPECT_FALSE(host.Load(source.c_str()));
     EXPECT_TRUE(host.Logged(source + " is not a precompiled ZEL file"));

@@ -2,6 +2,7 @@
 
 #include "LittleEndian.h"
 #include "PathNames.h"
+#include "Zelbuild.h"
 #include "Zelcomon_imagefile.h"
 #include "Zelmagic_opcodes.h"
 #include "Zelwatch.h"
@@ -178,15 +179,20 @@ bool ZELrteng::CheckImage(const ZELstring& name) {
     return false;
 }
 
-// Sources are compiled in memory by the compiler driver, which this program
-// does not carry yet: a source is refused, never guessed at.
+// A source is compiled into the image buffer in memory; the compiler
+// reports through the host. What it laid out is checked like any image.
 bool ZELrteng::CompileSourceInto(const ZELstring& name) {
     if (!host->CompileSource) {
         Debug0("%s is not a precompiled ZEL file", name.c_str());
         return false;
     }
-    Debug0("Cannot compile %s: this program has no Zel compiler", name.c_str());
-    return false;
+    state.image->clear();
+    bool compiled;
+    {
+        ZELc compiler(host);
+        compiled = compiler.Compile(state.image, name, ZELstring());
+    }
+    return compiled && CheckImage(name);
 }
 
 bool ZELrteng::LoadScript(ZELstring name) {
