@@ -120,6 +120,17 @@ TEST_F(ZelConsole, RunsAnImageWithItsArguments) {
     EXPECT_EQ(Run({"--run", "missing.zel"}).status, 1);
 }
 
+TEST_F(ZelConsole, ExitStatusTellsSuccessFromARunTimeError) {
+    folder.WriteFile("ok.zls", "@integer a\n@a = 7 / 2\n");
+    folder.WriteFile("fails.zls", "@integer a, b\n@b = 5 / a\n@quit(3)\n");
+    EXPECT_EQ(Run({"--run", "ok.zls"}).status, 0);
+    const Finished failed = Run({"--run", "fails.zls"});
+    EXPECT_EQ(failed.status, 1);
+    ASSERT_FALSE(failed.errLines.empty());
+    EXPECT_EQ(failed.errLines.back(),
+              "Runtime error 507 'ZEL: Divide by zero' occurred on line 00002 in file fails.zls");
+}
+
 TEST_F(ZelConsole, ExplainsItsCommandLine) {
     const Finished help = Run({"--help"});
     EXPECT_EQ(help.status, 0);

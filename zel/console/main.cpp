@@ -4,6 +4,7 @@
 // machine.
 #include "Zelbuild.h"
 #include "Zelcomon_string.h"
+#include "Zelrteng.h"
 #include "zel.h"
 
 #include <getopt.h>
@@ -17,7 +18,7 @@
 namespace {
 
 constexpr int ExitOk = 0;
-constexpr int ExitFailed = 1;  // the compilation had errors, or the script could not be loaded
+constexpr int ExitFailed = 1;  // compile errors, a script that could not be loaded, or a run-time error
 constexpr int ExitUsage = 2;
 
 // Every keyword group: an image compiled here may be run by any host.
@@ -40,8 +41,9 @@ const char Usage[] =
     "  -h, --help                 show this text\n"
     "\n"
     "The compiler's reports go to standard error. The exit status is 0 on success,\n"
-    "1 when the compilation had errors or the script could not be loaded (a script\n"
-    "that quits gives its own status), and 2 for a wrong command line.\n";
+    "1 when the compilation had errors, the script could not be loaded or a run-time\n"
+    "error stopped it (a script that quits gives its own status), and 2 for a wrong\n"
+    "command line.\n";
 
 struct Options {
     bool run = false;
@@ -153,7 +155,33 @@ int Compile(ZEL& host, const Options& options) {
     return compiler.Compile(nullptr, ZELstring(source.c_str()), ZELstring(image.c_str())) ? ExitOk : ExitFailed;
 }
 
-int Run(ZEL& host, const Options& options) {
+// The base host, which tells the operator of each checked run-time error in
+// the system's words and remembers that the run did not succeed.
+class ConsoleHost : public ZEL {
+public:
+    ConsoleHost() : ZEL(MinRegisters, EngineZel) {}
+
+    void RuntimeError(int32_t fileId, int32_t line, bool check, bool trapArmed, bool& stop) override {
+        ZEL::RuntimeError(fileId, line, check, trapArmed, stop);
+        int32_t currentFile = 0, currentLine = 0;
+        ZELstring path;
+        GetEngine()->GetPosition(currentFile, currentLine, path);
+        std::fprintf(stderr, "Runtime error %d '%s' occurred on line %05d in file %s\n", int(LastError),
+                     GetMessageText(LastError).c_str(), int(line), path.c_str());
+        runtimeError_ = runtimeError_ || stop;
+    }
+
+    // A checked run-time error stopped the script, or a fault ended the run.
+    bool RunFailed() const {
+        const auto* engine = dynamic_cast<const ZELrteng*>(GetEngine());
+        return runtimeError_ || (engine != nullptr && engine->Faulted());
+    }
+
+private:
+    bool runtimeError_ = false;
+};
+
+int Run(ConsoleHost& host, const Options& options) {
     const std::string& script = options.operands[0];
     const int32_t count = int32_t(options.operands.size());
     if (count > host.RegisterCount) {
@@ -167,7 +195,8 @@ int Run(ZEL& host, const Options& options) {
     // The script itself is its first argument, as a run request passes it.
     for (int32_t i = 0; i < count; ++i) host.Registers[size_t(i)] = options.operands[size_t(i)].c_str();
     host.Run(count);
-    return host.QuitRequested ? int(host.ExitStatus) : ExitOk;
+    if (host.QuitRequested) return int(host.ExitStatus);
+    return host.RunFailed() ? ExitFailed : ExitOk;
 }
 
 }  // namespace
@@ -183,7 +212,7 @@ int main(int argc, char** argv) {
         return ExitFailed;
     }
     try {
-        ZEL host(ZEL::MinRegisters, ZEL::EngineZel);
+        ConsoleHost host;
         ApplyOptions(options, host);
         return options.run ? Run(host, options) : Compile(host, options);
     } catch (const ZELengineUnavailable& unavailable) {

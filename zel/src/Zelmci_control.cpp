@@ -54,6 +54,7 @@ std::span<const ZELrteng::HandlerRow> ZELrteng::ControlHandlers() { return kCont
 void ZELrteng::mci_NOP() {
     Debug0("ZELrteng::mci_NOP - Internal error");
     SetError(500);
+    faulted_ = true;
     stopRequested = true;
     running = false;
     state.programCounter -= 4;
@@ -64,6 +65,7 @@ void ZELrteng::mci_NotBuilt() {
     Debug0("ZELrteng - instruction %s (%" PRId32 ") is not built into this program",
            ZELmnemonic(opcode), opcode);
     SetError(520);
+    faulted_ = true;
     stopRequested = true;
     running = false;
     state.programCounter -= 4;

@@ -131,6 +131,7 @@ void ZELrteng::Fault(int32_t code, const char* format, ...) {
     text.Append(where);
     host->Debug(0, text, true);
     SetError(code);
+    faulted_ = true;
     stopRequested = true;
     running = false;
 }
@@ -306,6 +307,7 @@ bool ZELrteng::Run(int32_t count) {
     patternLevel = 0;
     pauseRequested = false;
     stopRequested = false;
+    faulted_ = false;
 
     bool ran = false;
     while (pendingArgumentCount > 0 && !stopRequested && !pauseRequested) {

@@ -115,6 +115,9 @@ public:
     bool GetPosition(int32_t& fileId, int32_t& line, ZELstring& path) override;
     bool IsFileInScript(ZELstring name, ZELstring& firstPath) override;
     bool Run(int32_t count) override;
+    // Whether the last run was ended by a fault (a bad operand, an instruction
+    // this program does not carry) rather than by the script.
+    bool Faulted() const { return faulted_; }
     bool SetBreakpoint(int32_t fileId, int32_t line, bool on) override;
     bool GotoLabel(ZELstring label, int32_t fileId, int32_t line) override;
     ZELvariable* GetWatchVariable(int32_t index) override;
@@ -463,6 +466,7 @@ private:
 
     Handler table_[TableSize];
     bool tableValid_ = false;
+    bool faulted_ = false;
     std::shared_ptr<ZELwatchregistry> watches_;
 };
 
