@@ -31,6 +31,7 @@
 
 class ZELmessage;
 class kafile;
+class ZELmessagequeue;
 class ZELwatchregistry;
 
 // The return stack: call frames and trap returns.
@@ -363,6 +364,34 @@ public:
     void mci_STRMEVENT();
     void mci_STRMSPARAM();
     void mci_STRMGPARAM();
+    // Script user interface (requests to the host):
+    void mci_FUNKEY();
+    void mci_MENU();
+    void mci_MENUARRAY();
+    void mci_FORM();
+    void mci_DIALOG();
+    void mci_GETSCHED();
+    void mci_EVDELETE();
+    void mci_EVSETPRI();
+    void mci_EVLOADED();
+    void mci_TEXTEVSET();
+    void mci_TIMEEVSET();
+    // Messages over the host's message queue:
+    void mci_MSGCREATE();
+    void mci_MSGSETATTR();
+    void mci_MSGLOADATTR();
+    void mci_MSGSEND();
+    void mci_MSGSENDBLOCKING();
+    void mci_MSGNEXT();
+    void mci_MSGNEXTOFTYPE();
+    void mci_MSGIDLE();
+    void mci_MSGWAIT();
+    void mci_MSGGETTYPE();
+    void mci_MSGGETATTR();
+    void mci_MSGGETATTRSIZE();
+    void mci_MSGSAVEATTR();
+    void mci_MSGCHANGEATTR();
+    void mci_MSGFORWARD();
     // An instruction of the set whose handler this build does not carry.
     void mci_NotBuilt();
 
@@ -380,6 +409,8 @@ private:
     static std::span<const HandlerRow> StringHandlers();
     static std::span<const HandlerRow> FileHandlers();
     static std::span<const HandlerRow> StreamHandlers();
+    static std::span<const HandlerRow> UiHandlers();
+    static std::span<const HandlerRow> MessageHandlers();
     // Opcodes of the instruction set whose groups are not built yet.
     static std::span<const int32_t> NotBuiltOpcodes();
 
@@ -463,6 +494,25 @@ private:
     lbstream* StreamArgument(int32_t handle);
     bool StreamStatusGood(lbstream* stream);
     void PutByteOnStream(lbstream* stream, int32_t value);
+    // Whether a keyword's count word lies in the range its signature allows
+    // and within the stack; otherwise the image is damaged and the run ends.
+    bool ArgumentWords(const char* keyword, int32_t count, int32_t least, int32_t most);
+
+    // Script user interface.
+    bool UiRequest(const char* keyword, int32_t count);
+    void MenuRequest(const char* keyword, int32_t choiceVariable, int32_t timeout,
+                     const ZELstring& title, int32_t items, int32_t count);
+    void FormRequest(const char* keyword, int32_t cellsPerField);
+    bool TopLevelLabel(int32_t codeOffset, ZELstring& name);
+    bool EventRequest(const char* keyword);
+    void EventSet(const char* keyword, int32_t mostWords, const char* omitted);
+
+    // Messages.
+    ZELmessagequeue* QueueOrRaise();
+    ZELstring PopAttributeBytes();
+    void SetAttributeOf(ZELmessage* message, int32_t number, const ZELstring& bytes);
+    void PushAttributeCount(int32_t count);
+    void SendCurrent(bool wait);
 
     Handler table_[TableSize];
     bool tableValid_ = false;
