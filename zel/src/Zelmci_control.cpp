@@ -127,7 +127,10 @@ void ZELrteng::IncludeOrRun(bool include) {
         copy.SetBytes(entry->Data(), entry->Length());
         return copy;
     };
-    host->Registers[0] = n > 0 ? value(0) : ZELstring();
+    if (n > 0)
+        host->Registers[0] = value(0);
+    else
+        host->Registers[0].Clear();
     if (n > 1) startLabel = value(1);
     for (int32_t k = 2; k < n && k + 1 < host->RegisterCount; ++k) host->Registers[size_t(k - 1)] = value(k);
     pendingArgumentCount = n - 1 > 1 ? n - 1 : 1;

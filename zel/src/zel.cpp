@@ -58,6 +58,8 @@ bool ZEL::HasEngine(int32_t kind) { return FindCreator(kind) != nullptr; }
 
 ZEL::ZEL(int32_t registerCount, int32_t engineKind)
     : RegisterCount(std::max(registerCount, MinRegisters)), Registers(size_t(RegisterCount)) {
+    // An empty register reads as the integer 0, never as leftover bytes.
+    for (ZELstring& reg : Registers) reg.Clear();
     engine_ = CreateEngine(this, engineKind);
     ZELkeywords::SelfTest(*this);
 }
@@ -157,6 +159,7 @@ bool ZEL::ClearScreen() {
 }
 
 // Reads a line into register 0; the end of input ends it as a line feed does.
+// The console has no cancel: every line read is confirmed (register 1 = 1).
 bool ZEL::Input() {
     ZELstring& text = Registers[0];
     Write(out_, text);
@@ -167,6 +170,7 @@ bool ZEL::Input() {
         if (c == EOF || c == '\n') break;
         text.AppendChar(char(c));
     }
+    Registers[1].SetIntegerBytes(1);
     return true;
 }
 
