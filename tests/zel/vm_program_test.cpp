@@ -214,7 +214,7 @@ const ProgramCase kPrograms[] = {
          QuitWith(a, 1);
      }, 0, 500},
     {"keyword of a group not built stops with 520", [](ZelAssembler& a) {
-         a.Op(OP_HOSTCMD);
+         a.Op(OP_SQLLOGIN);
          QuitWith(a, 1);
      }, 0, 520},
     {"return without a call stops", [](ZelAssembler& a) {

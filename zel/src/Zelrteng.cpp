@@ -102,6 +102,8 @@ void ZELrteng::BuildTable() {
     for (const HandlerRow& row : StreamHandlers()) store(row.opcode, row.handler);
     for (const HandlerRow& row : UiHandlers()) store(row.opcode, row.handler);
     for (const HandlerRow& row : MessageHandlers()) store(row.opcode, row.handler);
+    for (const HandlerRow& row : HostHandlers()) store(row.opcode, row.handler);
+    for (const HandlerRow& row : ConsoleHandlers()) store(row.opcode, row.handler);
     for (int32_t opcode : NotBuiltOpcodes()) store(opcode, &ZELrteng::mci_NotBuilt);
 
     int32_t instructions = 1;  // NOP itself

@@ -1,0 +1,546 @@
+// Host service keywords: commands and data sent to the network element and
+// the waits for its answers, logging on and off, connections, modes with their
+// user names and passwords, the reply-handling and report switches, external
+// commands, the application's DOCMD commands and host-name look-up.
+//
+// The engine owns no connection: each keyword puts its arguments into the
+// host's registers from register 0 up, names itself in ZEL::HostRequest and
+// reads the answers back from the registers. Integers travel in a register as
+// their four bytes, least significant first; booleans as integers (TRUE -1).
+// A refused request raises the error flag with the code the application left
+// in ZEL::LastError. Every keyword removes exactly its arguments and pushes
+// one result when it is a function, whatever the outcome.
+#include "Zelrteng.h"
+
+#include "Zelmagic_opcodes.h"
+#include "zel.h"
+
+#include <cerrno>
+#include <cinttypes>
+#include <cstring>
+#include <iterator>
+#include <netdb.h>
+#include <vector>
+
+namespace {
+
+constexpr int32_t GroupReplies = 0x20;
+constexpr int32_t GroupReports = 0x40;
+constexpr int32_t GroupSession = 0x80;
+constexpr int32_t GroupExecute = 0x100;
+constexpr int32_t GroupDoCommand = 0x200;
+
+constexpr int32_t True = -1;
+constexpr int32_t False = 0;
+
+const ZELrteng::HandlerRow kHostHandlers[] = {
+    {OP_MODE, &ZELrteng::mci_MODE},
+    {OP_HOSTCMD, &ZELrteng::mci_HOSTCMD},
+    {OP_HOSTCMDTO, &ZELrteng::mci_HOSTCMDTO},
+    {OP_BREAK, &ZELrteng::mci_BREAK},
+    {OP_SCAN, &ZELrteng::mci_SCAN},
+    {OP_REPLY, &ZELrteng::mci_REPLY},
+    {OP_REPLYLEN, &ZELrteng::mci_REPLYLEN},
+    {OP_WAITFOR, &ZELrteng::mci_WAITFOR},
+    {OP_LOGON, &ZELrteng::mci_LOGON},
+    {OP_LOGOFF, &ZELrteng::mci_LOGOFF},
+    {OP_SEND, &ZELrteng::mci_SEND},
+    {OP_SENDWAITFOR, &ZELrteng::mci_SENDWAITFOR},
+    {OP_MARK, &ZELrteng::mci_MARK},
+    {OP_CONNECT, &ZELrteng::mci_CONNECT},
+    {OP_DISCONNECT, &ZELrteng::mci_DISCONNECT},
+    {OP_GETUSERNAME, &ZELrteng::mci_GETUSERNAME},
+    {OP_SETUSERNAME, &ZELrteng::mci_SETUSERNAME},
+    {OP_GETPASSWORD, &ZELrteng::mci_GETPASSWORD},
+    {OP_SETPASSWORD, &ZELrteng::mci_SETPASSWORD},
+    {OP_GETMODE, &ZELrteng::mci_GETMODE},
+    {OP_GETALLMODES, &ZELrteng::mci_GETALLMODES},
+    {OP_FUNBUSY, &ZELrteng::mci_FUNBUSY},
+    {OP_ORDERED, &ZELrteng::mci_ORDERED},
+    {OP_SETREPLY, &ZELrteng::mci_SETREPLY},
+    {OP_WAITREPLY, &ZELrteng::mci_WAITREPLY},
+    {OP_CNTRLD, &ZELrteng::mci_CNTRLD},
+    {OP_PARAMISS, &ZELrteng::mci_PARAMISS},
+    {OP_REPORT, &ZELrteng::mci_REPORT},
+    {OP_EXEC, &ZELrteng::mci_EXEC},
+    {OP_DOCMD, &ZELrteng::mci_DOCMD},
+    {OP_DOCMDSETATTR, &ZELrteng::mci_DOCMDSETATTR},
+    {OP_DOCMDGETATTR, &ZELrteng::mci_DOCMDGETATTR},
+    {OP_RESOLVEIP, &ZELrteng::mci_RESOLVEIP},
+};
+
+// The words of the ORDERED switch, by the value the compiler pushes.
+const char* const kOrderedWords[] = {"OFF", "ON", "ALL"};
+
+}  // namespace
+
+std::span<const ZELrteng::HandlerRow> ZELrteng::HostHandlers() { return kHostHandlers; }
+
+// ---------------------------------------------------------------- requests
+
+ZELstring& ZELrteng::Register(int32_t i) { return host->Registers[size_t(i)]; }
+
+bool ZELrteng::AskHost(int32_t group, const char* keyword, int32_t count) {
+    if (host->HostRequest(group, ZELstring(keyword), count)) return true;
+    SetError(0);
+    return false;
+}
+
+void ZELrteng::PlainRequest(int32_t group, const char* keyword) { AskHost(group, keyword, 0); }
+
+void ZELrteng::TextRequest(int32_t group, const char* keyword) {
+    Register(0) = PopString();
+    AskHost(group, keyword, 1);
+}
+
+void ZELrteng::IntegerRequest(int32_t group, const char* keyword) {
+    Register(0).SetIntegerBytes(Pop());
+    AskHost(group, keyword, 1);
+}
+
+// ON and OFF travel as the booleans TRUE and FALSE.
+void ZELrteng::SwitchRequest(int32_t group, const char* keyword) {
+    Register(0).SetIntegerBytes(Pop() != 0 ? True : False);
+    AskHost(group, keyword, 1);
+}
+
+void ZELrteng::OptionalTextRequest(int32_t group, const char* keyword) {
+    const int32_t count = Pop();
+    if (!CountFits(count)) return;
+    Register(0).Clear();
+    if (count >= 1) Register(0) = PopString();
+    if (count > 1) valueStack->discard(count - 1);
+    AskHost(group, keyword, 1);
+}
+
+void ZELrteng::TextAnswer(int32_t group, const char* keyword, int32_t count) {
+    if (AskHost(group, keyword, count))
+        PushString(Register(0));
+    else
+        PushString(ZELstring());
+}
+
+void ZELrteng::IntegerAnswer(int32_t group, const char* keyword, int32_t count) {
+    Push(AskHost(group, keyword, count) ? Register(0).IntegerBytes() : 0);
+}
+
+// ---------------------------------------------------------------- arguments
+
+int32_t ZELrteng::PopTyped(int32_t& integer, ZELstring& text) {
+    const int32_t type = Pop();
+    integer = 0;
+    text.Clear();
+    if (type == TypeString)
+        text = PopString();
+    else
+        integer = Pop();
+    return type;
+}
+
+bool ZELrteng::CountFits(int32_t count, int32_t least) {
+    if (count >= least && count <= valueStack->depth()) return true;
+    Fault(500, "ZELrteng - keyword with %" PRId32 " argument entries on a stack of %" PRId32, count,
+          valueStack->depth());
+    return false;
+}
+
+// ---------------------------------------------------------------- session
+
+void ZELrteng::mci_MODE() { TextRequest(GroupSession, "MODE"); }
+
+void ZELrteng::mci_BREAK() { PlainRequest(GroupSession, "BREAK"); }
+
+void ZELrteng::mci_LOGOFF() { PlainRequest(GroupSession, "LOGOFF"); }
+
+void ZELrteng::mci_EXEC() { TextRequest(GroupExecute, "EXECUTE"); }
+
+void ZELrteng::mci_DISCONNECT() { OptionalTextRequest(GroupSession, "DISCONNECT"); }
+
+void ZELrteng::mci_GETMODE() { TextAnswer(GroupSession, "GETMODE", 0); }
+
+void ZELrteng::mci_REPLYLEN() { IntegerAnswer(GroupSession, "REPLYLEN", 0); }
+
+void ZELrteng::mci_REPLY() {
+    Register(0).SetIntegerBytes(Pop());
+    TextAnswer(GroupSession, "REPLY", 1);
+}
+
+// The values as text, joined without separators; a piece that would take the
+// command beyond 255 characters raises 700 and nothing is sent.
+void ZELrteng::mci_HOSTCMD() {
+    const int32_t count = Pop();
+    if (!CountFits(count)) return;
+    ZELstring command, piece;
+    bool tooLong = false;
+    for (int32_t i = 0; i < count / 2; ++i) {
+        PopAsText(piece);
+        if (command.Length() + piece.Length() > ZELstring::MaxLength) {
+            SetError(700);
+            tooLong = true;
+            continue;
+        }
+        command.Append(piece);
+    }
+    valueStack->discard(count % 2);
+    if (tooLong) return;
+    Register(0) = command;
+    AskHost(GroupSession, "HOSTCMD", 1);
+}
+
+void ZELrteng::mci_HOSTCMDTO() {
+    const int32_t count = Pop();
+    if (!CountFits(count)) return;
+    const int32_t total = count >= 1 ? Pop() : 0;
+    const int32_t inactivity = count >= 2 ? Pop() : 0;
+    if (count > 2) valueStack->discard(count - 2);
+    Register(0).SetIntegerBytes(total);
+    Register(1).SetIntegerBytes(inactivity);
+    AskHost(GroupSession, "HOSTCMDTIMEOUT", 2);
+}
+
+void ZELrteng::mci_SCAN() {
+    const int32_t count = Pop();
+    if (!CountFits(count)) return;
+    Register(0) = count >= 1 ? PopString() : ZELstring();
+    const int32_t column = count >= 2 ? Pop() : -1;
+    if (count > 2) valueStack->discard(count - 2);
+    if (!AskHost(GroupSession, "SCAN", 1)) {
+        Push(0);
+        return;
+    }
+    if (column >= 0) WriteInteger(column, Register(1).IntegerBytes());
+    Push(Register(0).IntegerBytes());
+}
+
+// LOGON and CONNECT empty all their registers and fill those of the
+// arguments given; the count tells the application how many there are.
+void ZELrteng::mci_LOGON() {
+    const int32_t count = Pop();
+    if (!CountFits(count)) return;
+    constexpr int32_t Fields = 3;
+    for (int32_t i = 0; i < Fields; ++i) Register(i).Clear();
+    const int32_t given = count < Fields ? count : Fields;
+    for (int32_t i = 0; i < given; ++i) Register(i) = PopString();
+    valueStack->discard(count - given);
+    AskHost(GroupSession, "LOGON", given);
+}
+
+void ZELrteng::mci_CONNECT() {
+    const int32_t count = Pop();
+    if (!CountFits(count)) return;
+    constexpr int32_t Fields = 5;
+    for (int32_t i = 0; i < Fields; ++i) Register(i).Clear();
+    const int32_t given = count < Fields ? count : Fields;
+    for (int32_t i = 0; i < given; ++i) Register(i) = PopString();
+    valueStack->discard(count - given);
+    AskHost(GroupSession, "CONNECT", given);
+}
+
+// Data to send: strings as they are, integers as one character (the low
+// byte). Data beyond 255 characters raises 700 and nothing is sent.
+void ZELrteng::mci_SEND() {
+    const int32_t count = Pop();
+    if (!CountFits(count)) return;
+    ZELstring& data = Register(0);
+    data.Clear();
+    bool tooLong = false;
+    for (int32_t i = 0; i < count / 2; ++i) {
+        int32_t integer;
+        ZELstring text;
+        if (PopTyped(integer, text) == TypeString) {
+            if (data.Length() + text.Length() <= ZELstring::MaxLength)
+                data.Append(text);
+            else
+                tooLong = true;
+        } else if (data.Length() < ZELstring::MaxLength) {
+            data.AppendChar(char(integer & 0xFF));
+        } else {
+            tooLong = true;
+        }
+    }
+    valueStack->discard(count % 2);
+    if (tooLong) {
+        SetError(700);
+        return;
+    }
+    AskHost(GroupSession, "SEND", 1);
+}
+
+bool ZELrteng::PatternsIntoRegisters(int32_t count, int32_t first) {
+    bool sound = true;
+    for (int32_t i = 0; i < count; ++i) {
+        int32_t integer;
+        ZELstring text;
+        ZELstring& pattern = Register(first + i);
+        if (PopTyped(integer, text) == TypeString) {
+            pattern = text;
+            if (text.IsEmpty()) sound = false;
+        } else {
+            const char byte = char(integer & 0xFF);
+            pattern.SetBytes(&byte, 1);
+        }
+    }
+    if (!sound) SetError(650);
+    return sound;
+}
+
+// A refused wait with a code of the application's own is reported by the
+// error flag only: the engine does not ask the host about it again.
+void ZELrteng::WaitAnswer(const char* keyword, int32_t count) {
+    if (AskHost(GroupSession, keyword, count)) {
+        Push(Register(0).IntegerBytes());
+        return;
+    }
+    if (host->LastError != 0) skipNextCheck = true;
+    Push(0);
+}
+
+void ZELrteng::mci_WAITFOR() {
+    const int32_t count = Pop();
+    if (!CountFits(count, 1)) return;
+    const int32_t patterns = (count - 1) / 2;
+    Register(0).SetIntegerBytes(Pop());
+    Register(1).SetIntegerBytes(patterns);
+    if (host->RegisterCount - 2 < patterns) {
+        valueStack->discard(count - 1);
+        SetError(651);
+        Push(0);
+        return;
+    }
+    const bool sound = PatternsIntoRegisters(patterns, 2);
+    valueStack->discard((count - 1) % 2);
+    if (!sound) {
+        Push(0);
+        return;
+    }
+    WaitAnswer("WAITFOR", patterns + 2);
+}
+
+void ZELrteng::mci_SENDWAITFOR() {
+    const int32_t count = Pop();
+    if (!CountFits(count, 3)) return;
+    const int32_t patterns = (count - 3) / 2;
+    if (host->RegisterCount - 3 < patterns) {
+        valueStack->discard(count);
+        SetError(651);
+        Push(0);
+        return;
+    }
+    int32_t integer;
+    ZELstring text;
+    if (PopTyped(integer, text) == TypeString) {
+        Register(0) = text;
+    } else {
+        const char byte = char(integer & 0xFF);
+        Register(0).SetBytes(&byte, 1);
+    }
+    Register(1).SetIntegerBytes(Pop());
+    Register(2).SetIntegerBytes(patterns);
+    const bool sound = PatternsIntoRegisters(patterns, 3);
+    valueStack->discard((count - 3) % 2);
+    if (!sound) {
+        Push(0);
+        return;
+    }
+    WaitAnswer("SENDWAITFOR", patterns + 3);
+}
+
+void ZELrteng::mci_MARK() {
+    const int32_t count = Pop();
+    if (!CountFits(count)) return;
+    const int32_t offset = count >= 1 ? Pop() : 0;
+    if (count > 1) valueStack->discard(count - 1);
+    Register(0).SetIntegerBytes(offset);
+    AskHost(GroupSession, "MARK", 1);
+}
+
+// ---------------------------------------------------------------- modes and credentials
+
+void ZELrteng::Credential(const char* keyword) {
+    const int32_t count = Pop();
+    if (!CountFits(count)) return;
+    Register(0).Clear();
+    if (count >= 1) Register(0) = PopString();
+    if (count > 1) valueStack->discard(count - 1);
+    TextAnswer(GroupSession, keyword, 1);
+}
+
+void ZELrteng::SetCredential(const char* keyword) {
+    Register(0) = PopString();
+    Register(1) = PopString();
+    AskHost(GroupSession, keyword, 2);
+}
+
+void ZELrteng::mci_GETUSERNAME() { Credential("GETUSERNAME"); }
+
+void ZELrteng::mci_GETPASSWORD() { Credential("GETPASSWORD"); }
+
+void ZELrteng::mci_SETUSERNAME() { SetCredential("SETUSERNAME"); }
+
+void ZELrteng::mci_SETPASSWORD() { SetCredential("SETPASSWORD"); }
+
+// The application answers the number of modes in register 0 and the modes in
+// registers 1 to n; they go into the array's elements 1 to n.
+void ZELrteng::mci_GETALLMODES() {
+    const int32_t countVariable = Pop();
+    const int32_t head = Pop();
+    if (!AskHost(GroupSession, "GETALLMODES", 0)) {
+        WriteInteger(countVariable, 0);
+        Push(False);
+        return;
+    }
+    const int32_t modes = Register(0).IntegerBytes();
+    ZELarray array = ArrayAt(head);
+    if (!array.IsStringArray()) {
+        Fault(500, "ZELrteng - GETALLMODES without a string array at data offset %" PRId32, head);
+        return;
+    }
+    bool complete = true;
+    for (int32_t i = 1; i <= modes && i < host->RegisterCount; ++i) {
+        const int32_t index[] = {i};
+        char* element = array.ElementAt(index);
+        if (element == nullptr) {
+            SetError(508);
+            complete = false;
+            continue;
+        }
+        ZELstring mode;
+        mode.Clear();
+        mode.SetBytes(Register(i).Data(), Register(i).Length());
+        std::memcpy(element, &mode, sizeof mode);
+    }
+    WriteInteger(countVariable, modes);
+    Push(complete ? True : False);
+}
+
+// ---------------------------------------------------------------- replies and reports
+
+void ZELrteng::mci_FUNBUSY() { IntegerRequest(GroupReplies, "FUNBUSY"); }
+
+void ZELrteng::mci_ORDERED() {
+    const int32_t value = Pop();
+    if (value < 0 || value >= int32_t(std::size(kOrderedWords))) {
+        SetError(521);
+        return;
+    }
+    Register(0) = kOrderedWords[value];
+    AskHost(GroupReplies, "ORDERED", 1);
+}
+
+void ZELrteng::mci_SETREPLY() {
+    Register(0).SetIntegerBytes(Pop() != 0 ? True : False);
+    Register(1) = PopString();
+    AskHost(GroupReplies, "SETREPLY", 2);
+}
+
+void ZELrteng::mci_WAITREPLY() {
+    if (!AskHost(GroupReplies, "WAITREPLY", 0) && host->LastError != 0) skipNextCheck = true;
+}
+
+// CNTRLD, or CNTRLD WAIT: the word itself arrives as an (empty) string.
+void ZELrteng::mci_CNTRLD() {
+    const int32_t count = Pop();
+    if (!CountFits(count)) return;
+    valueStack->discard(count);
+    Register(0).SetIntegerBytes(count >= 1 ? True : False);
+    AskHost(GroupReplies, "CNTRLD", 1);
+}
+
+void ZELrteng::mci_PARAMISS() { SwitchRequest(GroupReports, "PARAMISS"); }
+
+void ZELrteng::mci_REPORT() { SwitchRequest(GroupReports, "REPORT"); }
+
+// ---------------------------------------------------------------- DOCMD
+
+// The command string names the request; its values go into registers 0 to
+// n - 1, strings as text and everything else as integers.
+void ZELrteng::mci_DOCMD() {
+    const int32_t count = Pop();
+    if (!CountFits(count, 1)) return;
+    const int32_t values = (count - 1) / 2;
+    if (values > host->RegisterCount) {
+        valueStack->discard(count);
+        SetError(515);
+        return;
+    }
+    const ZELstring command = PopString();
+    for (int32_t i = 0; i < values; ++i) {
+        int32_t integer;
+        ZELstring text;
+        if (PopTyped(integer, text) == TypeString)
+            Register(i) = text;
+        else
+            Register(i).SetIntegerBytes(integer);
+    }
+    valueStack->discard((count - 1) % 2);
+    if (!host->HostRequest(GroupDoCommand, command, values)) SetError(0);
+}
+
+void ZELrteng::mci_DOCMDSETATTR() {
+    const int32_t attribute = Pop();
+    int32_t integer;
+    ZELstring text;
+    const int32_t type = PopTyped(integer, text);
+    const int32_t index = attribute - 1;
+    if (attribute < 1 || index >= host->RegisterCount) {
+        SetError(516);
+        return;
+    }
+    if (type == TypeString)
+        Register(index) = text;
+    else
+        Register(index).SetIntegerBytes(integer);
+}
+
+void ZELrteng::mci_DOCMDGETATTR() {
+    const int32_t attribute = Pop();
+    const int32_t type = Pop();
+    const int32_t variable = Pop();
+    const int32_t index = attribute - 1;
+    if (attribute < 1 || index >= host->RegisterCount) {
+        SetError(0);
+        return;
+    }
+    if (type == TypeString)
+        StoreString(variable, Register(index));
+    else
+        WriteInteger(variable, Register(index).IntegerBytes());
+}
+
+// ---------------------------------------------------------------- RESOLVEIP
+
+// The official name of a host and its aliases; the text itself when the
+// resolver does not know it, without an error.
+void ZELrteng::mci_RESOLVEIP() {
+    const int32_t count = Pop();
+    if (!CountFits(count, 1)) return;
+    const ZELstring address = PopString();
+    const int32_t head = count >= 2 ? Pop() : -1;
+    if (count > 2) valueStack->discard(count - 2);
+
+    ZELstring result = address;
+    hostent entry{};
+    hostent* found = nullptr;
+    int lookupError = 0;
+    std::vector<char> buffer(8192);
+    while (gethostbyname_r(address.c_str(), &entry, buffer.data(), buffer.size(), &found,
+                           &lookupError) == ERANGE &&
+           buffer.size() < 1024 * 1024)
+        buffer.resize(buffer.size() * 2);
+    if (found != nullptr && found->h_name != nullptr) {
+        result = found->h_name;
+        ZELarray array = head >= 0 ? ArrayAt(head) : ZELarray(nullptr, 0);
+        for (int32_t i = 0; array.IsStringArray() && found->h_aliases != nullptr &&
+                            found->h_aliases[i] != nullptr;
+             ++i) {
+            const int32_t index[] = {i};
+            char* element = array.ElementAt(index);
+            if (element == nullptr) continue;
+            ZELstring alias;
+            alias.Clear();
+            alias = found->h_aliases[i];
+            std::memcpy(element, &alias, sizeof alias);
+        }
+    }
+    PushString(result);
+}
