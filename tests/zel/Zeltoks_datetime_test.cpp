@@ -387,8 +387,10 @@ TEST(ZELdatetime, NowIsTheWallClockInLocalTimeOrUtc) {
         const time_t before = std::time(nullptr);
         const ZELdatetime local(false);
         const time_t after = std::time(nullptr);
+        // time() reads a coarse clock that may lag the precise one by a tick,
+        // so a second boundary between the readings is allowed for.
         EXPECT_GE(local.Epoch(), before);
-        EXPECT_LE(local.Epoch(), after);
+        EXPECT_LE(local.Epoch(), after + 1);
     }
     {
         TimeZone zone("UTC0");
@@ -396,7 +398,7 @@ TEST(ZELdatetime, NowIsTheWallClockInLocalTimeOrUtc) {
         const ZELdatetime utc(true);
         const time_t after = std::time(nullptr);
         EXPECT_GE(utc.Epoch(), before);
-        EXPECT_LE(utc.Epoch(), after);
+        EXPECT_LE(utc.Epoch(), after + 1);
     }
 }
 
