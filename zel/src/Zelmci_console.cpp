@@ -11,6 +11,7 @@
 // keyword then leaves its arguments on the value stack, so that resuming runs
 // it again with the same arguments. In every other outcome it removes them.
 #include "Zelrteng.h"
+#include "Zelcomon_truth.h"
 
 #include "LittleEndian.h"
 #include "Zelmagic_opcodes.h"
@@ -21,8 +22,8 @@ namespace {
 constexpr int32_t GroupConsole = 1;
 constexpr int32_t GroupWindows = 8;
 
-constexpr int32_t True = -1;
-constexpr int32_t False = 0;
+using zeltruth::True;
+using zeltruth::False;
 
 // Output targets of ZEL::Output.
 constexpr int32_t CurrentWindow = 0;

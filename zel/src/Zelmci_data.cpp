@@ -2,6 +2,7 @@
 // stack, integer and string arithmetic and comparison, conversions, and the
 // engine's session variables.
 #include "Zelrteng.h"
+#include "Zelcomon_truth.h"
 
 #include "LittleEndian.h"
 #include "Zelcomon_array.h"
@@ -79,8 +80,8 @@ const ZELrteng::HandlerRow kDataHandlers[] = {
     {OP_GETSESSVARS, &ZELrteng::mci_GETSESSVARS},
 };
 
-constexpr int32_t True = -1;
-constexpr int32_t False = 0;
+using zeltruth::True;
+using zeltruth::False;
 
 }  // namespace
 

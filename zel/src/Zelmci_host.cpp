@@ -11,6 +11,7 @@
 // in ZEL::LastError. Every keyword removes exactly its arguments and pushes
 // one result when it is a function, whatever the outcome.
 #include "Zelrteng.h"
+#include "Zelcomon_truth.h"
 
 #include "Zelmagic_opcodes.h"
 #include "zel.h"
@@ -30,8 +31,8 @@ constexpr int32_t GroupSession = 0x80;
 constexpr int32_t GroupExecute = 0x100;
 constexpr int32_t GroupDoCommand = 0x200;
 
-constexpr int32_t True = -1;
-constexpr int32_t False = 0;
+using zeltruth::True;
+using zeltruth::False;
 
 const ZELrteng::HandlerRow kHostHandlers[] = {
     {OP_MODE, &ZELrteng::mci_MODE},

@@ -11,6 +11,7 @@
 // Every keyword takes its arguments off the stack first. A host without a
 // message queue then gets 900, and a function its failure value.
 #include "Zelrteng.h"
+#include "Zelcomon_truth.h"
 
 #include "LittleEndian.h"
 #include "Zelmagic_opcodes.h"
@@ -37,8 +38,8 @@ const ZELrteng::HandlerRow kMessageHandlers[] = {
     {OP_MSGWAIT, &ZELrteng::mci_MSGWAIT},
 };
 
-constexpr int32_t True = -1;
-constexpr int32_t False = 0;
+using zeltruth::True;
+using zeltruth::False;
 constexpr int32_t NoMessaging = 900;
 constexpr int32_t MessageFailed = 901;
 constexpr int32_t WrongAttribute = 902;

@@ -3,6 +3,7 @@
 // patterns that scripts create by handle. Every keyword takes exactly its
 // arguments off the value stack and pushes its result also when it fails.
 #include "Zelrteng.h"
+#include "Zelcomon_truth.h"
 
 #include "AppFolders.h"
 #include "PathNames.h"
@@ -65,8 +66,8 @@ const ZELrteng::HandlerRow kSystemHandlers[] = {
     {OP_PTTRNLEVEL, &ZELrteng::mci_PTTRNLEVEL},
 };
 
-constexpr int32_t True = -1;
-constexpr int32_t False = 0;
+using zeltruth::True;
+using zeltruth::False;
 // The keyword group of the host services that TRACE goes through.
 constexpr int32_t HostConnectionGroup = 0x80;
 // The call-frame kind of a subroutine call (RTS tells it from a procedure's).

@@ -5,6 +5,7 @@
 // its answer comes back in the registers. Integers travel in a register as
 // their four bytes, least significant first.
 #include "Zelrteng.h"
+#include "Zelcomon_truth.h"
 
 #include "PointerCell.h"
 #include "Zelcomon_imagefile.h"
@@ -33,8 +34,8 @@ const ZELrteng::HandlerRow kUiHandlers[] = {
 };
 
 constexpr int32_t UserInterfaceGroup = 8;
-constexpr int32_t True = -1;
-constexpr int32_t False = 0;
+using zeltruth::True;
+using zeltruth::False;
 
 // Menus: registers 0 to 2 carry timeout, title and item count, the items
 // follow from register 3.

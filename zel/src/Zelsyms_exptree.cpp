@@ -1,4 +1,5 @@
 #include "Zelsyms_exptree.h"
+#include "Zelcomon_truth.h"
 
 #include "Zelbuild.h"
 #include "Zelcomon_int32.h"
@@ -32,9 +33,9 @@ constexpr int32_t WithdrawnGroup = 16;
 constexpr int32_t UnaryLevel = 12;
 // The boolean operators give -1 for true, the comparisons 1, as the virtual
 // machine's instructions do, so a folded constant equals the computed one.
-constexpr int32_t True = -1;
+using zeltruth::True;
 constexpr int32_t ComparisonTrue = 1;
-constexpr int32_t False = 0;
+using zeltruth::False;
 
 using IntegerFold = bool (*)(int32_t a, int32_t b, int32_t& result);
 using OrderTest = bool (*)(int order);  // order: <0, 0 or >0 as a compares with b

@@ -1,4 +1,5 @@
 #include "Zelwatch.h"
+#include "Zelcomon_truth.h"
 
 #include "LittleEndian.h"
 #include "Zelcomon_array.h"
@@ -9,8 +10,8 @@
 namespace {
 
 constexpr int32_t WordSize = 4;
-constexpr int32_t True = -1;
-constexpr int32_t False = 0;
+using zeltruth::True;
+using zeltruth::False;
 
 // The leading decimal number of a text (optional sign, digits), wrapping as
 // script integers do; 0 when the text does not start with one.
