@@ -11,7 +11,7 @@ cmake -S "$top" -B "$top/build" -G Ninja
 cmake --build "$top/build" -j "$jobs"
 (cd "$top/build" && ctest --output-on-failure -j "$jobs")
 
-cmake -S "$top" -B "$top/build-sanitize" -G Ninja -DQORVANE_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
+cmake -S "$top" -B "$top/build-sanitize" -G Ninja -DQORVANE_SANITIZE=ON -DQORVANE_GUI=OFF -DCMAKE_BUILD_TYPE=Debug
 cmake --build "$top/build-sanitize" -j "$jobs"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
