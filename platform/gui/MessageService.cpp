@@ -1,0 +1,91 @@
+#include "MessageService.h"
+
+#include <QInputDialog>
+#include <QMessageBox>
+
+namespace platform {
+
+namespace {
+
+MessageService::Redirect& CurrentRedirect() {
+    static MessageService::Redirect redirect;
+    return redirect;
+}
+
+QString FromBytes(const std::string& text) { return QString::fromLatin1(text.data(), qsizetype(text.size())); }
+
+std::string ToBytes(const QString& text) { return text.toLatin1().toStdString(); }
+
+MessageAnswer DefaultAnswer(MessageButtons buttons) {
+    switch (buttons) {
+    case MessageButtons::Ok:
+    case MessageButtons::OkCancel: return MessageAnswer::Ok;
+    case MessageButtons::YesNo:
+    case MessageButtons::YesNoCancel: return MessageAnswer::Yes;
+    }
+    return MessageAnswer::Ok;
+}
+
+QMessageBox::StandardButtons QtButtons(MessageButtons buttons) {
+    switch (buttons) {
+    case MessageButtons::Ok: return QMessageBox::Ok;
+    case MessageButtons::OkCancel: return QMessageBox::Ok | QMessageBox::Cancel;
+    case MessageButtons::YesNo: return QMessageBox::Yes | QMessageBox::No;
+    case MessageButtons::YesNoCancel: return QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
+    }
+    return QMessageBox::Ok;
+}
+
+QMessageBox::Icon QtIcon(MessageIcon icon) {
+    switch (icon) {
+    case MessageIcon::None: return QMessageBox::NoIcon;
+    case MessageIcon::Information: return QMessageBox::Information;
+    case MessageIcon::Warning: return QMessageBox::Warning;
+    case MessageIcon::Error: return QMessageBox::Critical;
+    case MessageIcon::Question: return QMessageBox::Question;
+    }
+    return QMessageBox::NoIcon;
+}
+
+}  // namespace
+
+MessageAnswer MessageService::Show(QWidget* parent, const std::string& title, const std::string& text,
+                                   MessageButtons buttons, MessageIcon icon) {
+    if (const Redirect& redirect = CurrentRedirect()) {
+        redirect(title, text);
+        return DefaultAnswer(buttons);
+    }
+    QMessageBox box(QtIcon(icon), FromBytes(title), FromBytes(text), QtButtons(buttons), parent);
+    switch (box.exec()) {
+    case QMessageBox::Ok: return MessageAnswer::Ok;
+    case QMessageBox::Yes: return MessageAnswer::Yes;
+    case QMessageBox::No: return MessageAnswer::No;
+    default: break;
+    }
+    // Closing the box without a button: the safest answer it offers.
+    switch (buttons) {
+    case MessageButtons::Ok: return MessageAnswer::Ok;
+    case MessageButtons::YesNo: return MessageAnswer::No;
+    default: return MessageAnswer::Cancel;
+    }
+}
+
+bool MessageService::Input(QWidget* parent, const std::string& title, const std::string& prompt, std::string& value) {
+    if (const Redirect& redirect = CurrentRedirect()) {
+        redirect(title, prompt);
+        return false;
+    }
+    QInputDialog dialog(parent);
+    dialog.setWindowTitle(FromBytes(title));
+    dialog.setLabelText(FromBytes(prompt));
+    dialog.setTextValue(FromBytes(value));
+    if (dialog.exec() != QDialog::Accepted) return false;
+    value = ToBytes(dialog.textValue());
+    return true;
+}
+
+void MessageService::SetRedirect(Redirect redirect) { CurrentRedirect() = std::move(redirect); }
+
+bool MessageService::Redirected() { return static_cast<bool>(CurrentRedirect()); }
+
+}  // namespace platform
