@@ -1,9 +1,13 @@
-// One QApplication for a whole widget-test program (tests run with
-// QT_QPA_PLATFORM=offscreen). Fixtures derive from GuiTest.
+// One application object for a whole widget-test program (tests run with
+// QT_QPA_PLATFORM=offscreen). It is the programs' own QorApplication, so
+// exceptions from handlers take the same road as in the programs. Fixtures
+// derive from GuiTest.
 #pragma once
 
 #include <QApplication>
 #include <gtest/gtest.h>
+
+#include "QorApplication.h"
 
 inline QApplication& GuiTestApplication() {
     static int argc = 1;
@@ -11,7 +15,7 @@ inline QApplication& GuiTestApplication() {
     static char* argv[] = {name, nullptr};
     static QApplication* app = [] {
         qputenv("QT_QPA_PLATFORM", "offscreen");
-        return new QApplication(argc, argv);
+        return new platform::QorApplication(argc, argv);
     }();
     return *app;
 }
