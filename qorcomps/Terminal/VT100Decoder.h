@@ -1,0 +1,222 @@
+// The terminal model behind the terminal view: turns the bytes a network
+// element sends into a scroll-back buffer of attributed cells. Plain C++
+// (no Qt), used on the GUI thread only.
+//
+// The model is line-oriented, not a fixed screen: the buffer is a list of
+// rows, row 0 being the oldest line still kept, and the cursor, the scrolling
+// margins and the mark are indices into the whole buffer. A row holds only
+// the cells that were written or padded into it. Host cursor addressing
+// therefore counts rows from the oldest kept line.
+//
+// Host output can never make the buffer grow without bound: the cursor row
+// stays below the line limit, columns stop at kMaxColumns, parameter values
+// saturate and the parameter text is kept short.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+// One cell of the buffer: its attribute word and the byte as received (0x09
+// for a stored TAB). Glyphs are chosen only when painting.
+struct TermChar {
+    std::uint32_t attr;
+    std::uint8_t ch;
+
+    bool operator==(const TermChar&) const = default;
+};
+
+// Growing a row leaves the new cells unset (the decoder writes every cell it
+// adds), so printing at the end of a row writes each cell once.
+template <typename T>
+struct UninitialisedGrowth : std::allocator<T> {
+    template <typename U>
+    struct rebind {
+        using other = UninitialisedGrowth<U>;
+    };
+    UninitialisedGrowth() = default;
+    template <typename U>
+    UninitialisedGrowth(const UninitialisedGrowth<U>&) noexcept {}
+    template <typename U>
+    void construct(U* cell) noexcept {
+        ::new (static_cast<void*>(cell)) U;
+    }
+    template <typename U, typename... Args>
+    void construct(U* cell, Args&&... args) {
+        ::new (static_cast<void*>(cell)) U(std::forward<Args>(args)...);
+    }
+};
+
+using TermRow = std::vector<TermChar, UninitialisedGrowth<TermChar>>;
+
+// Fields of the attribute word.
+namespace termattr {
+constexpr std::uint32_t kForeground = 0xF;      // 0 default, 1 black .. 8 white
+constexpr std::uint32_t kBackground = 0xF0;     // same values, shifted by 4
+constexpr std::uint32_t kBold = 0x100;          // kept, not drawn
+constexpr std::uint32_t kUnderline = 0x200;
+constexpr std::uint32_t kDisplayField = 0xF000;  // 1 blink, 2 hidden, 3 reverse
+constexpr std::uint32_t kBlink = 0x1000;
+constexpr std::uint32_t kHidden = 0x2000;
+constexpr std::uint32_t kReverse = 0x3000;
+constexpr std::uint32_t kCharSet = 0xF0000;      // 0 normal, 1 DEC special graphics
+constexpr std::uint32_t kDecGraphics = 0x10000;
+constexpr std::uint32_t kRendition = 0xFFFF;     // what SGR 0 clears
+}  // namespace termattr
+
+// The rows of the buffer, oldest first. A ring over reused row slots:
+// dropping the oldest row costs O(1) and a new row takes over the storage of
+// a dropped one, so a steady stream of lines allocates nothing.
+class TermLines {
+public:
+    explicit TermLines(int reserve);
+
+    int size() const { return count_; }
+    bool empty() const { return count_ == 0; }
+    TermRow& operator[](int index) { return slots_[Slot(index)]; }
+    const TermRow& operator[](int index) const { return slots_[Slot(index)]; }
+    TermRow& back() { return (*this)[count_ - 1]; }
+
+    // Appends an empty row.
+    TermRow& push_back();
+    void pop_front();
+    // Keeps the first count rows.
+    void truncate(int count);
+    void clear() { truncate(0); }
+    // Moves rows first+1..last up by one; the old first row becomes last.
+    void rotate_up(int first, int last);
+    // Moves rows first..last-1 down by one; the old last row becomes first.
+    void rotate_down(int first, int last);
+
+private:
+    std::size_t Slot(int index) const { return (head_ + static_cast<std::size_t>(index)) & mask_; }
+    void Grow();
+
+    std::vector<TermRow> slots_;  // a power of two of them
+    std::size_t mask_ = 0;
+    std::size_t head_ = 0;
+    int count_ = 0;
+};
+
+class VT100Decoder {
+public:
+    // The cursor record the view reads and moves.
+    struct Cursor {
+        int row = 0;
+        int col = 0;
+        bool on = true;  // blink phase, flipped by the view's timer
+    };
+
+    static constexpr int kMaxColumns = 1024;      // a row never holds more cells
+    static constexpr int kLineLimitCap = 1 << 20;  // the largest line limit
+    static constexpr int kMaxParamText = 64;      // parameter characters kept per sequence
+    static constexpr int kMaxParams = kMaxParamText + 1;
+    static constexpr std::int32_t kMaxParamValue = 0x7FFFFFFF;
+
+    VT100Decoder();
+
+    // Feeds one byte; returns the parser state after it (0 ground .. 13).
+    int Decode(std::uint8_t byte);
+    // Feeds a block of bytes, exactly as byte by byte; runs of printable
+    // bytes in the ground state are written into their row in one step.
+    void Decode(const char* data, std::size_t length);
+
+    // Script screen reading.
+    void SetMark(int n);
+    std::string GetRow(int n) const;
+    int GetLinesSinceMark() const;
+    bool Scan(std::string_view text, int& row, int& col) const;
+
+    bool GetBellDisabled() const { return bellDisabled_; }
+    void SetBellDisabled(bool disabled) { bellDisabled_ = disabled; }
+    int GetMaxLines() const { return maxLines_; }
+    void SetMaxLines(int lines);
+    bool GetInsertMode() const { return insertMode_; }
+    void SetInsertMode(bool on) { insertMode_ = on; }
+    bool GetKeyPending() const { return keyPending_; }
+    void SetKeyPending(bool pending) { keyPending_ = pending; }
+
+    int GetState() const { return state_; }
+    int GetMark() const { return mark_; }
+    bool GetCursorVisible() const { return cursorVisible_; }
+    int GetCursorKeyMode() const { return cursorKeyMode_; }
+    bool GetRegionSet() const { return regionSet_; }
+    int GetRegionTop() const { return regionTop_; }
+    int GetRegionBottom() const { return regionBottom_; }
+    std::uint32_t GetAttribute() const { return attribute_; }
+
+    Cursor& GetCursor() { return cursor_; }
+    const Cursor& GetCursor() const { return cursor_; }
+    TermLines& GetRows() { return rows_; }
+    const TermLines& GetRows() const { return rows_; }
+
+    // Sounds BEL (1000 Hz for 100 ms in the view); nothing when unset.
+    std::function<void()> OnBell;
+
+private:
+    struct Params {
+        int count = 0;
+        std::array<std::int32_t, kMaxParams> values;  // only the first count are set
+        bool Has(int i) const { return i < count; }
+        std::int32_t Get(int i, std::int32_t fallback) const { return Has(i) ? values[i] : fallback; }
+    };
+
+    void Step(std::uint8_t byte);
+    void Execute(std::uint8_t byte);
+    void Bell();
+    void PrintRun(const std::uint8_t* bytes, std::size_t count);
+    void PutPending(std::uint8_t byte);
+    void Backspace();
+    void LineFeed();
+    void LineDown();
+    void Collect(std::uint8_t byte) { intermediate_ = static_cast<char>(byte); }
+    void AddParam(std::uint8_t byte);
+    Params ParseParams() const;
+    void DispatchEscape(std::uint8_t final);
+    void DispatchEscapeIntermediate(std::uint8_t final);
+    void DispatchControlSequence(std::uint8_t final);
+    void MoveCursor(std::uint8_t direction, const Params& params);
+    void CursorPosition(const Params& params);
+    void SetScrollRegion(const Params& params);
+    void ScrollRegionUp();
+    void ScrollRegionDown();
+    void EraseDisplay(const Params& params);
+    void EraseLine(const Params& params);
+    void SetGraphicRendition(const Params& params);
+
+    int RowLimit() const;  // the highest row the cursor may name
+    int ClampRow(std::int64_t row) const;
+    static int ClampCol(std::int64_t col);
+    void AppendRowsUntil(int row, bool withBlank);
+    void TrimToLimit();
+    void DropOldestRow();
+    void PadCursorRow(int length, bool blankCells);
+    void EnsureRegionRows(int& top, int& bottom);
+
+    int state_ = 0;
+    int cursorKeyMode_ = 0;
+    bool bellDisabled_ = false;
+    Cursor cursor_;
+    int savedRow_ = 0;
+    int savedCol_ = 0;
+    bool savedCursorOn_ = false;
+    bool cursorVisible_ = true;
+    bool insertMode_ = true;
+    int regionTop_ = 0;
+    int regionBottom_ = 0;
+    bool regionSet_ = false;
+    TermLines rows_;
+    int maxLines_ = 1000;
+    std::array<char, kMaxParamText> params_{};
+    int paramLength_ = 0;
+    char intermediate_ = 0;
+    std::uint32_t attribute_ = 0;
+    int mark_ = 0;
+    bool keyPending_ = false;
+};
