@@ -327,6 +327,11 @@ void VT100Decoder::DropOldestRow() {
     --cursor_.row;
 }
 
+void VT100Decoder::DropOldestRows(int count) {
+    for (int i = 0; i < count && rows_.size() > 1; ++i) DropOldestRow();
+    if (cursor_.row < 0) cursor_.row = 0;
+}
+
 void VT100Decoder::TrimToLimit() {
     while (rows_.size() > maxLines_) DropOldestRow();
     if (cursor_.row < 0) cursor_.row = 0;

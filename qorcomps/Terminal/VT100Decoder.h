@@ -151,6 +151,10 @@ public:
     int GetRegionBottom() const { return regionBottom_; }
     std::uint32_t GetAttribute() const { return attribute_; }
 
+    // Drops up to count of the oldest rows (never the last one); the
+    // cursor and the mark move with their rows.
+    void DropOldestRows(int count);
+
     Cursor& GetCursor() { return cursor_; }
     const Cursor& GetCursor() const { return cursor_; }
     TermLines& GetRows() { return rows_; }

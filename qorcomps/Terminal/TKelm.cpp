@@ -1,0 +1,917 @@
+#include "Terminal/TKelm.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QFontMetrics>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
+#include <QWheelEvent>
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "Cp437.h"
+#include "Fonts.h"
+#include "Latin1.h"
+#include "MessageService.h"
+
+using platform::TShiftState;
+namespace vk = platform::vk;
+
+namespace {
+
+constexpr int kTimerMs = 500;
+constexpr int kLineLimitPixels = 32767;
+constexpr std::uint32_t kSelectedAttr = 0x58;  // white on blue
+constexpr std::uint32_t kCursorAttr = 0x81;    // black on white
+
+struct FontChoice {
+    const char* family;
+    int points;
+};
+// SetFont's fonts, and the fonts the popup menu's items then apply.
+constexpr FontChoice kSetFontChoices[] = {{"Terminal", 9}, {"Courier", 10}, {"Terminal", 12}};
+constexpr FontChoice kMenuFontChoices[] = {{"Terminal", 10}, {"Courier", 10}, {"Terminal", 12}};
+constexpr const char* kFontItemCaptions[] = {"Terminal 9pt font", "Courier 10pt font", "Terminal 12pt font"};
+
+QColor ColourIndex(std::uint32_t index, platform::TColor fallback) {
+    static constexpr platform::TColor kTable[] = {platform::clBlack,  platform::clRed,     platform::clGreen,
+                                                  platform::clYellow, platform::clBlue,    platform::clFuchsia,
+                                                  platform::clAqua,   platform::clWhite};
+    if (index >= 1 && index <= 8) return platform::ToQColor(kTable[index - 1]);
+    return platform::ToQColor(fallback);
+}
+
+}  // namespace
+
+TKelm::TKelm(QWidget* parent) : QWidget(parent) {
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setFocusPolicy(Qt::StrongFocus);
+    setAutoFillBackground(false);
+    decoder_.OnBell = [this] {
+        if (OnBell)
+            OnBell();
+        else
+            QApplication::beep();
+    };
+    blinkTimer_ = new QTimer(this);
+    blinkTimer_->setInterval(kTimerMs);
+    connect(blinkTimer_, &QTimer::timeout, this, [this] { TimerTick(); });
+    blinkTimer_->start();
+    logTimer_ = new QTimer(this);
+    logTimer_->setInterval(kTimerMs);
+    connect(logTimer_, &QTimer::timeout, this, [this] { PurgeLogBuffer(); });
+    logTimer_->start();
+    // A program that ends through the event loop still writes what is pending.
+    if (QCoreApplication::instance() != nullptr)
+        connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, [this] { PurgeLogBuffer(); });
+    ApplyFont("Terminal", 10);
+}
+
+TKelm::~TKelm() { CloseLog(); }
+
+void TKelm::Loaded() {
+    popupMenu_ = new QMenu(this);
+    const auto add = [this](const char* caption, void (TKelm::*handler)()) {
+        QAction* action = popupMenu_->addAction(QString::fromLatin1(caption));
+        connect(action, &QAction::triggered, this, [this, handler] { (this->*handler)(); });
+        return action;
+    };
+    copyItem_ = add("Copy (Ctrl-Alt-C)", &TKelm::PopupMenuCopyClick);
+    copyAsHexItem_ = add("Copy As Hex", &TKelm::PopupMenuCopyAsHexClick);
+    pasteItem_ = add("Paste (Ctrl-Alt-V)", &TKelm::PopupMenuPasteClick);
+    blockSelectItem_ = add("Block Select Mode", &TKelm::PopupMenuBlockSelectModeClick);
+    blockSelectItem_->setCheckable(true);
+    add("Select All", &TKelm::PopupMenuSelectAllClick);
+    popupMenu_->addSeparator();
+    hexModeItem_ = add("Hex Mode", &TKelm::PopupMenuHexModeClick);
+    hexModeItem_->setCheckable(true);
+    hideMarkItem_ = add("Hide @MARK line", &TKelm::PopupMenuHideMarkClick);
+    hideMarkItem_->setCheckable(true);
+    popupMenu_->addSeparator();
+    for (int i = 0; i < 3; ++i) {
+        fontItems_[i] = popupMenu_->addAction(QString::fromLatin1(kFontItemCaptions[i]));
+        fontItems_[i]->setCheckable(true);
+        connect(fontItems_[i], &QAction::triggered, this, [this, i] { PopupMenuFontClick(i + 1); });
+    }
+    popupMenu_->addSeparator();
+    add("Find", &TKelm::PopupMenuFindClick);
+    add("Find Again (F3)", &TKelm::PopupMenuFindAgainClick);
+    popupMenu_->addSeparator();
+    add("Clear All", &TKelm::PopupMenuClearAllClick);
+    SetHideMark(hideMark_);
+
+    ApplyFont("Terminal", 10);
+    decoder_.SetMaxLines(kLineLimitPixels / lineHeight_);
+    UpdateViewSize();
+}
+
+// ---------------------------------------------------------------- feeding
+
+void TKelm::KeyData(const std::string& data) {
+    if (OnKeyData) OnKeyData(this, data);
+}
+
+void TKelm::InsertKey() {
+    if (OnInsertKey) OnInsertKey(this);
+}
+
+void TKelm::Put(unsigned char byte) {
+    if (logging_) Log(byte);
+    PutByte(byte);
+    AfterOutput();
+}
+
+void TKelm::Put(const char* text, bool noLog) {
+    if (text == nullptr) return;
+    const std::size_t length = std::strlen(text);
+    if (logging_ && !noLog)
+        for (std::size_t i = 0; i < length; ++i) Log(static_cast<std::uint8_t>(text[i]));
+    if (leadSpaceStripping_ == 0) {
+        decoder_.Decode(text, length);
+    } else {
+        for (std::size_t i = 0; i < length; ++i) PutByte(static_cast<std::uint8_t>(text[i]));
+    }
+    AfterOutput();
+}
+
+void TKelm::Put(const char* data, int length) {
+    if (data == nullptr || length <= 0) return;
+    const std::size_t count = static_cast<std::size_t>(length);
+    if (logging_)
+        for (std::size_t i = 0; i < count; ++i) Log(static_cast<std::uint8_t>(data[i]));
+    if (leadSpaceStripping_ == 0) {
+        decoder_.Decode(data, count);
+    } else {
+        for (std::size_t i = 0; i < count; ++i) PutByte(static_cast<std::uint8_t>(data[i]));
+    }
+    AfterOutput();
+}
+
+// Leading-space stripping, then the decoder.
+void TKelm::PutByte(std::uint8_t byte) {
+    if (strippedSpaces_ < leadSpaceStripping_) {
+        if (byte == ' ') {
+            ++strippedSpaces_;
+            return;
+        }
+        strippedSpaces_ = leadSpaceStripping_;
+    }
+    if (byte == 0x0A) strippedSpaces_ = 0;
+    decoder_.Decode(byte);
+}
+
+void TKelm::AfterOutput() {
+    const auto& cursor = decoder_.GetCursor();
+    if (cursor.row < decoder_.GetRows().size())
+        widestRow_ = std::max(widestRow_, static_cast<int>(decoder_.GetRows()[cursor.row].size()));
+    UpdateViewSize();
+    ScrollToCursor();
+    update();
+    revalidateCount_ = 2;
+}
+
+// The view spans the whole buffer (one spare line) and at least the box.
+void TKelm::UpdateViewSize() {
+    int height = (decoder_.GetRows().size() + 1) * lineHeight_;
+    int width = (widestRow_ + 2) * charWidth_;
+    if (scrollBox_ != nullptr) {
+        const QSize box = scrollBox_->viewport()->size();
+        height = std::max(height, box.height());
+        if (hexMode_) width = std::max(width, box.width() / 2 + charWidth_ * widestRow_ * 3);
+        width = std::max(width, box.width());
+    }
+    if (size() != QSize(width, height)) resize(width, height);
+}
+
+void TKelm::SetOperatingMode(const std::string& mode) {
+    std::string upper = mode;
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    hostCursor_ = upper == "MANUAL" || upper == "UNIX";
+}
+
+void TKelm::SetInsertMode(bool on) { decoder_.SetInsertMode(on); }
+
+void TKelm::SetHideMark(bool hide) {
+    hideMark_ = hide;
+    if (hideMarkItem_ != nullptr) {
+        hideMarkItem_->setChecked(hide);
+        hideMarkItem_->setText(hide ? "Show @MARK line" : "Hide @MARK line");
+    }
+    update();
+}
+
+void TKelm::SetBufferSize(long lines) {
+    decoder_.SetMaxLines(static_cast<int>(std::clamp<long>(lines, 1, VT100Decoder::kLineLimitCap)));
+}
+
+int TKelm::GetTermWidth() const {
+    int widest = 0;
+    const TermLines& rows = decoder_.GetRows();
+    for (int r = 0; r < rows.size(); ++r) widest = std::max(widest, static_cast<int>(rows[r].size()));
+    return widest * charWidth_;
+}
+
+void TKelm::SetFGColor(platform::TColor colour) {
+    fgColor_ = colour;
+    update();
+}
+
+void TKelm::SetBGColor(platform::TColor colour) {
+    bgColor_ = colour;
+    update();
+}
+
+// ---------------------------------------------------------------- fonts
+
+void TKelm::ApplyFont(const QString& family, int points) {
+    QWidget::setFont(platform::MakeFixedFont(family, points));
+    const QFontMetrics metrics(font());
+    charWidth_ = std::max(1, metrics.horizontalAdvance('a'));
+    lineHeight_ = std::max(1, metrics.height());
+}
+
+void TKelm::SetFont(int font) {
+    if (font < 1 || font > 3) font = 1;
+    for (int i = 0; i < 3; ++i)
+        if (fontItems_[i] != nullptr) fontItems_[i]->setChecked(i == font - 1);
+    ApplyFont(kSetFontChoices[font - 1].family, kSetFontChoices[font - 1].points);
+    decoder_.SetMaxLines(kLineLimitPixels / lineHeight_);
+    UpdateViewSize();
+    update();
+}
+
+int TKelm::GetFont() const {
+    for (int i = 0; i < 3; ++i)
+        if (fontItems_[i] != nullptr && fontItems_[i]->isChecked()) return i + 1;
+    return 1;
+}
+
+void TKelm::PopupMenuFontClick(int font) {
+    const int oldHeight = lineHeight_;
+    SetFont(font);
+    const FontChoice& choice = kMenuFontChoices[font - 1];
+    ApplyFont(choice.family, choice.points);
+    decoder_.SetMaxLines(kLineLimitPixels / lineHeight_);
+    // A taller font keeps fewer lines: the oldest go.
+    const int count = decoder_.GetRows().size();
+    if (font != 1 && lineHeight_ > oldHeight && decoder_.GetMaxLines() < count) {
+        const int drop = static_cast<int>((1.0 - static_cast<double>(oldHeight) / lineHeight_) * count);
+        decoder_.DropOldestRows(std::min(drop, count - decoder_.GetMaxLines()));
+    }
+    auto& cursor = decoder_.GetCursor();
+    if (cursor.row > decoder_.GetRows().size() - 1) cursor.row = decoder_.GetRows().size() - 1;
+    terminalFont_ = choice.family;
+    UpdateViewSize();
+    ScrollToCursor();
+    update();
+}
+
+// ---------------------------------------------------------------- scrolling
+
+void TKelm::SetScrollBoxContainer(QScrollArea* box) {
+    scrollBox_ = box;
+    if (box != nullptr) {
+        box->setWidgetResizable(false);
+        if (box->widget() != this) box->setWidget(this);
+        box->verticalScrollBar()->setSingleStep(lineHeight_);
+        box->horizontalScrollBar()->setSingleStep(charWidth_);
+        UpdateViewSize();
+    }
+}
+
+int TKelm::FirstVisibleRow() const {
+    if (scrollBox_ == nullptr) return 0;
+    return scrollBox_->verticalScrollBar()->value() / lineHeight_;
+}
+
+int TKelm::VisibleRows() const {
+    if (scrollBox_ == nullptr) return height() / lineHeight_;
+    return scrollBox_->viewport()->height() / lineHeight_;
+}
+
+void TKelm::ScrollTo(long row, long col) {
+    if (scrollBox_ == nullptr) return;
+    QScrollBar* horizontal = scrollBox_->horizontalScrollBar();
+    QScrollBar* vertical = scrollBox_->verticalScrollBar();
+    const QSize box = scrollBox_->viewport()->size();
+
+    const long firstCol = horizontal->value() / charWidth_;
+    const long visibleCols = box.width() / charWidth_;
+    if (col >= firstCol + visibleCols)
+        horizontal->setValue(static_cast<int>((col + 1) * charWidth_ - box.width()));
+    else if (col < firstCol)
+        horizontal->setValue(static_cast<int>(col * charWidth_));
+
+    const long visibleRows = std::max(1, box.height() / lineHeight_);
+    const long firstRow = vertical->value() / lineHeight_;
+    const long lastRow = firstRow + visibleRows - 1;
+    if (row < firstRow) {
+        vertical->setValue(static_cast<int>(row * lineHeight_));
+    } else if (row > lastRow) {
+        if (row >= decoder_.GetRows().size() - 1)
+            vertical->setValue(vertical->maximum());
+        else
+            vertical->setValue(static_cast<int>((row + 1 - visibleRows) * lineHeight_));
+    }
+}
+
+void TKelm::ScrollToCursor() { ScrollTo(decoder_.GetCursor().row, decoder_.GetCursor().col); }
+
+bool TKelm::ScrollToEnd() {
+    if (decoder_.GetInsertMode()) return false;
+    auto& cursor = decoder_.GetCursor();
+    cursor.row = decoder_.GetRows().size() - 1;
+    cursor.col = static_cast<int>(decoder_.GetRows()[cursor.row].size());
+    ScrollToCursor();
+    return true;
+}
+
+// The scroll area shows its bars as needed; the view only keeps its size.
+void TKelm::ShowHideVertScrollBar() { UpdateViewSize(); }
+
+void TKelm::PutCursor(int x, int y) {
+    const TermLines& rows = decoder_.GetRows();
+    auto& cursor = decoder_.GetCursor();
+    cursor.row = std::min(y / lineHeight_, rows.size() - 1);
+    cursor.col = std::min(x / charWidth_, static_cast<int>(rows[cursor.row].size()));
+    update();
+}
+
+void TKelm::wheelEvent(QWheelEvent* event) {
+    if (scrollBox_ == nullptr) return;
+    QScrollBar* vertical = scrollBox_->verticalScrollBar();
+    const int steps = event->angleDelta().y() / 120;
+    const int limit = std::max(0, (decoder_.GetRows().size() - 1) * lineHeight_);
+    const int position = vertical->value() - lineHeight_ * steps * 3;
+    vertical->setValue(std::clamp(position, 0, limit));
+    update();
+    event->accept();
+}
+
+// ---------------------------------------------------------------- painting
+
+TKelm::Colours TKelm::SetDisplayAttributes(std::uint32_t attr) const {
+    Colours colours{ColourIndex(attr & 0xF, fgColor_), ColourIndex((attr >> 4) & 0xF, bgColor_),
+                    (attr & termattr::kUnderline) != 0};
+    switch ((attr & termattr::kDisplayField) >> 12) {
+        case 2: colours.foreground = colours.background; break;  // hidden
+        case 3:                                                  // reverse
+            colours.foreground = platform::ToQColor(bgColor_);
+            colours.background = platform::ToQColor(fgColor_);
+            break;
+        default: break;
+    }
+    return colours;
+}
+
+QChar TKelm::GetDisplayChar(const TermChar& cell) const {
+    if (((cell.attr & termattr::kCharSet) >> 16) == 1)
+        return platform::Cp437Glyph(platform::DecSpecialGraphicsToCp437(cell.ch));
+    if (cell.ch == 0x09) return platform::Cp437Glyph(0x09);
+    return QChar(static_cast<char16_t>(cell.ch));
+}
+
+void TKelm::PaintRow(QPainter& painter, int row, int& widest) {
+    const TermRow& cells = decoder_.GetRows()[row];
+    const int y = row * lineHeight_;
+    const int ascent = painter.fontMetrics().ascent();
+    const auto selectedRow = selection_.find(row);
+    const auto isSelected = [&](int col) {
+        return selectedRow != selection_.end() && selectedRow->second.count(col) != 0;
+    };
+    const auto drawRun = [&](const QString& text, std::uint32_t attr, int& x) {
+        if (text.isEmpty()) return;
+        const Colours colours = SetDisplayAttributes(attr);
+        const int width = static_cast<int>(text.size()) * charWidth_;
+        painter.fillRect(x, y, width, lineHeight_, colours.background);
+        QFont font = painter.font();
+        font.setUnderline(colours.underline);
+        painter.setFont(font);
+        painter.setPen(colours.foreground);
+        painter.drawText(x, y + ascent, text);
+        x += width;
+    };
+
+    QString run;
+    QString hex;
+    std::uint32_t runAttr = 0;
+    int x = 0;
+    for (int col = 0; col < static_cast<int>(cells.size()); ++col) {
+        const TermChar& cell = cells[static_cast<std::size_t>(col)];
+        const std::uint32_t attr = isSelected(col) ? ((cell.attr & ~0xFFu) | kSelectedAttr) : cell.attr;
+        if (hexMode_) hex += QString::asprintf("%02X ", cell.ch);
+        if (cell.ch == 0x09) {  // a TAB ends the run: its blanks, then its own glyph
+            drawRun(run, runAttr, x);
+            run = QString(tabSize_, QChar(' ')) + GetDisplayChar(cell);
+            drawRun(run, attr, x);
+            run.clear();
+            continue;
+        }
+        if (!run.isEmpty() && attr != runAttr) {
+            drawRun(run, runAttr, x);
+            run.clear();
+        }
+        runAttr = attr;
+        run += GetDisplayChar(cell);
+    }
+    drawRun(run, runAttr, x);
+    widest = std::max(widest, static_cast<int>(cells.size()));
+    if (hexMode_ && !hex.isEmpty()) {
+        int hx = scrollBox_ != nullptr ? scrollBox_->viewport()->width() / 2 : width() / 2;
+        QFont font = painter.font();
+        font.setUnderline(false);
+        font.setBold(false);
+        painter.setFont(font);
+        const int hexWidth = static_cast<int>(hex.size()) * charWidth_;
+        painter.fillRect(hx, y, hexWidth, lineHeight_, Qt::black);
+        painter.setPen(Qt::yellow);
+        painter.drawText(hx, y + ascent, hex);
+    }
+}
+
+QRect TKelm::CursorRect() const {
+    const auto& cursor = decoder_.GetCursor();
+    return QRect(cursor.col * charWidth_, cursor.row * lineHeight_, charWidth_, lineHeight_);
+}
+
+void TKelm::PaintCursor(QPainter& painter) {
+    if (!decoder_.GetCursorVisible()) return;
+    const auto& cursor = decoder_.GetCursor();
+    const TermLines& rows = decoder_.GetRows();
+    const QRect cell = CursorRect();
+    if (cursor.row < rows.size() && cursor.col < static_cast<int>(rows[cursor.row].size())) {
+        const TermChar& c = rows[cursor.row][static_cast<std::size_t>(cursor.col)];
+        const std::uint32_t attr = cursor.on ? ((c.attr & ~0xFFu) | kCursorAttr) : c.attr;
+        const Colours colours = SetDisplayAttributes(attr);
+        painter.fillRect(cell, colours.background);
+        painter.setPen(colours.foreground);
+        painter.drawText(cell.x(), cell.y() + painter.fontMetrics().ascent(), QString(GetDisplayChar(c)));
+    } else {
+        painter.fillRect(cell, platform::ToQColor(cursor.on ? fgColor_ : bgColor_));
+    }
+}
+
+void TKelm::paintEvent(QPaintEvent* event) {
+    if (OnPaintStart) OnPaintStart(this);
+    QPainter painter(this);
+    painter.setFont(font());
+    const QRect area = event->rect();
+    painter.fillRect(area, platform::ToQColor(bgColor_));
+    const TermLines& rows = decoder_.GetRows();
+    // Only the rows the paint exposes: the cost does not grow with the buffer.
+    const int first = std::max(0, area.top() / lineHeight_);
+    const int last = std::min(rows.size() - 1, area.bottom() / lineHeight_);
+    int widest = 0;
+    for (int row = first; row <= last; ++row) PaintRow(painter, row, widest);
+    if (!hideMark_) {
+        const int y = (decoder_.GetMark() + 1) * lineHeight_;
+        painter.setPen(Qt::red);
+        painter.drawLine(0, y, width(), y);
+    }
+    PaintCursor(painter);
+    painter.end();
+    if (widest > widestRow_) {
+        widestRow_ = widest;
+        QTimer::singleShot(0, this, [this] { UpdateViewSize(); });
+    }
+    if (revalidateCount_ > 0) {
+        --revalidateCount_;
+        QTimer::singleShot(0, this, [this] { ScrollToCursor(); });
+    }
+    if (OnPaintEnd) OnPaintEnd(this);
+}
+
+void TKelm::TimerTick() {
+    auto& cursor = decoder_.GetCursor();
+    cursor.on = !cursor.on;
+    update(CursorRect());
+}
+
+// ---------------------------------------------------------------- keyboard
+
+bool TKelm::focusNextPrevChild(bool) { return false; }  // TAB is a key for the host
+
+void TKelm::keyPressEvent(QKeyEvent* event) {
+    const bool handled = platform::DeliverKey(
+        *event, [this](int& key, TShiftState shift) { KeyDown(key, shift); }, [this](char& ch) { KeyPress(ch); });
+    if (handled)
+        event->accept();
+    else
+        QWidget::keyPressEvent(event);
+}
+
+void TKelm::LocalMove(long row, long col) {
+    char sequence[48];
+    std::snprintf(sequence, sizeof sequence, "\033[%ld;%ldH", row, col);
+    Put(sequence, true);
+}
+
+void TKelm::KeyDown(int& key, TShiftState shift) {
+    const bool ctrl = (shift & platform::ssCtrl) != 0;
+    const bool alt = (shift & platform::ssAlt) != 0;
+    const bool withShift = (shift & platform::ssShift) != 0;
+    if (!keysEnabled_) return;
+    if (controlCharsOnly_ && !(ctrl && !alt)) return;
+
+    auto& cursor = decoder_.GetCursor();
+    const TermLines& rows = decoder_.GetRows();
+    bool localMove = false;
+    bool clearPending = false;
+    // The chords that send a byte whose character Windows also types are
+    // answered here only; the key-press step must not send it again.
+    if (ctrl && withShift && key == vk::Home) {
+        ScrollToCursor();
+    } else if (ctrl && withShift && key == vk::Insert) {
+        KeyData("\x1f");
+        suppressKeyPress_ = true;
+    } else if (ctrl && withShift && key == '6') {
+        KeyData("\x1e");
+        suppressKeyPress_ = true;
+    } else if (ctrl && withShift && key == 'H') {
+        KeyData("\033[H");
+        suppressKeyPress_ = true;
+    } else if (ctrl && alt && key == 'C') {
+        CopyToClipboard(false);
+        suppressKeyPress_ = true;
+    } else if (ctrl && alt && key == 'V') {
+        PasteFromClipboard();
+        suppressKeyPress_ = true;
+    } else if (ctrl && alt) {
+        suppressKeyPress_ = true;
+    } else if (ctrl && key >= 65 && key <= 93) {
+        KeyData(std::string(1, static_cast<char>(key - 64)));
+        suppressKeyPress_ = true;
+    } else if (ctrl && key == vk::Prior) {
+        LocalMove(std::max(FirstVisibleRow(), 1), cursor.col + 1);
+        localMove = true;
+    } else if (ctrl && key == vk::Next) {
+        LocalMove(VisibleRows() + FirstVisibleRow() + 1, cursor.col + 1);
+        localMove = true;
+    } else if (ctrl && key == vk::Home) {
+        LocalMove(1, 1);
+        localMove = true;
+    } else if (ctrl && key == vk::End) {
+        LocalMove(rows.size(), 1);
+        localMove = true;
+        clearPending = true;
+    } else if (key == vk::Prior) {
+        LocalMove(std::max(cursor.row - VisibleRows() + 1, 1), cursor.col + 1);
+        localMove = true;
+    } else if (key == vk::Next) {
+        LocalMove(std::min(cursor.row + VisibleRows() + 1, rows.size()), cursor.col + 1);
+        localMove = true;
+    } else if (key == vk::Home) {
+        LocalMove(cursor.row + 1, 1);
+        localMove = true;
+    } else if (key == vk::End) {
+        if (cursor.row < rows.size()) {
+            LocalMove(cursor.row + 1, static_cast<long>(rows[cursor.row].size()) + 1);
+            localMove = true;
+        }
+    } else if (key == vk::Left || key == vk::Up || key == vk::Right || key == vk::Down) {
+        const char final = key == vk::Left ? 'D' : key == vk::Up ? 'A' : key == vk::Right ? 'C' : 'B';
+        if (hostCursor_) {
+            const char introducer = decoder_.GetCursorKeyMode() == 1 ? 'O' : '[';
+            KeyData(std::string{'\033', introducer, final});
+            if (key == vk::Up || key == vk::Down) ScrollToCursor();
+            if (key == vk::Down) UpdateViewSize();
+        } else {
+            Put(std::string{'\033', '[', final}.c_str(), true);
+        }
+        decoder_.SetKeyPending(true);
+        update();
+    } else if (key == vk::Insert) {
+        insertToggle_ = !insertToggle_;
+        SetInsertMode(insertToggle_);
+        InsertKey();
+    } else if (key == vk::F3 && withShift) {
+        PopupMenuFindClick();
+    } else if (key == vk::F3) {
+        PopupMenuFindAgainClick();
+    } else if (alt && key == 'K') {
+        KeyData("\033");
+    }
+    if (localMove) {
+        decoder_.SetKeyPending(!clearPending);
+        update();
+    }
+    key = 0;
+}
+
+void TKelm::KeyPress(char& key) {
+    ClearSelection();
+    if (suppressKeyPress_ && static_cast<signed char>(key) < 32) {
+        suppressKeyPress_ = false;
+        key = 0;
+        return;
+    }
+    suppressKeyPress_ = false;
+    KeyData(std::string(1, key));
+}
+
+// ---------------------------------------------------------------- capture log
+
+void TKelm::SetLogFile(const std::string& name) {
+    CloseLog();
+    if (name.empty()) return;
+    const int handle = ::open(name.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    if (handle < 0) return;
+    logHandle_ = handle;
+    logFileName_ = name;
+    logging_ = true;
+}
+
+void TKelm::CloseLog() {
+    if (logHandle_ < 0) return;
+    PurgeLogBuffer();
+    logging_ = false;
+    logFileName_.clear();
+    if (logHandle_ >= 0) ::close(logHandle_);
+    logHandle_ = -1;
+}
+
+void TKelm::Log(std::uint8_t byte) {
+    if (logLength_ > kLogBufferSize - 3) {
+        PurgeLogBuffer();
+        if (!logging_) return;
+    }
+    if (byte == 0x0A || byte == 0x0C) {
+        logBuffer_[logLength_++] = '\r';
+        logBuffer_[logLength_++] = '\n';
+    } else if (byte == 0x1B || byte >= 0x20) {
+        logBuffer_[logLength_++] = static_cast<char>(byte);
+    }
+}
+
+bool TKelm::WriteLog(const char* data, std::size_t length) {
+    while (length > 0) {
+        const ssize_t written = ::write(logHandle_, data, length);
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        if (written == 0) {
+            errno = EIO;
+            return false;
+        }
+        data += written;
+        length -= static_cast<std::size_t>(written);
+    }
+    return true;
+}
+
+// A failed write closes the log and tells the owner, so that nothing is
+// lost while the log still claims to run.
+void TKelm::PurgeLogBuffer() {
+    if (logLength_ == 0 || logHandle_ < 0) {
+        logLength_ = 0;
+        return;
+    }
+    const bool written = WriteLog(logBuffer_, static_cast<std::size_t>(logLength_));
+    const int error = errno;
+    logLength_ = 0;
+    if (written) return;
+    const std::string name = logFileName_;
+    ::close(logHandle_);
+    logHandle_ = -1;
+    logging_ = false;
+    logFileName_.clear();
+    if (OnLogStopped) OnLogStopped(this, "Logging to " + name + " stopped: " + std::strerror(error));
+}
+
+// ---------------------------------------------------------------- selection
+
+void TKelm::ToggleCell(long row, long col) {
+    auto& cells = selection_[row];
+    if (!cells.erase(col)) cells[col] = true;
+    if (cells.empty()) selection_.erase(row);
+}
+
+void TKelm::Select(long row, long col) { ToggleCell(row, col); }
+
+void TKelm::Select(long row, long col, long count) {
+    for (long i = 0; i < count; ++i) ToggleCell(row, col + i);
+}
+
+bool TKelm::IsSelected(long row, long col) const {
+    const auto found = selection_.find(row);
+    return found != selection_.end() && found->second.count(col) != 0;
+}
+
+void TKelm::ClearSelection() {
+    if (selection_.empty()) return;
+    selection_.clear();
+    update();
+}
+
+std::string TKelm::GetSelection(bool asHex) const {
+    std::string text;
+    const TermLines& rows = decoder_.GetRows();
+    bool firstRow = true;
+    for (const auto& [row, cells] : selection_) {
+        if (row < 0 || row >= rows.size()) break;  // a selected row that is gone ends the text
+        if (!firstRow) text += "\r\n";
+        firstRow = false;
+        const TermRow& cellsOfRow = rows[static_cast<int>(row)];
+        for (const auto& [col, selected] : cells) {
+            if (col < 0) continue;
+            if (col >= static_cast<long>(cellsOfRow.size())) break;
+            text.push_back(static_cast<char>(cellsOfRow[static_cast<std::size_t>(col)].ch));
+        }
+    }
+    return asHex ? ToHex(text) : text;
+}
+
+std::string TKelm::ToHex(std::string_view text) {
+    static const char kDigits[] = "0123456789ABCDEF";
+    std::string hex;
+    hex.reserve(text.size() * 3);
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        hex.push_back(kDigits[byte >> 4]);
+        hex.push_back(kDigits[byte & 0xF]);
+        hex.push_back(' ');
+    }
+    return hex;
+}
+
+void TKelm::DoSelect(int x, int y) {
+    const long r = y / lineHeight_;
+    const long c = x / charWidth_;
+    if (r == lastRow_ && c == lastCol_) return;
+    const TermLines& rows = decoder_.GetRows();
+    const auto rowExists = [&rows](long row) { return row >= 0 && row < rows.size(); };
+    if (!blockSelect_) {
+        if (r == lastRow_) {
+            Select(r, std::min(c, lastCol_), std::labs(c - lastCol_));
+        } else {
+            const bool movingUp = r < lastRow_;
+            const long upperRow = movingUp ? r : lastRow_;
+            const long upperCol = movingUp ? c : lastCol_;
+            const long lowerRow = movingUp ? lastRow_ : r;
+            const long lowerCol = movingUp ? lastCol_ : c;
+            if (rowExists(upperRow)) {
+                const long length = static_cast<long>(rows[static_cast<int>(upperRow)].size());
+                if (length > upperCol) Select(upperRow, upperCol, length - upperCol);
+            }
+            if (rowExists(r)) Select(lowerRow, 0, lowerCol);
+            for (long between = upperRow + 1; between < lowerRow && rowExists(between); ++between)
+                Select(between, 0, static_cast<long>(rows[static_cast<int>(between)].size()));
+        }
+    } else {
+        for (long row = std::min(anchorRow_, lastRow_); row <= std::max(anchorRow_, lastRow_); ++row)
+            Select(row, std::min(lastCol_, anchorCol_), std::labs(lastCol_ - anchorCol_));
+        for (long row = std::min(anchorRow_, r); row <= std::max(anchorRow_, r); ++row)
+            Select(row, std::min(c, anchorCol_), std::labs(c - anchorCol_));
+    }
+    update();
+    lastRow_ = r;
+    lastCol_ = c;
+}
+
+void TKelm::mousePressEvent(QMouseEvent* event) {
+    setFocus(Qt::MouseFocusReason);
+    if (event->button() != Qt::LeftButton) return;
+    const QPoint at = event->position().toPoint();
+    selecting_ = true;
+    if (event->modifiers() & Qt::ShiftModifier) {
+        DoSelect(at.x(), at.y());
+    } else if (!(event->modifiers() & Qt::ControlModifier)) {
+        selection_.clear();
+        update();
+    }
+    anchorRow_ = lastRow_ = at.y() / lineHeight_;
+    anchorCol_ = lastCol_ = at.x() / charWidth_;
+}
+
+void TKelm::mouseMoveEvent(QMouseEvent* event) {
+    if (selecting_) DoSelect(event->position().toPoint().x(), event->position().toPoint().y());
+}
+
+void TKelm::mouseReleaseEvent(QMouseEvent* event) {
+    if (OnMouseUp) OnMouseUp(this, event);
+    repaint();
+    setFocus(Qt::MouseFocusReason);
+    selecting_ = false;
+    revalidateCount_ = 0;
+}
+
+// ---------------------------------------------------------------- find
+
+bool TKelm::Find(const char* text, long row, long col) {
+    const std::size_t length = text != nullptr ? std::strlen(text) : 0;
+    const TermLines& rows = decoder_.GetRows();
+    const auto fold = [](std::uint8_t b) { return static_cast<std::uint8_t>(std::tolower(b)); };
+    if (length > 0 && row >= 0) {
+        for (long r = row; r < rows.size(); ++r) {
+            const TermRow& cells = rows[static_cast<int>(r)];
+            long start = r == row ? std::clamp<long>(col, 0, static_cast<long>(cells.size())) : 0;
+            for (; start + static_cast<long>(length) <= static_cast<long>(cells.size()); ++start) {
+                std::size_t k = 0;
+                while (k < length &&
+                       fold(cells[static_cast<std::size_t>(start) + k].ch) == fold(static_cast<std::uint8_t>(text[k])))
+                    ++k;
+                if (k == length) {
+                    selection_.clear();
+                    Select(r, start, static_cast<long>(length));
+                    ScrollTo(r, start);
+                    update();
+                    findRow_ = r;
+                    findCol_ = start + 1;
+                    return true;
+                }
+            }
+        }
+    }
+    findRow_ = 0;
+    findCol_ = 0;
+    return false;
+}
+
+bool TKelm::Scan(const char* text, int& row, int& col) const {
+    return decoder_.Scan(text != nullptr ? std::string_view(text) : std::string_view(), row, col);
+}
+
+// ---------------------------------------------------------------- popup menu
+
+void TKelm::contextMenuEvent(QContextMenuEvent* event) {
+    if (popupMenu_ == nullptr) return;
+    UpdatePopupMenu();
+    popupMenu_->popup(event->globalPos());
+}
+
+void TKelm::UpdatePopupMenu() {
+    if (popupMenu_ == nullptr) return;
+    copyItem_->setEnabled(!selection_.empty());
+    copyAsHexItem_->setEnabled(!selection_.empty());
+    blockSelectItem_->setChecked(blockSelect_);
+    pasteItem_->setEnabled(!QApplication::clipboard()->text().isEmpty());
+}
+
+void TKelm::CopyToClipboard(bool asHex) {
+    QApplication::clipboard()->setText(platform::FromLatin1(GetSelection(asHex)));
+    if (pasteItem_ != nullptr) pasteItem_->setEnabled(true);
+}
+
+void TKelm::PasteFromClipboard() {
+    const std::string text = platform::ToLatin1(QApplication::clipboard()->text());
+    if (!text.empty()) Put(text.c_str(), false);
+}
+
+void TKelm::PopupMenuCopyClick() { CopyToClipboard(false); }
+void TKelm::PopupMenuCopyAsHexClick() { CopyToClipboard(true); }
+void TKelm::PopupMenuPasteClick() { PasteFromClipboard(); }
+
+void TKelm::PopupMenuBlockSelectModeClick() {
+    blockSelect_ = !blockSelect_;
+    if (blockSelectItem_ != nullptr) blockSelectItem_->setChecked(blockSelect_);
+}
+
+void TKelm::PopupMenuSelectAllClick() {
+    selection_.clear();
+    const TermLines& rows = decoder_.GetRows();
+    for (int r = 0; r < rows.size(); ++r) Select(r, 0, static_cast<long>(rows[r].size()));
+    update();
+}
+
+void TKelm::PopupMenuHexModeClick() {
+    hexMode_ = !hexMode_;
+    if (hexModeItem_ != nullptr) hexModeItem_->setChecked(hexMode_);
+    UpdateViewSize();
+    update();
+}
+
+void TKelm::PopupMenuHideMarkClick() { SetHideMark(!hideMark_); }
+
+void TKelm::PopupMenuFindClick() {
+    std::string text = findText_;
+    platform::MessageService::Input(this, "Find", "Find What:", text);
+    findText_ = text;
+    if (!Find(findText_.c_str(), 0, 0)) platform::MessageService::Show(this, "Find", "Not found");
+}
+
+void TKelm::PopupMenuFindAgainClick() {
+    if (Find(findText_.c_str(), findRow_, findCol_)) return;
+    const auto answer = platform::MessageService::Show(
+        this, "Find",
+        "Search has reached the end of the\nscreen buffer. Do you want to continue\nsearching from the beginning?",
+        platform::MessageButtons::YesNo, platform::MessageIcon::Question);
+    if (answer == platform::MessageAnswer::Yes) Find(findText_.c_str(), 0, 0);
+}
+
+void TKelm::PopupMenuClearAllClick() {
+    Put("\033[2J", false);
+    widestRow_ = 0;
+    ScrollToCursor();
+}
