@@ -226,17 +226,33 @@ void VT100Decoder::Decode(const char* data, std::size_t length) {
             }
         }
         // Inside a sequence (or on a control byte): one table step per byte
-        // until the parser is back in the ground state.
+        // until the parser is back in the ground state. Parameter bytes,
+        // the bulk of a sequence, are taken without leaving the loop.
+        int state = state_;
         do {
-            Step(*p++);
-        } while (p < end && state_ != kGround);
+            const std::uint8_t byte = *p++;
+            const std::uint8_t entry = kTable[state][byte];
+            state = entry >> 4;
+            const auto action = static_cast<Action>(entry & 0xF);
+            if (action == kParam) {
+                AddParam(byte);
+            } else if (action != kIgnore) {
+                state_ = state;
+                Act(action, byte);
+            }
+        } while (p < end && state != kGround);
+        state_ = state;
     }
 }
 
 void VT100Decoder::Step(std::uint8_t byte) {
     const std::uint8_t entry = kTable[state_][byte];
     state_ = entry >> 4;
-    switch (static_cast<Action>(entry & 0xF)) {
+    Act(entry & 0xF, byte);
+}
+
+void VT100Decoder::Act(int action, std::uint8_t byte) {
+    switch (static_cast<Action>(action)) {
         case kIgnore: break;
         case kPrint:
             if (keyPending_ && insertMode_)

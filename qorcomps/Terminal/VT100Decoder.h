@@ -172,6 +172,7 @@ private:
     };
 
     void Step(std::uint8_t byte);
+    void Act(int action, std::uint8_t byte);
     void Execute(std::uint8_t byte);
     void Bell();
     void PrintRun(const std::uint8_t* bytes, std::size_t count);
