@@ -343,8 +343,8 @@ void TKelm::ShowHideVertScrollBar() { UpdateViewSize(); }
 void TKelm::PutCursor(int x, int y) {
     const TermLines& rows = decoder_.GetRows();
     auto& cursor = decoder_.GetCursor();
-    cursor.row = std::min(y / lineHeight_, rows.size() - 1);
-    cursor.col = std::min(x / charWidth_, static_cast<int>(rows[cursor.row].size()));
+    cursor.row = std::clamp(y / lineHeight_, 0, rows.size() - 1);
+    cursor.col = std::clamp(x / charWidth_, 0, static_cast<int>(rows[cursor.row].size()));
     update();
 }
 

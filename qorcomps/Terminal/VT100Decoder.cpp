@@ -378,7 +378,7 @@ void VT100Decoder::PrintRun(const std::uint8_t* bytes, std::size_t count) {
     }
     TermRow& row = rows_[cursor_.row];
     const int col = cursor_.col;
-    PadCursorRow(col, false);
+    if (static_cast<int>(row.size()) < col) PadCursorRow(col, false);
 
     const std::uint32_t attr = attribute_;
     // Cells up to the last column are written in order; further bytes all

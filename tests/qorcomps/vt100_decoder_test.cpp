@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -290,6 +291,33 @@ TEST(VT100DecoderTest, HostOutputNeverGrowsTheBufferPastItsLimits) {
     ASSERT_EQ(static_cast<int>(row.size()), VT100Decoder::kMaxColumns);
     EXPECT_EQ(row.back().ch, 'Z');
     EXPECT_EQ(row[VT100Decoder::kMaxColumns - 2].ch, 'a');
+}
+
+// Random host output, rich in sequence bytes: the buffer keeps its bounds
+// and every row the cursor or the mark names is readable.
+TEST(VT100DecoderTest, RandomOutputKeepsEveryBound) {
+    std::mt19937 random(20261217);
+    const std::string alphabet = std::string("\x1b\x1b\x1b[[[;;;0123456789") + "ABCDHJKmrhlsuEMD78()>]P\\\r\n\b\t\x07\x18\x9c" +
+                                 "abcxyz ";
+    VT100Decoder decoder;
+    decoder.SetMaxLines(50);
+    for (int round = 0; round < 200; ++round) {
+        std::string chunk;
+        for (int i = 0; i < 2000; ++i) chunk.push_back(alphabet[random() % alphabet.size()]);
+        Feed(decoder, chunk);
+        if (round % 50 == 49) decoder.SetMaxLines(static_cast<int>(random() % 60) + 1);
+        const TermLines& rows = decoder.GetRows();
+        ASSERT_GE(rows.size(), 1);
+        ASSERT_LE(rows.size(), std::max(decoder.GetMaxLines(), 50));
+        for (int r = 0; r < rows.size(); ++r) ASSERT_LE(static_cast<int>(rows[r].size()), VT100Decoder::kMaxColumns);
+        ASSERT_GE(decoder.GetCursor().row, 0);
+        ASSERT_LE(decoder.GetCursor().col, VT100Decoder::kMaxColumns - 1);
+        decoder.SetMark(static_cast<int>(random() % 7) - 3);
+        int row = 0, col = 0;
+        decoder.Scan("ab", row, col);
+        decoder.GetRow(static_cast<int>(random() % 9) - 4);
+        decoder.GetLinesSinceMark();
+    }
 }
 
 TEST(VT100DecoderTest, ALongStreamKeepsTheNewestLines) {
