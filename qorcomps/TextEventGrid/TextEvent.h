@@ -57,6 +57,8 @@ public:
     // Deletes an event row whose slogan is not empty.
     bool RemoveTextEvent(int index);
     void Clear() { rows_.Clear(); }
+    // Deletes an event row without a report.
+    bool DeleteRow(int row) { return rows_.Delete(row); }
 
     // The record of an event row; nothing when its event index is not a
     // decimal integer.

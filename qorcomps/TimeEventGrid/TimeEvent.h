@@ -82,6 +82,9 @@ public:
     // Deletes an event row whose start time is not empty.
     bool RemoveTimeEvent(int index);
     void Clear() { rows_.Clear(); }
+    // Deletes an event row without a report (the pane's Remove reports
+    // the removal itself).
+    bool DeleteRow(int row) { return rows_.Delete(row); }
 
     // The record of a row as the grid shows it (display start time); nothing
     // when its event index is not a decimal integer.

@@ -1,0 +1,67 @@
+// The time-event edit dialog and its date-and-time picker.
+#pragma once
+
+#include <QDialog>
+#include <string>
+
+class QCalendarWidget;
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTimeEdit;
+
+// A month calendar and a time picker with OK and Cancel.
+class TDateTimeDialog : public QDialog {
+    Q_OBJECT
+public:
+    explicit TDateTimeDialog(QWidget* owner);
+
+    // Shows today and the current time; true when closed with OK.
+    bool Execute();
+    // The chosen moment in the display form of a start time.
+    std::string GetStartTimeText() const;
+    QDateTime DateTime() const;
+
+    QCalendarWidget* calendar;
+    QTimeEdit* timePicker;
+    QPushButton* okButton;
+    QPushButton* cancelButton;
+};
+
+class TTimeEventDlg : public QDialog {
+    Q_OBJECT
+public:
+    explicit TTimeEventDlg(QWidget* parent = nullptr);
+
+    // Gives the focus to control n of: Inhibited, Active, Automatic
+    // Reschedule, interval, start time, file name, label.
+    void FocusControl(int n);
+
+    // The compact start time of the event being edited.
+    std::string oldStartTime;
+
+    QCheckBox* cb_Reschedule;
+    QCheckBox* cb_Inhibited;
+    QCheckBox* cb_Active;
+    QLabel* lbl_Interval;
+    QLineEdit* edt_Interval;
+    QLabel* lbl_StartTime;
+    QLineEdit* edt_StartTime;
+    QLabel* lbl_FileName;
+    QLineEdit* edt_FileName;
+    QLabel* lbl_Label;
+    QLineEdit* edt_Label;
+    QPushButton* bttn_OK;
+    QPushButton* bttn_SetTime;
+    QPushButton* bttn_Browse;
+    QPushButton* bttn_Cancel;
+
+    void bttn_SetTimeClick();
+    void bttn_BrowseClick();
+
+protected:
+    // Closing with OK checks the start time and file name first; a failed
+    // check shows its message and keeps the dialog open.
+    void done(int result) override;
+};
