@@ -45,7 +45,10 @@ TTimeEventGrid::TTimeEventGrid(QWidget* owner) : QWidget(owner), widths_(TimeCol
     grid_->setFrameShape(QFrame::NoFrame);
     grid_->setToolTip(TimeHint);
     grid_->setContextMenuPolicy(Qt::CustomContextMenu);
-    grid_->installEventFilter(this);
+    // The columns follow the client width, so they may become narrower than
+    // a header section usually allows.
+    grid_->horizontalHeader()->setMinimumSectionSize(4);
+    grid_->viewport()->installEventFilter(this);
 
     popup_ = new QMenu(this);
     addAction_ = popup_->addAction("Add Time Event", this, &TTimeEventGrid::AddTimeEventHandler);
@@ -123,7 +126,7 @@ void TTimeEventGrid::SetRealColWidths(int index, double width) {
 }
 
 bool TTimeEventGrid::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == grid_ && event->type() == QEvent::Resize) {
+    if (watched == grid_->viewport() && event->type() == QEvent::Resize) {
         // A grid that had no width yet has no proportions to keep.
         if (!widths_.HasClientWidth()) {
             ResetColSizes();
