@@ -5,13 +5,8 @@
 
 #include "StringGrid.h"
 
-#include <QAction>
 #include <QCheckBox>
-#include <QEvent>
-#include <QHeaderView>
 #include <QLineEdit>
-#include <QMenu>
-#include <QVBoxLayout>
 #include <new>
 
 namespace {
@@ -28,54 +23,13 @@ const char* TimeHint =
 
 }  // namespace
 
-TTimeEventGrid::TTimeEventGrid(QWidget* owner) : QWidget(owner), widths_(TimeColumnFractions) {
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    grid_ = new platform::StringGrid(this);
-    layout->addWidget(grid_);
-    grid_->SetFixedRows(1);
-    grid_->SetColCount(TTimeEvent::LineCount);
-    grid_->SetRowCount(2);
-    for (int col = 0; col < TTimeEvent::LineCount; ++col) grid_->SetCell(col, 0, FromBytes(TimeEventList::Titles()[size_t(col)]));
-    grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    grid_->setSelectionMode(QAbstractItemView::SingleSelection);
-    grid_->setShowGrid(true);
-    grid_->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
-    grid_->verticalHeader()->setDefaultSectionSize(grid_->fontMetrics().height() + 4);
-    grid_->setFrameShape(QFrame::NoFrame);
-    grid_->setToolTip(TimeHint);
-    grid_->setContextMenuPolicy(Qt::CustomContextMenu);
-    // The columns follow the client width, so they may become narrower than
-    // a header section usually allows.
-    grid_->horizontalHeader()->setMinimumSectionSize(4);
-    grid_->viewport()->installEventFilter(this);
-
-    popup_ = new QMenu(this);
-    addAction_ = popup_->addAction("Add Time Event", this, &TTimeEventGrid::AddTimeEventHandler);
-    modifyAction_ = popup_->addAction("Modify Time Event", this, &TTimeEventGrid::ModifyTimeEventHandler);
-    removeAction_ = popup_->addAction("Remove Time Event", this, &TTimeEventGrid::RemoveTimeEventHandler);
-    connect(grid_, &QWidget::customContextMenuRequested, this, [this](const QPoint& position) {
-        ContextPopupHandler(position, false);
-        popup_->popup(grid_->viewport()->mapToGlobal(position));
-    });
-
+TTimeEventGrid::TTimeEventGrid(QWidget* owner)
+    : EventPane(owner, TimeEventList::Titles(), TimeColumnFractions, TimeHint, "Time Event") {
     list_.OnMessage = [this](const std::string& message) { TimeEventMessage(message); };
-    ResetColSizes();
 }
-
-void TTimeEventGrid::Loaded() { ResetColSizes(); }
 
 void TTimeEventGrid::TimeEventMessage(const std::string& message) {
     if (OnTimeEventMessage) OnTimeEventMessage(this, message);
-}
-
-void TTimeEventGrid::ShowRows() {
-    const EventRows& rows = list_.Rows();
-    const int current = grid_->Row();
-    grid_->SetRowCount(rows.RowCount());
-    for (int row = 1; row < rows.RowCount(); ++row)
-        for (int col = 0; col < rows.ColCount(); ++col) grid_->SetCell(col, row, FromBytes(rows.Cell(col, row)));
-    if (current > 0) grid_->SetRow(std::min(current, rows.RowCount() - 1));
 }
 
 bool TTimeEventGrid::AddTimeEvent(TTimeEvent* event) {
@@ -101,58 +55,6 @@ bool TTimeEventGrid::RemoveTimeEvent(int index) {
 void TTimeEventGrid::Clear() {
     list_.Clear();
     ShowRows();
-}
-
-std::string TTimeEventGrid::GetCell(int col, int row) const { return list_.GetCell(col, row); }
-
-int TTimeEventGrid::GetRowCount() const { return list_.GetRowCount(); }
-
-// ---------------------------------------------------------------------------
-
-void TTimeEventGrid::ResetColSizes() {
-    widths_.Reset(grid_->viewport()->width());
-    for (int col = 0; col < widths_.Count(); ++col) grid_->SetColWidth(col, widths_.Pixels(col));
-}
-
-double TTimeEventGrid::GetRealColWidths(int index) {
-    if (index < 0 || index >= widths_.Count()) return 0;
-    return widths_.Get(index, grid_->ColWidth(index));
-}
-
-void TTimeEventGrid::SetRealColWidths(int index, double width) {
-    if (index < 0 || index >= widths_.Count()) return;
-    widths_.Set(index, width);
-    grid_->SetColWidth(index, widths_.Pixels(index));
-}
-
-bool TTimeEventGrid::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == grid_->viewport() && event->type() == QEvent::Resize) {
-        // A grid that had no width yet has no proportions to keep.
-        if (!widths_.HasClientWidth()) {
-            ResetColSizes();
-        } else {
-            const double ratio = widths_.NewClientWidth(grid_->viewport()->width());
-            for (int col = 0; col < widths_.Count(); ++col) SetRealColWidths(col, GetRealColWidths(col) * ratio);
-        }
-    }
-    return QWidget::eventFilter(watched, event);
-}
-
-// ---------------------------------------------------------------------------
-
-void TTimeEventGrid::ContextPopupHandler(const QPoint& position, bool fromKeyboard) {
-    if (fromKeyboard) {
-        removeAction_->setEnabled(grid_->Row() != list_.GetRowCount() - 1);
-        return;
-    }
-    const int row = grid_->RowAtPoint(position);
-    const int col = grid_->ColAtPoint(position);
-    const bool eventRow = list_.Rows().IsEventRow(row);
-    modifyAction_->setEnabled(eventRow);
-    removeAction_->setEnabled(eventRow);
-    addAction_->setEnabled(true);
-    if (row > 0) grid_->SetRow(row);
-    if (col >= 0) grid_->SetCol(col);
 }
 
 bool TTimeEventGrid::NewTimeEvent(TTimeEventDlg* dialog) {
