@@ -8,6 +8,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
+#include <QTimer>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -322,6 +323,21 @@ TEST_F(TKelmLogTest, AWriteFailureClosesTheLogAndTellsTheOwner) {
     EXPECT_NE(reasons[0].find("/dev/full"), std::string::npos);
     view->Put("more", false);  // the view goes on without a log
     EXPECT_EQ(view->GetRow(0).substr(0, 4), "lost");
+}
+
+}  // namespace
+
+namespace {
+
+// When the program's event loop ends, pending log bytes are written even
+// though the view itself lives on until later.
+TEST_F(TKelmLogTest, TheEndOfTheEventLoopWritesPendingBytes) {
+    const std::string path = folder / "end.log";
+    view->SetLogFile(path);
+    view->Put("last words\n", false);
+    QTimer::singleShot(0, [] { QCoreApplication::quit(); });
+    QCoreApplication::exec();
+    EXPECT_EQ(ReadFile(path), "last words\r\n");
 }
 
 }  // namespace
