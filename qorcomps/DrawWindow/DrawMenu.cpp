@@ -1,14 +1,11 @@
 #include "DrawWindow/DrawMenu.h"
 
+#include "KeyAdapter.h"
+
 #include <cctype>
 
 namespace {
-// Windows key codes of the keys the menu moves with.
-constexpr int VkTab = 0x09;
-constexpr int VkLeft = 0x25;
-constexpr int VkUp = 0x26;
-constexpr int VkRight = 0x27;
-constexpr int VkDown = 0x28;
+namespace vk = platform::vk;
 constexpr char CarriageReturn = '\r';
 constexpr char Escape = 27;
 }  // namespace
@@ -89,11 +86,11 @@ void DrawMenu::Clear() {
 bool DrawMenu::KeyDown(int windowsKey, bool shift) {
     if (!active_) return false;
     switch (windowsKey) {
-    case VkUp: Select(column_, item_ - 1); return true;
-    case VkDown: Select(column_, item_ + 1); return true;
-    case VkLeft: Select(column_ - 1, item_); return true;
-    case VkRight: Select(column_ + 1, item_); return true;
-    case VkTab: Select(column_, shift ? item_ - 1 : item_ + 1); return true;
+    case vk::Up: Select(column_, item_ - 1); return true;
+    case vk::Down: Select(column_, item_ + 1); return true;
+    case vk::Left: Select(column_ - 1, item_); return true;
+    case vk::Right: Select(column_ + 1, item_); return true;
+    case vk::Tab: Select(column_, shift ? item_ - 1 : item_ + 1); return true;
     default: return false;
     }
 }

@@ -3,14 +3,16 @@
 
 #include "Shared/ComponentConstants.h"
 
+#include "Latin1.h"
+
 #include <QGuiApplication>
 #include <QString>
 #include <string>
 
 // Field texts are bytes at the component's interface; the edits hold them
 // one character per byte.
-inline QString FromBytes(const std::string& bytes) { return QString::fromLatin1(bytes.data(), qsizetype(bytes.size())); }
-inline std::string ToBytes(const QString& text) { return text.toLatin1().toStdString(); }
+inline QString FromBytes(const std::string& bytes) { return platform::FromLatin1(bytes); }
+inline std::string ToBytes(const QString& text) { return platform::ToLatin1(text); }
 
 // The application's title, which the dialogs put in front of their captions.
 inline std::string ApplicationTitle() { return ToBytes(QGuiApplication::applicationDisplayName()); }
