@@ -62,12 +62,8 @@ MessageAnswer MessageService::Show(QWidget* parent, const std::string& title, co
     case QMessageBox::No: return MessageAnswer::No;
     default: break;
     }
-    // Closing the box without a button: the safest answer it offers.
-    switch (buttons) {
-    case MessageButtons::Ok: return MessageAnswer::Ok;
-    case MessageButtons::YesNo: return MessageAnswer::No;
-    default: return MessageAnswer::Cancel;
-    }
+    // A box closed without a button agrees to nothing: neither Yes nor No.
+    return buttons == MessageButtons::Ok ? MessageAnswer::Ok : MessageAnswer::Cancel;
 }
 
 bool MessageService::Input(QWidget* parent, const std::string& title, const std::string& prompt, std::string& value) {

@@ -20,7 +20,9 @@ class MessageService {
 public:
     using Redirect = std::function<void(const std::string& title, const std::string& text)>;
 
-    // Texts are bytes (8-bit text) and shown through Latin-1.
+    // Texts are bytes (8-bit text) and shown through Latin-1. A box closed
+    // without one of its buttons answers Cancel (Ok for an Ok-only box), so
+    // a Yes/No question closed that way is neither answered Yes nor No.
     static MessageAnswer Show(QWidget* parent, const std::string& title, const std::string& text,
                               MessageButtons buttons = MessageButtons::Ok, MessageIcon icon = MessageIcon::None);
 
