@@ -165,7 +165,9 @@ void TCMDFileView::BuildMenu() {
     connect(copyAction_, &QAction::triggered, edit_, &QPlainTextEdit::copy);
     pasteAction_ = menu_->addAction(tr("&Paste"));
     pasteAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_V));
-    connect(pasteAction_, &QAction::triggered, edit_, &QPlainTextEdit::paste);
+    connect(pasteAction_, &QAction::triggered, this, [this] {
+        if (!edit_->isReadOnly()) edit_->paste();
+    });
     saveAction_ = menu_->addAction(tr("&Save"));
     saveAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
     connect(saveAction_, &QAction::triggered, this, [this] {

@@ -18,12 +18,14 @@ protected:
 
 TEST_F(MessageServiceTest, BoxesAnswerTheButtonClicked) {
     DialogAnswerer answers({DialogAnswerer::Click(QMessageBox::No), DialogAnswerer::Click(QMessageBox::Yes),
-                            DialogAnswerer::Cancel()});
+                            DialogAnswerer::Cancel(), DialogAnswerer::Cancel()});
     EXPECT_EQ(MessageService::Show(nullptr, "Save Changes?", "Save changes to file a\xe9.cmd?", MessageButtons::YesNo),
               MessageAnswer::No);
     EXPECT_EQ(MessageService::Show(nullptr, "T", "again", MessageButtons::YesNoCancel), MessageAnswer::Yes);
     EXPECT_EQ(MessageService::Show(nullptr, "T", "closed", MessageButtons::OkCancel), MessageAnswer::Cancel);
-    ASSERT_EQ(answers.Texts().size(), 3u);
+    // A yes-or-no question closed without an answer is neither.
+    EXPECT_EQ(MessageService::Show(nullptr, "T", "closed", MessageButtons::YesNo), MessageAnswer::Cancel);
+    ASSERT_EQ(answers.Texts().size(), 4u);
     EXPECT_EQ(answers.Texts()[0], QString::fromLatin1("Save changes to file a\xe9.cmd?"));
 }
 
