@@ -140,7 +140,7 @@ TCMDFileView::TCMDFileView(QWidget* parent) : QWidget(parent) {
     connect(edit_, &CmdTextEdit::painted, gutter_, qOverload<>(&QWidget::update));
     connect(edit_, &QPlainTextEdit::cursorPositionChanged, this, [this] {
         // A caret moved elsewhere ends the keyword hint.
-        if (!hint_->isHidden() && edit_->textCursor().blockNumber() != hint_->property("line").toInt()) HideHelpHint();
+        if (!hint_->isHidden() && edit_->textCursor().blockNumber() != hintLine_) HideHelpHint();
     });
     UpdateLayout();
 }
@@ -649,7 +649,7 @@ void TCMDFileView::ShowHintData(const std::vector<std::string>& items, int ticks
     hint_->resize(std::max(hint_->width() + 10, width() / 4), hint_->height());
     const QRect caret = edit_->cursorRect();
     hint_->move(edit_->viewport()->mapTo(this, caret.bottomLeft()) + QPoint(0, 2));
-    hint_->setProperty("line", edit_->textCursor().blockNumber());
+    hintLine_ = edit_->textCursor().blockNumber();
     hint_->show();
     hint_->raise();
     if (ticks > 0) {

@@ -199,6 +199,7 @@ private:
     bool overtype_ = false;
     std::string searchText_;
     int hintCountdown_ = 0;
+    int hintLine_ = -1;  // the caret's line when the hint was shown
     bool readOnly_ = false;
     bool autoMode_ = false;
     bool firstChange_ = true;
