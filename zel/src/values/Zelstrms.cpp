@@ -209,7 +209,7 @@ int32_t lbstream::flushin() {
 }
 
 int32_t lbstream::setlog(const char* logFileName) { return stream_ ? stream_->setlog(logFileName) : -1; }
-int32_t lbstream::control(int32_t code, int32_t argument) {
+int32_t lbstream::control(int32_t code, const ZELstring& argument) {
     return stream_ ? stream_->control(code, argument) : -1;
 }
 int32_t lbstream::setparam(const char* name, const char* value) {

@@ -76,7 +76,7 @@ public:
     int32_t flushin();
     int32_t flushout();
     int32_t setlog(const char* logFileName);
-    int32_t control(int32_t code, int32_t argument);
+    int32_t control(int32_t code, const ZELstring& argument);
     int32_t setparam(const char* name, const char* value);
     int32_t getparam(const char* name, char* buffer, int32_t size);
     int32_t clearlines();

@@ -15,7 +15,7 @@ int32_t ZELbasestream::flushin() { return -1; }
 int32_t ZELbasestream::flushout() { return -1; }
 int32_t ZELbasestream::available() { return -1; }
 int32_t ZELbasestream::setlog(const char*) { return -1; }
-int32_t ZELbasestream::control(int32_t, int32_t) { return -1; }
+int32_t ZELbasestream::control(int32_t, const ZELstring&) { return -1; }
 int32_t ZELbasestream::setparam(const char*, const char*) { return -1; }
 int32_t ZELbasestream::getparam(const char*, char*, int32_t) { return -1; }
 

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+class ZELstring;
+
 class ZELbasestream {
 public:
     static constexpr int32_t NameSize = 256;
@@ -26,7 +28,9 @@ public:
     virtual int32_t flushout();
     virtual int32_t available();
     virtual int32_t setlog(const char* logFileName);
-    virtual int32_t control(int32_t code, int32_t argument);
+    // The argument is the script's data text as it stands (a window-size
+    // report takes rows and columns from its first two characters).
+    virtual int32_t control(int32_t code, const ZELstring& argument);
     virtual int32_t setparam(const char* name, const char* value);
     virtual int32_t getparam(const char* name, char* buffer, int32_t size);
 

@@ -343,12 +343,12 @@ void ZELrteng::mci_STRMLOG() {
         SetError(751);
 }
 
-// The stream's control code takes an integer: the data text's leading number.
+// The stream's control code takes the data text itself.
 void ZELrteng::mci_STRMEVENT() {
     lbstream* stream = StreamArgument(Pop());
     const int32_t event = Pop();
     const ZELstring data = PopString();
-    Push(stream != nullptr ? stream->control(event, data.ToInteger()) : -1);
+    Push(stream != nullptr ? stream->control(event, data) : -1);
 }
 
 void ZELrteng::mci_STRMSPARAM() {

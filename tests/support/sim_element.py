@@ -1,0 +1,89 @@
+#!/usr/bin/python3
+# A small simulated network element for tests. It talks on stdin and stdout,
+# so a telnet daemon can run it as its login program (on a terminal) and a
+# test can run it behind a pipe. Log-on: "USERCODE:" and "PASSWORD:" prompts
+# (user SYSTEM, password SYSTEM, as the test peers expect), then the command
+# prompt "<". Every reply is a printout that ends with a line "END".
+#
+# Commands (upper or lower case, the closing ";" optional):
+#   CACLP          a fixed multi-line printout
+#   LINES n        n numbered lines
+#   SLOW n         n lines, each written in small pieces with pauses
+#   DROP           writes half a printout and ends the session at once
+#   EXIT, LOGOFF   ends the session
+# Anything else is answered "NOT ACCEPTED".
+import sys
+import termios
+import time
+
+out = sys.stdout.buffer
+inp = sys.stdin.buffer
+
+
+def write(text):
+    out.write(text.encode("latin-1"))
+    out.flush()
+
+
+def read_line():
+    line = inp.readline()
+    if not line:
+        sys.exit(0)
+    return line.decode("latin-1").strip("\r\n\x00 ")
+
+
+def printout(lines):
+    for line in lines:
+        write(line + "\r\n")
+    write("END\r\n")
+
+
+def log_on():
+    write("\r\nSIMULATED EXCHANGE SIM-1\r\n")
+    while True:
+        write("USERCODE: ")
+        user = read_line()
+        write("PASSWORD: ")
+        password = read_line()
+        if user.upper() == "SYSTEM" and password == "SYSTEM":
+            write("\r\nLOGGED ON\r\n")
+            return
+        write("\r\nAUTHORIZATION FAILURE\r\n")
+
+
+def main():
+    if sys.stdout.isatty():
+        # Replies carry their own CR LF: no output processing on a terminal.
+        attributes = termios.tcgetattr(sys.stdout.fileno())
+        attributes[1] &= ~termios.OPOST
+        termios.tcsetattr(sys.stdout.fileno(), termios.TCSANOW, attributes)
+    log_on()
+    while True:
+        write("\r\n<")
+        words = read_line().rstrip(";").split()
+        if not words:
+            continue
+        command, arguments = words[0].upper(), words[1:]
+        count = int(arguments[0]) if arguments and arguments[0].isdigit() else 10
+        if command == "CACLP":
+            printout(["CALENDAR", "DATE     TIME", "261217   0800"])
+        elif command == "LINES":
+            printout(["LINE %06d" % i for i in range(count)])
+        elif command == "SLOW":
+            for i in range(count):
+                for piece in ("LI", "NE ", "%06d" % i, "\r\n"):
+                    write(piece)
+                    time.sleep(0.01)
+            write("END\r\n")
+        elif command == "DROP":
+            write("PARTIAL PRINTOUT\r\n")
+            sys.exit(0)
+        elif command in ("EXIT", "LOGOFF"):
+            write("LOGGED OFF\r\n")
+            return
+        else:
+            printout(["NOT ACCEPTED"])
+
+
+if __name__ == "__main__":
+    main()
