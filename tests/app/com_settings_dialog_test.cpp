@@ -2,6 +2,7 @@
 #include "app/TdlgComSettingsForm.h"
 #include "streams/QORstream_serial.h"
 
+#include "GuiTestApp.h"
 #include "NoticeQueue.h"
 #include "TVelmundIniFile.h"
 #include "TempFolder.h"
@@ -29,14 +30,7 @@
 
 namespace {
 
-QApplication& App() {
-    static int argc = 1;
-    static char name[] = "test_app";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = QApplication::instance() != nullptr ? nullptr : new QApplication(argc, argv);
-    (void)app;
-    return *qApp;
-}
+QApplication& App() { return GuiTestApplication(); }
 
 std::string Text(ZELmessage& m, int32_t cell) {
     char bytes[256];
