@@ -11,7 +11,6 @@
 
 namespace {
 
-constexpr int32_t NearFullMargin = 10;
 constexpr int32_t StringHeader = int32_t(sizeof(int32_t));
 
 }  // namespace
@@ -24,7 +23,8 @@ ZELstack::ZELstack(ZEL* owner, int32_t capacity)
         std::snprintf(text, sizeof text, "ZEL stack reduced to %" PRId32, MaxCapacity);
         if (owner_ != nullptr) owner_->Debug(0, ZELstring(text), true);
     }
-    entries_.resize(size_t(capacity_));
+    slots_.resize(size_t(capacity_));
+    strings_.resize(size_t(capacity_));
 }
 
 void ZELstack::report(const char* text) {
@@ -38,12 +38,12 @@ void ZELstack::fail(const char* text) {
     report(text);
 }
 
-bool ZELstack::push(int32_t tag, const char* overflowText) {
+bool ZELstack::push(Kind kind, const char* overflowText) {
     if (depth_ >= capacity_) {
         fail(overflowText);
         return false;
     }
-    entries_[size_t(depth_)].tag = tag;
+    slots_[size_t(depth_)].kind = kind;
     return true;
 }
 
@@ -56,26 +56,21 @@ void ZELstack::afterpush() {
 }
 
 void ZELstack::pushvalue(const ZELstring& value) {
-    if (!push(TagValue, "ZELstack::pushvalue 2 - Stack overflow")) return;
-    entries_[size_t(depth_)].value = value;
-    entries_[size_t(depth_)].wordOnly = false;
+    if (!push(Kind::String, "ZELstack::pushvalue 2 - Stack overflow")) return;
+    strings_[size_t(depth_)].SetBytes(value.Data(), value.Length());
     afterpush();
 }
 
 void ZELstack::pushvalue(int32_t value) {
-    if (!push(TagValue, "ZELstack::pushvalue 3 - Stack overflow")) return;
-    Entry& entry = entries_[size_t(depth_)];
-    entry.wordOnly = true;
-    platform::WriteInt32LE(&entry.value, value);
+    if (!push(Kind::Integer, "ZELstack::pushvalue 3 - Stack overflow")) return;
+    slots_[size_t(depth_)].word = value;
     if (depth_ + 1 > capacity_ - NearFullMargin) nearFull_ = true;
     afterpush();
 }
 
 void ZELstack::pushoffset(int32_t offset) {
-    if (!push(TagOffset, "ZELstack::pushoffset - Stack overflow")) return;
-    Entry& entry = entries_[size_t(depth_)];
-    entry.wordOnly = true;
-    platform::WriteInt32LE(&entry.value, offset);
+    if (!push(Kind::Offset, "ZELstack::pushoffset - Stack overflow")) return;
+    slots_[size_t(depth_)].word = offset;
     afterpush();
 }
 
@@ -111,13 +106,14 @@ bool ZELstack::popvalue(int32_t& out) {
         fail("ZELstack::popvalue 2 - Stack underflow");
         return false;
     }
-    const Entry& entry = entries_[size_t(--depth_)];
-    const int32_t word = platform::ReadInt32LE(&entry.value);
-    if (entry.tag != TagOffset) {
-        out = word;
-        return true;
+    --depth_;
+    const Slot& slot = slots_[size_t(depth_)];
+    switch (slot.kind) {
+    case Kind::Integer: out = slot.word; return true;
+    case Kind::String: out = strings_[size_t(depth_)].Length(); return true;
+    case Kind::Offset: break;
     }
-    const char* item = dataitem(word, int32_t(sizeof(int32_t)));
+    const char* item = dataitem(slot.word, int32_t(sizeof(int32_t)));
     if (item == nullptr) {
         fail("ZELstack::popvalue - Bad data offset");
         return false;
@@ -131,18 +127,20 @@ ZELstring* ZELstack::peekptr(int32_t n) {
         fail("ZELstack::peekptr - Stack underflow");
         return scratch();
     }
-    Entry& entry = entries_[size_t(depth_ - 1 - n)];
-    if (entry.tag != TagOffset) {
-        if (entry.wordOnly) {
-            // An integer read as a string: its length word and no stale characters.
-            const int32_t word = platform::ReadInt32LE(&entry.value);
-            entry.value.Clear();
-            platform::WriteInt32LE(&entry.value, word);
-            entry.wordOnly = false;
-        }
-        return &entry.value;
+    const size_t at = size_t(depth_ - 1 - n);
+    Slot& slot = slots_[at];
+    switch (slot.kind) {
+    case Kind::String: return &strings_[at];
+    case Kind::Integer:
+        // An integer read as a string: its word as the length word and no
+        // stale characters.
+        strings_[at].Clear();
+        platform::WriteInt32LE(&strings_[at], slot.word);
+        slot.kind = Kind::String;
+        return &strings_[at];
+    case Kind::Offset: break;
     }
-    char* item = stringitem(platform::ReadInt32LE(&entry.value));
+    char* item = stringitem(slot.word);
     if (item == nullptr) {
         fail("ZELstack::peekptr - Bad data offset");
         return scratch();

@@ -1,6 +1,9 @@
 // ZELstack: the value stack of the engines. bytestack: a stack of raw byte
 // blocks on which an engine saves whole execution states.
 //
+// The value stack holds small slots: integers inline, strings in storage
+// kept per stack position, references as data offsets.
+//
 // Both stacks have a fixed capacity and refuse what does not fit: a push beyond
 // the capacity, a pop or peek below the bottom is reported and changes
 // nothing, and a refused read yields an empty value (integer 0, empty string),
@@ -17,10 +20,18 @@ class ZEL;
 class ZELstack {
 public:
     static constexpr int32_t MaxCapacity = 500;
-    // Entry tags: the value is held in the entry, or the entry holds the offset
+    // Beyond capacity - NearFullMargin entries an integer push sets the
+    // near-full flag, after which every push reports the depth.
+    static constexpr int32_t NearFullMargin = 10;
+
+    // What a slot holds: an integer in its word; a string in the string
+    // storage that belongs to the slot's position; or, in its word, the offset
     // of a value in the data area of the running image.
-    static constexpr int32_t TagValue = 1;
-    static constexpr int32_t TagOffset = 2;
+    enum class Kind : int32_t { Integer, String, Offset };
+    struct Slot {
+        int32_t word;
+        Kind kind;
+    };
 
     // A capacity above MaxCapacity is cut to it and the cut reported to the owner.
     ZELstack(ZEL* owner, int32_t capacity);
@@ -28,14 +39,16 @@ public:
     ZELstack(const ZELstack&) = delete;
     ZELstack& operator=(const ZELstack&) = delete;
 
+    // The string is copied by its length.
     void pushvalue(const ZELstring& value);
-    // An integer lies in the first four bytes of the entry's value area, as an
-    // integer variable lies in the data area: read it back with popvalue, never
-    // as a string.
+    // An integer shares its bytes with a string's length word: read as a
+    // string (peekptr) it is a string of that length word with no characters
+    // set; read it back with popvalue.
     void pushvalue(int32_t value);
     void pushoffset(int32_t offset);
-    // The top entry's integer (a tag 2 entry reads the word at its data
-    // offset); false, with out 0, when nothing could be read.
+    // The top entry's integer (an offset entry reads the word at its data
+    // offset, a string entry answers its length word); false, with out 0,
+    // when nothing could be read.
     bool popvalue(int32_t& out);
     // The value of the n-th entry below the top (0 = top) without popping,
     // writable in place. A refused peek answers a cleared scratch value.
@@ -50,21 +63,21 @@ public:
     // with an error rather than go on with a value that was never there.
     bool failed() const { return failed_; }
 
-    // The data area of the image that the engine runs: tag 2 offsets are
-    // relative to base and must lie inside its size bytes.
+    // The data area of the image that the engine runs: offsets are relative
+    // to base and must lie inside its size bytes.
     void setdatabase(char* base, int32_t size);
 
-private:
-    struct Entry {
-        int32_t tag;
-        // Only the first four bytes of value are written by an integer or
-        // offset push; the characters are zeroed when the entry is first read
-        // as a string, so no push pays for clearing 256 bytes.
-        bool wordOnly;
-        ZELstring value;
-    };
+    // The execute loop works on the slots directly: it keeps the depth in a
+    // local while it runs instructions that cannot fail, and pushes only
+    // while the depth is below quietlimit(), where a push neither overflows
+    // nor reports.
+    Slot* slots() { return slots_.data(); }
+    ZELstring* strings() { return strings_.data(); }
+    void setdepth(int32_t depth) { depth_ = depth; }
+    int32_t quietlimit() const { return nearFull_ ? 0 : capacity_ - NearFullMargin; }
 
-    bool push(int32_t tag, const char* overflowText);
+private:
+    bool push(Kind kind, const char* overflowText);
     void afterpush();
     void report(const char* text);
     void fail(const char* text);
@@ -79,7 +92,9 @@ private:
     int32_t depth_ = 0;
     bool nearFull_ = false;
     bool failed_ = false;
-    std::vector<Entry> entries_;
+    std::vector<Slot> slots_;
+    // strings_[i] holds the string of slot i; the storage is reused.
+    std::vector<ZELstring> strings_;
     char* dataBase_ = nullptr;
     int32_t dataSize_ = 0;
     ZELstring scratch_;

@@ -376,42 +376,6 @@ void ZELrteng::ExecuteLoaded() {
     Execute();
 }
 
-// The fetch loop: one bounds test of the program counter, one table step and
-// one call per instruction; raised errors and stack faults are dealt with
-// before the next instruction.
-void ZELrteng::Execute() {
-    host->QuitRequested = false;
-    host->ExitStatus = 0;
-    inExecuteLoop = true;
-    running = true;
-    // A pause or stop asked for from another thread before the loop began
-    // must not be lost by setting running above.
-    if (pauseRequested || stopRequested) running = false;
-
-    // The code stays where it is while the loop runs: only the program
-    // counter moves.
-    const unsigned char* const code = state.codeBase;
-    const uint32_t lastWord = state.codeSize >= 4 ? uint32_t(state.codeSize - 4) : 0;
-    if (code == nullptr || state.codeSize < 4) Fault(501, "ZELrteng - no code to execute");
-    const ZELstack& stack = *valueStack;
-    while (running.load(std::memory_order_relaxed)) {
-        if (checkPending.load(std::memory_order_relaxed) || stack.failed()) [[unlikely]] {
-            if (!HandlePendingCheck()) break;
-        }
-        const int32_t pc = state.programCounter;
-        if (uint32_t(pc) > lastWord) [[unlikely]] {
-            Fault(501, "ZELrteng - program counter %" PRId32 " outside the %" PRId32 " bytes of code",
-                  pc, state.codeSize);
-            break;
-        }
-        const int32_t word = platform::ReadInt32LE(code + pc);
-        state.programCounter = pc + 4;
-        (this->*table_[word & OpcodeMask])();
-    }
-    inExecuteLoop = false;
-    running = false;
-}
-
 bool ZELrteng::HandlePendingCheck() {
     if (valueStack->failed()) {
         Fault(500, "ZELrteng - value stack overflow or underflow");

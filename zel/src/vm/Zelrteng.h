@@ -10,8 +10,8 @@
 // with a run-time error; nothing is read or written outside the image.
 //
 // The engine runs on the thread that calls Run. Other threads call only
-// Pause, Resume and Stop (and the host's Break); the loop polls the flags they
-// set before every instruction.
+// Pause, Resume and Stop (and the host's Break); the loop looks at the flags
+// they set after every jump, call, return and keyword, so no loop escapes them.
 #pragma once
 
 #include "LittleEndian.h"
@@ -55,6 +55,8 @@ public:
         return true;
     }
     bool hasroom(int32_t n) const { return n <= Capacity - top_; }
+    // The n-th entry below the top (0 = top); the caller checks the depth.
+    int32_t peek(int32_t n) const { return entries_[top_ - 1 - n]; }
     int32_t depth() const { return top_; }
     void clear() { top_ = 0; }
 
@@ -504,6 +506,8 @@ private:
     bool PushIncludingState();
     void PopIncludingState();
     void ExecuteLoaded();
+    // The fetch loop proper (Zelrteng_execute.cpp).
+    void RunInstructions();
     // Deals with a raised error before the next instruction; false when the
     // loop must end.
     bool HandlePendingCheck();
