@@ -153,6 +153,12 @@ void ZELrteng::Execute() {
     running = false;
 }
 
+// Each fast path ends in a dispatch of its own, so that the processor
+// predicts each instruction's successor from its own history; GCC would merge
+// those dispatch sites into one unless told not to.
+#if defined(__GNUC__) && !defined(__clang__)
+__attribute__((optimize("no-gcse", "no-crossjumping")))
+#endif
 void ZELrteng::RunInstructions() {
     static const void* const labels[FastCount] = {
         &&slow,       &&TRACELINE, &&iPUSHi,   &&iPUSHd,  &&iPOPd,    &&iINCd,     &&iDECd,
