@@ -76,6 +76,33 @@ TEST_F(ZELrtengThreads, PauseHaltsABusyLoopAndRunGoesOn) {
     EXPECT_FALSE(host.ScriptLoaded);
 }
 
+// A loop of nothing but counting and jumping back, with no keyword or wait
+// in it, still ends at a pause or a break from another thread: the loop
+// passes the run-state flags on every jump. The script stays positioned in
+// the loop, and Run goes on counting from there.
+TEST_F(ZELrtengThreads, PauseAndBreakEndATightLoop) {
+    ZelAssembler a;
+    const int32_t spins = a.Integer(0);
+    auto top = a.NewLabel();
+    a.Bind(top).Op(OP_iINCd, {spins}).Op(OP_iPUSHd, {spins}).Op(OP_POP).Branch(OP_BRAi, top);
+    Load(a);
+    auto counted = [&] { return platform::ReadInt32LE(host.Vm().state.dataBase + spins); };
+    for (const bool viaBreak : {false, true}) {
+        SCOPED_TRACE(viaBreak ? "break" : "pause");
+        const int32_t before = counted();
+        RunInBackground();
+        while (counted() == before) std::this_thread::yield();
+        EXPECT_TRUE(viaBreak ? host.Break() : host.Pause());
+        runner.join();
+        ASSERT_TRUE(host.ScriptLoaded);
+        EXPECT_GT(counted(), before);
+        EXPECT_EQ(host.Vm().valueStack->depth(), 0);
+        EXPECT_EQ(host.Vm().errorFlag.load(), viaBreak);
+        EXPECT_TRUE(host.Resume());
+    }
+    EXPECT_TRUE(host.Stop());
+}
+
 // Break pauses and raises the error flag with the stored code kept; with
 // @CHECK on, the next Run reports it before the next instruction.
 TEST_F(ZELrtengThreads, BreakPausesWithTheErrorFlagRaised) {

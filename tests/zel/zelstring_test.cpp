@@ -95,6 +95,34 @@ TEST(ZELstring, FindsOccurrences) {
     EXPECT_EQ(ZELstring("xAya").FindChar("a", 1, false), 1);
 }
 
+// The search sifts many starts at once on long texts: every occurrence
+// counted, overlapping ones and those in the last bytes included, exactly as
+// a start-by-start comparison finds them.
+TEST(ZELstring, FindAgreesWithAPlainScanOnLongTexts) {
+    auto plain = [](const std::string& hay, const std::string& needle, int32_t n) {
+        int32_t found = 0, last = -1;
+        for (size_t p = 0; p + needle.size() <= hay.size(); ++p) {
+            if (hay.compare(p, needle.size(), needle) != 0) continue;
+            ++found;
+            last = int32_t(p);
+            if (n >= 1 && found == n) return last;
+        }
+        return n < 1 ? last : -1;
+    };
+    unsigned seed = 12345;
+    auto next = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 16; };
+    for (int round = 0; round < 2000; ++round) {
+        std::string hay(next() % 256, 'a'), needle(1 + next() % 5, 'a');
+        for (char& c : hay) c = char('a' + next() % 3);
+        for (char& c : needle) c = char('a' + next() % 3);
+        const int32_t n = int32_t(next() % 5) - 1;
+        ZELstring h, w;
+        h.SetBytes(hay.data(), int32_t(hay.size()));
+        w.SetBytes(needle.data(), int32_t(needle.size()));
+        ASSERT_EQ(h.Find(w, n, true), plain(hay, needle, n)) << hay << " / " << needle << " n=" << n;
+    }
+}
+
 TEST(ZELstring, EditsOrRefusesUnchanged) {
     EXPECT_EQ(Text(ZELstring("hello").SubString(2, 100)), "llo");
     EXPECT_EQ(Text(ZELstring("hello").SubString(5, 1)), "");

@@ -7,6 +7,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
@@ -22,15 +26,44 @@ int32_t ClampLength(int64_t n) {
     return n > ZELstring::MaxLength ? ZELstring::MaxLength : int32_t(n);
 }
 
-// Start of the n-th (1-based) occurrence at or after `from` of needle in hay,
-// or of the last one when n < 1; -1 when there is none.
+// The first start at or after `from` of the needle (m >= 1 bytes) in hay,
+// or -1. Only starts whose first and last bytes match the needle's are
+// compared whole; with SSE2, sixteen starts are sifted at once.
+int32_t NextStart(const char* hay, int32_t hayLength, const char* needle, int32_t m, int32_t from) {
+    const int32_t lastStart = hayLength - m;
+    const size_t middle = size_t(m > 2 ? m - 2 : 0);
+    int32_t p = from;
+#ifdef __SSE2__
+    const __m128i first = _mm_set1_epi8(needle[0]);
+    const __m128i last = _mm_set1_epi8(needle[m - 1]);
+    for (; p + 15 <= lastStart; p += 16) {
+        const __m128i starts = _mm_loadu_si128(reinterpret_cast<const __m128i*>(hay + p));
+        const __m128i ends = _mm_loadu_si128(reinterpret_cast<const __m128i*>(hay + p + m - 1));
+        unsigned candidates = unsigned(
+            _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(starts, first), _mm_cmpeq_epi8(ends, last))));
+        while (candidates != 0) {
+            const int32_t at = p + __builtin_ctz(candidates);
+            if (std::memcmp(hay + at + 1, needle + 1, middle) == 0) return at;
+            candidates &= candidates - 1;
+        }
+    }
+#endif
+    for (; p <= lastStart; ++p) {
+        if (hay[p] == needle[0] && hay[p + m - 1] == needle[m - 1] &&
+            std::memcmp(hay + p + 1, needle + 1, middle) == 0)
+            return p;
+    }
+    return -1;
+}
+
+// Start of the n-th (1-based) occurrence of needle in hay, or of the last
+// one when n < 1; -1 when there is none. Occurrences may overlap.
 int32_t FindIn(const char* hay, int32_t hayLength, const char* needle, int32_t needleLength,
                int32_t n) {
     if (needleLength <= 0 || needleLength > hayLength) return -1;
     int32_t found = 0;
     int32_t last = -1;
-    for (int32_t p = 0; p + needleLength <= hayLength; ++p) {
-        if (hay[p] != needle[0] || std::memcmp(hay + p, needle, size_t(needleLength)) != 0) continue;
+    for (int32_t p = 0; (p = NextStart(hay, hayLength, needle, needleLength, p)) >= 0; ++p) {
         ++found;
         last = p;
         if (n >= 1 && found == n) return p;

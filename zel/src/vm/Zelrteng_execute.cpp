@@ -88,6 +88,7 @@ enum Fast : uint8_t {
     FastsLT,
     FastsGTEQ,
     FastsLTEQ,
+    FastSTRLEN,
     FastCount
 };
 
@@ -111,7 +112,7 @@ constexpr std::array<uint8_t, 512> FastIndex() {
         {OP_sPUSHd, FastsPUSHd},       {OP_sPUSHVALd, FastsPUSHVALd}, {OP_sPOPd, FastsPOPd},
         {OP_sADD, FastsADD},           {OP_sEQ, FastsEQ},         {OP_sNEQ, FastsNEQ},
         {OP_sGT, FastsGT},             {OP_sLT, FastsLT},         {OP_sGTEQ, FastsGTEQ},
-        {OP_sLTEQ, FastsLTEQ},
+        {OP_sLTEQ, FastsLTEQ},         {OP_STRLEN, FastSTRLEN},
     };
     for (const auto& [opcode, fast] : rows) index[size_t(opcode)] = fast;
     return index;
@@ -168,7 +169,7 @@ void ZELrteng::RunInstructions() {
         &&XOR,        &&EQ,        &&NEQ,      &&OR,      &&AND,      &&POP,       &&JMPi,
         &&BRAi,       &&BIFZi,     &&JIFZi,    &&JSRi,    &&JPROCi,   &&RTS,       &&aiPUSHd,
         &&aiPOPd,     &&sPUSHd,    &&sPUSHVALd, &&sPOPd,  &&sADD,     &&sEQ,       &&sNEQ,
-        &&sGT,        &&sLT,       &&sGTEQ,    &&sLTEQ,
+        &&sGT,        &&sLT,       &&sGTEQ,    &&sLTEQ,   &&STRLEN,
     };
     const void* table[512];
     for (size_t i = 0; i < 512; ++i) table[i] = labels[kFastIndex[i]];
@@ -669,6 +670,17 @@ sGTEQ:
     COMPARE(c >= 0);
 sLTEQ:
     COMPARE(c <= 0);
+
+// LENGTH(text): a keyword of a fixed signature, so no count word.
+STRLEN: {
+    const char* chars;
+    int32_t length;
+    if (depth < 1 || depth - 1 >= quiet || !slotString(depth - 1, chars, length)) goto slow;
+    slots[depth - 1].word = length;
+    slots[depth - 1].kind = Kind::Integer;
+    pc += 4;
+    DISPATCH();
+}
 
 #undef COMPARE
 #undef CALL
