@@ -36,6 +36,8 @@ public:
     void Append(const ZELstring& other);
     void Append(const char* s);
     void AppendChar(char c);
+    // Appends as many of the n raw bytes as fit, NULs included.
+    void AppendBytes(const void* bytes, int32_t n) { AppendRaw(static_cast<const char*>(bytes), n); }
 
     int32_t Length() const { return length_; }
     bool IsEmpty() const { return length_ == 0; }

@@ -267,6 +267,26 @@ int32_t ZELpattern::Feed(uint8_t byte, int32_t& start) {
     return winner;
 }
 
+int32_t ZELpattern::Feed(const uint8_t* bytes, int32_t n, int32_t& used, int32_t& start) {
+    used = n;
+    if (engines_.size() == 1) {
+        ZELpatternengine& engine = engines_[0];
+        for (int32_t i = 0; i < n; ++i) {
+            if (!engine.Feed(bytes[i], start)) continue;
+            used = i + 1;
+            return 1;
+        }
+        return 0;
+    }
+    for (int32_t i = 0; i < n; ++i) {
+        const int32_t winner = Feed(bytes[i], start);
+        if (winner == 0) continue;
+        used = i + 1;
+        return winner;
+    }
+    return 0;
+}
+
 int32_t ZELpattern::Scan(const void* bytes, int32_t length, int32_t& start, int32_t& end) {
     const uint8_t* data = static_cast<const uint8_t*>(bytes);
     size_t active = engines_.size();

@@ -91,6 +91,10 @@ public:
     // Feeds one byte to every alternative; the number of the lowest-numbered
     // alternative that completed on it (its start in start), else 0.
     int32_t Feed(uint8_t byte, int32_t& start);
+    // Feeds bytes in order up to the first one on which an alternative
+    // completes, as Feed byte by byte would; used receives the number of
+    // bytes taken (all of them when none completed).
+    int32_t Feed(const uint8_t* bytes, int32_t n, int32_t& used, int32_t& start);
 
     // Feeds the bytes in order. Alternative 1 completing ends the scan; a
     // higher one completing is remembered and from then on only the

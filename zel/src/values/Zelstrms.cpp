@@ -6,6 +6,9 @@
 #include "zel.h"
 #include "zel_stream.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace {
 
 bool EndsLine(unsigned char byte) { return byte == 10 || byte == 11 || byte == 12; }
@@ -31,9 +34,23 @@ void linebuffer::AddChar(unsigned char byte) {
     if (EndsLine(byte)) NewLine();
 }
 
+// As AddChar byte by byte: each run up to a line end or a full line is
+// appended at once.
 void linebuffer::AddBytes(const void* bytes, int32_t n) {
     const auto* b = static_cast<const unsigned char*>(bytes);
-    for (int32_t i = 0; i < n; ++i) AddChar(b[i]);
+    for (int32_t i = 0; i < n;) {
+        if (column_ >= ZELstring::MaxLength) NewLine();
+        const int32_t room = std::min(ZELstring::MaxLength - column_, n - i);
+        int32_t run = 0;
+        while (run < room && !EndsLine(b[i + run])) ++run;
+        const bool ends = run < room;
+        if (ends) ++run;  // the line end stays as the line's last byte
+        ZELstring& line = Line(last_);
+        line.AppendBytes(b + i, run);
+        column_ = line.Length();
+        i += run;
+        if (ends) NewLine();
+    }
 }
 
 void linebuffer::NewLine() {
@@ -99,7 +116,8 @@ int32_t linebuffer::Scan(int32_t& outColumn, int32_t level, const ZELstring& tex
 lbstream::lbstream(RTeng* owner, int32_t lineCount, bool filterNuls)
     : filterNuls_(filterNuls),
       owner_(owner),
-      lines_(lineCount > 0 ? std::make_unique<linebuffer>(lineCount) : nullptr) {}
+      lines_(lineCount > 0 ? std::make_unique<linebuffer>(lineCount) : nullptr),
+      pending_(size_t(BlockSize)) {}
 
 lbstream::~lbstream() = default;
 
@@ -114,14 +132,52 @@ void lbstream::Received(const void* bytes, int32_t n) {
     if (lines_ && n > 0) lines_->AddBytes(bytes, n);
 }
 
+void lbstream::Delivered(const unsigned char* bytes, int32_t n) {
+    if (!filterNuls_) {
+        Received(bytes, n);
+        return;
+    }
+    while (n > 0) {
+        const auto* nul = static_cast<const unsigned char*>(std::memchr(bytes, 0, size_t(n)));
+        const int32_t run = nul != nullptr ? int32_t(nul - bytes) : n;
+        Received(bytes, run);
+        const int32_t skipped = nul != nullptr ? run + 1 : run;
+        bytes += skipped;
+        n -= skipped;
+    }
+}
+
+int32_t lbstream::Refill() {
+    if (Pending() > 0) return Pending();
+    pendingAt_ = pendingEnd_ = 0;
+    const int32_t waiting = stream_->available();
+    if (waiting > 0) {
+        const int32_t got = stream_->read(pending_.data(), std::min(waiting, BlockSize));
+        if (got > 0) {
+            pendingEnd_ = std::min(got, BlockSize);
+            return pendingEnd_;
+        }
+    }
+    int32_t byte = 0;
+    const int32_t result = stream_->getch(&byte);
+    if (result <= 0) return result;
+    pending_[0] = static_cast<unsigned char>(byte);
+    pendingEnd_ = 1;
+    return 1;
+}
+
 int32_t lbstream::getstatus() { return stream_ ? stream_->getstatus() : -1; }
 int32_t lbstream::setstatus(int32_t status) { return stream_ ? stream_->setstatus(status) : -1; }
 
 int32_t lbstream::getch(int32_t* out) {
     if (!stream_) return -1;
     int32_t byte = 0;
-    int32_t result = stream_->getch(&byte);
-    if (result <= 0) return result;
+    if (Pending() > 0) {
+        byte = pending_[size_t(pendingAt_++)];
+    } else {
+        const int32_t result = stream_->getch(&byte);
+        if (result <= 0) return result;
+    }
     const unsigned char received = static_cast<unsigned char>(byte);
     if (filterNuls_ && received == 0) return 0;
     Received(&received, 1);
@@ -133,6 +189,19 @@ int32_t lbstream::putch(int32_t byte) { return stream_ ? stream_->putch(byte) : 
 
 int32_t lbstream::read(void* buffer, int32_t max) {
     if (!stream_) return -1;
+    if (Pending() > 0 && max > 0) {
+        // What a wait left over comes first, on its own.
+        const int32_t n = std::min(max, Pending());
+        const unsigned char* from = pending_.data() + pendingAt_;
+        pendingAt_ += n;
+        auto* out = static_cast<unsigned char*>(buffer);
+        int32_t kept = 0;
+        for (int32_t i = 0; i < n; ++i) {
+            if (!filterNuls_ || from[i] != 0) out[kept++] = from[i];
+        }
+        Received(out, kept);
+        return kept;
+    }
     if (!filterNuls_) {
         int32_t count = stream_->read(buffer, max);
         Received(buffer, count);
@@ -168,6 +237,7 @@ int32_t lbstream::readuntil(void* buffer, int32_t max, int32_t terminator) {
 
 int32_t lbstream::waitdata(int32_t ms) {
     if (!stream_) return -1;
+    if (Pending() > 0) return Pending() + std::max(stream_->available(), int32_t(0));
     int32_t waiting = stream_->available();
     if (waiting != 0 || ms <= 0) return waiting;
     const platform::Deadline deadline(ms);
@@ -178,6 +248,8 @@ int32_t lbstream::waitdata(int32_t ms) {
     return waiting;
 }
 
+// Whole blocks go through the patterns; the bytes up to the match are
+// delivered (into the line buffer), the rest stay for the next read.
 int32_t lbstream::waitfor(bool caseSensitive, int32_t ms, int32_t count, const ZELstring* texts) {
     if (!stream_) return -1;
     ZELpattern pattern(owner_->patternLevel, caseSensitive, count, texts);
@@ -185,14 +257,26 @@ int32_t lbstream::waitfor(bool caseSensitive, int32_t ms, int32_t count, const Z
     const platform::Deadline deadline(ms);
     int32_t result = 0;
     while (result == 0 && !deadline.Expired() && !owner_->pauseRequested) {
-        int32_t byte = 0;
-        while (result == 0 && !owner_->pauseRequested && getch(&byte) > 0) {
-            int32_t start = 0;
-            result = pattern.Feed(static_cast<uint8_t>(byte), start);
+        while (result == 0 && !owner_->pauseRequested && Refill() > 0) {
+            const unsigned char* block = pending_.data() + pendingAt_;
+            const int32_t n = Pending();
+            int32_t used = 0;
+            // In text mode the NULs are left out: each run between them is fed.
+            while (used < n && result == 0) {
+                const unsigned char* from = block + used;
+                const auto* nul = filterNuls_ ? static_cast<const unsigned char*>(
+                                                    std::memchr(from, 0, size_t(n - used)))
+                                              : nullptr;
+                const int32_t run = nul != nullptr ? int32_t(nul - from) : n - used;
+                int32_t taken = 0, start = 0;
+                result = pattern.Feed(from, run, taken, start);
+                used += taken;
+                if (result == 0 && nul != nullptr) ++used;
+            }
+            Delivered(block, used);
+            pendingAt_ += used;
         }
         if (result != 0 || stream_->getstatus() < 0) break;
-        // In text mode a NUL ends the taking of bytes with more still waiting.
-        if (filterNuls_ && stream_->available() > 0) continue;
         owner_->Wait(10);
     }
     return result;
@@ -203,6 +287,7 @@ int32_t lbstream::flushout() { return stream_ ? stream_->flushout() : -1; }
 
 int32_t lbstream::flushin() {
     if (!stream_) return -1;
+    pendingAt_ = pendingEnd_ = 0;
     int32_t result = stream_->flushin();
     if (lines_) lines_->Clear();
     return result;

@@ -89,12 +89,27 @@ public:
     const char* name() const;
 
 private:
+    // Bytes are taken from the stream a block at a time.
+    static constexpr int32_t BlockSize = 4096;
+
     void Received(const void* bytes, int32_t n);
+    // Received, less the NULs in text mode.
+    void Delivered(const unsigned char* bytes, int32_t n);
+    int32_t Pending() const { return pendingEnd_ - pendingAt_; }
+    // The bytes taken but not yet delivered, after taking a block (or, from a
+    // stream that tells of none waiting, one byte) when there were none; 0
+    // when nothing is waiting, the stream's result below 0.
+    int32_t Refill();
 
     bool filterNuls_;
     RTeng* owner_;
     std::unique_ptr<ZELbasestream> stream_;
     std::unique_ptr<linebuffer> lines_;
+    // Taken from the stream, not yet delivered: a wait that matched inside a
+    // block leaves the rest here, and every read takes from here first.
+    std::vector<unsigned char> pending_;
+    int32_t pendingAt_ = 0;
+    int32_t pendingEnd_ = 0;
 };
 
 // The engine's 100 stream handles; handle k (1..100) is slot k.
