@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <utility>
 
 namespace {
@@ -90,6 +92,27 @@ TEST(ZELMessageTable, EachHostHasItsOwnTable) {
     first.AddMessage(1000, "only here");
     EXPECT_NE(first.Messages, nullptr);
     EXPECT_TRUE(IsUnknown(second, 1000));
+}
+
+}  // namespace
+
+namespace {
+
+// The script thread reads texts while the GUI thread adds the application's
+// own; the table must stay whole for both.
+TEST(ZELMessageTable, TextsAddedWhileAnotherThreadReads) {
+    RecordingHost host;
+    std::atomic<bool> adding{true};
+    std::thread reader([&] {
+        while (adding) {
+            EXPECT_EQ(host.GetMessageText(654), ZELstring("ZEL: No match found"));
+            host.GetMessageText(1500);
+        }
+    });
+    for (int32_t code = 1000; code < 6000; ++code) host.AddMessage(code, "application text");
+    adding = false;
+    reader.join();
+    EXPECT_EQ(host.GetMessageText(5999), ZELstring("application text"));
 }
 
 }  // namespace

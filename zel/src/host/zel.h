@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <stdexcept>
 #include <vector>
 
@@ -136,7 +137,11 @@ public:
     std::unique_ptr<std::map<int32_t, ZELstring>> Messages;
 
 private:
+    // Called with messagesLock_ held.
     void BuildMessages();
+    // The script thread reads message texts while the GUI thread adds the
+    // application's texts.
+    std::mutex messagesLock_;
     void Write(std::FILE* stream, const ZELstring& text);
     void Print(std::FILE* stream, const char* format, ...)
         __attribute__((format(printf, 3, 4)));

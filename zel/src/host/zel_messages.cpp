@@ -204,6 +204,7 @@ void ZEL::BuildMessages() {
 }
 
 ZELstring ZEL::GetMessageText(int32_t code) {
+    std::lock_guard guard(messagesLock_);
     BuildMessages();
     auto found = Messages->find(code);
     if (found != Messages->end() && !found->second.IsEmpty()) return found->second;
@@ -215,6 +216,7 @@ ZELstring ZEL::GetMessageText(int32_t code) {
 // Only application codes may be added or replaced, so a built-in text stays
 // what operators and scripts know it as.
 bool ZEL::AddMessage(int32_t code, const char* text) {
+    std::lock_guard guard(messagesLock_);
     BuildMessages();
     if (code < FirstApplicationCode || text == nullptr) return false;
     (*Messages)[code] = ZELstring(text);

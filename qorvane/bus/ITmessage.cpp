@@ -1,0 +1,7 @@
+#include "bus/ITmessage.h"
+
+void ITmessage::Clear() {
+    ZELmessage::Clear();
+    server = nullptr;
+    JobID = 0;
+}

@@ -1,0 +1,82 @@
+#include "bus/MessageController.h"
+
+MessageController::MessageController(int32_t queueCount, int32_t poolSize) {
+    for (int32_t i = 0; i < queueCount; ++i) queues_.push_back(std::make_unique<MessageQueue>(this));
+    for (int32_t i = 0; i < poolSize; ++i) {
+        ZELmessage* message = new ITmessage(0);
+        ReleaseMessage(message);
+    }
+}
+
+MessageController::~MessageController() {
+    std::lock_guard guard(lock_);
+    // A queue's destructor deletes the messages still queued in it.
+    queues_.clear();
+    FreePool();
+}
+
+MessageQueue* MessageController::Queue(int32_t index) {
+    return ValidIndex(index) ? queues_[static_cast<size_t>(index)].get() : nullptr;
+}
+
+bool MessageController::Post(int32_t queueIndex, ZELmessage*& message, bool allowDuplicate) {
+    if (message == nullptr || !ValidIndex(queueIndex)) return false;
+    std::lock_guard guard(lock_);
+    return queues_[static_cast<size_t>(queueIndex)]->Push(message, allowDuplicate);
+}
+
+void MessageController::Signal(int32_t queueIndex) {
+    if (!ValidIndex(queueIndex)) return;
+    std::lock_guard guard(lock_);
+    queues_[static_cast<size_t>(queueIndex)]->SignalReply();
+}
+
+ITmessage* MessageController::GetMessage(int32_t type) {
+    poolEvent_.Wait(kPoolWaitMs);
+    std::lock_guard guard(lock_);
+    std::lock_guard pool(poolSection_);
+    if (poolCount_ <= 0) return new ITmessage(type);
+    auto* message = static_cast<ITmessage*>(poolHead_);
+    poolHead_ = message->Next;
+    message->Next = nullptr;
+    message->Clear();
+    message->Type = type;
+    if (--poolCount_ == 0) poolEvent_.Reset();
+    return message;
+}
+
+void MessageController::ReleaseMessage(ZELmessage*& message) {
+    if (message == nullptr) return;
+    std::lock_guard guard(lock_);
+    std::lock_guard pool(poolSection_);
+    if (dynamic_cast<ITmessage*>(message) != nullptr) {
+        message->Next = poolHead_;
+        poolHead_ = message;
+        ++poolCount_;
+        poolEvent_.Set();
+    } else {
+        delete message;
+    }
+    message = nullptr;
+}
+
+void MessageController::FreePool() {
+    std::lock_guard pool(poolSection_);
+    while (poolHead_ != nullptr) {
+        ZELmessage* message = poolHead_;
+        poolHead_ = message->Next;
+        delete message;
+    }
+    poolCount_ = 0;
+    poolEvent_.Reset();
+}
+
+int32_t MessageController::PoolCount() {
+    std::lock_guard pool(poolSection_);
+    return poolCount_;
+}
+
+void MessageController::TerminateAll() {
+    std::lock_guard guard(lock_);
+    for (auto& queue : queues_) queue->Terminate();
+}

@@ -1,0 +1,295 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <set>
+#include <thread>
+#include <vector>
+
+#include "bus/MessageCatalogue.h"
+#include "bus/MessageCells.h"
+#include "bus/MessageController.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+class MessageBus : public ::testing::Test {
+protected:
+    MessageController bus{msg::kQueueCount, 10};
+    MessageQueue& main = *bus.Queue(msg::MainQueue);
+    MessageQueue& comm = *bus.Queue(msg::CommQueue);
+    MessageQueue& user = *bus.Queue(msg::UserQueue);
+};
+
+TEST_F(MessageBus, DataArrivedIsQueuedOnceAndDroppedStaysReturnsToPool) {
+    EXPECT_TRUE(comm.PostNew(msg::Comm::DataArrived, false));
+    EXPECT_EQ(bus.PoolCount(), 9);
+    EXPECT_FALSE(comm.PostNew(msg::Comm::DataArrived, false));
+    EXPECT_EQ(bus.PoolCount(), 9) << "the refused message goes back to the pool";
+    EXPECT_TRUE(comm.PostNew(msg::Comm::ConnectionDropped, true));
+    EXPECT_TRUE(comm.PostNew(msg::Comm::ConnectionDropped, true));
+    EXPECT_EQ(comm.Count(), 3);
+
+    ZELmessage* message = bus.GetMessage(msg::Comm::DataArrived);
+    EXPECT_FALSE(bus.Post(msg::CommQueue, message, false));
+    EXPECT_EQ(message, nullptr);
+}
+
+TEST_F(MessageBus, RefusedPostsLeaveTheMessageWithTheCaller) {
+    ZELmessage* none = nullptr;
+    EXPECT_EQ(comm.Post(none, msg::MainQueue), -1);
+    EXPECT_EQ(comm.SendAndWait(none, msg::MainQueue), -1);
+
+    ZELmessage* message = bus.GetMessage(7);
+    EXPECT_EQ(comm.Post(message, 4), -1);
+    EXPECT_EQ(comm.Post(message, -1), -1);
+    ASSERT_NE(message, nullptr);
+    for (int i = 0; i < msg::kQueueCount; ++i) EXPECT_EQ(bus.Queue(i)->Count(), 0);
+    comm.ReleaseMessage(message);
+    EXPECT_EQ(message, nullptr);
+}
+
+TEST_F(MessageBus, EmptyPoolGrowsAndKeepsTheNewMessage) {
+    MessageController small(1, 1);
+    ITmessage* first = small.GetMessage(1);
+    EXPECT_EQ(small.PoolCount(), 0);
+    ITmessage* second = small.GetMessage(2);  // waits out the pool wait, then makes one
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(first, second);
+    EXPECT_EQ(second->Type, 2);
+    ZELmessage* a = first;
+    ZELmessage* b = second;
+    small.ReleaseMessage(a);
+    small.ReleaseMessage(b);
+    EXPECT_EQ(small.PoolCount(), 2);
+}
+
+TEST_F(MessageBus, PooledMessagesComeBackCleared) {
+    ITmessage* message = bus.GetMessage(5);
+    msg::SetText(*message, 0, "left over");
+    message->JobID = 12;
+    message->server = this;
+    ZELmessage* held = message;
+    bus.ReleaseMessage(held);
+    for (int i = 0; i < 10; ++i) {
+        ITmessage* again = bus.GetMessage(6);
+        EXPECT_EQ(again->Type, 6);
+        EXPECT_EQ(again->AttributeLength(0), 0);
+        EXPECT_EQ(again->JobID, 0);
+        EXPECT_EQ(again->server, nullptr);
+        EXPECT_EQ(again->Next, nullptr);
+        held = again;
+        bus.ReleaseMessage(held);
+    }
+}
+
+TEST_F(MessageBus, PoppingTheLastMessageResetsTheWake) {
+    EXPECT_FALSE(user.Wait(0));
+    user.PostNew(msg::User::RunCommandLine, true);
+    user.PostNew(msg::User::Reset, true);
+    EXPECT_TRUE(user.Wait(0));
+    ZELmessage* message = nullptr;
+    ASSERT_TRUE(user.Pop(message));
+    EXPECT_TRUE(user.Wait(0)) << "one message still waits";
+    user.ReleaseMessage(message);
+    ASSERT_TRUE(user.Pop(message));
+    EXPECT_EQ(message->Type, msg::User::Reset);
+    user.ReleaseMessage(message);
+    EXPECT_FALSE(user.Wait(20));
+    user.PostNew(msg::User::Shutdown, true);
+    EXPECT_TRUE(user.Wait(0));
+}
+
+TEST_F(MessageBus, SendAndWaitReturnsTheAnswer) {
+    std::thread answerer([&] {
+        ASSERT_TRUE(main.Wait(5000));
+        ZELmessage* request = nullptr;
+        ASSERT_TRUE(main.Pop(request));
+        EXPECT_EQ(msg::GetInt(*request, 0), 42);
+        main.ReleaseMessage(request);
+        bus.Signal(msg::UserQueue);
+    });
+    ZELmessage* request = bus.GetMessage(msg::Main::KwConnect);
+    msg::SetInt(*request, 0, 42);
+    EXPECT_EQ(user.SendAndWait(request, msg::MainQueue), 0);
+    EXPECT_EQ(request, nullptr);
+    answerer.join();
+}
+
+// A post that fails must not leave the sender waiting for an answer that
+// can never come.
+TEST_F(MessageBus, SendAndWaitWhosePostFailsReturnsAtOnce) {
+    ZELmessage* request = bus.GetMessage(1);
+    auto result = std::async(std::launch::async, [&] { return user.SendAndWait(request, 9); });
+    const bool returned = result.wait_for(5s) == std::future_status::ready;
+    if (!returned) bus.TerminateAll();
+    EXPECT_TRUE(returned);
+    EXPECT_EQ(result.get(), -1);
+    ASSERT_NE(request, nullptr);
+    user.ReleaseMessage(request);
+}
+
+TEST_F(MessageBus, ShutdownReleasesEveryWaiterAtOnceAndNoneReadsAsAnswered) {
+    std::vector<std::future<int32_t>> waiters;
+    for (int32_t queue : {msg::CommQueue, msg::UserQueue, msg::AutoQueue}) {
+        waiters.push_back(std::async(std::launch::async, [this, queue] {
+            ZELmessage* request = bus.GetMessage(100 + queue);
+            return bus.Queue(queue)->SendAndWait(request, msg::MainQueue);
+        }));
+    }
+    // Every request has arrived, so every sender is waiting (or about to).
+    for (int i = 0; i < 500 && main.Count() < 3; ++i) std::this_thread::sleep_for(1ms);
+    ASSERT_EQ(main.Count(), 3);
+    bus.TerminateAll();
+    // The reply slice is a second; all three end well before it.
+    for (auto& waiter : waiters) {
+        ASSERT_EQ(waiter.wait_for(500ms), std::future_status::ready);
+        EXPECT_EQ(waiter.get(), -1);
+    }
+    EXPECT_TRUE(comm.Terminated());
+    ZELmessage* late = bus.GetMessage(1);
+    EXPECT_EQ(user.SendAndWait(late, msg::MainQueue), -1) << "no waiting after shutdown";
+}
+
+TEST_F(MessageBus, SendAndWaitReleasingUnlocksWhileItWaits) {
+    platform::RecursiveLock section;
+    std::atomic<bool> takenWhileWaiting{false};
+    std::thread answerer([&] {
+        ASSERT_TRUE(main.Wait(5000));
+        // The sender unlocks just after its post, so the lock comes free.
+        for (int i = 0; i < 5000 && !takenWhileWaiting; ++i) {
+            if (section.TryLock()) {
+                takenWhileWaiting = true;
+                section.Unlock();
+            } else {
+                std::this_thread::sleep_for(1ms);
+            }
+        }
+        bus.Signal(msg::AutoQueue);
+    });
+    section.Lock();
+    ZELmessage* request = bus.GetMessage(msg::Main::AutoConnect);
+    EXPECT_EQ(bus.Queue(msg::AutoQueue)->SendAndWaitReleasing(request, msg::MainQueue, section), 0);
+    answerer.join();
+    EXPECT_TRUE(takenWhileWaiting);
+}
+
+// Several producers, one consumer that only pops after a wake: a wake lost
+// between a pop that empties the queue and a push would leave a message
+// unseen, and the consumer would wait in vain.
+TEST(MessageBusStress, EveryMessageOfSeveralProducersIsSeenOnce) {
+    constexpr int kProducers = 4;
+    constexpr int kPerProducer = 5000;
+    MessageController bus(msg::kQueueCount, 50);
+    MessageQueue& main = *bus.Queue(msg::MainQueue);
+    std::atomic<int> notices{0};
+    main.SetNotifier([&] { ++notices; });
+
+    std::vector<int> nextExpected(kProducers, 0);
+    int seen = 0;
+    bool wakeLost = false;
+    std::thread consumer([&] {
+        while (seen < kProducers * kPerProducer) {
+            if (!main.Wait(5000)) {
+                wakeLost = true;
+                return;
+            }
+            ZELmessage* message = nullptr;
+            while (main.Pop(message)) {
+                const int producer = msg::GetInt(*message, 0);
+                EXPECT_EQ(msg::GetInt(*message, 1), nextExpected[producer]++);
+                ++seen;
+                main.ReleaseMessage(message);
+            }
+        }
+    });
+    std::vector<std::thread> producers;
+    for (int p = 0; p < kProducers; ++p) {
+        producers.emplace_back([&, p] {
+            MessageQueue& own = *bus.Queue(1 + p % 3);
+            for (int i = 0; i < kPerProducer; ++i) {
+                ZELmessage* message = own.NewMessage(msg::Main::TerminalOutput);
+                msg::SetInt(*message, 0, p);
+                msg::SetInt(*message, 1, i);
+                ASSERT_EQ(own.Post(message, msg::MainQueue), 0);
+            }
+        });
+    }
+    for (auto& producer : producers) producer.join();
+    consumer.join();
+    EXPECT_FALSE(wakeLost);
+    EXPECT_EQ(seen, kProducers * kPerProducer);
+    EXPECT_EQ(notices.load(), kProducers * kPerProducer) << "one notice per message";
+    main.SetNotifier(nullptr);
+}
+
+TEST(MessageCells, IntegersBytesAndTexts) {
+    ITmessage message;
+    for (int32_t value : {0, 1, -1, INT32_MIN, INT32_MAX, 0x12345678}) {
+        msg::SetInt(message, 2, value);
+        EXPECT_EQ(message.AttributeLength(2), 4);
+        EXPECT_EQ(msg::GetInt(message, 2), value);
+    }
+    unsigned char bytes[4];
+    message.GetAttribute(2, bytes, 4);
+    EXPECT_EQ(bytes[0], 0x78) << "least significant byte first";
+
+    msg::SetByte(message, 1, 0xFF);
+    EXPECT_EQ(message.AttributeLength(1), 1);
+    EXPECT_EQ(msg::GetByte(message, 1), 0xFF);
+    EXPECT_EQ(msg::GetInt(message, 1), 0xFF) << "missing bytes count as zero";
+    EXPECT_EQ(msg::GetInt(message, 3), 0);
+
+    msg::SetText(message, 0, std::string(300, 'x'));
+    EXPECT_EQ(msg::GetText(message, 0), std::string(255, 'x'));
+    msg::SetText(message, 4, std::string("a\0b", 3));
+    EXPECT_EQ(msg::GetText(message, 4), std::string("a\0b", 3));
+    EXPECT_EQ(msg::GetText(message, 5), "");
+}
+
+TEST(MessageCatalogue, RoutesOfKeywordAndAutomationRequests) {
+    std::set<int32_t> notRequests = {206, 208, 217, 219, 227, 265, 267, 269, 270, 271, 283};
+    for (int32_t n = msg::Main::KwLogon; n <= msg::Main::KwBell; ++n) {
+        const msg::RequestRoute* route = msg::FindRoute(n);
+        if (notRequests.count(n) != 0) {
+            EXPECT_EQ(route, nullptr) << n;
+        } else {
+            ASSERT_NE(route, nullptr) << n;
+            EXPECT_EQ(route->request, n);
+        }
+    }
+    for (int32_t n = msg::Main::AutoRun; n <= msg::Main::AutoChangeSession; ++n) EXPECT_NE(msg::FindRoute(n), nullptr) << n;
+    EXPECT_NE(msg::FindRoute(msg::Main::KwLegacyMenu), nullptr);
+    EXPECT_EQ(msg::FindRoute(msg::Main::ConnectDone), nullptr);
+
+    const msg::RequestRoute* hostcmd = msg::FindRoute(msg::Main::KwHostcmd);
+    EXPECT_EQ(hostcmd->commCode, msg::Comm::HostCommand);
+    EXPECT_EQ(hostcmd->completion, msg::Main::HostCommandDone);
+    EXPECT_TRUE(hostcmd->expectsReply);
+    const msg::RequestRoute* waitreply = msg::FindRoute(msg::Main::KwWaitreply);
+    EXPECT_EQ(waitreply->handling, msg::Handling::ArmCompletion);
+    EXPECT_EQ(waitreply->completion, msg::Main::ReplyComplete);
+    EXPECT_EQ(msg::FindRoute(msg::Main::KwFunbusy)->handling, msg::Handling::ForwardAnswered);
+
+    // Every completion a route waits for belongs to the completion group.
+    for (int32_t n = 0; n < 1100; ++n) {
+        const msg::RequestRoute* route = msg::FindRoute(n);
+        if (route != nullptr && route->completion != 0 && n != msg::Main::AutoRun) {
+            EXPECT_TRUE(msg::IsCompletion(route->completion)) << n;
+        }
+    }
+}
+
+TEST(MessageCatalogue, CompletionGroup) {
+    const std::set<int32_t> group = {102, 103, 104, 105, 106, 109, 110, 114, 115, 116, 117, 119, 122, 124, 125, 131, 134, 135};
+    for (int32_t n = 100; n < 140; ++n) EXPECT_EQ(msg::IsCompletion(n), group.count(n) == 1) << n;
+    EXPECT_EQ(msg::FindCompletion(msg::Main::EventLogDone)->registers, 2);
+    EXPECT_EQ(msg::FindCompletion(msg::Main::WaitForDone)->registers, 1);
+    EXPECT_EQ(msg::FindCompletion(msg::Main::SendDone)->registers, 0);
+    EXPECT_TRUE(msg::FindCompletion(msg::Main::CntrldDone)->takesFocus);
+    EXPECT_FALSE(msg::FindCompletion(msg::Main::LogonDone)->takesFocus);
+}
+
+}  // namespace
