@@ -112,6 +112,18 @@ TEST_F(ZELrtengLoad, SourcesAreCompiledInMemory) {
     EXPECT_TRUE(host.Logged(source + " is not a precompiled ZEL file"));
 }
 
+// Handlers copy whole string values out of the data section; an image the
+// compiler laid out in memory keeps the same spare room behind it as one read
+// from a file, so a short literal at the very end is copied inside the buffer.
+TEST_F(ZELrtengLoad, ImagesCompiledInMemoryKeepRoomForAWholeStringCopy) {
+    const std::string source = folder.WriteFile("tail.zls", "@string p = \"\"\n@comment(\"B\")\n");
+    ASSERT_TRUE(host.Load(source.c_str()));
+    const memblock& image = *host.Vm().state.image;
+    EXPECT_GE(image.capacity() - image.size(), int32_t(sizeof(ZELstring)));
+    host.Run(1);
+    EXPECT_TRUE(host.runtimeErrors.empty());
+}
+
 // Entry 0 and entries not starting with '.' are prefixes of the name; an
 // entry i > 0 starting with '.' comes after entry 0.
 TEST_F(ZELrtengLoad, SearchPathCandidates) {

@@ -213,15 +213,6 @@ bool ZELrteng::LoadScript(ZELstring name) {
         return false;
     }
     name = found;
-    // Keyword code copies whole ZELstring values out of the data section; room
-    // for one behind the image keeps such a copy inside the buffer even for a
-    // string stored at the very end.
-    if (state.image->capacity() - state.image->size() < int32_t(sizeof(ZELstring)) &&
-        !state.image->grow(int32_t(sizeof(ZELstring)))) {
-        Debug0("Couldn't load %s", name.c_str());
-        Unload();
-        return false;
-    }
     if (host->Verbosity >= 100) {
         char text[400];
         std::snprintf(text, sizeof text, "Read %" PRId32 " bytes from %s", state.image->size(),
@@ -230,6 +221,16 @@ bool ZELrteng::LoadScript(ZELstring name) {
     }
     const bool ok = ZELimage::IsImage(*state.image) ? CheckImage(name) : CompileSourceInto(name);
     if (!ok) {
+        Unload();
+        return false;
+    }
+    // Keyword code copies whole ZELstring values out of the data section; room
+    // for one behind the image keeps such a copy inside the buffer even for a
+    // string stored at the very end. This holds for an image read from a file
+    // and for one the compiler has just laid out in the buffer.
+    if (state.image->capacity() - state.image->size() < int32_t(sizeof(ZELstring)) &&
+        !state.image->grow(int32_t(sizeof(ZELstring)))) {
+        Debug0("Couldn't load %s", name.c_str());
         Unload();
         return false;
     }
