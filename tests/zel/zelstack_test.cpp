@@ -61,6 +61,24 @@ TEST_F(ZELstackTest, ValuesComeBackFromTheTop) {
     EXPECT_TRUE(host.debugLines.empty());
 }
 
+// An integer entry read as a string is a string of that many NULs; a word
+// that cannot be a length (damaged code) is refused, never taken as one.
+TEST_F(ZELstackTest, IntegerReadAsAStringNeedsALengthWithinTheString) {
+    const struct {
+        int32_t word;
+        bool accepted;
+    } cases[] = {{0, true}, {3, true}, {255, true}, {256, false}, {1000, false}, {-1, false}, {INT32_MIN, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.word);
+        ZELstack stack(&host, 4);
+        stack.pushvalue(c.word);
+        const ZELstring* value = stack.peekptr(0);
+        EXPECT_EQ(stack.failed(), !c.accepted);
+        EXPECT_EQ(value->Length(), c.accepted ? c.word : 0);
+        EXPECT_LE(value->Length(), ZELstring::MaxLength);
+    }
+}
+
 TEST_F(ZELstackTest, OffsetEntriesReadTheDataArea) {
     DataArea data;
     data.PutInteger(8, -123456);

@@ -133,7 +133,12 @@ ZELstring* ZELstack::peekptr(int32_t n) {
     case Kind::String: return &strings_[at];
     case Kind::Integer:
         // An integer read as a string: its word as the length word and no
-        // stale characters.
+        // stale characters. Only a word that can be a length is one; any
+        // other means the code is damaged.
+        if (slot.word < 0 || slot.word > ZELstring::MaxLength) {
+            fail("ZELstack::peekptr - Integer read as a string");
+            return scratch();
+        }
         strings_[at].Clear();
         platform::WriteInt32LE(&strings_[at], slot.word);
         slot.kind = Kind::String;
