@@ -358,6 +358,40 @@ TEST(ZELdatetime, AdvanceBySecondsOverNinetyYearsLandsOnTheFirstStepPastTheRefer
     EXPECT_EQ(value.Millisecond(), 500);
 }
 
+// Parse keeps fields out of range; stepping towards such a reference counts
+// it carried into range and takes many steps at once, as for any other.
+TEST(ZELdatetime, SteppingTowardsAReferenceWithFieldsOutOfRange) {
+    TimeZone zone("UTC0");
+    struct Case {
+        const char* start;
+        const char* interval;
+        int direction;
+        const char* reference;
+        const char* expected;
+    };
+    const Case cases[] = {
+        // Month 99 of 2000 is March 2008.
+        {"20100101000000", "1S", -1, "20009901000000", "20080229235959000"},
+        {"19900101000000", "1S", +1, "20009901000000", "20080301000001000"},
+        // Day 40 of January is 9 February; hour 30 is 6 o'clock the next day.
+        {"20200101000000", "1H", +1, "20200140300000", "20200210070000000"},
+        {"20300101000000", "1MO", -1, "20251399000000", "20260401000000000"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.start) + " " + c.reference);
+        ZELdatetime value = Fields(c.start);
+        const ZELdatetime reference = Fields(c.reference);
+        const bool moved = c.direction > 0 ? value.Advance(c.interval, false, reference)
+                                           : value.Regress(c.interval, false, reference);
+        EXPECT_TRUE(moved);
+        EXPECT_EQ(Text(value), c.expected);
+    }
+    // A reference whose year cannot be carried into range is refused.
+    ZELdatetime value = Fields("20100101000000");
+    EXPECT_FALSE(value.Advance("1D", false, Fields("00000001000000")));
+    EXPECT_EQ(Text(value), "20100101000000000");
+}
+
 TEST(ZELdatetime, PosixTimeFollowsTheDaylightSavingOfTheDateItself) {
     struct Case {
         const char* zone;

@@ -234,6 +234,17 @@ bool ZELdatetime::ShiftMilliseconds(int64_t n) {
     return true;
 }
 
+bool ZELdatetime::CarryIntoRange() {
+    const int64_t months = int64_t(year_) * 12 + (month_ - 1);
+    year_ = int(FloorDiv(months, 12));
+    month_ = int(FloorMod(months, 12)) + 1;
+    if (!InYearRange(year_)) return false;
+    // The Julian day counts a day beyond the month's end on into the next
+    // ones; a shift by nothing carries the clock fields into the date.
+    julian_ = JulianDay(year_, month_, day_);
+    return ShiftMilliseconds(0);
+}
+
 bool ZELdatetime::AddUnits(int64_t n, int64_t unitMs) {
     if (n > LongestShiftMs / unitMs || n < -(LongestShiftMs / unitMs)) return false;
     return ShiftMilliseconds(n * unitMs);
@@ -352,9 +363,14 @@ bool ZELdatetime::Move(const char* interval, bool single, int direction, const Z
     Interval parsed;
     if (!ParseInterval(interval, parsed)) return false;
     if (parsed.count == 0) return true;
+    // Parse keeps fields out of range (month 99, hour 30); the reference is
+    // compared by its canonical text and measured by its Julian day, which
+    // agree only for a real date, so it is normalised first.
+    ZELdatetime bound(reference);
+    if (!single && !bound.CarryIntoRange()) return false;
     ZELdatetime result(*this);
     if (!result.Step(parsed, direction)) return false;
-    if (!single && !result.StepPast(parsed, direction, reference)) return false;
+    if (!single && !result.StepPast(parsed, direction, bound)) return false;
     *this = result;
     return true;
 }

@@ -80,7 +80,9 @@ public:
     // letter S, M, H, D, W (7 days) or Y. With single the result is the value
     // plus the interval; without, the first of value + k x interval (k >= 1)
     // that lies strictly after the reference, by default the current local
-    // time. A count of 0 leaves the value as it is. False, value unchanged,
+    // time. A reference with fields out of range is first carried into range
+    // (month 13 is January of the next year, hour 24 the next day's
+    // midnight). A count of 0 leaves the value as it is. False, value unchanged,
     // for a unit it does not know, a count beyond 2^31 - 1, or a result
     // outside the years 1 to 9999.
     bool Advance(const char* interval, bool single);
@@ -120,6 +122,10 @@ private:
 
     // Julian day, POSIX time and canonical text from the fields.
     void Recompute();
+    // Carries fields out of range into the next larger ones (month 13 is
+    // January of the next year, day 32 of January is 1 February); false,
+    // value undefined, when the year then lies outside 1 to 9999.
+    bool CarryIntoRange();
     // Moves the value by n milliseconds of clock time.
     bool ShiftMilliseconds(int64_t n);
     // n units of unitMs milliseconds, refused when n x unitMs cannot be reached.
