@@ -9,8 +9,10 @@ ZELc::ZELc(ZEL* host) : host(host) {}
 
 ZELc::~ZELc() { FreeCompilation(); }
 
+// Errors past the limit are counted but not reported: the parsers still on
+// their way out of a statement would only repeat what is already said.
 void ZELc::Error(int32_t file, int32_t line, const char* text) {
-    ++errorCount;
+    if (++errorCount > host->MaxErrors) return;
     host->CompileError(file, line, ZELstring(text));
 }
 

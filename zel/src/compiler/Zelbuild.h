@@ -90,6 +90,8 @@ public:
     bool PopTokenFile(ZELcodesegment& code, symboltree* scope);
     // One statement; true when it was the `end` of the open block.
     bool ParseCommand(ZELcodesegment& code, symboltree* scope);
+    // ParseCommand, never leaving the token where it stood.
+    bool ParseStatement(ZELcodesegment& code, symboltree* scope);
     // With debug information on, the first statement compiled from a source
     // line records the line and emits its line-trace instruction.
     void StatementHook(ZELcodesegment& code, const token& first);

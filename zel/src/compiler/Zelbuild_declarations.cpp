@@ -240,7 +240,7 @@ void ZELc::ParseDraw(ZELcodesegment& code, symboltree* scope) {
     StatementHook(code, keyword);
     tokens->expect(nullptr, tokenid::OpenParen, "(", scope);
     bool attributeSet = false;
-    for (;;) {
+    while (!ErrorLimitReached()) {
         token item;
         const int32_t id = tokens->peektoken(item, scope);
         if (id == tokenid::CloseParen || id == tokenid::EndOfFile) break;
@@ -262,7 +262,11 @@ void ZELc::ParseDraw(ZELcodesegment& code, symboltree* scope) {
             if (tokens->peektoken(item, scope) != tokenid::Comma) break;
             continue;
         }
+        // A text item that is no expression (the next statement, say) is
+        // reported and left where it stands: the item list ends there.
+        const int32_t before = tokens->taken();
         ParseDrawItem(*this, code, scope, item, DrawTextItem);
+        if (tokens->taken() == before) break;
     }
     // Drawing goes on in the normal attribute.
     if (attributeSet) EmitDrawAttribute(*this, code, "HIGH");

@@ -142,6 +142,20 @@ bool ZELc::SaveImage(const memblock& image, const ZELstring& outputName) {
     return false;
 }
 
+// The statement loops go on until the end of the file or the end of a block;
+// a statement parser that took no token at all would leave them where they
+// are for ever, so its token is dropped.
+bool ZELc::ParseStatement(ZELcodesegment& code, symboltree* scope) {
+    const tokenfile* file = tokens;
+    const int32_t before = tokens->taken();
+    const bool closed = ParseCommand(code, scope);
+    if (tokens == file && tokens->taken() == before) {
+        token stalled;
+        tokens->gettoken(stalled, scope, true);
+    }
+    return closed;
+}
+
 bool ZELc::ErrorLimitReached() const { return errorCount >= host->MaxErrors; }
 
 void ZELc::SkipLine(const token& at, symboltree* scope) {
@@ -161,7 +175,7 @@ void ZELc::ParseProgram(ZELcodesegment& code, symboltree* scope) {
     do {
         token next;
         while (!ErrorLimitReached() && tokens->peektoken(next, scope) != tokenid::EndOfFile)
-            ParseCommand(code, scope);
+            ParseStatement(code, scope);
     } while (PopTokenFile(code, scope));
     if (ErrorLimitReached()) ReportAbort();
 }

@@ -292,7 +292,9 @@ private:
                 compiler_.ReportError(first.file, first.line, ErrorSameType,
                                       " %d and %d of '%s'", int(words_), int(words_ - 1),
                                       owner_.text.c_str());
-        } else if (!Accepts(row, type)) {
+        } else if (row.message != 0 && !Accepts(row, type)) {
+            // A parameter of any type has nothing to object to: an argument
+            // without a type failed in its own expression, which said so.
             wrong(row.message, first);
         }
         previous_ = type;

@@ -171,7 +171,7 @@ bool ZELc::ParseBlock(ZELcodesegment& code, symboltree* scope) {
                 if (!PopTokenFile(code, &block)) break;
                 continue;
             }
-            closed = ParseCommand(code, &block);
+            closed = ParseStatement(code, &block);
         }
     }
     code.inBlock = wasInBlock;

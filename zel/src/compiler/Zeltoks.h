@@ -52,6 +52,9 @@ public:
     const ZELstring& fileName() const { return fileName_; }
     int32_t line() const { return line_; }
     int32_t tokenCount() const { return tokenCount_; }
+    // Tokens handed out by gettoken (a peeked token is not taken yet): a
+    // parse loop that sees this unchanged after a pass has stalled.
+    int32_t taken() const { return tokenCount_ - (pushed_ ? 1 : 0); }
     bool scrambled() const { return scrambled_; }
     bool libraryDeclared() const { return libraryDeclared_; }
     void setLibraryDeclared(bool declared) { libraryDeclared_ = declared; }
