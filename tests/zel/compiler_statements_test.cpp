@@ -279,6 +279,14 @@ const RunCase kRuns[] = {
     {"jump through a label reference",
      "@labelref r = there\n@integer a = 1\n@goto r\n@a = 2\n@label there\n@quit(a)\n", 1},
     {"array with explicit bounds", "@integer a[2..4]\n@a[3] = 5\n@inc(a[3], 2)\n@quit(a[3] * 10 + a[4])\n", 70},
+    {"clear of whole arrays of both element types",
+     "@integer a[2..4]\n@string s[2]\n@a[3] = 5\n@s[1] = \"x\"\n"
+     "@clear(a)\n@clear(s)\n@quit(a[3] * 10 + strlength(s[1]) + 1)\n",
+     1},
+    {"clear of an array passed by reference",
+     "@integer a[3]\n@procedure wipe(byref integer v[]) @begin @clear(v) @end\n"
+     "@a[2] = 9\n@wipe(a)\n@quit(a[2] + 1)\n",
+     1},
     {"if else chain",
      "@integer a = 2, r\n@if a = 1 then @r = 10 @else @if a = 2 then @r = 20 @else @r = 30\n@quit(r)\n", 20},
 };

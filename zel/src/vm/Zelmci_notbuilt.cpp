@@ -9,8 +9,6 @@
 namespace {
 
 const int32_t kNotBuiltOpcodes[] = {
-    // array clearing (data instructions)
-    OP_aCLEARd, OP_aCLEARid,
     // database keywords
     OP_SQLLOGIN, OP_SQLLOGOUT, OP_SQLAQPOPSTRING, OP_SQLAQPUSHSTRING, OP_SQLDQMESSAGE,
     OP_SQLEQMESSAGE, OP_SQLCOMMIT, OP_SQLPARSE, OP_SQLBINDBYNAME, OP_SQLEXECUTE, OP_SQLNEXT,

@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cinttypes>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -31,6 +32,8 @@ const ZELrteng::HandlerRow kSystemHandlers[] = {
     {OP_VERSION, &ZELrteng::mci_VERSION},
     {OP_RANDOM, &ZELrteng::mci_RANDOM},
     {OP_INSET, &ZELrteng::mci_INSET},
+    {OP_aCLEARd, &ZELrteng::mci_aCLEARd},
+    {OP_aCLEARid, &ZELrteng::mci_aCLEARid},
     {OP_SETERRORFLAG, &ZELrteng::mci_SETERRORFLAG},
     {OP_GETERRORFLAG, &ZELrteng::mci_GETERRORFLAG},
     {OP_CHECKSTATE, &ZELrteng::mci_CHECKSTATE},
@@ -185,8 +188,32 @@ void ZELrteng::mci_VERSION() {
 // a negative max gives 1..|max| as well; max 0 counts as 1.
 void ZELrteng::mci_RANDOM() {
     const int64_t max = Pop();
-    const int64_t r = std::rand();
+    // 0 to 2^31 - 1 from the engine's own generator.
+    const int64_t r = int64_t(random_() >> 1);
     Push(max == 0 ? 1 : ZELint32::Add(int32_t(r % max), 1));
+}
+
+// @CLEAR of a whole array: every element to zero bytes, so integers are 0
+// and strings empty; the head stays.
+void ZELrteng::ClearArray(int32_t head) {
+    unsigned char* bytes = DataItem(head, ZELarray::HeadSize);
+    if (bytes == nullptr) return;
+    ZELarray array(bytes, size_t(state.dataSize - head));
+    if (!array.IsValid()) {
+        Fault(500, "ZELrteng - no array at data offset %" PRId32, head);
+        return;
+    }
+    array.Clear();
+}
+
+void ZELrteng::mci_aCLEARd() {
+    int32_t head;
+    if (DirectOperand(head)) ClearArray(head);
+}
+
+void ZELrteng::mci_aCLEARid() {
+    int32_t head;
+    if (IndirectOperand(head)) ClearArray(head);
 }
 
 // The values share one type, whose tag lies above them all: integers match
