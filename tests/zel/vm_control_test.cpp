@@ -281,6 +281,22 @@ TEST_F(ZELrtengControl, BreakpointHaltsBeforeTheLinesFirstInstruction) {
     EXPECT_EQ(host.ExitStatus, 2);
 }
 
+// Only the breakpoint bit changes: whatever the word holds above it stays.
+TEST_F(ZELrtengControl, ClearingABreakpointKeepsTheRestOfTheWord) {
+    ZelAssembler a;
+    a.Line(1, 1).Int(1);
+    Quit(a);
+    ASSERT_TRUE(LoadProgram(a));
+    const int32_t at = ZELimage::FindLine(host.Vm().state.lines, 1, 1);
+    unsigned char* word = host.Vm().state.codeBase + at;
+    const int32_t marked = platform::ReadInt32LE(word) | int32_t(0x7FFFF000);
+    platform::WriteInt32LE(word, marked);
+    EXPECT_TRUE(host.SetBreakpoint(1, 1, true));
+    EXPECT_EQ(platform::ReadInt32LE(word), marked | ZELbreakpointBit);
+    EXPECT_TRUE(host.SetBreakpoint(1, 1, false));
+    EXPECT_EQ(platform::ReadInt32LE(word), marked);
+}
+
 TEST_F(ZELrtengControl, TraceCallsTheHostOnEveryLineAndMayStop) {
     ZelAssembler a;
     a.Line(1, 1).Line(1, 2).Line(1, 3).Int(1);
@@ -343,15 +359,16 @@ public:
     std::vector<std::unique_ptr<ZELmessage>> released;
 };
 
-// A stop gives the engine's messages back to the host's queue, or, on a
-// host without one, deletes them (the sanitizer build sees any leak).
-TEST_F(ZELrtengControl, StopReleasesMessagesToTheHostsQueueOnlyWhenThereIsOne) {
+// A stop gives the engine's messages back to the pool of the queue they came
+// from, or deletes those that came from none (the sanitizer build sees any
+// leak); so does the engine's end.
+TEST_F(ZELrtengControl, StopReleasesMessagesToThePoolTheyCameFrom) {
     ZelAssembler a;
     a.Op(OP_PAUSE);
     ASSERT_TRUE(LoadProgram(a));
     host.Run(1);
-    host.Vm().currentMessage = new ZELmessage(7, 5);
-    host.Vm().receivedMessage = new ZELmessage(8, 5);
+    host.Vm().currentMessage.Hold(new ZELmessage(7, 5), nullptr);
+    host.Vm().receivedMessage.Hold(new ZELmessage(8, 5), nullptr);
     EXPECT_TRUE(host.Stop());
     EXPECT_EQ(host.Vm().currentMessage, nullptr);
     EXPECT_EQ(host.Vm().receivedMessage, nullptr);
@@ -360,11 +377,18 @@ TEST_F(ZELrtengControl, StopReleasesMessagesToTheHostsQueueOnlyWhenThereIsOne) {
     host.MessageQueue = &queue;
     ASSERT_TRUE(LoadProgram(a));
     host.Run(1);
-    host.Vm().currentMessage = new ZELmessage(9, 5);
+    host.Vm().currentMessage.Hold(new ZELmessage(9, 5), &queue);
     EXPECT_TRUE(host.Stop());
     ASSERT_EQ(queue.released.size(), 1u);
     EXPECT_EQ(queue.released[0]->Type, 9);
     host.MessageQueue = nullptr;
+
+    {
+        ZelTestHost ending;
+        ending.Vm().receivedMessage.Hold(new ZELmessage(10, 5), &queue);
+    }
+    ASSERT_EQ(queue.released.size(), 2u) << "not deleted behind the pool's back";
+    EXPECT_EQ(queue.released[1]->Type, 10);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "zel_debugfile.h"
 #include "zel_lock.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -104,4 +105,55 @@ private:
     ZELmessage* head_ = nullptr;
     ZELmessage* tail_ = nullptr;
     int32_t count_ = 0;
+};
+
+// A message that one holder owns. Let go (released, replaced or destroyed) it
+// goes back to the pool of the queue it came from; a message that came from
+// no queue is deleted. Given away, it belongs to whoever took it.
+class ZELheldmessage {
+public:
+    ZELheldmessage() = default;
+    ~ZELheldmessage() { Release(); }
+    ZELheldmessage(const ZELheldmessage&) = delete;
+    ZELheldmessage& operator=(const ZELheldmessage&) = delete;
+
+    // Holds message, which came from pool (null: from no queue); the message
+    // held before is let go first.
+    void Hold(ZELmessage* message, ZELmessagequeue* pool) {
+        Release();
+        message_ = message;
+        pool_ = message != nullptr ? pool : nullptr;
+    }
+    // Takes over the message other holds, with its pool.
+    void TakeFrom(ZELheldmessage& other) {
+        ZELmessagequeue* pool = other.pool_;
+        Hold(other.Give(), pool);
+    }
+    void Release() {
+        if (message_ != nullptr) {
+            if (pool_ != nullptr) {
+                pool_->ReleaseMessage(message_);
+            } else {
+                delete message_;
+            }
+        }
+        message_ = nullptr;
+        pool_ = nullptr;
+    }
+    // The caller owns the message from now on.
+    ZELmessage* Give() {
+        ZELmessage* message = message_;
+        message_ = nullptr;
+        pool_ = nullptr;
+        return message;
+    }
+
+    ZELmessage* get() const { return message_; }
+    ZELmessage* operator->() const { return message_; }
+    ZELmessagequeue* Pool() const { return pool_; }
+    friend bool operator==(const ZELheldmessage& held, std::nullptr_t) { return held.message_ == nullptr; }
+
+private:
+    ZELmessage* message_ = nullptr;
+    ZELmessagequeue* pool_ = nullptr;
 };

@@ -85,8 +85,7 @@ void ZELrteng::mci_MSGCREATE() {
     const int32_t type = Pop();
     ZELmessagequeue* queue = QueueOrRaise();
     if (queue == nullptr) return;
-    queue->ReleaseMessage(currentMessage);
-    currentMessage = queue->NewMessage(type);
+    currentMessage.Hold(queue->NewMessage(type), queue);
     if (currentMessage == nullptr) SetError(MessageFailed);
 }
 
@@ -105,14 +104,14 @@ void ZELrteng::SetAttributeOf(ZELmessage* message, int32_t number, const ZELstri
 void ZELrteng::mci_MSGSETATTR() {
     const int32_t number = Pop();
     const ZELstring bytes = PopAttributeBytes();
-    if (QueueOrRaise() != nullptr) SetAttributeOf(currentMessage, number, bytes);
+    if (QueueOrRaise() != nullptr) SetAttributeOf(currentMessage.get(), number, bytes);
 }
 
 // MSGCHANGEATTR (number, typed value): an attribute of the received message.
 void ZELrteng::mci_MSGCHANGEATTR() {
     const int32_t number = Pop();
     const ZELstring bytes = PopAttributeBytes();
-    if (QueueOrRaise() != nullptr) SetAttributeOf(receivedMessage, number, bytes);
+    if (QueueOrRaise() != nullptr) SetAttributeOf(receivedMessage.get(), number, bytes);
 }
 
 // MSGLOADATTR (number, file name): an attribute of the current message from
@@ -139,15 +138,17 @@ void ZELrteng::SendCurrent(bool wait) {
         Push(False);
         return;
     }
-    const int32_t sent = currentMessage == nullptr ? -1
-                         : wait                    ? queue->SendAndWait(currentMessage, destination)
-                                                   : queue->Post(currentMessage, destination);
+    ZELmessage* message = currentMessage.get();
+    const int32_t sent = message == nullptr ? -1
+                         : wait             ? queue->SendAndWait(message, destination)
+                                            : queue->Post(message, destination);
+    // A message the queue took is the destination's (or back in its pool).
+    if (sent >= 0 || message == nullptr) currentMessage.Give();
     if (sent < 0) {
         SetError(MessageFailed);
         Push(False);
         return;
     }
-    currentMessage = nullptr;
     Push(True);
 }
 
@@ -165,10 +166,8 @@ void ZELrteng::mci_MSGFORWARD() {
         SetError(MessageFailed);
         return;
     }
-    queue->ReleaseMessage(currentMessage);
-    currentMessage = receivedMessage;
+    currentMessage.TakeFrom(receivedMessage);
     currentMessage->Type = type;
-    receivedMessage = nullptr;
 }
 
 // ---------------------------------------------------------------- receiving
@@ -184,9 +183,10 @@ void ZELrteng::mci_MSGNEXT() {
         Push(False);
         return;
     }
-    queue->ReleaseMessage(receivedMessage);
-    receivedMessage = nullptr;
-    const bool taken = queue->Pop(receivedMessage);
+    receivedMessage.Release();
+    ZELmessage* next = nullptr;
+    const bool taken = queue->Pop(next);
+    receivedMessage.Hold(next, queue);
     if (taken && typeVariable >= 0) WriteInteger(typeVariable, receivedMessage->Type);
     Push(taken ? True : False);
 }
@@ -200,9 +200,11 @@ void ZELrteng::mci_MSGNEXTOFTYPE() {
         Push(False);
         return;
     }
-    queue->ReleaseMessage(receivedMessage);
-    receivedMessage = nullptr;
-    Push(queue->Remove(receivedMessage, type) ? True : False);
+    receivedMessage.Release();
+    ZELmessage* found = nullptr;
+    const bool taken = queue->Remove(found, type);
+    receivedMessage.Hold(found, queue);
+    Push(taken ? True : False);
 }
 
 // MSGIDLE: whether nothing is queued. Without a queue nothing ever is.
