@@ -49,8 +49,10 @@ protected:
 TEST_F(kafileTest, OpenModes) {
     const std::string missing = folder / "missing.txt";
     testing::internal::CaptureStderr();
+    errno = 0;
     EXPECT_EQ(file.Open(missing.c_str(), kafile::ModeRead), -1);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Error opening file: No such file or directory\n");
+    EXPECT_EQ(errno, ENOENT);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << "the caller reports, never the file";
     EXPECT_FALSE(file.IsOpen());
     EXPECT_EQ(file.Open(missing.c_str(), 2), -1);
     EXPECT_EQ(file.Open(folder.Path().c_str(), kafile::ModeReadWrite), -1);

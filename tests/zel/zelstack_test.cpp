@@ -145,7 +145,7 @@ TEST_F(ZELstackTest, MisuseIsReportedAndChangesNothing) {
         c.act(stack);
         const std::string err = testing::internal::GetCapturedStderr();
 
-        EXPECT_EQ(err, std::string(c.text) + "\n");
+        EXPECT_EQ(err, "") << "reported to the owner only";
         ASSERT_EQ(host.debugLines.size(), 1u);
         EXPECT_EQ(host.debugLines[0], std::string(c.text) + "\n");
         EXPECT_TRUE(stack.failed());
@@ -192,7 +192,7 @@ TEST_F(ZELstackTest, BadDataOffsetsAreRefused) {
     int32_t v = 5;
     testing::internal::CaptureStderr();
     EXPECT_FALSE(stack.popvalue(v));
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "ZELstack::popvalue - Bad data offset\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << "reported to the owner only";
     EXPECT_EQ(v, 0);
 }
 
@@ -224,14 +224,14 @@ TEST(bytestack, RefusesWhatDoesNotFit) {
     const char ten[10] = {};
     testing::internal::CaptureStderr();
     EXPECT_FALSE(stack.push(ten, 10));
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "bytestack::push - stack overflow\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << "the caller reports";
     EXPECT_EQ(stack.used(), 0);
     EXPECT_EQ(stack.count(), 0);
 
     char out[4] = {'k', 'e', 'e', 'p'};
     testing::internal::CaptureStderr();
     EXPECT_FALSE(stack.pop(out, 1));
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "bytestatck::pop - stack underflow\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << "the caller reports";
     EXPECT_EQ(std::string(out, 4), "keep");
 }
 

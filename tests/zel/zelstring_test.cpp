@@ -1,13 +1,9 @@
 #include "Zelcomon_string.h"
-#include "zel_debugfile.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 #include <string>
-#include <unistd.h>
 
 namespace {
 
@@ -187,13 +183,7 @@ TEST(ZELstring, ReplacesWithinTheRange) {
     }
 }
 
-TEST(ZELstring, ReplaceThatWouldPassTheCapacityIsRefusedAndLogged) {
-    char logName[] = "/tmp/zelstring-log-XXXXXX";
-    int fd = mkstemp(logName);
-    ASSERT_GE(fd, 0);
-    close(fd);
-    ASSERT_TRUE(DebugThisLog.Open(logName, true));
-
+TEST(ZELstring, ReplaceThatWouldPassTheCapacityIsRefused) {
     const std::string original = "a" + std::string(50, '.') + "a";
     ZELstring s(original.c_str());
     ZELstring longReplacement(std::string(200, 'r').c_str());
@@ -206,14 +196,6 @@ TEST(ZELstring, ReplaceThatWouldPassTheCapacityIsRefusedAndLogged) {
     ZELstring e(edge.c_str());
     EXPECT_FALSE(e.Replace(0, 254, "a", "aa", true));
     EXPECT_EQ(Text(e), edge);
-
-    DebugThisLog.Open(nullptr, false);
-    std::ifstream in(logName);
-    std::stringstream log;
-    log << in.rdbuf();
-    EXPECT_NE(log.str().find("Replace Text Failed\nOriginal String Length = 52 Value = a"), std::string::npos);
-    EXPECT_NE(log.str().find("String to go into original Length = 200 Value = rrr"), std::string::npos);
-    std::remove(logName);
 }
 
 TEST(ZELstring, IntegerBytesRoundTrip) {

@@ -1,6 +1,5 @@
 #include "Zelcomon_string.h"
 
-#include "zel_debugfile.h"
 
 #include <cinttypes>
 #include <cstdio>
@@ -324,16 +323,7 @@ bool ZELstring::Replace(int32_t from, int32_t to, const ZELstring& find,
     }
     if (count == 0) return false;
 
-    if (int64_t(length_) + shift > MaxLength) {
-        char line[400];
-        DebugThisLog.Write("Replace Text Failed", true);
-        std::snprintf(line, sizeof line, "Original String Length = %d Value = %s", int(length_), chars_);
-        DebugThisLog.Write(line, true);
-        std::snprintf(line, sizeof line, "String to go into original Length = %d Value = %s",
-                      int(replacement.length_), replacement.chars_);
-        DebugThisLog.Write(line, true);
-        return false;
-    }
+    if (int64_t(length_) + shift > MaxLength) return false;
 
     ZELstring result;
     int32_t copied = 0;

@@ -85,10 +85,7 @@ int32_t kafile::Open(const char* name, int32_t mode) {
             errno = EISDIR;
         }
     }
-    if (fd < 0) {
-        std::fprintf(stderr, "Error opening file: %s\n", std::strerror(errno));
-        return -1;
-    }
+    if (fd < 0) return -1;
     std::memcpy(name_, given.c_str(), given.size() + 1);
     handle_ = fd;
     mode_ = mode;
@@ -293,7 +290,8 @@ int32_t kafile::Scan(int32_t level, bool caseSensitive, const ZELstring& text) {
     }
 }
 
-kafile* ZELfiles::Open(const char* name, const char* mode) {
+kafile* ZELfiles::Open(const char* name, const char* mode, int* systemError) {
+    if (systemError != nullptr) *systemError = 0;
     if (name == nullptr || mode == nullptr || mode[0] == 0) return nullptr;
     const char first = char(std::toupper(uint8_t(mode[0])));
     const char second = mode[1] == 0 ? 0 : char(std::toupper(uint8_t(mode[1])));
@@ -309,7 +307,9 @@ kafile* ZELfiles::Open(const char* name, const char* mode) {
     if (Find(name, existing)) return nullptr;
     for (kafile& slot : slots_) {
         if (slot.IsOpen()) continue;
-        return slot.Open(name, openMode) == 1 ? &slot : nullptr;
+        if (slot.Open(name, openMode) == 1) return &slot;
+        if (systemError != nullptr) *systemError = errno;
+        return nullptr;
     }
     return nullptr;
 }

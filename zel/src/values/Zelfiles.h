@@ -27,9 +27,8 @@ public:
 
     // Mode 0 opens an existing file for reading; mode 1 for reading and
     // writing, created when missing and never truncated. Closes the slot
-    // first. 1 on success, positioned at byte 0; -1 otherwise, with
-    // "Error opening file: <reason>" on the standard error stream when the
-    // system refused.
+    // first. 1 on success, positioned at byte 0; -1 otherwise, with errno
+    // saying why when the system refused.
     int32_t Open(const char* name, int32_t mode);
     void Close();
 
@@ -95,8 +94,10 @@ public:
 
     // Opens name in the first free slot. The mode text's first two
     // characters, upper-cased, must be "R" or "RW". Null when that name is
-    // already open, every slot is used, the mode is wrong or the open fails.
-    kafile* Open(const char* name, const char* mode);
+    // already open, every slot is used, the mode is wrong or the open fails;
+    // *systemError is then the system's error number when the system refused
+    // the file, else 0.
+    kafile* Open(const char* name, const char* mode, int* systemError = nullptr);
     // The open slot holding exactly that name (case-sensitive).
     bool Find(const char* name, kafile*& out);
     void Close(const char* name);

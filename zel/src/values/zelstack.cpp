@@ -29,8 +29,6 @@ ZELstack::ZELstack(ZEL* owner, int32_t capacity)
 
 void ZELstack::report(const char* text) {
     if (owner_ != nullptr) owner_->Debug(0, ZELstring(text), true);
-    std::fprintf(stderr, "%s\n", text);
-    std::fflush(stderr);
 }
 
 void ZELstack::fail(const char* text) {
@@ -153,6 +151,22 @@ ZELstring* ZELstack::peekptr(int32_t n) {
     return reinterpret_cast<ZELstring*>(item);
 }
 
+int32_t ZELstack::peekinteger(int32_t n) {
+    if (n < 0 || n >= depth_) {
+        fail("ZELstack::peekinteger - Stack underflow");
+        return 0;
+    }
+    const Entry& entry = entries_[size_t(depth_ - 1 - n)];
+    const int32_t word = platform::ReadInt32LE(&entry.value);
+    if (entry.tag != TagOffset) return word;
+    const char* item = dataitem(word, int32_t(sizeof(int32_t)));
+    if (item == nullptr) {
+        fail("ZELstack::peekinteger - Bad data offset");
+        return 0;
+    }
+    return platform::ReadInt32LE(item);
+}
+
 void ZELstack::discard(int32_t n) {
     if (n < 0 || n > depth_) {
         fail("ZELstack::discard - Stack underflow");
@@ -169,10 +183,7 @@ void ZELstack::reset() {
 bytestack::bytestack(int32_t capacity) : buffer_(size_t(capacity < 0 ? 0 : capacity)) {}
 
 bool bytestack::push(const void* bytes, int32_t n) {
-    if (n < 0 || n > freebytes() || (bytes == nullptr && n > 0)) {
-        std::fprintf(stderr, "bytestack::push - stack overflow\n");
-        return false;
-    }
+    if (n < 0 || n > freebytes() || (bytes == nullptr && n > 0)) return false;
     if (n > 0) std::memcpy(buffer_.data() + top_, bytes, size_t(n));
     top_ += n;
     ++blocks_;
@@ -180,10 +191,7 @@ bool bytestack::push(const void* bytes, int32_t n) {
 }
 
 bool bytestack::pop(void* destination, int32_t n) {
-    if (n < 0 || n > top_ || (destination == nullptr && n > 0)) {
-        std::fprintf(stderr, "bytestatck::pop - stack underflow\n");
-        return false;
-    }
+    if (n < 0 || n > top_ || (destination == nullptr && n > 0)) return false;
     top_ -= n;
     if (n > 0) std::memcpy(destination, buffer_.data() + top_, size_t(n));
     if (blocks_ > 0) --blocks_;

@@ -50,9 +50,13 @@ public:
     // offset, a string entry answers its length word); false, with out 0,
     // when nothing could be read.
     bool popvalue(int32_t& out);
-    // The value of the n-th entry below the top (0 = top) without popping,
-    // writable in place. A refused peek answers a cleared scratch value.
+    // The value of the n-th entry below the top (0 = top) read as a string
+    // without popping, writable in place. A refused peek answers a cleared
+    // scratch value; so does an integer entry whose word cannot be a length.
     ZELstring* peekptr(int32_t n);
+    // The integer of the n-th entry below the top without popping, read as
+    // popvalue reads it; 0 when refused.
+    int32_t peekinteger(int32_t n);
     void discard(int32_t n);
     // Empties the stack and clears failed(); the near-full flag stays.
     void reset();

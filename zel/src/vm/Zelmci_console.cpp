@@ -276,7 +276,7 @@ void ZELrteng::mci_PROMPT() {
 // An integer entry holds its value in the first four bytes of the entry, as an
 // integer variable lies in the data section.
 int32_t ZELrteng::PeekInteger(int32_t n) {
-    return platform::ReadInt32LE(valueStack->peekptr(n));
+    return valueStack->peekinteger(n);
 }
 
 void ZELrteng::FinishInput(int32_t instruction, int32_t entries) {

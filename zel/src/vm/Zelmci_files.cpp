@@ -76,11 +76,19 @@ kafile* ZELrteng::FileArgument(const ZELstring& name) {
 
 // ---------------------------------------------------------------- opening and closing
 
+kafile* ZELrteng::OpenDataFile(const ZELstring& name, const char* mode) {
+    int systemError = 0;
+    kafile* file = dataFiles.Open(name.c_str(), mode, &systemError);
+    if (file == nullptr && systemError != 0)
+        Debug0("Error opening file %s: %s", name.c_str(), std::strerror(systemError));
+    return file;
+}
+
 void ZELrteng::mci_FOPEN() {
     const int32_t count = Pop();
     const ZELstring name = PopString();
     const ZELstring mode = count > 1 ? PopString() : ZELstring("R");
-    if (dataFiles.Open(name.c_str(), mode.c_str()) == nullptr) SetError(601);
+    if (OpenDataFile(name, mode.c_str()) == nullptr) SetError(601);
 }
 
 void ZELrteng::mci_FCLOSE() { dataFiles.Close(PopString().c_str()); }
@@ -99,7 +107,7 @@ void ZELrteng::mci_OPENREAD() {
         SetError(600);
         return;
     }
-    if (dataFiles.Open(name.c_str(), "R") == nullptr) {
+    if (OpenDataFile(name, "R") == nullptr) {
         openReadName.Clear();
         SetError(601);
     }
@@ -131,7 +139,7 @@ void ZELrteng::mci_WRITE() {
     const int32_t count = Pop();
     const ZELstring name = PopString();
     const int32_t expressions = std::max(count - 1, int32_t(0)) / 2;
-    kafile* file = dataFiles.Open(name.c_str(), "RW");
+    kafile* file = OpenDataFile(name, "RW");
     if (file == nullptr) {
         valueStack->discard(expressions * 2);
         SetError(601);
