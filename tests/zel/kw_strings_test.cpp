@@ -123,6 +123,19 @@ TEST(ZELrtengInset, UnknownTypeRaises504AndDropsTheValues) {
     EXPECT_EQ(outcome.lastError, 504);
 }
 
+// Each engine draws from a generator of its own: running a script leaves the
+// process-wide C generator, which other code may use, where it was.
+TEST(ZELrtengRandom, LeavesTheProcessWideGeneratorAlone) {
+    std::srand(7);
+    const int expected = std::rand();
+    std::srand(7);
+    ZelTestHost host;
+    kw::Script script;
+    script.Call(OP_RANDOM, {I(6)}, false, Result::Integer, "r");
+    ASSERT_TRUE(script.Run(host).Balanced());
+    EXPECT_EQ(std::rand(), expected);
+}
+
 TEST(ZELrtengRandom, StaysWithinItsRange) {
     ZelTestHost host;
     kw::Script script;

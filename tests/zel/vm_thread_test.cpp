@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <latch>
 #include <thread>
 
 namespace {
@@ -123,6 +124,41 @@ TEST_F(ZELrtengThreads, BreakPausesWithTheErrorFlagRaised) {
     ASSERT_EQ(host.runtimeErrors.size(), 1u);
     EXPECT_EQ(host.runtimeErrors[0].code, 42);
     EXPECT_TRUE(host.Stop());
+}
+
+// Run and Stop started together, many times over: either the stop comes
+// first (the script is unloaded and the run refused) or the run does (the
+// stop is refused while it goes on, or finds nothing left to stop); a run
+// that starts always takes its script to the end.
+TEST_F(ZELrtengThreads, StopAndRunStartedTogetherNeverOverlap) {
+    ZelAssembler a;
+    const int32_t spins = a.Integer(0);
+    auto top = a.NewLabel();
+    a.Bind(top).Op(OP_iINCd, {spins}).Op(OP_iPUSHd, {spins}).Int(200).Op(OP_iGTEQ).Jump(OP_JIFZi, top);
+    a.Op(OP_iPUSHd, {spins}).Int(1).Op(OP_QUIT).Op(OP_EOF);
+    const std::string path = a.Save(folder / "race.zel");
+    for (int round = 0; round < 300; ++round) {
+        ASSERT_TRUE(host.Load(path.c_str()));
+        host.ExitStatus = 0;
+        std::latch together(2);
+        int32_t ran = 0;
+        bool stopped = false;
+        std::thread runner([&] {
+            together.arrive_and_wait();
+            ran = host.Run(1);
+        });
+        std::thread stopper([&] {
+            together.arrive_and_wait();
+            stopped = host.Stop();
+        });
+        runner.join();
+        stopper.join();
+        ASSERT_TRUE(ran == 1 || stopped) << "round " << round;
+        if (ran == 1) {
+            ASSERT_EQ(host.ExitStatus, 200) << "round " << round;
+        }
+        ASSERT_EQ(host.Vm().state.image, nullptr) << "round " << round;
+    }
 }
 
 }  // namespace

@@ -125,7 +125,10 @@ bool lbstream::open(const ZELstring& type, const ZELstring& destination, const Z
                     const ZELstring& logFileName) {
     stream_.reset();
     stream_.reset(owner_->host->CreateStream(type, destination, options, logFileName));
-    return stream_ != nullptr;
+    if (stream_ == nullptr) return false;
+    RTeng* engine = owner_;
+    stream_->setdatawaker([engine] { engine->Wake(true); });
+    return true;
 }
 
 void lbstream::Received(const void* bytes, int32_t n) {
@@ -241,8 +244,10 @@ int32_t lbstream::waitdata(int32_t ms) {
     int32_t waiting = stream_->available();
     if (waiting != 0 || ms <= 0) return waiting;
     const platform::Deadline deadline(ms);
+    // Streams that say when bytes arrive end the wait at once; the slice
+    // bounds it for those that do not.
     do {
-        owner_->Wait(10);
+        owner_->WaitForData(10);
         waiting = stream_->available();
     } while (waiting == 0 && !deadline.Expired() && !owner_->pauseRequested);
     return waiting;
@@ -277,7 +282,7 @@ int32_t lbstream::waitfor(bool caseSensitive, int32_t ms, int32_t count, const Z
             pendingAt_ += used;
         }
         if (result != 0 || stream_->getstatus() < 0) break;
-        owner_->Wait(10);
+        owner_->WaitForData(10);
     }
     return result;
 }

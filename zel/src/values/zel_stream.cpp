@@ -19,6 +19,16 @@ int32_t ZELbasestream::control(int32_t, const ZELstring&) { return -1; }
 int32_t ZELbasestream::setparam(const char*, const char*) { return -1; }
 int32_t ZELbasestream::getparam(const char*, char*, int32_t) { return -1; }
 
+void ZELbasestream::setdatawaker(std::function<void()> wake) {
+    std::lock_guard guard(wakerLock_);
+    waker_ = std::move(wake);
+}
+
+void ZELbasestream::dataarrived() {
+    std::lock_guard guard(wakerLock_);
+    if (waker_) waker_();
+}
+
 void ZELbasestream::setname(const char* name) {
     if (name == nullptr) name = "";
     std::strncpy(name_, name, NameSize - 1);

@@ -5,6 +5,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <mutex>
 
 class ZELstring;
 
@@ -36,11 +38,20 @@ public:
 
     const char* name() const { return name_; }
 
+    // The script stream that reads this stream is told through `wake` when
+    // bytes arrive, so that its waits need not poll; empty to stop.
+    void setdatawaker(std::function<void()> wake);
+
 protected:
+    // Derived streams call it whenever received bytes have become available.
+    void dataarrived();
+
     // Sets the name text reported as the source of the stream's messages.
     void setname(const char* name);
 
 private:
     char name_[NameSize];
     int32_t status_ = -1;
+    std::mutex wakerLock_;
+    std::function<void()> waker_;
 };

@@ -22,16 +22,25 @@ RTeng::~RTeng() = default;
 
 bool RTeng::IsFileInScript(ZELstring, ZELstring&) { return false; }
 
+// The stop claims the engine as a run does, so a run that starts meanwhile
+// is refused rather than have the script unloaded under it.
 bool RTeng::Stop() {
-    if (runInProgress) return false;
+    if (!ClaimRun()) return false;
     stopRequested = true;
     Reset();
+    runInProgress = false;
     return true;
+}
+
+bool RTeng::ClaimRun() {
+    bool idle = false;
+    return runInProgress.compare_exchange_strong(idle, true);
 }
 
 bool RTeng::Pause() {
     pauseRequested = true;
     running = false;
+    Wake(false);
     return true;
 }
 
@@ -68,13 +77,24 @@ void RTeng::PopAsText(ZELstring& out) {
     if (type == TypeBoolean) out = value != 0 ? "TRUE" : "FALSE";
 }
 
-bool RTeng::Wait(int32_t ms) {
-    const platform::Deadline deadline(ms);
-    const int32_t step = std::clamp(ms / 10, 10, 999);
-    for (;;) {
-        if (pauseRequested) return true;
-        const int32_t left = deadline.RemainingMs();
-        if (left <= 0) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(std::min(step, left)));
+bool RTeng::Wait(int32_t ms) { return Block(ms, false); }
+
+bool RTeng::WaitForData(int32_t ms) { return Block(ms, true); }
+
+// The flag is raised before the wake-up, which is sent under the lock: a
+// waiter either sees the flag before it blocks or is blocked and woken.
+void RTeng::Wake(bool data) {
+    {
+        std::lock_guard guard(wakeLock_);
+        if (data) ++arrivals_;
     }
+    woken_.notify_all();
+}
+
+bool RTeng::Block(int32_t ms, bool forData) {
+    std::unique_lock lock(wakeLock_);
+    const uint64_t seen = arrivals_;
+    woken_.wait_for(lock, std::chrono::milliseconds(std::max(ms, int32_t(0))),
+                    [&] { return pauseRequested || stopRequested || (forData && arrivals_ != seen); });
+    return pauseRequested;
 }

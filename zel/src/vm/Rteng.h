@@ -14,11 +14,18 @@
 #include "zelstack.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 
 class ZEL;
+class RTeng;
 class ZELvariable;
+
+// The Zel virtual machine for a host: the engine of every kind but the
+// Kavane interpreter's, unless another engine was registered for the kind.
+RTeng* CreateVirtualMachine(ZEL* host);
 
 class RTeng {
 public:
@@ -56,6 +63,9 @@ public:
     // Refused while a run is in progress: pause the script first and stop it
     // once Run has returned.
     bool Stop();
+    // Sets runInProgress when it was clear, in one step: Run and Stop each
+    // hold the engine that way, so neither starts while the other acts.
+    bool ClaimRun();
     // The execute loop leaves after the current instruction; the script stays
     // loaded and positioned.
     bool Pause();
@@ -70,9 +80,14 @@ public:
     // a boolean as "TRUE" or "FALSE", a string unchanged. A tag of no known
     // type gives an empty text; its value is dropped all the same.
     void PopAsText(ZELstring& out);
-    // Sleeps for ms milliseconds on the steady clock in steps of ms / 10 (at
-    // least 10, at most 999); true, early, as soon as a pause is requested.
+    // Sleeps for ms milliseconds on the steady clock, blocked on the engine's
+    // wake-up; true, early, as soon as a pause (or a break) is requested.
     bool Wait(int32_t ms);
+    // As Wait, and ends as well when bytes arrive on a stream of the engine.
+    bool WaitForData(int32_t ms);
+    // Wakes the engine's waits: Pause calls it after raising its flag, and a
+    // stream of the engine when bytes arrive (data).
+    void Wake(bool data);
 
     ZEL* const host;
     const std::unique_ptr<ZELstack> valueStack;
@@ -105,4 +120,12 @@ public:
     int32_t patternLevel = 0;
     int32_t patternCaseFlag = -1;
     char textBuffer[511] = {};
+
+private:
+    bool Block(int32_t ms, bool forData);
+
+    std::mutex wakeLock_;
+    std::condition_variable woken_;
+    // Counts the arrivals of stream data, under wakeLock_.
+    uint64_t arrivals_ = 0;
 };

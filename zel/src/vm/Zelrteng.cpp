@@ -7,7 +7,6 @@
 #include "Zelmagic_opcodes.h"
 #include "Zelwatch.h"
 #include "zel.h"
-#include "zel_debugfile.h"
 #include "zel_message.h"
 
 #include <cinttypes>
@@ -15,18 +14,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <filesystem>
-#include <unistd.h>
+#include <random>
 
 namespace {
 
 constexpr int32_t ImageGrowStep = 1024;
-
-RTeng* CreateZelEngine(ZEL* host) { return new ZELrteng(host); }
-
-// The virtual machine serves every engine kind but the Kavane interpreter's.
-const ZELengineRegistrar registrar(ZEL::EngineZel, CreateZelEngine);
 
 ZELstring Formatted(const char* format, va_list arguments) {
     char text[512];
@@ -44,6 +37,8 @@ bool IsReadableFile(const ZELstring& name) {
 
 
 
+RTeng* CreateVirtualMachine(ZEL* host) { return new ZELrteng(host); }
+
 ZELrteng::ZELrteng(ZEL* owner) : RTeng(owner), watches_(std::make_shared<ZELwatchregistry>()) {
     ClearState(state);
     includeStack = std::make_unique<bytestack>(int32_t(MaxIncludes * sizeof(ZELstateinformation)));
@@ -56,9 +51,7 @@ ZELrteng::ZELrteng(ZEL* owner) : RTeng(owner), watches_(std::make_shared<ZELwatc
 
 ZELrteng::~ZELrteng() {
     sessionVariables.clear();
-    delete currentMessage;
-    delete receivedMessage;
-    currentMessage = receivedMessage = nullptr;
+    ReleaseMessages();
     Reset();
     // Whatever a stop did not unload (a paused script and the scripts that
     // include it) goes now: the engine owns every image it holds.
@@ -110,6 +103,14 @@ void ZELrteng::BuildTable() {
     for (const Handler& entry : table_)
         if (entry != &ZELrteng::mci_NOP) ++instructions;
     tableValid_ = !clash && instructions == ZELinstructionCount;
+    // Keywords with a count word pass through its check first.
+    for (int32_t opcode = 0; opcode < TableSize; ++opcode) {
+        Handler& entry = table_[opcode];
+        if (!CountRuleOfOpcode(opcode).counted || entry == &ZELrteng::mci_NOP || entry == &ZELrteng::mci_NotBuilt)
+            continue;
+        countedHandlers_[opcode] = entry;
+        entry = &ZELrteng::mci_Counted;
+    }
     if (!tableValid_)
         std::snprintf(textBuffer, sizeof textBuffer,
                       "ZELrteng::ZELrteng - Internal Error - Mismatch between %d instructions, and %d "
@@ -172,8 +173,6 @@ bool ZELrteng::CheckImage(const ZELstring& name) {
         std::snprintf(text, sizeof text,
                       "Precompiled file %s has incorrect ZEL Version (%" PRId32 " instead of %" PRId32 ")",
                       name.c_str(), platform::ReadInt32LE(state.image->data() + 4), ZELimageVersion);
-        DebugThisLog.Write(text, true);
-        DebugAllLog.Write(text, true);
         host->Debug(0, ZELstring(text), true);
         return false;
     }
@@ -301,14 +300,17 @@ bool ZELrteng::Run(int32_t count) {
         host->Debug(0, ZELstring(textBuffer), true);
         return false;
     }
-    if (state.image == nullptr || runInProgress || count < 1) return false;
+    if (count < 1 || !ClaimRun()) return false;
+    if (state.image == nullptr) {
+        runInProgress = false;
+        return false;
+    }
 
     host->QuitRequested = false;
     host->ScriptLoaded = false;
     host->ExitStatus = 0;
-    runInProgress = true;
     pendingArgumentCount = count;
-    std::srand(unsigned(std::time(nullptr)) + unsigned(::getpid()));
+    random_.seed(std::random_device{}());
     patternLevel = 0;
     pauseRequested = false;
     stopRequested = false;
@@ -439,18 +441,9 @@ void ZELrteng::Reset() {
     checkPending = false;
 }
 
-// Messages go back to the host's queue, which owns their pool; a host without
-// a queue never gave the engine pooled messages, so they are simply deleted.
 void ZELrteng::ReleaseMessages() {
-    for (ZELmessage** message : {&currentMessage, &receivedMessage}) {
-        if (*message == nullptr) continue;
-        if (host->MessageQueue != nullptr) {
-            host->MessageQueue->ReleaseMessage(*message);
-        } else {
-            delete *message;
-        }
-        *message = nullptr;
-    }
+    currentMessage.Release();
+    receivedMessage.Release();
 }
 
 // ---------------------------------------------------------------- debugger
@@ -461,7 +454,7 @@ bool ZELrteng::SetBreakpoint(int32_t fileId, int32_t line, bool on) {
     if (offset < 0 || offset > state.codeSize - 4) return false;
     unsigned char* at = state.codeBase + offset;
     const int32_t word = platform::ReadInt32LE(at);
-    platform::WriteInt32LE(at, on ? (word | BreakpointBit) : (word & 0xDFF));
+    platform::WriteInt32LE(at, on ? (word | BreakpointBit) : (word & ~BreakpointBit));
     return true;
 }
 

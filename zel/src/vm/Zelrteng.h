@@ -22,16 +22,16 @@
 #include "Zelcomon_string.h"
 #include "Zelpats.h"
 #include "Zelstrms.h"
+#include "zel_message.h"
 
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <random>
 #include <span>
 #include <type_traits>
 
-class ZELmessage;
 class kafile;
-class ZELmessagequeue;
 class ZELwatchregistry;
 
 // The return stack: call frames and trap returns.
@@ -142,8 +142,10 @@ public:
     // Named text values that live as long as the engine.
     std::map<ZELstring, ZELstring> sessionVariables;
     ZELstateinformation state;
-    ZELmessage* currentMessage = nullptr;
-    ZELmessage* receivedMessage = nullptr;
+    // The message being built and the one last received; each goes back to
+    // the pool of the queue it came from when the engine lets it go.
+    ZELheldmessage currentMessage;
+    ZELheldmessage receivedMessage;
     // The script's stream handles.
     std::unique_ptr<ZELstreams> streams;
     ZELpatterns patterns;
@@ -254,6 +256,8 @@ public:
     void mci_VERSION();
     void mci_RANDOM();
     void mci_INSET();
+    void mci_aCLEARd();
+    void mci_aCLEARid();
     void mci_SETERRORFLAG();
     void mci_GETERRORFLAG();
     void mci_CHECKSTATE();
@@ -476,6 +480,19 @@ public:
     void mci_STREAMLASTMSGSRC();
     // An instruction of the set whose handler this build does not carry.
     void mci_NotBuilt();
+    // Checks the count word of a keyword that has one, then runs its handler.
+    void mci_Counted();
+
+    // The count word a keyword's signature makes the compiler pass: at least
+    // the argument words before the optional and repeated ones. Not counted
+    // when the signature has no optional or repeated parts.
+    struct CountRule {
+        bool counted = false;
+        int32_t least = 0;
+    };
+    static CountRule CountRuleOf(const char* signature);
+    // The rule of an opcode from the keyword table's rows that emit it.
+    static const CountRule& CountRuleOfOpcode(int32_t opcode);
 
 private:
     friend class ZELvariable;
@@ -551,6 +568,7 @@ private:
     void ArrayPopInteger(int32_t head);
     void ArrayPushString(int32_t head);
     void ArrayPopString(int32_t head);
+    void ClearArray(int32_t head);
     // The data offset of the element of the array whose head lies at
     // `head`, addressed by the indices on the value stack (popped): -1 when an
     // index is outside; false (the run ended) when the head is unsound.
@@ -576,6 +594,9 @@ private:
     void MoveDate(bool advance);
     void MatchPattern(bool wholeArray);
     kafile* FileArgument(const ZELstring& name);
+    // Opens a data file; a refusal by the system is reported through the
+    // host with the file's name and the reason.
+    kafile* OpenDataFile(const ZELstring& name, const char* mode);
     void WriteTexts(int32_t count, bool lineEnd);
     lbstream* StreamArgument(int32_t handle);
     bool StreamStatusGood(lbstream* stream);
@@ -651,9 +672,14 @@ private:
     void FinishInput(int32_t instruction, int32_t entries);
 
     Handler table_[TableSize];
+    // The keywords' own handlers behind mci_Counted.
+    Handler countedHandlers_[TableSize] = {};
     bool tableValid_ = false;
     bool faulted_ = false;
     std::shared_ptr<ZELwatchregistry> watches_;
+    // RANDOM's generator: one per engine, seeded afresh at every run, so
+    // engines on several threads share nothing.
+    std::mt19937 random_;
 };
 
 inline bool ZELrteng::NextOperand(int32_t& value) {
