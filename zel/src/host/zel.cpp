@@ -22,13 +22,16 @@ EngineRegistry& Engines() {
     return registry;
 }
 
+// A registered engine first; otherwise the virtual machine, which is built
+// in, serves every kind but the Kavane interpreter's.
 ZEL::EngineCreator FindCreator(int32_t kind) {
     EngineRegistry& registry = Engines();
     std::lock_guard guard(registry.mutex);
     auto found = registry.creators.find(kind);
     if (found == registry.creators.end() && kind != ZEL::EngineKavane)
         found = registry.creators.find(ZEL::EngineZel);
-    return found == registry.creators.end() ? nullptr : found->second;
+    if (found != registry.creators.end()) return found->second;
+    return kind != ZEL::EngineKavane ? &CreateVirtualMachine : nullptr;
 }
 
 std::unique_ptr<RTeng> CreateEngine(ZEL* host, int32_t kind) {

@@ -43,8 +43,9 @@ public:
     // it is called: an engine must not call the host's virtual operations from
     // its constructor.
     using EngineCreator = RTeng* (*)(ZEL* host);
-    // Engines register a creator for their kind, normally from a static object
-    // in their own unit; false when the kind is already taken.
+    // An engine other than the built-in virtual machine is registered for its
+    // kind by an explicit call before the first host of that kind is built;
+    // false when the kind is already taken.
     static bool RegisterEngine(int32_t kind, EngineCreator creator);
     // Whether ZEL::ZEL can build an engine of the kind.
     static bool HasEngine(int32_t kind);
@@ -158,9 +159,3 @@ private:
     std::FILE* in_ = stdin;
 };
 
-// Registers an engine's creator when the program starts.
-struct ZELengineRegistrar {
-    ZELengineRegistrar(int32_t kind, ZEL::EngineCreator creator) {
-        ZEL::RegisterEngine(kind, creator);
-    }
-};
