@@ -140,15 +140,24 @@ TEST(ZELrtengDates, DaysEpochsAndHistory) {
     ASSERT_EQ(date.size(), 17u);
     static const char* names[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
     EXPECT_EQ(date.substr(14), names[outcome.Int("today")]);
-    EXPECT_EQ(outcome["todayName"], names[outcome.Int("today")]);
+    // GETDAY read the clock before GETDATE did: midnight may lie between.
+    const int32_t today = outcome.Int("today");
+    EXPECT_TRUE(outcome["todayName"] == names[today] || outcome["todayName"] == names[(today + 6) % 7])
+        << outcome["todayName"];
     EXPECT_NEAR(double(outcome.Int("nowEpoch")), double(clock), 5.0);
     ASSERT_EQ(outcome["tomorrow"].size(), 17u);
-    std::tm fields{};
-    const std::time_t tomorrow = clock + 86400;
-    ::gmtime_r(&tomorrow, &fields);
-    char expected[16];
-    std::strftime(expected, sizeof expected, "%Y%m%d", &fields);
-    EXPECT_EQ(outcome["tomorrow"].substr(0, 8), expected);
+    // The day after the clock read before the run, or after the run (the
+    // run may pass midnight).
+    auto dayAfter = [](std::time_t t) {
+        std::tm fields{};
+        const std::time_t next = t + 86400;
+        ::gmtime_r(&next, &fields);
+        char text[16];
+        std::strftime(text, sizeof text, "%Y%m%d", &fields);
+        return std::string(text);
+    };
+    const std::string tomorrow = outcome["tomorrow"].substr(0, 8);
+    EXPECT_TRUE(tomorrow == dayAfter(clock) || tomorrow == dayAfter(std::time(nullptr))) << tomorrow;
 }
 
 // ---------------------------------------------------------------- patterns

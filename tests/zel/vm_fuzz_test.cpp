@@ -1,7 +1,8 @@
 // Thousands of randomly damaged images, loaded with CRC checking off and run:
 // each is refused or runs to an end (stopped, quit, or paused and then
 // stopped), and nothing reads or writes outside the image; the sanitizer
-// build runs this too.
+// build runs this too. QORVANE_FUZZ_ROUNDS sets the number of images (3000
+// by default); the engines report to their host only, so the test is quiet.
 #include "TempFolder.h"
 #include "ZelAssembler.h"
 #include "ZelTestHost.h"
@@ -10,6 +11,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <random>
 #include <thread>
@@ -18,7 +20,8 @@ namespace {
 
 // A program that touches every kind of operand: loops and branches,
 // subroutine and procedure calls, a trap, arrays of both kinds, strings,
-// references, session variables and keyword argument counts.
+// references, session variables and keyword argument counts (STRCAT, and
+// INSET, whose count word the virtual machine checks before the keyword).
 void BuildWorkout(ZelAssembler& a) {
     const int32_t i = a.Integer(12), sum = a.Integer(0), sumRef = a.Integer(sum);
     const int32_t grid = a.Array(4, {1, 10}), names = a.Array(260, {1, 3, 1, 2});
@@ -38,6 +41,7 @@ void BuildWorkout(ZelAssembler& a) {
     a.Op(OP_sPUSHd, {joined}).Op(OP_sPUSHd, {key}).Op(OP_dsPOP);
     a.Op(OP_sPUSHd, {key}).Op(OP_dsPUSH).Int(2).Op(OP_iPUSHd, {i}).Int(0).Int(2).Int(4).Op(OP_STRCAT);
     a.Op(OP_sADD).Op(OP_sPOPd, {joined});
+    a.Int(5).Int(3).Op(OP_iPUSHd, {i}).Int(0).Int(4).Op(OP_INSET).Op(OP_POP);
     a.Int(7).Int(0).Op(OP_iDIV).Op(OP_POP);  // enters the trap
     a.Op(OP_JMPd, {target});
     a.Bind(jumped).Op(OP_iDECd, {i}).Branch(OP_BRAi, top);
@@ -127,7 +131,8 @@ TEST(ZELrtengFuzz, DamagedImagesEndInAnErrorNeverACrash) {
     };
     Watchdog watchdog;
     int refused = 0, failed = 0;
-    constexpr int Rounds = 3000;
+    const char* setting = std::getenv("QORVANE_FUZZ_ROUNDS");
+    const int Rounds = setting != nullptr && std::atoi(setting) > 0 ? std::atoi(setting) : 3000;
     for (int round = 0; round < Rounds; ++round) {
         std::vector<unsigned char> bytes = good;
         const int damages = pick(1, 4);
