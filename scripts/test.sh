@@ -16,3 +16,10 @@ cmake --build "$top/build-sanitize" -j "$jobs"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 (cd "$top/build-sanitize" && ctest --output-on-failure -j "$jobs")
+
+# The script system's fuzzing targets (clang, libFuzzer), each for a few
+# seconds from its seeds.
+cmake -S "$top" -B "$top/build-fuzz" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DQORVANE_FUZZ=ON \
+  -DQORVANE_GUI=OFF -DQORVANE_BENCH=OFF
+cmake --build "$top/build-fuzz" -j "$jobs" --target fuzz_source fuzz_image fuzz_pattern fuzz_date zel_console
+bash "$top/scripts/fuzz-smoke.sh" "$top/build-fuzz" 5
