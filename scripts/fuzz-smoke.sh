@@ -5,8 +5,14 @@
 # the console program of the same build. Fails on the first crash found.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
-build=${1:-$top/build-fuzz}
+build=$(cd "${1:-$top/build-fuzz}" && pwd)
 seconds=${2:-5}
+for input in source image pattern date; do
+  if [ ! -x "$build/zel/fuzz/fuzz_$input" ]; then
+    echo "no $build/zel/fuzz/fuzz_$input: build the fuzzing targets first" >&2
+    exit 1
+  fi
+done
 seeds=$top/zel/fuzz/seeds
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
