@@ -141,8 +141,8 @@ TEST(ZELrtengDates, DaysEpochsAndHistory) {
     static const char* names[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
     EXPECT_EQ(date.substr(14), names[outcome.Int("today")]);
     // GETDAY read the clock before GETDATE did: midnight may lie between.
-    const int32_t today = outcome.Int("today");
-    EXPECT_TRUE(outcome["todayName"] == names[today] || outcome["todayName"] == names[(today + 6) % 7])
+    const int32_t weekday = outcome.Int("today");
+    EXPECT_TRUE(outcome["todayName"] == names[weekday] || outcome["todayName"] == names[(weekday + 6) % 7])
         << outcome["todayName"];
     EXPECT_NEAR(double(outcome.Int("nowEpoch")), double(clock), 5.0);
     ASSERT_EQ(outcome["tomorrow"].size(), 17u);
