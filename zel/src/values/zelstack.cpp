@@ -156,10 +156,14 @@ int32_t ZELstack::peekinteger(int32_t n) {
         fail("ZELstack::peekinteger - Stack underflow");
         return 0;
     }
-    const Entry& entry = entries_[size_t(depth_ - 1 - n)];
-    const int32_t word = platform::ReadInt32LE(&entry.value);
-    if (entry.tag != TagOffset) return word;
-    const char* item = dataitem(word, int32_t(sizeof(int32_t)));
+    const size_t at = size_t(depth_ - 1 - n);
+    const Slot& slot = slots_[at];
+    switch (slot.kind) {
+    case Kind::Integer: return slot.word;
+    case Kind::String: return strings_[at].Length();
+    case Kind::Offset: break;
+    }
+    const char* item = dataitem(slot.word, int32_t(sizeof(int32_t)));
     if (item == nullptr) {
         fail("ZELstack::peekinteger - Bad data offset");
         return 0;
