@@ -5,8 +5,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -16,13 +14,6 @@
 using platform::TVelmundIniFile;
 
 namespace {
-
-std::string ReadText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 const char* const kSample =
     "; the user's settings\n"
@@ -104,7 +95,7 @@ TEST(TVelmundIniFile, SavingKeepsCommentsOrderAndUntouchedLines) {
     expected.replace(expected.find("bufferlines=5000"), 16, "bufferlines=100");
     expected.erase(expected.find("word=abc\n"), 9);
     expected += "new=x\n\n[Third]\nflag=1\n";
-    EXPECT_EQ(ReadText(path), expected);
+    EXPECT_EQ(ReadWholeFile(path), expected);
 
     TVelmundIniFile again(path);
     EXPECT_EQ(again.ReadInteger("application", "bufferlines", 0), 100);
@@ -118,7 +109,7 @@ TEST(TVelmundIniFile, NewKeyGoesBeforeTheBlankLinesThatEndItsSection) {
     ini.WriteString("A", "z", "3");
     ini.EraseSection("B");
     ASSERT_TRUE(ini.UpdateFile());
-    EXPECT_EQ(ReadText(path), "[a]\nx=1\nz=3\n\n");
+    EXPECT_EQ(ReadWholeFile(path), "[a]\nx=1\nz=3\n\n");
 }
 
 TEST(TVelmundIniFile, KeepsWindowsLineEndsAndPermissions) {
@@ -129,7 +120,7 @@ TEST(TVelmundIniFile, KeepsWindowsLineEndsAndPermissions) {
     EXPECT_EQ(ini.ReadString("a", "x", ""), "1");
     ini.WriteString("a", "y", "2");
     ASSERT_TRUE(ini.UpdateFile());
-    EXPECT_EQ(ReadText(path), "[a]\r\nx=1\r\ny=2\r\n");
+    EXPECT_EQ(ReadWholeFile(path), "[a]\r\nx=1\r\ny=2\r\n");
     struct stat info {};
     ASSERT_EQ(::stat(path.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);

@@ -8,9 +8,7 @@
 #include <QTest>
 #include <QTextBlock>
 #include <filesystem>
-#include <fstream>
 #include <gtest/gtest.h>
-#include <sstream>
 #include <sys/stat.h>
 
 #include "DialogAnswerer.h"
@@ -19,13 +17,6 @@
 #include "TempFolder.h"
 
 namespace {
-
-std::string ReadAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
 
 class CmdFileViewTest : public GuiTest {
 protected:
@@ -58,7 +49,7 @@ TEST_F(CmdFileViewTest, RoundTripKeepsBytesAndLineEnds) {
         const std::string path = Load(bytes);
         EXPECT_FALSE(view.GetModified());
         ASSERT_TRUE(view.SaveFile());
-        EXPECT_EQ(ReadAll(path), bytes);
+        EXPECT_EQ(ReadWholeFile(path), bytes);
     }
     EXPECT_TRUE(messages.empty());
 
@@ -69,7 +60,7 @@ TEST_F(CmdFileViewTest, RoundTripKeepsBytesAndLineEnds) {
     EXPECT_TRUE(view.GetModified());
     ASSERT_TRUE(view.SaveFile());
     EXPECT_FALSE(view.GetModified());
-    EXPECT_EQ(ReadAll(path), "a\nb\xe9\n");
+    EXPECT_EQ(ReadWholeFile(path), "a\nb\xe9\n");
 }
 
 TEST_F(CmdFileViewTest, LoadChecksAreReportedAndSameFileIsNotReloaded) {
@@ -210,7 +201,7 @@ TEST_F(CmdFileViewTest, UnnamedModifiedEditorIsNotClosedWhenTheSaveIsCancelled) 
     // Saved under the name typed, with the default extension.
     DialogAnswerer answers({DialogAnswerer::ChooseFile(QString::fromStdString(folder / "work"))});
     EXPECT_TRUE(view.Close(false));
-    EXPECT_EQ(ReadAll(folder / "work.cmd"), "precious work\r\n");
+    EXPECT_EQ(ReadWholeFile(folder / "work.cmd"), "precious work\r\n");
     EXPECT_EQ(Text(), "");
 }
 
@@ -239,7 +230,7 @@ TEST_F(CmdFileViewTest, FailedSaveIsReportedAndKeepsTheText) {
     EXPECT_EQ(Text(), "yx");
     DialogAnswerer answers({DialogAnswerer::Click(QMessageBox::No)});
     EXPECT_TRUE(view.Close(false));
-    EXPECT_EQ(ReadAll(path), "x\n");
+    EXPECT_EQ(ReadWholeFile(path), "x\n");
     EXPECT_EQ(Text(), "");
 }
 

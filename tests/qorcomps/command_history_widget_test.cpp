@@ -4,22 +4,13 @@
 #include <QContextMenuEvent>
 #include <QMenu>
 #include <QTest>
-#include <fstream>
 #include <gtest/gtest.h>
-#include <sstream>
 
 #include "DialogAnswerer.h"
 #include "GuiTestApp.h"
 #include "TempFolder.h"
 
 namespace {
-
-std::string ReadAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
 
 class CommandHistoryTest : public GuiTest {
 protected:
@@ -158,7 +149,7 @@ TEST_F(CommandHistoryTest, FilesKeepEveryRowAndMissingFilesKeepTheRows) {
     TempFolder folder;
     const std::string path = folder / "hist.txt";
     EXPECT_TRUE(history.LoadFromFile(path, true));  // created empty: 64 empty lines
-    EXPECT_EQ(ReadAll(path), [] {
+    EXPECT_EQ(ReadWholeFile(path), [] {
         std::string s;
         for (int i = 0; i < 64; ++i) s += "\r\n";
         return s;
@@ -167,7 +158,7 @@ TEST_F(CommandHistoryTest, FilesKeepEveryRowAndMissingFilesKeepTheRows) {
     history.AddCommand("one");
     history.AddCommand("tw\xe9");
     ASSERT_TRUE(history.Save());
-    const std::string saved = ReadAll(path);
+    const std::string saved = ReadWholeFile(path);
     EXPECT_EQ(saved.substr(0, 12), "\r\none\r\ntw\xe9\r\n");
 
     history.Clear();
@@ -182,7 +173,7 @@ TEST_F(CommandHistoryTest, FilesKeepEveryRowAndMissingFilesKeepTheRows) {
     DialogAnswerer answers({DialogAnswerer::ChooseFile(QString::fromStdString(folder / "copy"))});
     Item("Save Commands As")->trigger();
     EXPECT_EQ(history.FileName(), folder / "copy.txt");
-    EXPECT_EQ(ReadAll(folder / "copy.txt"), saved);
+    EXPECT_EQ(ReadWholeFile(folder / "copy.txt"), saved);
     EXPECT_EQ(answers.Seen(), (std::vector<QString>{"Select Command History File to Save to:"}));
 }
 

@@ -1,19 +1,10 @@
 #include "DebugMessages/DebugMessageLog.h"
 
-#include <fstream>
 #include <gtest/gtest.h>
-#include <sstream>
 
 #include "TempFolder.h"
 
 namespace {
-
-std::string ReadAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
 
 TEST(DebugMessageLogTest, FormatsAndColours) {
     DebugMessageLog log("");
@@ -67,7 +58,7 @@ TEST(DebugMessageLogTest, OverflowKeepsLastHundredWithTheirLocationsAndLogsAll) 
         EXPECT_EQ(log.ShownLine(99)->fileIndex, 7);
         EXPECT_EQ(log.ShownLine(100), nullptr);
     }
-    const std::string text = ReadAll(path);
+    const std::string text = ReadWholeFile(path);
     EXPECT_EQ(text.rfind("old content", 0), std::string::npos);  // emptied at the first message
     EXPECT_EQ(text.rfind("USER : Line 00010 : ERROR   : e1\r\n", 0), 0u);  // no leading space
     size_t lines = 0;

@@ -6,9 +6,7 @@
 #include <QMenu>
 #include <QTest>
 #include <QTextBlock>
-#include <fstream>
 #include <gtest/gtest.h>
-#include <sstream>
 
 #include "DialogAnswerer.h"
 #include "GuiTestApp.h"
@@ -16,13 +14,6 @@
 #include "WinColors.h"
 
 namespace {
-
-std::string ReadAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
 
 QColor LineColour(const TDebugMessages& pane, int line) {
     const QTextBlock block = pane.document()->findBlockByNumber(line);
@@ -84,7 +75,7 @@ TEST_F(DebugMessagesTest, LimitAndDoubleClickFindTheRightPlaceAfterOverflow) {
     EXPECT_EQ(DoubleClickLine(pane, 99), (std::pair<int32_t, int32_t>{9, 529}));
 
     size_t logLines = 0;
-    for (char c : ReadAll(logPath)) logLines += c == '\n';
+    for (char c : ReadWholeFile(logPath)) logLines += c == '\n';
     EXPECT_EQ(logLines, 181u);
 }
 
@@ -131,7 +122,7 @@ TEST_F(DebugMessagesTest, ClearCopyAndSearch) {
     EXPECT_EQ(pane.document()->blockCount(), 1);
     EXPECT_EQ(DoubleClickLine(pane, 0), (std::pair<int32_t, int32_t>{4, 44}));
     // The log holds everything, cleared or not.
-    EXPECT_NE(ReadAll(logPath).find("MAIN : beta\r\n"), std::string::npos);
+    EXPECT_NE(ReadWholeFile(logPath).find("MAIN : beta\r\n"), std::string::npos);
 }
 
 TEST_F(DebugMessagesTest, Screenshot) {

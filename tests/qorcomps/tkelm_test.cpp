@@ -9,9 +9,7 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QTimer>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -22,13 +20,6 @@
 #include "Terminal/TKelm.h"
 
 namespace {
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 class TKelmTest : public GuiTest {
 protected:
@@ -284,10 +275,10 @@ TEST_F(TKelmLogTest, HostOutputReachesTheLogInOrder) {
     view->Put("\x0cz", false);
     view->Put("local", true);  // not logged
     // The timer writes the pending bytes.
-    QTRY_COMPARE_WITH_TIMEOUT(ReadFile(path), std::string("ok\r\n\x1b[1mx\r\nz"), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(ReadWholeFile(path), std::string("ok\r\n\x1b[1mx\r\nz"), 5000);
 
     // Much output: blocks of the buffer, nothing lost, nothing reordered.
-    std::string expected = ReadFile(path);
+    std::string expected = ReadWholeFile(path);
     std::string big;
     for (int i = 0; i < 3000; ++i) big += "reply line " + std::to_string(i) + "\n";
     view->Put(big.data(), static_cast<int>(big.size()));
@@ -296,14 +287,14 @@ TEST_F(TKelmLogTest, HostOutputReachesTheLogInOrder) {
     expected += "\x1b[2J";
     view->SetLogFile("");  // closing writes what is pending
     EXPECT_EQ(view->GetLogFile(), "");
-    EXPECT_EQ(ReadFile(path), expected);
+    EXPECT_EQ(ReadWholeFile(path), expected);
 
     // Reopening appends; the destructor writes what is pending.
     view->SetLogFile(path);
     view->Put("tail", false);
     delete view;
     view = nullptr;
-    EXPECT_EQ(ReadFile(path), expected + "tail");
+    EXPECT_EQ(ReadWholeFile(path), expected + "tail");
 }
 
 TEST_F(TKelmLogTest, ALogThatCannotBeOpenedStaysClosed) {
@@ -337,7 +328,7 @@ TEST_F(TKelmLogTest, TheEndOfTheEventLoopWritesPendingBytes) {
     view->Put("last words\n", false);
     QTimer::singleShot(0, [] { QCoreApplication::quit(); });
     QCoreApplication::exec();
-    EXPECT_EQ(ReadFile(path), "last words\r\n");
+    EXPECT_EQ(ReadWholeFile(path), "last words\r\n");
 }
 
 }  // namespace

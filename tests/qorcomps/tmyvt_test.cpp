@@ -3,8 +3,6 @@
 #include <QClipboard>
 #include <QMenu>
 #include <QTest>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -216,10 +214,7 @@ TEST_F(TMyVTTest, CaptureLogIsRawAndClearAllIsNotLogged) {
     vt.ClearAllClick();
     vt.SetLogFile("");
     EXPECT_EQ(vt.GetLogFile(), "");
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    EXPECT_EQ(text.str(), std::string("a\tb\r\n\x1b[1m\0z", 11));
+    EXPECT_EQ(ReadWholeFile(path), std::string("a\tb\r\n\x1b[1m\0z", 11));
     EXPECT_EQ(vt.Teletype().RowText(0), "");
     vt.SetLogFile(folder / "no/such/folder/raw.log");
     EXPECT_EQ(vt.GetLogFile(), "");
