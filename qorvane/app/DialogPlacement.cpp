@@ -1,0 +1,44 @@
+#include "app/DialogPlacement.h"
+
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QProxyStyle>
+#include <QScreen>
+#include <QWidget>
+
+void CentreOn(QWidget* dialog, QWidget* owner) {
+    QRect area;
+    if (owner != nullptr) {
+        area = owner->window()->frameGeometry();
+    } else if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        area = screen->availableGeometry();
+    }
+    if (area.isEmpty()) return;
+    dialog->move(area.center() - QPoint(dialog->width() / 2, dialog->height() / 2));
+}
+
+void ShowOnTop(QWidget* dialog) {
+    dialog->setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    dialog->show();
+    dialog->raise();
+    dialog->activateWindow();
+}
+
+namespace {
+
+class StarPasswordStyle : public QProxyStyle {
+public:
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returnData) const override {
+        if (hint == SH_LineEdit_PasswordCharacter) return '*';
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
+
+}  // namespace
+
+void UseStarForPassword(QLineEdit* edit) {
+    auto* style = new StarPasswordStyle;
+    style->setParent(edit);
+    edit->setStyle(style);
+}
