@@ -59,6 +59,11 @@ bool ZEL::RegisterEngine(int32_t kind, EngineCreator creator) {
 
 bool ZEL::HasEngine(int32_t kind) { return FindCreator(kind) != nullptr; }
 
+RTeng* ZEL::NewEngine(int32_t kind, ZEL* host) {
+    EngineCreator creator = FindCreator(kind);
+    return creator != nullptr ? creator(host) : nullptr;
+}
+
 ZEL::ZEL(int32_t registerCount, int32_t engineKind)
     : RegisterCount(std::max(registerCount, MinRegisters)), Registers(size_t(RegisterCount)) {
     // An empty register reads as the integer 0, never as leftover bytes.

@@ -49,6 +49,9 @@ public:
     static bool RegisterEngine(int32_t kind, EngineCreator creator);
     // Whether ZEL::ZEL can build an engine of the kind.
     static bool HasEngine(int32_t kind);
+    // A new engine of the kind for the host (the caller owns it, usually
+    // handing it to SetEngine); null when none of the kind is built in.
+    static RTeng* NewEngine(int32_t kind, ZEL* host);
 
     // Throws ZELengineUnavailable when no engine of the kind is built in.
     ZEL(int32_t registerCount, int32_t engineKind);

@@ -1,0 +1,127 @@
+// The host in which the script thread compiles, loads and runs user scripts.
+// Everything a script needs of the application goes to the main window as a
+// MAIN message through the host's request queue (USER): compile and run
+// notices, trace lines, run-time errors and the application keywords, which
+// the keyword router turns into MAIN requests. For each request the script
+// thread waits until the main window has written the answer fields and
+// signalled USER. User scripts get no streams (the base host's factory) and
+// no message queue.
+//
+// The engine is replaced at run time (mixed scripting mode, the mode switch),
+// while the GUI thread may pause, break or reposition it. Those calls, the
+// replacement and the deletion of the old engine all hold the engine lock, so
+// no call ever reaches an engine that is being replaced.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <string>
+
+#include "RecursiveLock.h"
+#include "zel.h"
+
+class MessageQueue;
+class ZELmessage;
+
+class qorscriptzel : public ZEL {
+public:
+    static constexpr int32_t kRegisterCount = 300;
+    // How often the wait for an editor looks at the abort byte.
+    static constexpr int32_t kEditorPollMs = 100;
+
+    // The scripting mode decides the engine: the Kavane compatibility mode
+    // runs the Kavane engine when the program has one, every other mode the
+    // virtual machine.
+    explicit qorscriptzel(int32_t scriptingMode);
+    ~qorscriptzel() override;
+
+    // The USER queue: requests go to MAIN through it and wait on its reply
+    // event. Set once before the script thread starts.
+    void SetRequestQueue(::MessageQueue* queue) { requestQueue_ = queue; }
+    // The settings' default editor command line (words, a program first).
+    void SetEditorCommand(const std::string& command);
+    int32_t ScriptingMode() const { return scriptingMode_; }
+
+    void CompileStarted(int32_t file, const ZELstring& name) override;
+    void CompileError(int32_t file, int32_t line, const ZELstring& text) override;
+    void CompileWarning(int32_t file, int32_t line, const ZELstring& text) override;
+    void CompileFinished(int32_t file, const ZELstring& name, int32_t errors,
+                         int32_t warnings) override;
+    void Output(const ZELstring& text, bool lineEnd, int32_t target) override;
+    void Debug(int32_t level, const ZELstring& text, bool lineEnd) override;
+    // The keyword router.
+    bool HostRequest(int32_t keywordClass, const ZELstring& keyword, int32_t count) override;
+    void FileLoaded(int32_t fileId, const ZELstring& name, bool first) override;
+    void FileUnloaded(int32_t fileId, const ZELstring& name, bool last) override;
+    void TraceLine(int32_t fileId, int32_t line, bool& stop) override;
+    void RuntimeError(int32_t fileId, int32_t line, bool ask, bool trapArmed, bool& stop) override;
+    void SetPatternLevel(int32_t level, bool caseFlag) override;
+
+    // Sends MAIN `request` with registers 0..min(count, 5)-1 as a0..a4 and
+    // waits for the answer: requestOk as the main window left it; false when
+    // the wait was ended by shutdown.
+    bool Request(int32_t request, int32_t count);
+    // EDITFILE and VIEWFILE: the editor command's words and register 0 as one
+    // more argument, started without a shell; waits until the editor ends,
+    // the script is stopped (editWaitAbort) or the bus shuts down.
+    bool EditFile();
+
+    // Script-thread operations. LoadScript and RunScript mark the engine in
+    // use, so that a replacement from another thread is refused meanwhile.
+    bool LoadScript(const ZELstring& name);
+    // Sends MAIN 283 and waits, then runs the loaded script.
+    bool RunScript(int32_t count);
+    // Whether the name is a file of the loaded script, and the name of the
+    // script it belongs to.
+    bool ScriptFileOf(const ZELstring& name, ZELstring& script);
+
+    // A new engine of the kind in place of the current one, which is deleted
+    // under the engine lock. False, with the engine kept, when the program
+    // has no engine of the kind or the engine is loading or running.
+    bool ReplaceEngine(int32_t kind);
+    int32_t EngineKind() const { return engineKind_; }
+
+    // Engine calls from other threads (they hide the base host's, which do
+    // not take the engine lock).
+    bool Stop();
+    bool Pause();
+    bool Resume();
+    bool Break();
+    bool GotoLabel(const ZELstring& label, int32_t fileId, int32_t line);
+    bool SetBreakpoint(int32_t fileId, int32_t line, bool on);
+    bool RewindLine();
+    bool GetCurrentFile(int32_t& fileId, int32_t& line, ZELstring& path);
+
+    // Answer fields, written by the main window before it signals USER and
+    // read by the script thread after its wait; editWaitAbort and stepOption
+    // are written at any time and polled.
+    std::atomic<bool> requestOk{false};
+    std::atomic<bool> traceStop{false};
+    std::atomic<bool> runtimeStop{false};
+    std::atomic<bool> editWaitAbort{false};
+    std::atomic<bool> stepOption{false};
+    // The counts of the last compile-finished notice.
+    int32_t compileErrors = 0;
+    int32_t compileWarnings = 0;
+
+private:
+    // A new message for MAIN, or null when no queue is set.
+    ZELmessage* NewMainMessage(int32_t type);
+    void PostToMain(ZELmessage* message);
+    // True when the main window answered (not shutdown, not unwired).
+    bool SendToMain(ZELmessage* message);
+
+    // Marks the engine in use by the script thread for a load or a run.
+    class EngineUse;
+
+    const int32_t scriptingMode_;
+    std::atomic<int32_t> engineKind_;
+    ::MessageQueue* requestQueue_ = nullptr;
+
+    platform::RecursiveLock engineLock_;
+    bool engineInUse_ = false;  // under engineLock_
+
+    std::mutex editorLock_;
+    std::string editorCommand_;
+};

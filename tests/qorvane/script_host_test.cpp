@@ -1,0 +1,300 @@
+// The user-script host: the keyword router (which MAIN request each keyword
+// becomes, with which cells), answers travelling back into a running script,
+// refusals and shutdown, the compile notices, the editor started for
+// EDITFILE, and the engine lock between the script thread and the GUI thread.
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "PathNames.h"
+#include "TempFolder.h"
+#include "bus/MessageCatalogue.h"
+#include "bus/MessageController.h"
+#include "hosts/qorscriptzel.h"
+#include "script_main_answerer.h"
+
+namespace {
+
+namespace M = msg::Main;
+
+class ScriptHost : public ::testing::Test {
+protected:
+    ScriptHost() {
+        host.SetRequestQueue(bus.Queue(msg::UserQueue));
+        host.Trace = false;  // the main window's menu decides; no trace round trips here
+    }
+
+    // Compiles and runs a Zel source as the script thread does.
+    bool RunSource(const std::string& source) {
+        const std::string path = folder.WriteFile("script.zls", source);
+        if (!host.LoadScript(ZELstring(path.c_str()))) return false;
+        host.Registers[0] = path.c_str();
+        return host.RunScript(1);
+    }
+
+    // The script output so far, once at least one piece has arrived.
+    std::string Output() {
+        answerer.WaitFor(M::ScriptOutput, 1, 5000);
+        std::string text;
+        for (const SeenMessage& m : answerer.OfType(M::ScriptOutput)) text += m.cells[0];
+        return text;
+    }
+
+    TempFolder folder;
+    MessageController bus{msg::kQueueCount, msg::kPoolSize};
+    qorscriptzel host{1};
+    ScriptMainAnswerer answerer{bus, host};
+};
+
+// ---------------------------------------------------------------- router
+
+struct RouteCase {
+    int32_t keywordClass;
+    const char* keyword;
+    int32_t count;
+    int32_t request;  // 0: nothing may be posted
+    int32_t cells;    // registers copied into a0.. (the rest stays empty)
+    bool result;
+};
+
+const RouteCase kRoutes[] = {
+    {128, "HOSTCMD", 1, M::KwHostcmd, 1, true},
+    {128, "WAITFOR", 7, M::KwWaitfor, 5, true},  // only five cells travel
+    {128, "CONNECT", 5, M::KwConnect, 5, true},
+    {128, "REPLY", 1, M::KwReply, 1, true},
+    {128, "SCAN", 1, M::KwScan, 1, true},
+    {1, "INPUT", 4, M::KwInput, 4, true},
+    {8, "MENU", 4, M::KwMenu, 0, true},  // the menus read the script's data themselves
+    {8, "MENUARRAY", 3, M::KwMenu, 0, true},
+    {8, "KAVANEMENU", 2, M::KwLegacyMenu, 0, true},
+    {8, "KEYPRESS", 0, M::KwKeypress, 0, true},
+    {8, "GETDEST", 0, M::KwGetdest, 0, true},
+    {32, "WAITREPLY", 0, M::KwWaitreply, 0, true},
+    {64, "REPORT", 1, M::KwReport, 1, true},
+    {256, "EXECUTE", 1, M::KwExecute, 1, true},
+    {512, "GETPID", 0, M::KwGetpid, 0, true},
+    {8, "TITLE", 1, 0, 0, true},        // answered here, nothing posted
+    {8, "HOSTCMD", 1, 0, 0, false},     // HOSTCMD only in its own class
+    {128, "hostcmd", 1, 0, 0, false},   // names compare with case
+    {2, "HOSTCMD", 1, 0, 0, false},     // no such class
+    {128, "NOSUCH", 1, 0, 0, false},
+};
+
+TEST_F(ScriptHost, RoutesEachKeywordToItsMainRequestWithAtMostFiveCells) {
+    for (const RouteCase& c : kRoutes) {
+        SCOPED_TRACE(c.keyword);
+        for (int32_t i = 0; i < 7; ++i) host.Registers[size_t(i)] = ("v" + std::to_string(i)).c_str();
+        const size_t before = answerer.All().size();
+        EXPECT_EQ(host.HostRequest(c.keywordClass, ZELstring(c.keyword), c.count), c.result);
+        const std::vector<SeenMessage> seen = answerer.All();
+        if (c.request == 0) {
+            EXPECT_EQ(seen.size(), before);
+            continue;
+        }
+        ASSERT_EQ(seen.size(), before + 1);
+        EXPECT_EQ(seen.back().type, c.request);
+        for (int32_t i = 0; i < 5; ++i)
+            EXPECT_EQ(seen.back().cells[size_t(i)], i < c.cells ? "v" + std::to_string(i) : "");
+    }
+}
+
+TEST_F(ScriptHost, RefusedRequestIsFailureAndClearsTheLastAnswer) {
+    answerer.SetAnswer([](const SeenMessage&, qorscriptzel& h) { h.requestOk = false; });
+    EXPECT_FALSE(host.HostRequest(128, ZELstring("HOSTCMD"), 1));
+    // requestOk is cleared before each request: a stale success never leaks.
+    answerer.SetAnswer(nullptr);
+    EXPECT_TRUE(host.HostRequest(128, ZELstring("HOSTCMD"), 1));
+}
+
+TEST(ScriptHostShutdown, RequestCutShortByShutdownIsFailure) {
+    MessageController bus{msg::kQueueCount, msg::kPoolSize};
+    qorscriptzel host{1};
+    host.SetRequestQueue(bus.Queue(msg::UserQueue));
+    std::atomic<int> result{-1};
+    std::thread script([&] { result = host.HostRequest(128, ZELstring("HOSTCMD"), 1) ? 1 : 0; });
+    ASSERT_TRUE(bus.Queue(msg::MainQueue)->Wait(5000));  // the request is out; nobody answers
+    bus.TerminateAll();
+    script.join();
+    EXPECT_EQ(result, 0);
+}
+
+// ---------------------------------------------------------------- scripts
+
+TEST_F(ScriptHost, AnswersOfTheMainWindowReachTheScript) {
+    answerer.SetAnswer([](const SeenMessage& m, qorscriptzel& h) {
+        if (m.type == M::KwGetdest) h.Registers[0] = "NE1";
+        if (m.type == M::KwWaitfor) h.Registers[0].SetIntegerBytes(2);
+        if (m.type == M::KwReply) h.Registers[0] = "line two";
+        if (m.type == M::KwScan) {
+            h.Registers[0].SetIntegerBytes(7);
+            h.Registers[1].SetIntegerBytes(3);
+        }
+    });
+    ASSERT_TRUE(RunSource(
+        "@check(false)\n"
+        "@string dest, line\n"
+        "@integer n, row\n"
+        "@dest = GETDEST()\n"
+        "@n = WAITFOR(5, \"A>\", \"B>\", \"C>\")\n"
+        "@line = REPLY(2)\n"
+        "@row = SCAN(\"END\")\n"
+        "@DISPLAY(dest, \"|\", STR(n), \"|\", line, \"|\", STR(row))\n"));
+    EXPECT_EQ(Output(), "NE1|2|line two|7");
+
+    const std::vector<SeenMessage> waits = answerer.OfType(M::KwWaitfor);
+    ASSERT_EQ(waits.size(), 1u);
+    EXPECT_EQ(waits[0].Int(0), 5);  // the time-out
+    EXPECT_EQ(waits[0].Int(1), 3);  // the number of patterns
+    EXPECT_EQ(waits[0].cells[2], "A>");
+    EXPECT_EQ(waits[0].cells[4], "C>");
+    EXPECT_EQ(answerer.OfType(M::RunAboutToStart).size(), 1u);
+}
+
+TEST_F(ScriptHost, RefusedKeywordRaisesTheErrorTheMainWindowLeft) {
+    answerer.SetAnswer([](const SeenMessage& m, qorscriptzel& h) {
+        if (m.type != M::KwHostcmd) return;
+        h.requestOk = false;
+        h.LastError = 1042;
+    });
+    ASSERT_TRUE(RunSource(
+        "@check(false)\n"
+        "@integer code\n"
+        "@HOSTCMD(\"ZZZ\")\n"
+        "@if GETERRORFLAG(code) then @DISPLAY(\"failed \", STR(code)) @else @DISPLAY(\"ok\")\n"));
+    EXPECT_EQ(Output(), "failed 1042");
+}
+
+TEST_F(ScriptHost, CompileErrorWaitsForTheWindowBetweenStartAndFinish) {
+    const std::string path = folder.WriteFile("bad.zls", "@integer a\n@inc(missing)\n");
+    EXPECT_FALSE(host.LoadScript(ZELstring(path.c_str())));
+    ASSERT_TRUE(answerer.WaitFor(M::CompileFinished));
+    std::vector<int32_t> order;
+    for (const SeenMessage& m : answerer.All())
+        if (m.type == M::CompileStarted || m.type == M::CompileError || m.type == M::CompileFinished)
+            order.push_back(m.type);
+    ASSERT_EQ(order, (std::vector<int32_t>{M::CompileStarted, M::CompileError, M::CompileFinished}));
+    const SeenMessage error = answerer.OfType(M::CompileError).front();
+    EXPECT_EQ(error.Int(1), 2);  // the line
+    EXPECT_FALSE(error.cells[2].empty());
+    EXPECT_GE(host.compileErrors, 1);
+    EXPECT_TRUE(host.runtimeStop);
+}
+
+// ---------------------------------------------------------------- editor
+
+class ScriptHostEditor : public ScriptHost {
+protected:
+    // An editor that writes its arguments, one a line, and its process id.
+    std::string Editor(const std::string& then) {
+        const std::string script = folder.WriteFile(
+            "editor.sh", "printf '%s\\n' \"$@\" > \"" + (folder / "args") + "\"\n" + "echo $$ > \"" +
+                             (folder / "pid.tmp") + "\"\nmv \"" + (folder / "pid.tmp") + "\" \"" +
+                             (folder / "pid") + "\"\n" + then + "\n");
+        return "/bin/sh \"" + script + "\" --line=3";
+    }
+
+    std::string Read(const std::string& name) {
+        std::ifstream in(folder / name);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+};
+
+TEST_F(ScriptHostEditor, EditorGetsTheFileNameAsOneArgumentWithoutAShell) {
+    host.SetEditorCommand(Editor("exit 0"));
+    const std::string name = folder / "a b;touch PWNED";
+    host.Registers[0] = name.c_str();
+    EXPECT_TRUE(host.HostRequest(8, ZELstring("EDITFILE"), 1));
+    EXPECT_EQ(Read("args"), "--line=3\n" + name + "\n");
+    EXPECT_FALSE(platform::PathExists(folder / "PWNED"));
+}
+
+TEST_F(ScriptHostEditor, EditorThatCannotStartFailsAtOnce) {
+    for (const char* command : {"", "/nonexistent/editor --wait"}) {
+        SCOPED_TRACE(command);
+        host.SetEditorCommand(command);
+        host.Registers[0] = "file.txt";
+        EXPECT_FALSE(host.HostRequest(8, ZELstring("VIEWFILE"), 1));
+    }
+}
+
+// The wait for the editor ends when the script is stopped and at shutdown;
+// the editor itself stays open for the operator.
+TEST_F(ScriptHostEditor, WaitForTheEditorEndsOnStopAndOnShutdown) {
+    for (const bool shutdown : {false, true}) {
+        SCOPED_TRACE(shutdown ? "shutdown" : "stop");
+        ::unlink((folder / "pid").c_str());
+        host.SetEditorCommand(Editor("exec sleep 60"));
+        host.Registers[0] = "notes.txt";
+        std::atomic<bool> done{false};
+        std::thread script([&] {
+            host.HostRequest(8, ZELstring("EDITFILE"), 1);
+            done = true;
+        });
+        while (!platform::PathExists(folder / "pid")) std::this_thread::yield();
+        const pid_t editor = std::stoi(Read("pid"));
+        if (shutdown)
+            bus.TerminateAll();
+        else
+            host.editWaitAbort = true;
+        script.join();
+        EXPECT_TRUE(done);
+        EXPECT_EQ(::kill(editor, 0), 0);  // still running
+        ::kill(editor, SIGKILL);
+    }
+}
+
+// ---------------------------------------------------------------- engine lock
+
+TEST_F(ScriptHost, EngineIsNotReplacedWhileItRuns) {
+    std::thread script([&] {
+        RunSource("@check(false)\n@DISPLAY(\"running\")\n@while true do @begin @end\n");
+    });
+    ASSERT_TRUE(answerer.WaitFor(M::ScriptOutput));
+    EXPECT_FALSE(host.ReplaceEngine(ZEL::EngineZel));
+    host.Pause();
+    script.join();
+    EXPECT_TRUE(host.ReplaceEngine(ZEL::EngineZel));
+}
+
+// Pause, break and go-to arrive from the GUI thread at any moment; the
+// script thread replaces the engine meanwhile. None may reach a deleted one.
+TEST_F(ScriptHost, EngineCallsFromAnotherThreadNeverMeetAReplacedEngine) {
+    std::atomic<bool> replacing{true};
+    std::thread gui([&] {
+        int32_t file = 0, line = 0;
+        ZELstring path;
+        while (replacing) {
+            host.Pause();
+            host.Break();
+            host.GotoLabel(ZELstring("START"), 0, 0);
+            host.SetBreakpoint(1, 2, true);
+            host.GetCurrentFile(file, line, path);
+            host.Resume();
+        }
+    });
+    for (int i = 0; i < 300; ++i) ASSERT_TRUE(host.ReplaceEngine(ZEL::EngineZel));
+    replacing = false;
+    gui.join();
+}
+
+TEST(ScriptHostKavane, KavaneModeWithoutTheEngineReportsAndFailsTheLoad) {
+    if (ZEL::HasEngine(ZEL::EngineKavane)) GTEST_SKIP() << "the program has a Kavane engine";
+    MessageController bus{msg::kQueueCount, msg::kPoolSize};
+    qorscriptzel host{2};
+    host.SetRequestQueue(bus.Queue(msg::UserQueue));
+    ScriptMainAnswerer answerer{bus, host};
+    EXPECT_FALSE(host.LoadScript(ZELstring("TEST.CMD")));
+    ASSERT_TRUE(answerer.WaitFor(M::ScriptDebugLine));
+    EXPECT_NE(answerer.DebugLines()[0].find("Kavane engine is not available"), std::string::npos);
+}
+
+}  // namespace
