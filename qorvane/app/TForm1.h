@@ -1,0 +1,225 @@
+// The main window. Its work is split by concern into the units named
+// TForm1_<concern>.cpp: start-up and shutdown, the MAIN-queue dispatcher,
+// the requests the window answers itself, the requests it forwards to the
+// communications program, the script dialogs, and the window services
+// (message boxes, caption, clipboard, error log).
+#pragma once
+
+#include <QMainWindow>
+
+#include <atomic>
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "RecursiveLock.h"
+#include "session/CommandLine.h"
+#include "session/Settings.h"
+
+class MessageController;
+class MessageQueue;
+class QScrollArea;
+class QTabWidget;
+class TDebugMessages;
+class TKelm;
+class TStatusCoolBar;
+class TdlgAboutBox;
+class TdlgComSettingsForm;
+class TdlgCustomMsg;
+class TdlgDialogForm;
+class TdlgInKey;
+class TdlgInputForm;
+class TdlgKeyTimeout;
+class TdlgPrompt;
+class TfrmSplash;
+class UserScriptPort;
+class ZELmessage;
+struct DialogAnswer;
+namespace session {
+class Qor_Session;
+}
+
+// A thread the window ends at shutdown: asked to end, then waited for.
+struct ShutdownTarget {
+    std::string name;
+    std::function<void()> requestEnd;
+    std::function<bool(int32_t timeoutMs)> join;  // true once it has ended
+};
+
+class TForm1 : public QMainWindow {
+    Q_OBJECT
+public:
+    // How long shutdown waits for each worker thread.
+    static constexpr int32_t kThreadJoinMs = 5000;
+
+    // Builds the window, its dialogs, the bus and the form lock; the
+    // program's start-up runs in StartUp.
+    explicit TForm1(QWidget* owner = nullptr);
+    ~TForm1() override;
+
+    // --- start-up and shutdown (TForm1_Startup.cpp) ---
+    // Brings the program up as the command line asks; returns 0, or the exit
+    // status of a start that cannot go on (the box has been shown then).
+    int32_t StartUp(const session::CommandLine& commandLine);
+    // The orderly end: threads asked to end and joined (each wait bounded,
+    // what it gave up on logged), settings written, capture log closed,
+    // session released. Runs once; later calls do nothing.
+    void Shutdown();
+    // Ends the program after an orderly shutdown with that exit status.
+    void RequestExit(int32_t status);
+    int32_t ExitStatus() const { return exitStatus_; }
+    // A thread to end at shutdown, in the order added.
+    void AddShutdownTarget(ShutdownTarget target);
+    // Lines of the session logs (and the standard error when none is open).
+    void LogLine(const std::string& line);
+
+    // --- the MAIN queue (TForm1_Dispatch.cpp) ---
+    MessageController& Bus() { return *bus_; }
+    // Takes one MAIN message and handles it under the form lock.
+    void ProcessMainQueue();
+    // Until the window is ready, wake-ups are counted and kept; once it is,
+    // one wake-up per kept post is queued again.
+    void SetFormReady(bool ready);
+    bool FormReady() const { return formReady_; }
+    void SetScriptPort(UserScriptPort* port) { script_ = port; }
+    int32_t PendingScriptReply() const { return pendingScriptReply_; }
+    int32_t PendingAutoReply() const { return pendingAutoReply_; }
+
+    // --- window services (TForm1_Services.cpp) ---
+    // The program's box; while an automation job is pending no box is shown
+    // and the messages pane gets the text (the answer is 0 then).
+    int32_t AppMessageBox(const std::string& text, const std::string& caption, int32_t type);
+    // The box captioned "Qorvane must exit", then the end with that status.
+    void FatalExit(const std::string& text, int32_t status);
+    void UpdateCaption(bool connected);
+    void SetUserScriptFile(const std::string& name);
+    // Appends the error to session.err in the session folder and shows it.
+    void AppException(std::exception_ptr error);
+    // A line of the messages pane with its source ("MAIN : %s").
+    void ShowMainMessage(const std::string& text);
+    void ShowUserMessage(const std::string& text);
+    void ShowCommMessage(const std::string& text);
+    std::string SessionFolder() const;
+    const std::string& BaseCaption() const { return baseCaption_; }
+    void SetBaseCaption(const std::string& caption);
+
+    // Components and dialogs (owned by the window).
+    QWidget* EditorPane;
+    TKelm* Kelm;
+    QScrollArea* KelmScrollBox;
+    QTabWidget* TabPane;
+    TDebugMessages* DebugMessages;
+    TStatusCoolBar* StatusBar;
+    TdlgCustomMsg* dlgCustomMsg;
+    TdlgAboutBox* dlgAboutBox;
+    TdlgKeyTimeout* dlgKeyTimeout;
+    TfrmSplash* frmSplash;
+    TdlgInputForm* dlgInputForm;
+    TdlgInKey* dlgInKey;
+    TdlgPrompt* dlgPrompt;
+    TdlgDialogForm* dlgDialogForm;
+    TdlgComSettingsForm* dlgComSettingsForm;
+
+    // Fields the handlers share.
+    int32_t lastKey = -1;
+    std::string captureLogName;
+    std::string headerText, exchangeVendor, exchangeSubset, helpCommand, helpPrintout, backEndVersion;
+    std::string destination, via;
+    bool connected = false;
+    std::string userScriptFile;
+    bool scriptRunning = false;
+    bool stepping = false;
+    bool traceScriptFiles = false;
+    int32_t serialPortCount = 0;
+
+    // For tests and the automation server: the job in progress.
+    void* autoServer = nullptr;
+    int32_t autoJobId = 0;
+    // MAIN 128: the communications program is ready (start-up sets it).
+    std::function<void()> OnCommsReady;
+    // The window has closed after its shutdown (the program's loop ends).
+    std::function<void()> OnClosed;
+    // Pauses the user script at shutdown; releases the automation thread
+    // once the communications program is ready.
+    std::function<void()> PauseScript;
+    std::function<void()> OnAutomationStart;
+    // Fired when an automation job completes (job, result, error).
+    std::function<void(void* server, int32_t job, int32_t result, int32_t error)> OnJobCompleted;
+
+protected:
+    bool event(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    // Dispatch (TForm1_Dispatch.cpp).
+    void PostWakeUp();
+    void HandleMainMessage(ZELmessage*& message);
+    void CompleteRequest(ZELmessage& message);
+    void ScriptFinished(ZELmessage*& message);
+    void CompleteAutoJob(int32_t result, int32_t error);
+    void RefuseRequest(ZELmessage& message);
+    // The script's answer: requestOk and Signal(USER).
+    void AnswerScript(bool ok);
+    void SetRegisterText(int32_t index, const std::string& text);
+    void SetRegisterInt(int32_t index, int32_t value);
+
+    // Forwarded requests (TForm1_Forwarding.cpp).
+    bool HandleForwarded(ZELmessage*& message);
+    void ForwardToComm(ZELmessage*& message, int32_t commCode);
+
+    // Requests the window answers (TForm1_Requests.cpp).
+    bool HandleWindowRequest(ZELmessage*& message);
+    void ShowHidePane(bool show, int32_t pane);
+    void SaveRestoreFocus(bool save);
+    void Bell(int32_t tone);
+    bool Execute(const std::string& command);
+
+    // Script dialogs (TForm1_Dialogs.cpp).
+    void CreateDialogs();
+    void ShowInputDialog(ZELmessage& message);
+    void ShowKeyDialog(ZELmessage& message);
+    void ShowPromptDialog();
+    void SelectFile(ZELmessage& message);
+    void ShowScriptDialog(ZELmessage& message);
+    void InputDialogClosed(bool ok, const std::string& text);
+    void KeyDialogClosed(char key);
+    void PromptAnswered(char answer);
+    void ScriptDialogClosed(const DialogAnswer& answer);
+    void RewindScriptLine();
+    std::string Caption() const;
+
+    // Start-up steps (TForm1_Startup.cpp).
+    void BuildWindow();
+    void OpenSessionLogs();
+    void JoinThreads();
+    void StartSharedMemoryKeeper();
+    void RunUpgrade();
+    void CommsReady();
+    void WriteSettings();
+
+    std::unique_ptr<MessageController> bus_;
+    MessageQueue* mainQueue_ = nullptr;
+    platform::RecursiveLock formLock_;
+    UserScriptPort* script_ = nullptr;
+
+    bool formReady_ = false;
+    int32_t keptWakeUps_ = 0;  // GUI thread only
+    int32_t pendingScriptReply_ = 0;
+    int32_t pendingAutoReply_ = 0;
+    QWidget* savedFocusControl_ = nullptr;
+    int savedPageIndex_ = -1;
+
+    session::CommandLine commandLine_;
+    std::unique_ptr<session::Qor_Session> session_;
+    session::QorvaneSettings settings_;
+    session::SessionSettings sessionSettings_;
+    std::string baseCaption_ = "Qorvane";
+    std::vector<ShutdownTarget> shutdownTargets_;
+    bool shutDown_ = false;
+    bool sessionLogsOpen_ = false;
+    int32_t exitStatus_ = 0;
+};

@@ -1,0 +1,222 @@
+// The GUI thread's side of the bus: every post to MAIN queues one wake-up
+// event to the window, and each wake-up takes one MAIN message and hands it
+// to the handler for its number, under the form lock.
+#include "app/TForm1.h"
+
+#include "app/ComPortRequests.h"
+#include "app/UserScriptPort.h"
+#include "bus/MessageCatalogue.h"
+#include "bus/MessageCells.h"
+#include "bus/MessageController.h"
+#include "DebugMessages/TDebugMessages.h"
+#include "StatusCoolBar/TStatusCoolBar.h"
+#include "Terminal/TKelm.h"
+#include "session/ExitStatus.h"
+#include "zel.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+
+#include <algorithm>
+#include <mutex>
+
+namespace {
+
+const QEvent::Type kMainWakeUp = static_cast<QEvent::Type>(QEvent::registerEventType());
+
+bool IsKeywordRequest(int32_t number) { return (number >= 209 && number <= 285) || number == msg::Main::KwLegacyMenu; }
+bool IsAutomationRequest(int32_t number) { return number >= msg::Main::AutoRun && number <= msg::Main::AutoChangeSession; }
+
+}  // namespace
+
+void TForm1::PostWakeUp() { QCoreApplication::postEvent(this, new QEvent(kMainWakeUp)); }
+
+bool TForm1::event(QEvent* event) {
+    if (event->type() != kMainWakeUp) return QMainWindow::event(event);
+    if (!formReady_) {
+        ++keptWakeUps_;  // dispatched once the window is ready
+    } else {
+        ProcessMainQueue();
+    }
+    return true;
+}
+
+void TForm1::SetFormReady(bool ready) {
+    formReady_ = ready;
+    if (!ready) return;
+    for (; keptWakeUps_ > 0; --keptWakeUps_) PostWakeUp();
+}
+
+void TForm1::ProcessMainQueue() {
+    std::lock_guard guard(formLock_);
+    ZELmessage* message = nullptr;
+    if (!mainQueue_->Pop(message) || message == nullptr) return;  // a duplicate wake-up
+    HandleMainMessage(message);
+    // A handler that forwarded or kept the message has left nothing here.
+    bus_->ReleaseMessage(message);
+}
+
+void TForm1::HandleMainMessage(ZELmessage*& message) {
+    using namespace msg;
+    ZELmessage& m = *message;
+    const int32_t number = m.Type;
+    if (IsCompletion(number)) {
+        CompleteRequest(m);
+        return;
+    }
+    switch (number) {
+    case Main::DebugLine: ShowCommMessage(GetText(m, 0)); return;
+    case Main::TerminalOutput: {
+        const std::string text = GetText(m, 0);
+        Kelm->Put(text.data(), int(text.size()));
+        return;
+    }
+    case Main::CommsProgramMissing:
+        FatalExit("Qorvane.zel was not found or requires updating.", session::kExitCommsProgramMissing);
+        return;
+    case Main::StatusText: StatusBar->SetStatus(GetText(m, 0)); return;
+    case Main::PrintoutText: helpPrintout = GetText(m, 0); return;
+    case Main::CommsVersion: backEndVersion = GetText(m, 0); return;
+    case Main::CommsReady:
+        if (OnCommsReady) OnCommsReady();
+        return;
+    case Main::ScriptDialogBox: ShowScriptDialog(m); return;
+    case Main::AddAppMessage:
+        if (script_ != nullptr) script_->Host().AddMessage(GetInt(m, 0), GetText(m, 1).c_str());
+        return;
+    case Main::DestinationNotice:
+        destination = GetText(m, 0);
+        via = GetText(m, 2);
+        connected = GetInt(m, 1) != 0;
+        StatusBar->SetConnected(connected);
+        UpdateCaption(connected);
+        return;
+    case Main::HeaderAndExchange:
+        headerText = GetText(m, 0);
+        exchangeVendor = GetText(m, 1);
+        exchangeSubset = GetText(m, 2);
+        return;
+    case Main::SaveRestoreFocus: SaveRestoreFocus(GetInt(m, 0) != 0); return;
+    case Main::RunEnded:
+    case Main::CommandLineRunEnded: ScriptFinished(message); return;
+    case Main::PatternLevel: ForwardToComm(message, Comm::PatternLevel); return;
+    case Main::PortSettingsRead: AnswerPortSettingsRead(m, *dlgComSettingsForm); return;
+    case Main::PortSettingsApply: AnswerPortSettingsApply(m, *dlgComSettingsForm); return;
+    case Main::PortSettingsShow: ShowPortSettingsReport(m, *dlgComSettingsForm); return;
+    // Notices of the script host that its thread waits for: the lines go to
+    // the messages pane and the thread goes on.
+    case Main::CompileError:
+        ShowUserMessage("Compile error line " + std::to_string(GetInt(m, 1)) + " : " + GetText(m, 2));
+        bus_->Signal(UserQueue);
+        return;
+    case Main::RuntimeError:
+        ShowUserMessage("Runtime error " + std::to_string(GetInt(m, 3)) + " '" + GetText(m, 4) + "' occurred on line " +
+                        std::to_string(GetInt(m, 1)));
+        bus_->Signal(UserQueue);
+        return;
+    case Main::TraceLine:
+    case Main::FileLoaded:
+    case Main::ScriptLoaded:
+    case Main::RunAboutToStart: bus_->Signal(UserQueue); return;
+    case Main::ScriptOutput:
+    case Main::ScriptDebugLine: ShowUserMessage(GetText(m, 0)); return;
+    default: break;
+    }
+    if (IsKeywordRequest(number) || IsAutomationRequest(number)) {
+        if (HandleForwarded(message)) return;
+        if (HandleWindowRequest(message)) return;
+        RefuseRequest(m);
+    }
+    // Any other number: back to the pool without action.
+}
+
+// A request whose handler the window does not have answers at once as
+// failed, so the script (or automation client) never waits on it.
+void TForm1::RefuseRequest(ZELmessage& message) {
+    if (IsAutomationRequest(message.Type)) {
+        auto& request = static_cast<ITmessage&>(message);
+        if (OnJobCompleted) OnJobCompleted(request.server, request.JobID, 0, 0);
+        bus_->Signal(msg::AutoQueue);
+        return;
+    }
+    if (script_ != nullptr) script_->Host().LastError = 0;
+    AnswerScript(false);
+}
+
+void TForm1::AnswerScript(bool ok) {
+    if (script_ != nullptr) script_->SetRequestOk(ok);
+    bus_->Signal(msg::UserQueue);
+}
+
+void TForm1::SetRegisterText(int32_t index, const std::string& text) {
+    if (script_ == nullptr) return;
+    ZEL& host = script_->Host();
+    if (index < 0 || size_t(index) >= host.Registers.size()) return;
+    host.Registers[size_t(index)].SetBytes(text.data(), int32_t(std::min<size_t>(text.size(), ZELstring::MaxLength)));
+}
+
+void TForm1::SetRegisterInt(int32_t index, int32_t value) {
+    if (script_ == nullptr) return;
+    ZEL& host = script_->Host();
+    if (index < 0 || size_t(index) >= host.Registers.size()) return;
+    host.Registers[size_t(index)].SetIntegerBytes(value);
+}
+
+void TForm1::CompleteAutoJob(int32_t result, int32_t error) {
+    pendingAutoReply_ = 0;
+    void* server = autoServer;
+    const int32_t job = autoJobId;
+    autoServer = nullptr;
+    autoJobId = 0;
+    if (OnJobCompleted) OnJobCompleted(server, job, result, error);
+    bus_->Signal(msg::AutoQueue);
+}
+
+void TForm1::CompleteRequest(ZELmessage& message) {
+    using namespace msg;
+    const CompletionRule* rule = FindCompletion(message.Type);
+    if (rule->takesFocus) Kelm->setFocus();
+    if (message.Type == Main::ConnectDone) {
+        const std::string name = GetText(message, kFirstResultCell);
+        const std::string mode = GetText(message, kSecondResultCell);
+        if (!name.empty() && !mode.empty()) sessionSettings_.reconnect.Add(name + " - " + mode);
+    }
+    const int32_t result = GetInt(message, kResultCell);
+    const int32_t error = GetInt(message, kErrorCell);
+    if (pendingAutoReply_ != 0 && message.Type == pendingAutoReply_) CompleteAutoJob(result, error);
+    if (pendingScriptReply_ != 0 && message.Type == pendingScriptReply_) {
+        pendingScriptReply_ = 0;
+        if (script_ != nullptr) {
+            script_->Host().LastError = error;
+            if (rule->registers >= 1) SetRegisterText(0, GetText(message, kFirstResultCell));
+            if (rule->registers >= 2) SetRegisterText(1, GetText(message, kSecondResultCell));
+        }
+        AnswerScript(result != 0);
+    }
+}
+
+void TForm1::ScriptFinished(ZELmessage*& message) {
+    using namespace msg;
+    const int32_t result = GetInt(*message, kResultCell);
+    const int32_t error = GetInt(*message, kErrorCell);
+    const bool commandLineRun = message->Type == Main::CommandLineRunEnded;
+    scriptRunning = false;
+    stepping = false;
+    pendingScriptReply_ = 0;
+    const bool loaded = script_ != nullptr && script_->Host().ScriptLoaded;
+
+    ForwardToComm(message, Comm::UserScriptEnded);
+
+    if (result != 0) {
+        StatusBar->SetScriptStatus("Execution Finished");
+        ShowUserMessage("Execution Finished");
+    } else {
+        StatusBar->SetScriptStatus("Execution Failed");
+        ShowUserMessage("Execution Failed: Error number " + std::to_string(error));
+    }
+    if (commandLineRun && pendingAutoReply_ == Main::CommandLineRunEnded) CompleteAutoJob(result, error);
+
+    bus_->Signal(UserQueue);
+    if (!loaded) bus_->Queue(CommQueue)->PostNew(Comm::NoUserScript, true);
+    if (script_ != nullptr && script_->Host().QuitRequested) RequestExit(script_->Host().ExitStatus);
+}

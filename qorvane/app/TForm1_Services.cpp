@@ -1,0 +1,72 @@
+// Services of the window to the rest of the shell: the message boxes, the
+// caption, the script name label, the messages pane, the error log and the
+// key preview.
+#include "app/TForm1.h"
+
+#include "app/SessionErrorLog.h"
+#include "app/TdlgCustomMsg.h"
+#include "DebugMessages/TDebugMessages.h"
+#include "Latin1.h"
+#include "QorApplication.h"
+#include "session/Qor_Session.h"
+#include "StatusCoolBar/TStatusCoolBar.h"
+
+#include <QKeyEvent>
+
+int32_t TForm1::AppMessageBox(const std::string& text, const std::string& caption, int32_t type) {
+    if (autoServer != nullptr) {
+        ShowMainMessage("Application MessageBox : " + caption + " - " + text);
+        return 0;
+    }
+    return dlgCustomMsg->Execute(text, Caption() + " - " + caption, type);
+}
+
+void TForm1::FatalExit(const std::string& text, int32_t status) {
+    ShowMessageBox(this, formReady_, text, "Qorvane must exit", msgbox::kOk);
+    RequestExit(status);
+}
+
+void TForm1::SetBaseCaption(const std::string& caption) {
+    baseCaption_ = caption;
+    UpdateCaption(connected);
+}
+
+void TForm1::UpdateCaption(bool isConnected) {
+    std::string caption = baseCaption_;
+    if (isConnected) {
+        const std::string target = via.empty() ? destination : destination + " " + via;
+        caption += " " + target;
+        StatusBar->SetNetworkElement(target);
+    }
+    setWindowTitle(platform::FromLatin1(caption));
+}
+
+void TForm1::SetUserScriptFile(const std::string& name) {
+    userScriptFile = name;
+    StatusBar->SetScriptStatus(name.empty() ? "No Script" : name);
+}
+
+void TForm1::ShowMainMessage(const std::string& text) { DebugMessages->ShowMessage("MAIN : " + text); }
+void TForm1::ShowUserMessage(const std::string& text) { DebugMessages->ShowMessage("USER : " + text); }
+void TForm1::ShowCommMessage(const std::string& text) { DebugMessages->ShowMessage("COMM : " + text); }
+
+std::string TForm1::SessionFolder() const { return session_ ? session_->GetSessionFolder() : std::string(); }
+
+void TForm1::AppException(std::exception_ptr error) {
+    const std::string text = platform::QorApplication::DescribeException(error);
+    if (!session_ || !AppendSessionError(session_->GetSessionFolder(), text)) {
+        LogLine("session.err could not be written: " + text);
+    }
+    ShowMessageBox(this, formReady_, text, "Application Error", msgbox::kOk);
+}
+
+// The window previews the keys typed in it: the last character is kept for
+// KEYPRESS.
+bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress && watched->isWidgetType() &&
+        static_cast<QWidget*>(watched)->window() == this) {
+        const std::string bytes = platform::ToLatin1(static_cast<QKeyEvent*>(event)->text());
+        if (!bytes.empty()) lastKey = static_cast<unsigned char>(bytes[0]);
+    }
+    return QMainWindow::eventFilter(watched, event);
+}

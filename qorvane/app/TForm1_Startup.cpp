@@ -1,0 +1,279 @@
+// Bringing the program up and taking it down: the window and its dialogs,
+// the folders and settings, the session and its logs, the worker threads;
+// at the end the threads are asked to end and joined (each wait bounded),
+// the settings written and the session released.
+#include "app/TForm1.h"
+
+#include "app/ProgramIdentity.h"
+#include "app/TdlgAboutBox.h"
+#include "app/TdlgComSettingsForm.h"
+#include "app/ScriptInputDialogs.h"
+#include "app/TdlgCustomMsg.h"
+#include "app/TdlgDialogForm.h"
+#include "app/TdlgKeyTimeout.h"
+#include "app/TfrmSplash.h"
+#include "AppFolders.h"
+#include "bus/MessageCatalogue.h"
+#include "bus/MessageController.h"
+#include "CFView/TTabbedCMDFileView.h"
+#include "DebugMessages/TDebugMessages.h"
+#include "DrawWindow/TDrawWindow.h"
+#include "Latin1.h"
+#include "Process.h"
+#include "session/ExitStatus.h"
+#include "session/InstallFiles.h"
+#include "session/Qor_Session.h"
+#include "session/StartupScript.h"
+#include "session/UpgradeCheck.h"
+#include "StatusCoolBar/TStatusCoolBar.h"
+#include "streams/SerialPorts.h"
+#include "Terminal/TKelm.h"
+#include "zel_debugfile.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QScrollArea>
+#include <QSplitter>
+#include <QTabWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+
+TForm1::TForm1(QWidget* owner) : QMainWindow(owner) {
+    bus_ = std::make_unique<MessageController>(msg::kQueueCount, msg::kPoolSize);
+    mainQueue_ = bus_->Queue(msg::MainQueue);
+    for (int32_t i = 0; i < msg::kQueueCount; ++i) bus_->Queue(i)->Name = msg::kQueueNames[i];
+    BuildWindow();
+    // One wake-up event per post, whatever thread posts.
+    mainQueue_->SetNotifier([this] { PostWakeUp(); });
+}
+
+TForm1::~TForm1() {
+    Shutdown();
+    mainQueue_->SetNotifier(nullptr);
+}
+
+void TForm1::BuildWindow() {
+    setWindowTitle(identity::kTitle);
+    auto* split = new QSplitter(Qt::Vertical, this);
+    auto* editor = new TTabbedCMDFileView(split);
+    editor->Loaded();
+    EditorPane = editor;
+    KelmScrollBox = new QScrollArea(split);
+    KelmScrollBox->setWidgetResizable(false);
+    Kelm = new TKelm;
+    Kelm->Loaded();
+    Kelm->SetScrollBoxContainer(KelmScrollBox);
+    TabPane = new QTabWidget(split);
+    DebugMessages = new TDebugMessages(TabPane, "Messages.log");
+    TabPane->addTab(DebugMessages, "Messages");
+    auto* drawing = new TDrawWindow(TabPane);
+    TabPane->addTab(drawing, "@WINDOW");
+    split->setStretchFactor(0, 1);
+    split->setStretchFactor(1, 3);
+    split->setStretchFactor(2, 1);
+
+    auto* central = new QWidget(this);
+    auto* layout = new QVBoxLayout(central);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(split, 1);
+    StatusBar = new TStatusCoolBar(central);
+    layout->addWidget(StatusBar);
+    setCentralWidget(central);
+    resize(590, 730);
+
+    dlgCustomMsg = new TdlgCustomMsg(this);
+    dlgAboutBox = new TdlgAboutBox(this);
+    dlgKeyTimeout = new TdlgKeyTimeout(this);
+    frmSplash = new TfrmSplash(this);
+    dlgComSettingsForm = new TdlgComSettingsForm(this);
+    dlgComSettingsForm->SetBus(mainQueue_);
+    CreateDialogs();
+    qApp->installEventFilter(this);
+}
+
+void TForm1::LogLine(const std::string& line) {
+    if (sessionLogsOpen_) {
+        DebugThisLog.Write(line.c_str(), true);
+        DebugAllLog.Write(line.c_str(), true);
+    } else {
+        std::fprintf(stderr, "qorvane: %s\n", line.c_str());
+    }
+}
+
+void TForm1::OpenSessionLogs() {
+    const std::string folder = session_->GetSessionFolder();
+    DebugThisLog.Start(true, (folder + "/qordebugThis.log").c_str(), false, session_->GetNumber(),
+                       DebugLogHeader.c_str());
+    DebugAllLog.Start(false, (folder + "/qordebugAll.log").c_str(), false, session_->GetNumber(),
+                      DebugLogHeader.c_str());
+    sessionLogsOpen_ = true;
+}
+
+int32_t TForm1::StartUp(const session::CommandLine& commandLine) {
+    using platform::AppFolder;
+    commandLine_ = commandLine;
+    const auto plainBox = [this](const std::string& text, const std::string& caption) {
+        ShowMessageBox(this, false, text, caption, msgbox::kOk);
+    };
+    if (commandLine.bothModes) {
+        plainBox(session::kBothModesText, session::kBothModesCaption);
+        return session::kExitBothModes;
+    }
+
+    serialPortCount = std::min(CountSerialPorts(), serialports::kMaxPortCount);
+    dlgComSettingsForm->SetSerialPortCount(serialPortCount);
+
+    for (AppFolder folder : {AppFolder::ProgramDirectory, AppFolder::UserRoamingDirectory,
+                             AppFolder::UserNonRoamingDirectory, AppFolder::MachineDataDirectory}) {
+        session::CreateAppFolder(folder, plainBox);
+    }
+
+    session::ProvideUserSettingsFile();
+    settings_ = session::ReadQorvaneSettings(platform::TVelmundIniFile(session::QorvaneIniPath()));
+    const std::string sessionRoot = session::SessionRootFor(settings_);
+
+    if (settings_.startQorshare) StartSharedMemoryKeeper();
+
+    try {
+        session::SessionPrompts prompts;
+        prompts.showError = plainBox;
+        prompts.askUseFirstAvailable = [this](const std::string& text, const std::string& caption) {
+            return ShowMessageBox(this, false, text, caption, msgbox::kYesNo) == msgbox::kResultYes;
+        };
+        session_ = std::make_unique<session::Qor_Session>(
+            sessionRoot, platform::AppFolders::Path(AppFolder::UserRoamingDirectory), commandLine.sessionAsked, true,
+            commandLine, prompts);
+    } catch (const session::SessionError& error) {
+        ShowMessageBox(this, false, error.GetText(), "Qorvane must exit", msgbox::kOk);
+        return session::ExitStatusForSessionError(error.GetCode());
+    }
+
+    const bool upgradeDue = session::UpgradeCheckDue(session_->GetNumber(), settings_.enableAutoUpgrades,
+                                                     settings_.lastUpgradeCheck) &&
+                            session::UpgradeNeeded();
+    OpenSessionLogs();
+    session::CopyLocalFiles(settings_.localFiles, session_->GetSessionFolder(),
+                            [this](const std::string& line) { ShowMainMessage(line); });
+
+    sessionSettings_ = session::ReadSessionSettings(platform::TVelmundIniFile(session_->GetIniFileName()), 400);
+    captureLogName = sessionSettings_.logFileName;
+    Kelm->SetHideMark(sessionSettings_.hideMark);
+    resize(sessionSettings_.width, sessionSettings_.height);
+    SetBaseCaption(session_->GetCaption());
+    SetUserScriptFile("");
+
+    SetFormReady(true);
+
+    if (upgradeDue) RunUpgrade();
+    settings_.lastUpgradeCheck = session::UpgradeToday();
+
+    OnCommsReady = [this] { CommsReady(); };
+    return session::kExitOk;
+}
+
+// The keeper of the shared table runs beside the program when it is
+// installed; without it the communications host keeps a private table.
+void TForm1::StartSharedMemoryKeeper() {
+    const std::string keeper = platform::AppFolders::Path(platform::AppFolder::ProgramDirectory) + "/qorshare";
+    std::error_code error;
+    if (!std::filesystem::exists(keeper, error)) {
+        LogLine("qorshare is not installed: the shared table is private to this program");
+        return;
+    }
+    const platform::StartedProcess started = platform::StartProcess({keeper});
+    if (!started.Started()) {
+        ShowMessageBox(this, formReady_, std::strerror(started.error), "qorshare.exe could not be loaded", msgbox::kOk);
+    }
+}
+
+void TForm1::RunUpgrade() {
+    frmSplash->setWindowTitle("Upgrading Qorvane files");
+    frmSplash->SetColour(Qt::yellow);
+    frmSplash->SetMessage("One or more Qorvane files\nis now out of date\nand is being upgraded.");
+    frmSplash->show();
+    QApplication::processEvents();
+    session::UpgradeRunner runner;
+    runner.log = [this](const std::string& line) { LogLine(line); };
+    runner.Run();
+    frmSplash->hide();
+}
+
+// MAIN 128: the communications program is up. Automation requests may flow
+// and the start-up script runs.
+void TForm1::CommsReady() {
+    if (OnAutomationStart) OnAutomationStart();
+    session::RunStartupScript(*bus_, commandLine_, sessionSettings_.autorunFileName,
+                              sessionSettings_.autoLogonAfterConnect,
+                              [this](const std::string& line) { ShowMainMessage(line); });
+}
+
+void TForm1::AddShutdownTarget(ShutdownTarget target) { shutdownTargets_.push_back(std::move(target)); }
+
+void TForm1::RequestExit(int32_t status) {
+    exitStatus_ = status;
+    QTimer::singleShot(0, this, [this] { close(); });
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+    Shutdown();
+    event->accept();
+    if (OnClosed) OnClosed();
+}
+
+void TForm1::Shutdown() {
+    if (shutDown_) return;
+    shutDown_ = true;
+    SetFormReady(false);
+    // Script windows still open answer as closed, so no script waits on them.
+    for (QWidget* dialog : {static_cast<QWidget*>(dlgInputForm), static_cast<QWidget*>(dlgInKey),
+                            static_cast<QWidget*>(dlgPrompt), static_cast<QWidget*>(dlgDialogForm)}) {
+        if (dialog->isVisible()) dialog->close();
+    }
+    if (PauseScript) PauseScript();
+    // Terminate flags first, so a thread blocked in a send-and-wait gets free
+    // before it is asked to end.
+    bus_->TerminateAll();
+    bus_->Queue(msg::CommQueue)->PostNew(msg::Comm::Shutdown, true);
+    bus_->Queue(msg::UserQueue)->PostNew(msg::User::Shutdown, true);
+    JoinThreads();
+    WriteSettings();
+    Kelm->SetLogFile("");
+    if (sessionLogsOpen_) LogLine("Qorvane ended");
+    session_.reset();
+}
+
+void TForm1::JoinThreads() {
+    for (ShutdownTarget& target : shutdownTargets_) {
+        if (target.requestEnd) target.requestEnd();
+    }
+    for (ShutdownTarget& target : shutdownTargets_) {
+        if (!target.join || target.join(kThreadJoinMs)) continue;
+        LogLine("Shutdown gave up waiting for the " + target.name + " thread after " +
+                std::to_string(kThreadJoinMs) + " ms");
+    }
+}
+
+void TForm1::WriteSettings() {
+    if (!session_) return;
+    const session::QorvaneSettings settings = settings_;
+    if (!platform::TVelmundIniFile::Update(session::QorvaneIniPath(), [&settings](platform::TVelmundIniFile& file) {
+            session::WriteQorvaneSettings(file, settings);
+        })) {
+        LogLine("Could not write " + session::QorvaneIniPath());
+    }
+    session::SessionSettings sessionSettings = sessionSettings_;
+    sessionSettings.hideMark = Kelm->GetHideMark();
+    sessionSettings.width = width();
+    sessionSettings.height = height();
+    if (!platform::TVelmundIniFile::Update(session_->GetIniFileName(), [&sessionSettings](platform::TVelmundIniFile& file) {
+            session::WriteSessionSettings(file, sessionSettings);
+        })) {
+        LogLine("Could not write " + session_->GetIniFileName());
+    }
+}

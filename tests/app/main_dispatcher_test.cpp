@@ -1,0 +1,353 @@
+// The main window's MAIN dispatcher, driven as the script thread and the
+// communications program drive it: a request is sent on USER and waited
+// for on a thread of its own, while the test's GUI thread runs the window.
+#include "Rteng.h"
+#include "zel.h"
+
+#include "app/ScriptInputDialogs.h"
+#include "app/TdlgDialogForm.h"
+#include "app/TForm1.h"
+#include "app/UserScriptPort.h"
+#include "bus/MessageCatalogue.h"
+#include "bus/MessageCells.h"
+#include "bus/MessageController.h"
+#include "DebugMessages/TDebugMessages.h"
+
+#include "GuiTestApp.h"
+
+#include <QCoreApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <optional>
+#include <thread>
+
+namespace {
+
+// The answer fields of a real base host, as the user-script host keeps them.
+class TestScriptPort : public UserScriptPort {
+public:
+    TestScriptPort() : host_(10, ZEL::EngineZel) {}
+    ZEL& Host() override { return host_; }
+    void SetRequestOk(bool ok) override { requestOk = ok; }
+    void RewindLine() override { ++rewinds; }
+    std::atomic<bool> requestOk{false};
+    std::atomic<int> rewinds{0};
+    std::string Register(int i) { return std::string(host_.Registers[size_t(i)].c_str(), size_t(host_.Registers[size_t(i)].Length())); }
+    int32_t IntRegister(int i) { return host_.Registers[size_t(i)].IntegerBytes(); }
+
+private:
+    ZEL host_;
+};
+
+// The script thread's side of one request: sent on USER, waited for.
+class ScriptRequest {
+public:
+    ScriptRequest(MessageController& bus, int32_t number, const std::vector<std::string>& cells) {
+        MessageQueue* user = bus.Queue(msg::UserQueue);
+        ZELmessage* message = user->NewMessage(number);
+        for (size_t i = 0; i < cells.size(); ++i) msg::SetText(*message, int32_t(i), cells[i]);
+        thread_ = std::thread([this, user, message]() mutable {
+            result_ = user->SendAndWait(message, msg::MainQueue);
+            done_ = true;
+        });
+    }
+    ~ScriptRequest() {
+        if (thread_.joinable()) thread_.join();
+    }
+    bool Done() const { return done_; }
+    int32_t Result() const { return result_; }
+
+private:
+    std::atomic<bool> done_{false};
+    std::atomic<int32_t> result_{-2};
+    std::thread thread_;
+};
+
+std::string Int(int32_t v) {
+    ZELmessage m(0, 1);
+    msg::SetInt(m, 0, v);
+    return msg::GetText(m, 0);
+}
+
+class DispatcherTest : public GuiTest {
+protected:
+    void SetUp() override {
+        form = std::make_unique<TForm1>();
+        form->SetScriptPort(&port);
+        form->SetFormReady(true);
+    }
+    void TearDown() override {
+        form->SetScriptPort(nullptr);
+        form.reset();
+    }
+    MessageController& Bus() { return form->Bus(); }
+
+    template <typename Pred>
+    bool RunUntil(Pred done, int ms = 5000) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > end) return false;
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        }
+        return true;
+    }
+    void Settle() {
+        for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+    }
+    // The next message on COMM, taken off the queue (null when none).
+    std::optional<std::pair<int32_t, std::string>> TakeComm() {
+        ZELmessage* m = nullptr;
+        if (!Bus().Queue(msg::CommQueue)->Pop(m) || m == nullptr) return std::nullopt;
+        auto seen = std::make_pair(m->Type, msg::GetText(*m, 0));
+        Bus().ReleaseMessage(m);
+        return seen;
+    }
+    void PostMain(int32_t number, const std::vector<std::string>& cells = {}) {
+        ZELmessage* m = Bus().GetMessage(number);
+        for (size_t i = 0; i < cells.size(); ++i) msg::SetText(*m, int32_t(i), cells[i]);
+        ASSERT_TRUE(Bus().Post(msg::MainQueue, m, true));
+    }
+
+    TestScriptPort port;
+    std::unique_ptr<TForm1> form;
+};
+
+// Each request of the window's own Parts: forwarded with its completion,
+// forwarded and answered, answered by the window, or refused at once.
+TEST_F(DispatcherTest, EachRequestGetsItsAnswerForwardOrCompletion) {
+    struct Case {
+        int32_t request;
+        int32_t commCode;    // 0: nothing goes to COMM
+        int32_t completion;  // 0: answered without one
+        bool ok;             // the answer the script reads
+    };
+    const std::vector<Case> cases = {
+        {209, 4, 104, true},  {210, 5, 105, true},  {211, 7, 106, true},  {212, 2, 102, true},
+        {213, 3, 103, true},  {214, 11, 110, true}, {230, 15, 114, true}, {231, 16, 115, true},
+        {242, 26, 115, true}, {263, 43, 131, true}, {274, 22, 134, true}, {275, 24, 135, true},
+        {261, 41, 109, true}, {244, 27, 117, true}, {246, 31, 119, true}, {248, 33, 122, true},
+        {249, 34, 124, true}, {250, 35, 125, true},
+        {232, 17, 0, true},   {233, 18, 0, true},   {234, 19, 0, true},   {235, 20, 0, true},
+        {236, 21, 0, true},   {237, 23, 0, true},   {268, 45, 0, true},   {276, 25, 0, true},
+        {277, 12, 0, true},   {252, 39, 0, true},   {245, 28, 0, true},   {247, 32, 0, true},
+        {229, 0, 0, true},    {251, 0, 0, true},    {222, 0, 0, true},    {254, 0, 0, true},
+        {266, 0, 0, true},    {285, 0, 0, true},    {228, 0, 0, true},    {215, 0, 0, true},
+        {216, 0, 0, true},    {279, 0, 0, true},    {280, 0, 0, true},    {281, 0, 0, true},
+        {282, 0, 0, true},    {262, 0, 0, true},  // EXECUTE: the command was run
+        // Requests whose handlers the window does not have yet: refused at once.
+        {218, 0, 0, false},   {221, 0, 0, false},   {238, 0, 0, false},   {253, 0, 0, false},
+        {255, 0, 0, false},   {284, 0, 0, false},   {400, 0, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("MAIN " + std::to_string(c.request));
+        port.requestOk = !c.ok;
+        ScriptRequest request(Bus(), c.request, {"payload"});
+        if (c.commCode != 0) {
+            std::optional<std::pair<int32_t, std::string>> forwarded;
+            ASSERT_TRUE(RunUntil([&] { return (forwarded = TakeComm()).has_value(); }));
+            EXPECT_EQ(forwarded->first, c.commCode);
+            EXPECT_EQ(forwarded->second, "payload");
+        }
+        if (c.completion != 0) {
+            Settle();
+            EXPECT_FALSE(request.Done()) << "answered before its completion";
+            EXPECT_EQ(form->PendingScriptReply(), c.completion);
+            PostMain(c.completion, {Int(-1), Int(0), "first", "second"});
+        }
+        ASSERT_TRUE(RunUntil([&] { return request.Done(); }));
+        EXPECT_EQ(request.Result(), 0);
+        EXPECT_EQ(port.requestOk, c.ok);
+        EXPECT_EQ(form->PendingScriptReply(), 0);
+        EXPECT_FALSE(TakeComm().has_value());
+    }
+}
+
+TEST_F(DispatcherTest, CompletionsFillTheRegistersTheirRuleNames) {
+    ScriptRequest waitfor(Bus(), 242, {"PATTERN"});
+    ASSERT_TRUE(RunUntil([&] { return TakeComm().has_value(); }));
+    PostMain(115, {Int(0), Int(754), "matched", "x"});
+    ASSERT_TRUE(RunUntil([&] { return waitfor.Done(); }));
+    EXPECT_FALSE(port.requestOk);
+    EXPECT_EQ(port.Host().LastError, 754);
+    EXPECT_EQ(port.Register(0), "matched");
+
+    ScriptRequest log(Bus(), 246, {});
+    ASSERT_TRUE(RunUntil([&] { return TakeComm().has_value(); }));
+    PostMain(119, {Int(1), Int(0), "r0", "r1"});
+    ASSERT_TRUE(RunUntil([&] { return log.Done(); }));
+    EXPECT_EQ(port.Register(0), "r0");
+    EXPECT_EQ(port.Register(1), "r1");
+}
+
+TEST_F(DispatcherTest, WaitReplyIsAnsweredByTheUnaskedReplyAndStrayCompletionsChangeNothing) {
+    PostMain(116, {Int(-1)});  // nothing pending: ignored
+    Settle();
+    ScriptRequest waitreply(Bus(), 243, {});
+    ASSERT_TRUE(RunUntil([&] { return form->PendingScriptReply() == 116; }));
+    EXPECT_FALSE(TakeComm().has_value());
+    PostMain(106, {Int(-1)});  // another completion does not answer it
+    Settle();
+    EXPECT_FALSE(waitreply.Done());
+    PostMain(116, {Int(-1)});
+    ASSERT_TRUE(RunUntil([&] { return waitreply.Done(); }));
+    EXPECT_TRUE(port.requestOk);
+}
+
+TEST_F(DispatcherTest, HostCommandCarriesTheReplyFlagAndIsKeptForHelp) {
+    ScriptRequest hostcmd(Bus(), 211, {"ALLIP;", Int(0)});
+    ZELmessage* m = nullptr;
+    ASSERT_TRUE(RunUntil([&] { return Bus().Queue(msg::CommQueue)->Pop(m) && m != nullptr; }));
+    EXPECT_EQ(m->Type, msg::Comm::HostCommand);
+    EXPECT_EQ(msg::GetInt(*m, 1), -1);
+    Bus().ReleaseMessage(m);
+    EXPECT_EQ(form->helpCommand, "ALLIP;");
+    PostMain(106, {Int(-1)});
+    ASSERT_TRUE(RunUntil([&] { return hostcmd.Done(); }));
+}
+
+TEST_F(DispatcherTest, WindowAnswersDestinationHeaderKeyAndLog) {
+    PostMain(126, {"EXCH1", Int(1), "router"});
+    PostMain(127, {"HEADER", "AXE", "APZ"});
+    Settle();
+    EXPECT_EQ(form->windowTitle(), "Qorvane EXCH1 router");
+    {
+        ScriptRequest r(Bus(), 229, {});
+        ASSERT_TRUE(RunUntil([&] { return r.Done(); }));
+        EXPECT_EQ(port.Register(0), "EXCH1");
+    }
+    {
+        ScriptRequest r(Bus(), 251, {});
+        ASSERT_TRUE(RunUntil([&] { return r.Done(); }));
+        EXPECT_EQ(port.Register(0), "HEADER");
+    }
+    form->lastKey = 'q';
+    {
+        ScriptRequest r(Bus(), 254, {});
+        ASSERT_TRUE(RunUntil([&] { return r.Done(); }));
+        EXPECT_EQ(port.IntRegister(0), 'q');
+        EXPECT_EQ(form->lastKey, -1);
+    }
+    form->captureLogName = "capture.log";
+    {
+        ScriptRequest r(Bus(), 222, {});
+        ASSERT_TRUE(RunUntil([&] { return r.Done(); }));
+        EXPECT_EQ(port.Register(0), "capture.log");
+        EXPECT_EQ(port.IntRegister(1), 0);  // not open
+    }
+}
+
+TEST_F(DispatcherTest, UnknownNumbersGoBackToThePool) {
+    Settle();
+    const int32_t before = Bus().PoolCount();
+    PostMain(999, {"x"});
+    PostMain(206);
+    PostMain(1000);
+    Settle();
+    EXPECT_EQ(Bus().PoolCount(), before);
+    EXPECT_FALSE(TakeComm().has_value());
+}
+
+// Posts that arrive before the window is ready are kept, and each is
+// dispatched on a wake-up of its own once it is.
+TEST_F(DispatcherTest, MessagesBeforeTheWindowIsReadyAreDispatchedOnceItIs) {
+    form->SetFormReady(false);
+    PostMain(130, {"v1"});
+    PostMain(113, {"printout"});
+    PostMain(127, {"H"});
+    Settle();
+    EXPECT_EQ(form->backEndVersion, "");
+    EXPECT_EQ(Bus().Queue(msg::MainQueue)->Count(), 3);
+    form->SetFormReady(true);
+    QCoreApplication::sendPostedEvents(form.get());
+    EXPECT_EQ(form->backEndVersion, "v1");
+    EXPECT_EQ(form->helpPrintout, "printout");
+    EXPECT_EQ(form->headerText, "H");
+    EXPECT_EQ(Bus().Queue(msg::MainQueue)->Count(), 0);
+}
+
+TEST_F(DispatcherTest, InputAnswersTheTextOrRewindsTheLineOnCancel) {
+    {
+        ScriptRequest r(Bus(), 220, {"Your name?", Int(0), "abc", Int(1)});
+        ASSERT_TRUE(RunUntil([&] { return form->dlgInputForm->isVisible(); }));
+        EXPECT_EQ(form->dlgInputForm->windowTitle(), "Qorvane - @INPUT");
+        EXPECT_EQ(form->dlgInputForm->Edit1->text(), "ABC");
+        form->dlgInputForm->Edit1->setText("ZED");
+        form->dlgInputForm->btnOK->click();
+        ASSERT_TRUE(RunUntil([&] { return r.Done(); }));
+        EXPECT_EQ(port.Register(0), "ZED");
+        EXPECT_EQ(port.IntRegister(1), 1);
+        EXPECT_EQ(port.rewinds, 0);
+    }
+    {
+        ScriptRequest r(Bus(), 220, {"again?", Int(0), "", Int(0)});
+        ASSERT_TRUE(RunUntil([&] { return form->dlgInputForm->isVisible(); }));
+        form->dlgInputForm->close();  // the window manager's close answers as Cancel
+        ASSERT_TRUE(RunUntil([&] { return r.Done(); }));
+        EXPECT_EQ(port.IntRegister(1), 0);
+        EXPECT_EQ(port.rewinds, 1);
+    }
+}
+
+TEST_F(DispatcherTest, DialogBoxAnswerGoesToCommUnderItsReplyType) {
+    PostMain(129, {"77^0^N^Logon^Enter^User^*Password^^", "bob", "pw"});
+    ASSERT_TRUE(RunUntil([&] { return form->dlgDialogForm->isVisible(); }));
+    EXPECT_EQ(form->dlgDialogForm->windowTitle(), "Qorvane - Logon");
+    form->dlgDialogForm->close();
+    ZELmessage* m = nullptr;
+    ASSERT_TRUE(RunUntil([&] { return Bus().Queue(msg::CommQueue)->Pop(m) && m != nullptr; }));
+    EXPECT_EQ(m->Type, 77);
+    EXPECT_EQ(msg::GetText(*m, 0), "CANCEL");
+    EXPECT_EQ(msg::GetText(*m, 1), "bob");
+    EXPECT_EQ(msg::GetText(*m, 2), "pw");
+    EXPECT_EQ(msg::GetText(*m, 3), "");
+    Bus().ReleaseMessage(m);
+}
+
+TEST_F(DispatcherTest, ARunThatAsksToQuitEndsTheProgramWithItsStatus) {
+    port.Host().QuitRequested = true;
+    port.Host().ExitStatus = 3;
+    ScriptRequest ended(Bus(), 205, {Int(-1), Int(0)});
+    ASSERT_TRUE(RunUntil([&] { return ended.Done(); }));
+    auto notice = TakeComm();
+    ASSERT_TRUE(notice.has_value());
+    EXPECT_EQ(notice->first, msg::Comm::UserScriptEnded);
+    EXPECT_EQ(form->ExitStatus(), 3);
+}
+
+// Closing the window while the script waits in INPUT releases the script
+// (as a Cancel) and ends every wait on the bus.
+TEST_F(DispatcherTest, ClosingTheWindowReleasesAScriptWaitingInInput) {
+    form->show();
+    ScriptRequest r(Bus(), 220, {"Waiting", Int(0), "", Int(0)});
+    ASSERT_TRUE(RunUntil([&] { return form->dlgInputForm->isVisible(); }));
+    form->Shutdown();
+    ASSERT_TRUE(RunUntil([&] { return r.Done(); }));
+    EXPECT_FALSE(form->dlgInputForm->isVisible());
+}
+
+TEST_F(DispatcherTest, ShutdownAsksEveryThreadToEndAndWaitsForEachBoundedly) {
+    std::vector<std::string> order;
+    std::vector<int32_t> limits;
+    for (const char* name : {"script", "comms", "automation"}) {
+        form->AddShutdownTarget({name, [&order, name] { order.push_back(std::string("end ") + name); },
+                                 [&order, &limits, name](int32_t ms) {
+                                     order.push_back(std::string("join ") + name);
+                                     limits.push_back(ms);
+                                     return std::string(name) != "comms";  // one never ends
+                                 }});
+    }
+    form->Shutdown();
+    form->Shutdown();  // once only
+    EXPECT_EQ(order, (std::vector<std::string>{"end script", "end comms", "end automation", "join script",
+                                               "join comms", "join automation"}));
+    for (int32_t ms : limits) EXPECT_EQ(ms, TForm1::kThreadJoinMs);
+    EXPECT_TRUE(Bus().Queue(msg::UserQueue)->Terminated());
+}
+
+}  // namespace
