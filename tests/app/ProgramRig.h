@@ -1,0 +1,176 @@
+// Runs the real qorvane program for whole-program tests: an X display of its
+// own (Xvfb on a display number the server picks), a temporary home whose
+// configuration, data and machine folders the program uses, and the program
+// started as a process with that environment. Windows are found and typed
+// into with xdotool, as an operator would; pictures of the display are
+// taken with ImageMagick's import.
+#pragma once
+
+#include "Process.h"
+#include "TempFolder.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+class XDisplay {
+public:
+    static bool Available() { return std::filesystem::exists("/usr/bin/Xvfb") && std::filesystem::exists("/usr/bin/xdotool"); }
+
+    XDisplay() {
+        int fds[2];
+        if (::pipe(fds) != 0) return;
+        const std::string fd = std::to_string(fds[1]);
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::close(fds[0]);
+            ::execl("/usr/bin/Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten",
+                    "tcp", static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        ::close(fds[1]);
+        std::string number;
+        char c;
+        while (::read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+        ::close(fds[0]);
+        if (!number.empty()) name_ = ":" + number;
+    }
+    ~XDisplay() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGTERM);
+            ::waitpid(pid_, nullptr, 0);
+        }
+    }
+    XDisplay(const XDisplay&) = delete;
+    XDisplay& operator=(const XDisplay&) = delete;
+
+    // ":N", empty when the server did not start.
+    const std::string& Name() const { return name_; }
+
+private:
+    pid_t pid_ = -1;
+    std::string name_;
+};
+
+class ProgramRig {
+public:
+    static constexpr int kWaitMs = 20000;
+
+    explicit ProgramRig(const std::string& display) : display_(display) {
+        std::filesystem::create_directories(home / "run");
+        ::chmod((home / "run").c_str(), 0700);
+    }
+    ~ProgramRig() {
+        for (pid_t pid : pids_) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+        }
+    }
+
+    std::vector<std::string> Environment() const {
+        return {"HOME=" + home.Path(),
+                "XDG_CONFIG_HOME=" + home / "config",
+                "XDG_DATA_HOME=" + home / "data",
+                "XDG_CONFIG_DIRS=" + home / "machine",
+                "XDG_RUNTIME_DIR=" + home / "run",
+                "DISPLAY=" + display_,
+                "QT_QPA_PLATFORM=xcb"};
+    }
+
+    // Starts the program with the arguments; its process id.
+    pid_t Start(const std::vector<std::string>& arguments = {}) {
+        std::vector<std::string> argv{"/usr/bin/env"};
+        for (const std::string& setting : Environment()) argv.push_back(setting);
+        argv.push_back(QORVANE_PROGRAM);
+        argv.insert(argv.end(), arguments.begin(), arguments.end());
+        const platform::StartedProcess started = platform::StartProcess(argv);
+        if (started.Started()) pids_.push_back(started.pid);
+        return started.pid;
+    }
+
+    // Closes the program's window through its orderly end (SIGTERM closes
+    // it) and waits for the process: its exit status, or -1 when it did not
+    // end within the time.
+    int Close(pid_t pid, int timeoutMs = kWaitMs) {
+        ::kill(pid, SIGTERM);
+        return Wait(pid, timeoutMs);
+    }
+    int Wait(pid_t pid, int timeoutMs = kWaitMs) {
+        const platform::ProcessStatus status = platform::WaitForProcess(pid, timeoutMs);
+        if (status.state == platform::ProcessState::Running) return -1;
+        std::erase(pids_, pid);
+        return status.state == platform::ProcessState::Exited ? status.code : 128 + status.code;
+    }
+
+    // Runs a tool against the display; its standard output.
+    std::string Tool(const std::string& commandLine) const {
+        const std::string full = "DISPLAY=" + display_ + " " + commandLine + " 2>/dev/null";
+        std::string output;
+        if (FILE* pipe = ::popen(full.c_str(), "r")) {
+            char buffer[512];
+            size_t n;
+            while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
+            ::pclose(pipe);
+        }
+        return output;
+    }
+
+    // The id of the first window whose title matches, waiting for it.
+    std::string WaitForWindow(const std::string& titlePattern, int timeoutMs = kWaitMs) const {
+        std::string id;
+        WaitUntil([&] { return !(id = FirstLine(Tool("xdotool search --onlyvisible --name '" + titlePattern + "'"))).empty(); },
+                  timeoutMs);
+        return id;
+    }
+
+    static std::string ReadFile(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+
+    // Polls until done() holds or the time is up.
+    template <typename Done>
+    static bool WaitUntil(Done done, int timeoutMs = kWaitMs) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > end) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return true;
+    }
+
+    bool FileContains(const std::string& path, const std::string& text, int timeoutMs = kWaitMs) const {
+        return WaitUntil([&] { return ReadFile(path).find(text) != std::string::npos; }, timeoutMs);
+    }
+
+    std::string SessionFolder(int number) const {
+        char name[8];
+        std::snprintf(name, sizeof name, "%03d", number);
+        return home / ("data/Qorvane/" + std::string(name));
+    }
+    std::string RoamingSessionFolder(int number) const {
+        char name[8];
+        std::snprintf(name, sizeof name, "%03d", number);
+        return home / ("config/Qorvane/" + std::string(name));
+    }
+
+    TempFolder home;
+
+private:
+    static std::string FirstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
+
+    std::string display_;
+    std::vector<pid_t> pids_;
+};
