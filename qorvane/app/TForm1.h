@@ -36,6 +36,7 @@ class TdlgKeyTimeout;
 class TdlgPrompt;
 class TfrmSplash;
 class UserScriptPort;
+class ZEL;
 class ZELmessage;
 struct DialogAnswer;
 namespace session {
@@ -192,6 +193,14 @@ private:
     void RewindScriptLine();
     std::string Caption() const;
 
+    // The script hosts and worker threads (TForm1_Workers.cpp).
+    struct Workers;
+    void StartWorkers();
+    void SetHostStrings(ZEL& host);
+    void ReleaseWorkers();
+    // A box for a worker thread: shown later by the GUI thread, never waited for.
+    std::function<void(const std::string& text, const std::string& caption)> QueuedBox();
+
     // Start-up steps (TForm1_Startup.cpp).
     void BuildWindow();
     void OpenSessionLogs();
@@ -219,6 +228,8 @@ private:
     session::SessionSettings sessionSettings_;
     std::string baseCaption_ = "Qorvane";
     std::vector<ShutdownTarget> shutdownTargets_;
+    std::unique_ptr<Workers> workers_;
+    bool allThreadsJoined_ = true;
     bool shutDown_ = false;
     bool sessionLogsOpen_ = false;
     int32_t exitStatus_ = 0;

@@ -12,6 +12,7 @@
 #include "app/TdlgDialogForm.h"
 #include "app/TdlgKeyTimeout.h"
 #include "app/TfrmSplash.h"
+#include "app/ShellWorkers.h"
 #include "AppFolders.h"
 #include "bus/MessageCatalogue.h"
 #include "bus/MessageController.h"
@@ -50,11 +51,6 @@ TForm1::TForm1(QWidget* owner) : QMainWindow(owner) {
     BuildWindow();
     // One wake-up event per post, whatever thread posts.
     mainQueue_->SetNotifier([this] { PostWakeUp(); });
-}
-
-TForm1::~TForm1() {
-    Shutdown();
-    mainQueue_->SetNotifier(nullptr);
 }
 
 void TForm1::BuildWindow() {
@@ -174,6 +170,7 @@ int32_t TForm1::StartUp(const session::CommandLine& commandLine) {
     settings_.lastUpgradeCheck = session::UpgradeToday();
 
     OnCommsReady = [this] { CommsReady(); };
+    StartWorkers();
     return session::kExitOk;
 }
 
@@ -207,6 +204,7 @@ void TForm1::RunUpgrade() {
 // MAIN 128: the communications program is up. Automation requests may flow
 // and the start-up script runs.
 void TForm1::CommsReady() {
+    LogLine("Communications program ready");
     if (OnAutomationStart) OnAutomationStart();
     session::RunStartupScript(*bus_, commandLine_, sessionSettings_.autorunFileName,
                               sessionSettings_.autoLogonAfterConnect,
@@ -242,6 +240,7 @@ void TForm1::Shutdown() {
     bus_->Queue(msg::CommQueue)->PostNew(msg::Comm::Shutdown, true);
     bus_->Queue(msg::UserQueue)->PostNew(msg::User::Shutdown, true);
     JoinThreads();
+    ReleaseWorkers();
     WriteSettings();
     Kelm->SetLogFile("");
     if (sessionLogsOpen_) LogLine("Qorvane ended");
@@ -254,6 +253,7 @@ void TForm1::JoinThreads() {
     }
     for (ShutdownTarget& target : shutdownTargets_) {
         if (!target.join || target.join(kThreadJoinMs)) continue;
+        allThreadsJoined_ = false;
         LogLine("Shutdown gave up waiting for the " + target.name + " thread after " +
                 std::to_string(kThreadJoinMs) + " ms");
     }

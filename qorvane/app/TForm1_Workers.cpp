@@ -1,0 +1,106 @@
+// The two script hosts and the three worker threads: the communications
+// program's host and thread, the user-script host and the script thread, and
+// the automation thread that waits until the communications program is
+// ready. Made last at start-up; at shutdown each is asked to end and waited
+// for, within a bound.
+#include "app/TForm1.h"
+
+#include "app/ShellWorkers.h"
+
+#include "app/ProgramIdentity.h"
+#include "app/TdlgCustomMsg.h"
+#include "AppFolders.h"
+#include "bus/MessageCatalogue.h"
+#include "bus/MessageController.h"
+#include "session/Qor_Session.h"
+
+#include <QMetaObject>
+#include <QPointer>
+
+TForm1::~TForm1() {
+    Shutdown();
+    mainQueue_->SetNotifier(nullptr);
+}
+
+void TForm1::SetHostStrings(ZEL& host) {
+    using platform::AppFolder;
+    using platform::AppFolders;
+    const std::string number = session_->GetNumberText();
+    const std::string strings[ZEL::HostStringCount] = {
+        identity::kProgramFileName,
+        identity::kVersion,
+        session_->GetSessionFolder(),
+        AppFolders::QorvanePath(AppFolder::UserRoamingDirectory) + "/" + number,
+        session::SessionRootFor(settings_),
+        AppFolders::QorvanePath(AppFolder::MachineDataDirectory),
+        AppFolders::Path(AppFolder::ProgramDirectory),
+        number,
+    };
+    for (int32_t i = 0; i < ZEL::HostStringCount; ++i) host.HostStrings[size_t(i)] = strings[i].c_str();
+}
+
+void TForm1::StartWorkers() {
+    using platform::AppFolder;
+    using platform::AppFolders;
+    workers_ = std::make_unique<Workers>();
+    Workers& w = *workers_;
+
+    w.scriptHost = std::make_unique<qorscriptzel>(commandLine_.scriptingMode);
+    w.scriptHost->CheckDefault = true;
+    SetHostStrings(*w.scriptHost);
+    w.scriptHost->SearchPaths[0] = (AppFolders::Path(AppFolder::ProgramDirectory) + "/").c_str();
+    for (size_t i = 0; i < settings_.searchPaths.size() && i + 1 < w.scriptHost->SearchPaths.size(); ++i) {
+        w.scriptHost->SearchPaths[i + 1] = settings_.searchPaths[i].c_str();
+    }
+    w.scriptHost->SetEditorCommand(settings_.defaultEditor);
+    w.scriptPort = std::make_unique<ScriptHostPort>(*w.scriptHost);
+    SetScriptPort(w.scriptPort.get());
+    PauseScript = [&w] { w.scriptHost->Pause(); };
+    OnAutomationStart = [&w] { w.autoStart.Set(); };
+
+    w.scriptThread = std::make_unique<thread_qorscript>(*w.scriptHost, *bus_->Queue(msg::UserQueue));
+    w.autoThread = std::make_unique<thread_qorauto>(w.autoStart, *bus_->Queue(msg::AutoQueue));
+
+    // A script still running (a tight loop) is stopped when the pause was
+    // not enough.
+    AddShutdownTarget({"script", [&w] { w.scriptThread->RequestTerminate(); },
+                       [&w](int32_t ms) {
+                           if (w.scriptThread->Join(ms / 2)) return true;
+                           w.scriptHost->Stop();
+                           return w.scriptThread->Join(ms / 2);
+                       }});
+    AddShutdownTarget({"automation", [&w] { w.autoThread->RequestTerminate(); },
+                       [&w](int32_t ms) { return w.autoThread->Join(ms); }});
+
+    for (const auto& [started, name] : {std::pair{w.scriptThread->Start(), "script"},
+                                        std::pair{w.autoThread->Start(), "automation"}}) {
+        if (!started) LogLine(std::string("The ") + name + " thread could not be started");
+    }
+}
+
+// A box for a worker thread: shown later by the GUI thread, never waited for.
+std::function<void(const std::string&, const std::string&)> TForm1::QueuedBox() {
+    QPointer<TForm1> form(this);
+    return [form](const std::string& text, const std::string& caption) {
+        QMetaObject::invokeMethod(
+            form.data(),
+            [form, text, caption] {
+                if (form) form->AppMessageBox(text, caption, msgbox::kOk);
+            },
+            Qt::QueuedConnection);
+    };
+}
+
+void TForm1::ReleaseWorkers() {
+    SetScriptPort(nullptr);
+    PauseScript = nullptr;
+    OnAutomationStart = nullptr;
+    // A thread that was given up on may still use its host: the hosts are
+    // left to the end of the process then.
+    if (!allThreadsJoined_) {
+        LogLine("Worker threads still running: their hosts are kept until the program ends");
+        (void)workers_.release();
+        return;
+    }
+    workers_.reset();
+}
