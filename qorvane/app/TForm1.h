@@ -176,6 +176,7 @@ private:
     bool HandleWindowRequest(ZELmessage*& message);
     void ShowHidePane(bool show, int32_t pane);
     void SaveRestoreFocus(bool save);
+    void KelmScrollBoxResize();
     void Bell(int32_t tone);
     bool Execute(const std::string& command);
 

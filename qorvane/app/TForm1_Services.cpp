@@ -10,8 +10,12 @@
 #include "QorApplication.h"
 #include "session/Qor_Session.h"
 #include "StatusCoolBar/TStatusCoolBar.h"
+#include "Terminal/TKelm.h"
 
 #include <QKeyEvent>
+#include <QScrollArea>
+
+#include <algorithm>
 
 int32_t TForm1::AppMessageBox(const std::string& text, const std::string& caption, int32_t type) {
     if (autoServer != nullptr) {
@@ -50,6 +54,16 @@ void TForm1::ShowMainMessage(const std::string& text) { DebugMessages->ShowMessa
 void TForm1::ShowUserMessage(const std::string& text) { DebugMessages->ShowMessage("USER : " + text); }
 void TForm1::ShowCommMessage(const std::string& text) { DebugMessages->ShowMessage("COMM : " + text); }
 
+// The terminal is as wide as its scroll box and at least as tall.
+void TForm1::KelmScrollBoxResize() {
+    const QSize box = KelmScrollBox->viewport()->size();
+    Kelm->resize(box.width(), std::max(Kelm->height(), box.height()));
+    Kelm->ScrollToCursor();
+    Kelm->ForceRevalidate();
+    Kelm->update();
+    Kelm->ShowHideVertScrollBar();
+}
+
 std::string TForm1::SessionFolder() const { return session_ ? session_->GetSessionFolder() : std::string(); }
 
 void TForm1::AppException(std::exception_ptr error) {
@@ -63,6 +77,7 @@ void TForm1::AppException(std::exception_ptr error) {
 // The window previews the keys typed in it: the last character is kept for
 // KEYPRESS.
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Resize && watched == KelmScrollBox->viewport()) KelmScrollBoxResize();
     if (event->type() == QEvent::KeyPress && watched->isWidgetType() &&
         static_cast<QWidget*>(watched)->window() == this) {
         const std::string bytes = platform::ToLatin1(static_cast<QKeyEvent*>(event)->text());

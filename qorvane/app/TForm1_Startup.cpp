@@ -72,6 +72,7 @@ void TForm1::BuildWindow() {
     split->setStretchFactor(0, 1);
     split->setStretchFactor(1, 3);
     split->setStretchFactor(2, 1);
+    split->setSizes({140, 380, 180});
 
     auto* central = new QWidget(this);
     auto* layout = new QVBoxLayout(central);

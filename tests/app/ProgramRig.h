@@ -125,6 +125,16 @@ public:
         return output;
     }
 
+    // A picture of the whole display, kept beside the build as an artefact;
+    // its path.
+    std::string Screenshot(const std::string& name) const {
+        const std::string folder = QORVANE_ARTEFACT_DIR;
+        std::filesystem::create_directories(folder);
+        const std::string path = folder + "/" + name;
+        Tool("import -window root '" + path + "'");
+        return path;
+    }
+
     // The id of the first window whose title matches, waiting for it.
     std::string WaitForWindow(const std::string& titlePattern, int timeoutMs = kWaitMs) const {
         std::string id;

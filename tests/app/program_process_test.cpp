@@ -50,6 +50,7 @@ TEST_F(ProgramProcessTest, TwoProgramsTakeSessionsOneAndTwoAndWriteTheirSettings
     ASSERT_GT(second, 0);
     ASSERT_FALSE(rig->WaitForWindow("^Qorvane002 \\(KAVANE6 SCRIPTING MODE\\)$").empty());
     EXPECT_TRUE(std::filesystem::exists(rig->SessionFolder(2) + "/session.lock"));
+    EXPECT_TRUE(std::filesystem::exists(rig->Screenshot("qorvane_two_sessions.png")));
 
     EXPECT_EQ(rig->Close(second), 0);
     EXPECT_EQ(rig->Close(first), 0);
