@@ -177,6 +177,7 @@ private:
     void ShowHidePane(bool show, int32_t pane);
     void SaveRestoreFocus(bool save);
     void KelmScrollBoxResize();
+    void ClipboardChanged();
     void Bell(int32_t tone);
     bool Execute(const std::string& command);
 

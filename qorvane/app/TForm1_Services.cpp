@@ -5,6 +5,7 @@
 
 #include "app/SessionErrorLog.h"
 #include "app/TdlgCustomMsg.h"
+#include "CFView/TTabbedCMDFileView.h"
 #include "DebugMessages/TDebugMessages.h"
 #include "Latin1.h"
 #include "QorApplication.h"
@@ -12,6 +13,8 @@
 #include "StatusCoolBar/TStatusCoolBar.h"
 #include "Terminal/TKelm.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QKeyEvent>
 #include <QScrollArea>
 
@@ -53,6 +56,10 @@ void TForm1::SetUserScriptFile(const std::string& name) {
 void TForm1::ShowMainMessage(const std::string& text) { DebugMessages->ShowMessage("MAIN : " + text); }
 void TForm1::ShowUserMessage(const std::string& text) { DebugMessages->ShowMessage("USER : " + text); }
 void TForm1::ShowCommMessage(const std::string& text) { DebugMessages->ShowMessage("COMM : " + text); }
+
+void TForm1::ClipboardChanged() {
+    static_cast<TTabbedCMDFileView*>(EditorPane)->activatePasteMenu(!QApplication::clipboard()->text().isEmpty());
+}
 
 // The terminal is as wide as its scroll box and at least as tall.
 void TForm1::KelmScrollBoxResize() {

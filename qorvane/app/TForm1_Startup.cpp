@@ -32,6 +32,7 @@
 #include "zel_debugfile.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QScrollArea>
 #include <QSplitter>
@@ -92,6 +93,9 @@ void TForm1::BuildWindow() {
     dlgComSettingsForm->SetBus(mainQueue_);
     CreateDialogs();
     qApp->installEventFilter(this);
+    // The editor's paste command follows the clipboard.
+    connect(QApplication::clipboard(), &QClipboard::dataChanged, this, [this] { ClipboardChanged(); });
+    ClipboardChanged();
 }
 
 void TForm1::LogLine(const std::string& line) {

@@ -331,6 +331,19 @@ TEST_F(DispatcherTest, ClosingTheWindowReleasesAScriptWaitingInInput) {
     EXPECT_FALSE(form->dlgInputForm->isVisible());
 }
 
+// While an automation job is pending no box is shown: the messages pane
+// gets the text and the answer is 0.
+TEST_F(DispatcherTest, AMessageBoxDuringAnAutomationJobGoesToTheMessagesPane) {
+    int client = 0;
+    form->autoServer = &client;
+    EXPECT_EQ(form->AppMessageBox("Disk full", "Warning", 2), 0);
+    form->DebugMessages->PaintWin();
+    Settle();
+    EXPECT_TRUE(form->DebugMessages->toPlainText().contains("MAIN : Application MessageBox : Warning - Disk full"))
+        << form->DebugMessages->toPlainText().toStdString();
+    form->autoServer = nullptr;
+}
+
 TEST_F(DispatcherTest, ShutdownAsksEveryThreadToEndAndWaitsForEachBoundedly) {
     std::vector<std::string> order;
     std::vector<int32_t> limits;
