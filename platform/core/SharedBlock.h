@@ -1,0 +1,55 @@
+// A named block of shared memory with its own lock, shared by the program's
+// instances of one user: a POSIX shared-memory object of 64 KB whose end
+// holds a process-shared robust mutex. The keeper program creates the block
+// (owner-only permissions, the mutex made ready, then a ready mark); the
+// instances open it, never create it, and accept it only when it belongs to
+// their user, nobody else may use it, it has the full size and is marked
+// ready. Names are per user: the base name followed by "-" and the user id.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace platform {
+
+class SharedBlock {
+public:
+    static constexpr size_t kSize = 65536;
+    // The bytes callers may use; the lock and the ready mark lie behind them.
+    static constexpr size_t kUsableSize = 65536 - 256;
+
+    // The system name of a block: "/" base "-" uid.
+    static std::string NameFor(const std::string& base);
+
+    // Opens the block the keeper made; null with the reason in error when
+    // there is none, or it is not fit to use (see above).
+    static std::unique_ptr<SharedBlock> Open(const std::string& base, std::string& error);
+    // The keeper's side: makes the block (zeroed, mode 0600, failing when it
+    // exists) and its lock. Null with the reason in error.
+    static std::unique_ptr<SharedBlock> Create(const std::string& base, std::string& error);
+    // Removes the name; blocks already open stay usable.
+    static void Unlink(const std::string& base);
+
+    ~SharedBlock();
+    SharedBlock(const SharedBlock&) = delete;
+    SharedBlock& operator=(const SharedBlock&) = delete;
+
+    unsigned char* Data() { return base_; }
+
+    // Takes the lock, waiting at most timeoutMs. A lock whose holder died is
+    // taken over (the data may be half-written; the callers' records check
+    // their own lengths). False on time-out or error.
+    bool Lock(int32_t timeoutMs);
+    void Unlock();
+
+private:
+    explicit SharedBlock(unsigned char* base) : base_(base) {}
+    struct Tail;
+    Tail* tail();
+
+    unsigned char* base_;
+};
+
+}  // namespace platform

@@ -1,0 +1,131 @@
+#include "hosts/qorcommszel.h"
+
+#include "bus/MessageCatalogue.h"
+#include "bus/MessageQueue.h"
+#include "streams/QORstream_serial.h"
+#include "streams/QORstream_telnet.h"
+#include "TVelmundIniFile.h"
+
+#include <cstdio>
+
+namespace {
+
+constexpr int32_t kHostCallGroup = 512;
+
+}  // namespace
+
+std::string qorcommszel::ProgramPathFor(const std::string& executable) {
+    const size_t slash = executable.find_last_of('/');
+    const size_t dot = executable.find_last_of('.');
+    const bool hasExtension = dot != std::string::npos && (slash == std::string::npos || dot > slash);
+    return (hasExtension ? executable.substr(0, dot) : executable) + ".zel";
+}
+
+qorcommszel::qorcommszel(::MessageQueue* comm, std::string programPath, Setup setup)
+    : ZEL(kRegisterCount, EngineZel), comm_(comm), programPath_(std::move(programPath)), setup_(std::move(setup)) {
+    MessageQueue = comm;
+    CompileSource = false;
+    Trace = false;
+    sharedmem::Reporter reporter;
+    reporter.debug = [this](const std::string& line) { Debug(1, ZELstring(line.c_str()), true); };
+    reporter.box = setup_.showBox;
+    shared_ = std::make_unique<sharedmem>(reporter, setup_.sharedTries, setup_.sharedRetryMs);
+}
+
+qorcommszel::~qorcommszel() = default;
+
+void qorcommszel::PostText(int32_t type, const ZELstring& text) {
+    if (comm_ == nullptr) return;
+    ZELmessage* message = comm_->NewMessage(type);
+    message->SetAttribute(0, text.Data(), text.Length());
+    if (comm_->Post(message, msg::MainQueue) != 0) comm_->ReleaseMessage(message);
+}
+
+// Cyan on black, then back to white; a text near 255 bytes loses the end of
+// the colour reset, as a cell holds no more.
+void qorcommszel::Output(const ZELstring& text, bool lineEnd, int32_t) {
+    ZELstring coloured("\033[36;40m");
+    coloured.Append(text);
+    coloured.Append(lineEnd ? "\033[37;40m\r\n" : "\033[37;40m");
+    PostText(msg::Main::TerminalOutput, coloured);
+}
+
+void qorcommszel::Debug(int32_t, const ZELstring& text, bool) {
+    const bool logged = Log.IsOpen();
+    if (logged) Log.Write("qorcommszel::Debug Start", true);
+    PostText(msg::Main::DebugLine, text);
+    if (logged) Log.Write("qorcommszel::Debug Finish", true);
+}
+
+void qorcommszel::ReadIni(const std::string& file) {
+    const platform::TVelmundIniFile ini(file);
+    std::string value = ini.ReadString(Registers[0].c_str(), Registers[1].c_str(), "*");
+    if (value.size() > size_t(ZELstring::MaxLength)) value.resize(size_t(ZELstring::MaxLength));
+    Registers[0] = !value.empty() && value[0] == '*' ? "BADKEY" : "OK";
+    Registers[1].SetBytes(value.data(), int32_t(value.size()));
+}
+
+void qorcommszel::WriteIni(const std::string& file) {
+    const std::string section = Registers[0].c_str(), key = Registers[1].c_str(), value = Registers[2].c_str();
+    platform::TVelmundIniFile::Update(file, [&](platform::TVelmundIniFile& ini) { ini.WriteString(section, key, value); });
+}
+
+void qorcommszel::GetShared() {
+    ZELstring value, value2;
+    if (shared_->Get(Registers[0], value, value2)) {
+        Registers[1] = value;
+        Registers[2] = value2;
+        Registers[0] = "OK";
+    } else {
+        Registers[1] = "BADKEY";
+    }
+}
+
+void qorcommszel::SetShared() {
+    if (shared_->Set(Registers[0], Registers[1], Registers[2]))
+        Registers[0] = "OK";
+    else
+        Registers[1] = "FAILED";
+}
+
+bool qorcommszel::HostRequest(int32_t group, const ZELstring& keyword, int32_t) {
+    if (group != kHostCallGroup) {
+        Registers[0] = "FAILED";
+        return false;
+    }
+    const std::string name = keyword.c_str();
+    const std::string session = setup_.sessionSettingsFile ? setup_.sessionSettingsFile() : std::string();
+    if (name == "SETALLOK") {
+        allOk.Set();
+    } else if (name == "GETQORVANEINIINFO") {
+        ReadIni(setup_.qorvaneIni);
+    } else if (name == "SETQORVANEINIINFO") {
+        WriteIni(setup_.qorvaneIni);
+    } else if (name == "GETSESSIONINIINFO") {
+        ReadIni(session);
+    } else if (name == "SETSESSIONINIINFO") {
+        WriteIni(session);
+    } else if (name == "GETUMODINIINFO") {
+        ReadIni(setup_.umoduleIni);
+    } else if (name == "GETSHARED") {
+        GetShared();
+    } else if (name == "SETSHARED") {
+        SetShared();
+    } else if (name == "LDAPSEARCH") {
+        Registers[0] = "LDAP session Initialise Failed";
+        Registers[1] = "";
+        return false;
+    } else {
+        Registers[0] = "FAILED";
+        return false;
+    }
+    return true;
+}
+
+ZELbasestream* qorcommszel::CreateStream(const ZELstring& type, const ZELstring& destination,
+                                         const ZELstring& options, const ZELstring&) {
+    if (type.Equals("TELNET")) return new QORstream_telnet(comm_, destination.c_str(), options.c_str());
+    if (type.Equals("SERIAL"))
+        return SerialStreamRequest(comm_, destination.Upper().c_str(), kSerialOpen, -1, -1, -1);
+    return nullptr;
+}
