@@ -2,14 +2,15 @@
 # A small simulated network element for tests. It talks on stdin and stdout,
 # so a telnet daemon can run it as its login program (on a terminal) and a
 # test can run it behind a pipe. Log-on: "USERCODE:" and "PASSWORD:" prompts
-# (user SYSTEM, password SYSTEM, as the test peers expect), then the command
-# prompt "<". Every reply is a printout that ends with a line "END".
+# (user SYSTEM; password SYSTEM, or the first argument when given), then the
+# command prompt "<". On a terminal the password is read without echo. Every reply is a printout that ends with a line "END".
 #
 # Commands (upper or lower case, the closing ";" optional):
 #   CACLP          a fixed multi-line printout
 #   LINES n        n numbered lines
 #   SLOW n         n lines, each written in small pieces with pauses
 #   DROP           writes half a printout and ends the session at once
+#   DROPLATER      the same after half a second
 #   EXIT, LOGOFF   ends the session
 # Anything else is answered "NOT ACCEPTED".
 import sys
@@ -38,14 +39,33 @@ def printout(lines):
     write("END\r\n")
 
 
+PASSWORD = sys.argv[1] if len(sys.argv) > 1 else "SYSTEM"
+
+
+# Echo goes off before the prompt, so a password typed at once is not echoed.
+def read_secret(prompt):
+    if not sys.stdin.isatty():
+        write(prompt)
+        return read_line()
+    fd = sys.stdin.fileno()
+    saved = termios.tcgetattr(fd)
+    quiet = termios.tcgetattr(fd)
+    quiet[3] &= ~termios.ECHO
+    termios.tcsetattr(fd, termios.TCSANOW, quiet)
+    write(prompt)
+    try:
+        return read_line()
+    finally:
+        termios.tcsetattr(fd, termios.TCSANOW, saved)
+
+
 def log_on():
     write("\r\nSIMULATED EXCHANGE SIM-1\r\n")
     while True:
         write("USERCODE: ")
         user = read_line()
-        write("PASSWORD: ")
-        password = read_line()
-        if user.upper() == "SYSTEM" and password == "SYSTEM":
+        password = read_secret("PASSWORD: ")
+        if user.upper() == "SYSTEM" and password == PASSWORD:
             write("\r\nLOGGED ON\r\n")
             return
         write("\r\nAUTHORIZATION FAILURE\r\n")
@@ -75,6 +95,10 @@ def main():
                     write(piece)
                     time.sleep(0.01)
             write("END\r\n")
+        elif command == "DROPLATER":
+            time.sleep(0.5)
+            write("PARTIAL PRINTOUT\r\n")
+            sys.exit(0)
         elif command == "DROP":
             write("PARTIAL PRINTOUT\r\n")
             sys.exit(0)
