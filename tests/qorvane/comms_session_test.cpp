@@ -1,0 +1,179 @@
+// A whole session with the simulated network element through the
+// communications program, driven as a user script drives it (keyword
+// requests on MAIN, answered by their completions): connect, log on in the
+// exchange mode, three host commands, a wait for patterns whose text arrives
+// in pieces, log off. Over our telnet server, a real telnet daemon and a
+// serial line on a pseudo-terminal pair.
+#include "CommsRig.h"
+#include "SimElementServer.h"
+#include "TelnetDaemon.h"
+
+#include "streams/QORstream_serial.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <pty.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+using Answer = MainStandIn::Answer;
+using Int = decltype(&MainStandIn::Int);
+const Int I = &MainStandIn::Int;
+
+constexpr const char* kPassword = "Qv7-secret!pw";
+
+int32_t IntOf(const std::string& cell) {
+    MainStandIn::Seen seen;
+    seen.cells[0] = cell;
+    return seen.Int(0);
+}
+
+// The simulated element on the master side of a pseudo-terminal pair; the
+// communications program opens the other side as serial port COM1.
+class SerialElement {
+public:
+    SerialElement() {
+        char name[256];
+        int slave = -1;
+        if (::openpty(&master_, &slave, name, nullptr, nullptr) != 0) throw std::runtime_error("openpty failed");
+        ::close(slave);
+        device_ = name;
+    }
+    ~SerialElement() {
+        const pid_t pid = pid_;
+        if (pid > 0) ::kill(pid, SIGKILL);
+        if (watcher_.joinable()) watcher_.join();
+        if (master_ >= 0) ::close(master_);
+    }
+    const std::string& Device() const { return device_; }
+
+    // Starts the element on the line; when it ends, the line is hung up.
+    void Start(const std::string& password) {
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, master_, 0);
+        posix_spawn_file_actions_adddup2(&actions, master_, 1);
+        std::vector<std::string> arguments{"/usr/bin/python3", "-u", SimElementServer::Script(), password};
+        std::vector<char*> argv;
+        for (std::string& argument : arguments) argv.push_back(argument.data());
+        argv.push_back(nullptr);
+        pid_t pid = -1;
+        ASSERT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ), 0);
+        posix_spawn_file_actions_destroy(&actions);
+        pid_ = pid;
+        watcher_ = std::thread([this, pid] {
+            ::waitpid(pid, nullptr, 0);
+            pid_ = -1;
+            ::close(master_);
+            master_ = -1;
+        });
+    }
+
+private:
+    int master_ = -1;
+    std::string device_;
+    std::atomic<pid_t> pid_{-1};
+    std::thread watcher_;
+};
+
+// The session every peer gets, from the connect on.
+void RunSession(CommsRig& rig, const std::function<void()>& afterConnect = {}) {
+    MainStandIn& main = rig.main;
+    Answer answer = main.Request(msg::Main::KwMode, {"MML"});
+    ASSERT_TRUE(answer.ok) << "mode error " << answer.error;
+
+    if (afterConnect) afterConnect();
+    answer = main.Request(msg::Main::KwLogon, {"system", kPassword});
+    ASSERT_TRUE(answer.ok) << "logon error " << answer.error << "\n" << main.Terminal();
+    EXPECT_NE(main.Terminal().find("LOGGED ON"), std::string::npos);
+
+    // Three commands; the exchange mode sends them in capitals with their
+    // terminator, and each ends when its printout has ended.
+    struct Command {
+        const char* text;
+        const char* lastLine;
+    } commands[] = {{"caclp", "261217   0800\r\nEND"}, {"LINES 40;", "LINE 000039\r\nEND"}, {"bogus", "NOT ACCEPTED\r\nEND"}};
+    for (const Command& command : commands) {
+        SCOPED_TRACE(command.text);
+        main.ClearTerminal();
+        answer = main.Request(msg::Main::KwHostcmd, {command.text});
+        EXPECT_TRUE(answer.ok) << "error " << answer.error;
+        EXPECT_NE(main.Terminal().find(command.lastLine), std::string::npos) << main.Terminal();
+    }
+
+    // The awaited text arrives in pieces ("LI", "NE ", "000002", ...): the
+    // second of three patterns is found, and a later wait still finds text
+    // that arrived before it.
+    ASSERT_TRUE(main.Request(msg::Main::KwSend, {"SLOW 4;\r\n"}).ok);
+    answer = main.Request(msg::Main::KwWaitfor, {I(10), I(3), "NOT THERE", "NE 000002\r\n", "NOR THIS"});
+    EXPECT_TRUE(answer.ok) << "error " << answer.error;
+    EXPECT_EQ(IntOf(answer.register0), 2);
+    answer = main.Request(msg::Main::KwWaitfor, {I(10), I(2), "LINE 000003", "END"});
+    EXPECT_TRUE(answer.ok);
+    EXPECT_EQ(IntOf(answer.register0), 1);
+    answer = main.Request(msg::Main::KwWaitfor, {I(10), I(1), "<"});
+    EXPECT_TRUE(answer.ok);
+
+    answer = main.Request(msg::Main::KwLogoff, {});
+    EXPECT_TRUE(answer.ok) << "error " << answer.error;
+    // The element ends the session: the window hears of it.
+    EXPECT_TRUE(main.WaitForMessages(
+        [](const std::vector<MainStandIn::Seen>& seen) {
+            return !seen.empty() && std::any_of(seen.rbegin(), seen.rend(), [](const MainStandIn::Seen& s) {
+                       return s.type == msg::Main::DestinationNotice && s.Int(1) == 0;
+                   });
+        },
+        CommsRig::kWaitMs));
+}
+
+}  // namespace
+
+TEST(CommsSession, OverOurTelnetServer) {
+    SimElementServer element(kPassword);
+    CommsRig rig;
+    ASSERT_TRUE(rig.Start());
+    const Answer connected = rig.main.Request(msg::Main::KwConnect, {element.Address()});
+    ASSERT_TRUE(connected.ok) << "connect error " << connected.error;
+    RunSession(rig);
+    EXPECT_NE(element.Server().Received().find("CACLP;\r\n"), std::string::npos);
+    EXPECT_TRUE(rig.Stop());
+}
+
+TEST(CommsSession, OverBusyboxTelnetd) {
+    if (!TelnetDaemon::Available()) GTEST_SKIP() << "busybox has no telnetd applet";
+    CommsRig rig;
+    // telnetd runs its login program without arguments.
+    const std::string login = rig.folder.WriteFile(
+        "element.sh", "#!/bin/sh\nexec /usr/bin/python3 -u " + SimElementServer::Script() + " '" + kPassword + "'\n");
+    std::filesystem::permissions(login, std::filesystem::perms::owner_all);
+    TelnetDaemon daemon(login);
+    ASSERT_TRUE(daemon.Running());
+    ASSERT_TRUE(rig.Start());
+    const Answer connected = rig.main.Request(msg::Main::KwConnect, {daemon.Address()});
+    ASSERT_TRUE(connected.ok) << "connect error " << connected.error;
+    RunSession(rig);
+    EXPECT_TRUE(rig.Stop());
+}
+
+TEST(CommsSession, OverASerialLine) {
+    SerialElement element;
+    CommsRig rig;
+    const std::string session = rig.folder.WriteFile("session.ini", "[COM1]\ndevice=" + element.Device() + "\n");
+    SerialPortSetup setup;
+    setup.settingsFile = [session] { return session; };
+    setup.bus = rig.bus.Queue(msg::CommQueue);
+    setup.sysClassTty = rig.folder / "no-tty-class";
+    InstallSerialPortSetup(setup);
+    ASSERT_TRUE(rig.Start());
+    const Answer connected = rig.main.Request(msg::Main::KwConnect, {"", "COM1"});
+    ASSERT_TRUE(connected.ok) << "connect error " << connected.error;
+    RunSession(rig, [&] { element.Start(kPassword); });
+    EXPECT_TRUE(rig.Stop());
+    InstallSerialPortSetup({});
+}
