@@ -45,6 +45,7 @@ public:
         // Opening the shared table (see sharedmem).
         int32_t sharedTries = 10;
         int32_t sharedRetryMs = 500;
+        std::string sharedBlockName = sharedmem::kBlockName;
     };
 
     // The communications program beside the main program: the program's

@@ -31,10 +31,11 @@ void WriteField(unsigned char* field, const ZELstring& text) {
 
 }  // namespace
 
-sharedmem::sharedmem(Reporter reporter, int32_t tries, int32_t retryMs) : reporter_(std::move(reporter)) {
+sharedmem::sharedmem(Reporter reporter, int32_t tries, int32_t retryMs, const std::string& blockName)
+    : reporter_(std::move(reporter)) {
     std::string error;
     for (int32_t attempt = 1; attempt <= tries && block_ == nullptr; ++attempt) {
-        block_ = platform::SharedBlock::Open(kBlockName, error);
+        block_ = platform::SharedBlock::Open(blockName, error);
         if (block_ != nullptr) break;
         if (reporter_.debug) reporter_.debug("Qorvane Shared Memory - Mutex Error - " + error);
         if (attempt == tries) {

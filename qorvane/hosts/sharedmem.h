@@ -39,7 +39,8 @@ public:
 
     // Opens the keeper's block, trying `tries` times `retryMs` apart; the
     // private table when none can be had.
-    explicit sharedmem(Reporter reporter, int32_t tries = 10, int32_t retryMs = 500);
+    explicit sharedmem(Reporter reporter, int32_t tries = 10, int32_t retryMs = 500,
+                       const std::string& blockName = kBlockName);
     ~sharedmem();
     sharedmem(const sharedmem&) = delete;
     sharedmem& operator=(const sharedmem&) = delete;

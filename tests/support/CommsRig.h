@@ -14,6 +14,8 @@
 #include "hosts/qorcommszel.h"
 #include "hosts/thread_qorcomms.h"
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -39,6 +41,7 @@ public:
         setup.sessionSettingsFile = [session] { return session; };
         setup.showBox = [this](const std::string& text, const std::string&) { boxes.push_back(text); };
         setup.sharedTries = 1;
+        setup.sharedBlockName = "qorvanetest-nokeeper-" + std::to_string(::getpid());
         host = std::make_unique<qorcommszel>(bus.Queue(msg::CommQueue), qorcommszel::ProgramPathFor(folder / "qorvane"),
                                              setup);
         main.SetCommsHost(host.get());

@@ -1,0 +1,230 @@
+// What the window and the scripts rely on of the communications program:
+// one completion of the right number per request that expects one, none for
+// the others; a dropped connection fails the wait in progress; the end
+// request is seen promptly whatever the program waits for; no password
+// given to it shows anywhere.
+#include "CommsRig.h"
+#include "SimElementServer.h"
+#include "TelnetDaemon.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/socket.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+using Answer = MainStandIn::Answer;
+const auto I = &MainStandIn::Int;
+
+bool IsCompletion(const MainStandIn::Seen& seen) { return msg::IsCompletion(seen.type); }
+
+std::vector<int32_t> CompletionsSeen(MainStandIn& main) {
+    std::vector<int32_t> numbers;
+    for (const MainStandIn::Seen& seen : main.Messages())
+        if (IsCompletion(seen)) numbers.push_back(seen.type);
+    return numbers;
+}
+
+bool WaitDisconnected(MainStandIn& main) {
+    return main.WaitForMessages(
+        [](const std::vector<MainStandIn::Seen>& seen) {
+            for (auto s = seen.rbegin(); s != seen.rend(); ++s)
+                if (s->type == msg::Main::DestinationNotice) return s->Int(1) == 0;
+            return false;
+        },
+        CommsRig::kWaitMs);
+}
+
+// Connects to the element and logs on in the exchange mode.
+void ConnectAndLogOn(CommsRig& rig, const std::string& address, const std::string& password = "SYSTEM") {
+    ASSERT_TRUE(rig.main.Request(msg::Main::KwMode, {"MML"}).ok);
+    ASSERT_TRUE(rig.main.Request(msg::Main::KwConnect, {address}).ok);
+    ASSERT_TRUE(rig.main.Request(msg::Main::KwLogon, {"SYSTEM", password}).ok);
+}
+
+std::string ReadAll(const std::string& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+}  // namespace
+
+// Every keyword request that the catalogue forwards with a completion gets
+// exactly that completion, in order; a request forwarded and answered at
+// once gets none. Not connected, each one fails or succeeds at once.
+TEST(CommsCompletions, EachRequestGetsExactlyOneCompletionOfItsNumber) {
+    CommsRig rig;
+    ASSERT_TRUE(rig.Start());
+    std::vector<int32_t> expected;
+    int32_t forwarded = 0;
+    for (int32_t number = msg::Main::KwLogon; number <= msg::Main::KwLegacyMenu; ++number) {
+        const msg::RequestRoute* route = msg::FindRoute(number);
+        if (route == nullptr || (number >= msg::Main::AutoRun && number <= msg::Main::AutoChangeSession)) continue;
+        if (route->handling == msg::Handling::ForwardWithCompletion) {
+            SCOPED_TRACE(number);
+            rig.main.Request(number, {}, 10000);
+            expected.push_back(route->completion);
+            ASSERT_EQ(CompletionsSeen(rig.main), expected);
+        } else if (route->handling == msg::Handling::ForwardAnswered) {
+            EXPECT_TRUE(rig.main.Request(number, {}).ok);
+            ++forwarded;
+        }
+    }
+    EXPECT_GE(expected.size(), 15u);
+    EXPECT_GE(forwarded, 10);
+    // The program serves COMM in order: once this one is answered, every
+    // request before it has been served.
+    ASSERT_TRUE(rig.main.Request(msg::Main::KwMode, {"UNIX"}).ok);
+    expected.push_back(msg::Main::ModeSet);
+    EXPECT_EQ(CompletionsSeen(rig.main), expected);
+    EXPECT_TRUE(rig.Stop());
+}
+
+// A host command from the command history (a1 int 0) is sent and its reply
+// shown, but no completion is posted for it.
+TEST(CommsCompletions, AHostCommandFromTheHistoryGetsNone) {
+    SimElementServer element;
+    CommsRig rig;
+    ASSERT_TRUE(rig.Start());
+    ConnectAndLogOn(rig, element.Address());
+    const size_t before = CompletionsSeen(rig.main).size();
+    rig.main.PostToComm(msg::Comm::HostCommand, {"LINES 3", I(0)});
+    ASSERT_TRUE(rig.main.Request(msg::Main::KwHostcmd, {"CACLP"}).ok);
+    EXPECT_NE(rig.main.Terminal().find("LINE 000002\r\nEND"), std::string::npos);
+    const std::vector<int32_t> completions = CompletionsSeen(rig.main);
+    ASSERT_EQ(completions.size(), before + 1);
+    EXPECT_EQ(completions.back(), msg::Main::HostCommandDone);
+    EXPECT_TRUE(rig.Stop());
+}
+
+TEST(CommsFailures, APeerDroppingDuringAWaitFailsItWithAnErrorAndShowsDisconnected) {
+    SimElementServer element;
+    CommsRig rig;
+    ASSERT_TRUE(rig.Start());
+    ConnectAndLogOn(rig, element.Address());
+    ASSERT_TRUE(rig.main.Request(msg::Main::KwSend, {"DROPLATER;\r\n"}).ok);
+    const Answer answer = rig.main.Request(msg::Main::KwWaitfor, {I(30), I(1), "NEVER SEEN"});
+    EXPECT_FALSE(answer.ok);
+    EXPECT_NE(answer.error, 0);
+    EXPECT_TRUE(WaitDisconnected(rig.main));
+    EXPECT_NE(rig.main.Terminal().find("PARTIAL PRINTOUT"), std::string::npos);
+    // The next request knows there is no connection.
+    EXPECT_FALSE(rig.main.Request(msg::Main::KwHostcmd, {"CACLP"}).ok);
+    EXPECT_TRUE(rig.Stop());
+}
+
+// The program waits for a reply that never comes; the end request still
+// ends its run at once (its waits are at most a second long).
+TEST(CommsFailures, TheEndRequestEndsTheRunWhileWaitingOnASilentPeer) {
+    TelnetTestServer peer;
+    peer.SetHandler([](TelnetTestServer& server, std::string_view chunk) {
+        if (chunk.empty()) server.SendData("\r\n<");
+    });
+    CommsRig rig;
+    ASSERT_TRUE(rig.Start());
+    ASSERT_TRUE(rig.main.Request(msg::Main::KwMode, {"MML"}).ok);
+    ASSERT_TRUE(rig.main.Request(msg::Main::KwConnect, {peer.Address()}).ok);
+    std::thread script([&] { EXPECT_FALSE(rig.main.Request(msg::Main::KwHostcmd, {"SLOW"}, 20000).ok); });
+    ASSERT_TRUE(peer.WaitReceived("SLOW;\r\n", CommsRig::kWaitMs));
+    const auto asked = std::chrono::steady_clock::now();
+    EXPECT_TRUE(rig.Stop(5000));
+    const auto took = std::chrono::steady_clock::now() - asked;
+    EXPECT_LT(took, std::chrono::milliseconds(2500));
+    rig.bus.TerminateAll();  // as the shutdown does: the script's wait ends
+    script.join();
+}
+
+// A peer whose connect never completes (its listen queue is full): the end
+// request is seen at once, and with a short log-on time-out the connect
+// fails in time.
+TEST(CommsFailures, AConnectThatHangsHoldsNothingPastItsTimeLimit) {
+    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), length), 0);
+    ASSERT_EQ(::listen(listener, 0), 0);
+    ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+    // Fill the queue so that further connects wait.
+    std::vector<int> fillers;
+    for (int i = 0; i < 3; ++i) {
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        ::connect(fd, reinterpret_cast<sockaddr*>(&address), length);
+        fillers.push_back(fd);
+    }
+    const std::string target = "127.0.0.1:" + std::to_string(ntohs(address.sin_port));
+
+    CommsRig rig;
+    rig.folder.WriteFile("qorvane.ini", "[Mode MML]\nLogonTimeout=1\n");
+    ASSERT_TRUE(rig.Start());
+    ASSERT_TRUE(rig.main.Request(msg::Main::KwMode, {"MML"}).ok);
+    auto started = std::chrono::steady_clock::now();
+    const Answer answer = rig.main.Request(msg::Main::KwConnect, {target}, 10000);
+    EXPECT_FALSE(answer.ok);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(4));
+
+    std::thread script([&] { rig.main.Request(msg::Main::KwConnect, {target}, 20000); });
+    ASSERT_TRUE(rig.main.WaitForMessages(
+        [](const std::vector<MainStandIn::Seen>& seen) {
+            return std::count_if(seen.begin(), seen.end(), [](const MainStandIn::Seen& s) {
+                       return s.type == msg::Main::StatusText && s.cells[0].rfind("Connecting", 0) == 0;
+                   }) == 2;
+        },
+        CommsRig::kWaitMs));
+    started = std::chrono::steady_clock::now();
+    EXPECT_TRUE(rig.Stop(5000));
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(2500));
+    rig.bus.TerminateAll();
+    script.join();
+    for (int fd : fillers) ::close(fd);
+    ::close(listener);
+}
+
+// The password given to CONNECT, LOGON and SETPASSWORD appears in no debug
+// line, no terminal output, no log and no settings file. busybox's terminal
+// would echo what is typed, so the element turns the echo off for it.
+TEST(CommsSecrets, NoPasswordShowsInDebugTerminalLogsOrSettings) {
+    if (!TelnetDaemon::Available()) GTEST_SKIP() << "busybox has no telnetd applet";
+    const std::string secret = "Zq9-hidden#pw";
+    CommsRig rig;
+    const std::string login = rig.folder.WriteFile(
+        "element/run.sh", "#!/bin/sh\nexec /usr/bin/python3 -u " + SimElementServer::Script() + " '" + secret + "'\n");
+    std::filesystem::permissions(login, std::filesystem::perms::owner_all);
+    TelnetDaemon daemon(login);
+    ASSERT_TRUE(daemon.Running());
+    rig.host->Log.Open((rig.folder / "comms.log").c_str(), true);
+    ASSERT_TRUE(rig.Start());
+    ASSERT_TRUE(rig.main.Request(msg::Main::KwMode, {"MML"}).ok);
+    ASSERT_TRUE(rig.main.Request(msg::Main::KwSetpassword, {"MML", secret}).ok);
+    // Logs on with the stored password, then with the one given.
+    ASSERT_TRUE(rig.main.Request(msg::Main::KwConnect, {daemon.Address(), "", "SYSTEM", secret}).ok);
+    ASSERT_TRUE(rig.main.Request(msg::Main::KwHostcmd, {"CACLP"}).ok);
+    ASSERT_TRUE(rig.main.Request(msg::Main::KwLogoff, {}).ok);
+    EXPECT_TRUE(WaitDisconnected(rig.main));
+    ASSERT_TRUE(rig.main.Request(msg::Main::KwConnect, {daemon.Address()}).ok);
+    ASSERT_TRUE(rig.main.Request(msg::Main::KwLogon, {"SYSTEM", secret}).ok);
+    ASSERT_TRUE(rig.main.Request(msg::Main::KwLogoff, {}).ok);
+    EXPECT_TRUE(rig.Stop());
+
+    for (const MainStandIn::Seen& seen : rig.main.Messages()) {
+        if (seen.type != msg::Main::DebugLine && seen.type != msg::Main::TerminalOutput) continue;
+        EXPECT_EQ(seen.cells[0].find(secret), std::string::npos) << seen.type << ": " << seen.cells[0];
+    }
+    EXPECT_NE(rig.main.Terminal().find("LOGGED ON"), std::string::npos);
+    EXPECT_EQ(rig.main.Terminal().find(secret), std::string::npos);
+    int files = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(rig.folder.Path())) {
+        if (!entry.is_regular_file() || entry.path().parent_path().filename() == "element") continue;
+        ++files;
+        EXPECT_EQ(ReadAll(entry.path()).find(secret), std::string::npos) << entry.path();
+    }
+    EXPECT_GE(files, 2);  // the settings file and the log at least
+}
