@@ -1,12 +1,11 @@
 #include "streams/QORstream_serial.h"
 
 #include "streams/SerialPorts.h"
-#include "streams/StreamNotices.h"
 #include "RecursiveLock.h"
 #include "SteadyClock.h"
 #include "TVelmundIniFile.h"
-#include "LittleEndian.h"
-#include "zel_message.h"
+#include "bus/MessageCatalogue.h"
+#include "bus/MessageCells.h"
 
 #include <cctype>
 #include <cerrno>
@@ -23,8 +22,6 @@
 #include <unistd.h>
 
 namespace {
-
-constexpr int32_t kPortSettingsShow = 502;
 
 // Program-wide state of the serial requests, under requestLock.
 platform::RecursiveLock requestLock;
@@ -94,7 +91,7 @@ int32_t SerialStreamsAlive() { return alive.load(); }
 
 // ---------------------------------------------------------------- the stream
 
-QORstream_serial::QORstream_serial(ZELmessagequeue* owner, const std::string& portName)
+QORstream_serial::QORstream_serial(MessageQueue* owner, const std::string& portName)
     : owner_(owner), portName_(Upper(portName)) {
     std::lock_guard<platform::RecursiveLock> guard(requestLock);
     ++alive;
@@ -234,18 +231,15 @@ int32_t QORstream_serial::setparam(const char* name, const char* value) {
 }
 
 void QORstream_serial::ReportSettings() {
-    ZELmessagequeue* bus = setup.bus;
+    MessageQueue* bus = setup.bus;
     if (bus == nullptr) return;
-    ZELmessage* message = bus->NewMessage(kPortSettingsShow);
+    ZELmessage* message = bus->NewMessage(msg::Main::PortSettingsShow);
     if (message == nullptr) return;
-    message->SetAttribute(0, portName_.data(), int32_t(portName_.size()));
-    const int32_t numbers[] = {settings_.baud, settings_.byteSize, settings_.parity};
-    for (int32_t i = 0; i < 3; ++i) {
-        unsigned char cell[4];
-        platform::WriteInt32LE(cell, numbers[i]);
-        message->SetAttribute(i + 1, cell, 4);
-    }
-    if (bus->Post(message, 0) < 0) bus->ReleaseMessage(message);
+    msg::SetText(*message, 0, portName_);
+    msg::SetInt(*message, 1, settings_.baud);
+    msg::SetInt(*message, 2, settings_.byteSize);
+    msg::SetInt(*message, 3, settings_.parity);
+    if (bus->Post(message, msg::MainQueue) < 0) bus->ReleaseMessage(message);
 }
 
 // ---------------------------------------------------------------- reading and writing
@@ -313,25 +307,19 @@ int32_t QORstream_serial::write(const void* data, int32_t n) {
 // ---------------------------------------------------------------- the event thread
 
 thread_serialevent::thread_serialevent(QORstream_serial& stream)
-    : stream_(stream), thread_("serialevent", [this](const std::atomic<bool>& terminate) { Execute(terminate); }) {}
+    : StreamEventThread("serialevent",
+                        [&stream](const std::atomic<bool>& terminate) { Execute(stream, terminate); }) {}
 
-thread_serialevent::~thread_serialevent() {
-    thread_.RequestTerminate();
-    while (!thread_.Join(1000)) {
-    }
-}
-
-void thread_serialevent::Execute(const std::atomic<bool>& terminate) {
-    QORstream_serial& s = stream_;
+void thread_serialevent::Execute(QORstream_serial& s, const std::atomic<bool>& terminate) {
     while (!terminate.load() && !s.closing_.load()) {
         const int events = s.WaitForDevice(POLLIN, QORstream_serial::kEventSliceMs);
         if (events < 0 || (events & (POLLERR | POLLNVAL)) != 0) break;
-        if ((events & POLLIN) && s.owner_ != nullptr) s.owner_->PostNew(streams::kDataArrivedNotice, false);
+        if (events & POLLIN) DataArrived(s.owner_);
         if (events & POLLHUP) break;  // the line is gone
         // The next notice follows a read, or a second.
         if (events & POLLIN) s.readDone_.Wait(QORstream_serial::kReadDoneWaitMs);
     }
-    if (s.owner_ != nullptr) s.owner_->PostNew(streams::kConnectionDroppedNotice, true);
+    ConnectionDropped(s.owner_);
 }
 
 // ---------------------------------------------------------------- the requests
@@ -351,7 +339,7 @@ void ServeTemporary(QORstream_serial& stream, int32_t action, int32_t baud, int3
 
 }  // namespace
 
-QORstream_serial* SerialStreamRequest(ZELmessagequeue* owner, const char* portName, int32_t action, int32_t baud,
+QORstream_serial* SerialStreamRequest(MessageQueue* owner, const char* portName, int32_t action, int32_t baud,
                                       int32_t byteSize, int32_t parity, bool* portOpened) {
     std::lock_guard<platform::RecursiveLock> guard(requestLock);
     const std::string name = Upper(portName != nullptr ? portName : "");

@@ -14,7 +14,7 @@
 #pragma once
 
 #include "Event.h"
-#include "WorkerThread.h"
+#include "streams/StreamEventThread.h"
 #include "zel_stream.h"
 
 #include <atomic>
@@ -23,7 +23,7 @@
 #include <memory>
 #include <string>
 
-class ZELmessagequeue;
+class MessageQueue;
 class QORstream_serial;
 
 // What the serial side needs of the program, installed once at start-up.
@@ -32,7 +32,7 @@ struct SerialPortSetup {
     std::function<std::string()> settingsFile;
     // Posts to the main window's queue (index 0) go through this queue:
     // the settings reports (502).
-    ZELmessagequeue* bus = nullptr;
+    MessageQueue* bus = nullptr;
     // Shows an error box (text, caption); called with the request lock held,
     // so it must not wait for a thread that makes serial requests.
     std::function<void(const std::string& text, const std::string& caption)> showError;
@@ -60,7 +60,7 @@ enum SerialRequestAction : int32_t {
 // an open request that cannot be served (the port cannot be opened, or a
 // serial stream is open already: it has one owner). *portOpened (when given)
 // tells whether the port the request named could be opened.
-QORstream_serial* SerialStreamRequest(ZELmessagequeue* owner, const char* portName, int32_t action, int32_t baud,
+QORstream_serial* SerialStreamRequest(MessageQueue* owner, const char* portName, int32_t action, int32_t baud,
                                       int32_t byteSize, int32_t parity, bool* portOpened = nullptr);
 
 // Serial streams alive now (the shared one and temporary ones).
@@ -68,17 +68,12 @@ int32_t SerialStreamsAlive();
 
 // The event thread of one serial stream: tells the owner queue when bytes
 // wait in the port, and when the port has gone (or the stream ends).
-class thread_serialevent {
+class thread_serialevent : public StreamEventThread {
 public:
     explicit thread_serialevent(QORstream_serial& stream);
-    ~thread_serialevent();
-    bool Start() { return thread_.Start(); }
 
 private:
-    void Execute(const std::atomic<bool>& terminate);
-
-    QORstream_serial& stream_;
-    platform::WorkerThread thread_;
+    static void Execute(QORstream_serial& s, const std::atomic<bool>& terminate);
 };
 
 class QORstream_serial : public ZELbasestream {
@@ -95,7 +90,7 @@ public:
 
     // Use SerialStreamRequest. Opens the port's device exclusively and sets
     // it up; IsOpen tells whether that worked. The status is 0 either way.
-    QORstream_serial(ZELmessagequeue* owner, const std::string& portName);
+    QORstream_serial(MessageQueue* owner, const std::string& portName);
     ~QORstream_serial() override;
     QORstream_serial(const QORstream_serial&) = delete;
     QORstream_serial& operator=(const QORstream_serial&) = delete;
@@ -135,7 +130,7 @@ private:
     // time-out, -1 when woken or failed.
     int WaitForDevice(short events, int32_t ms);
 
-    ZELmessagequeue* const owner_;
+    MessageQueue* const owner_;
     const std::string portName_;
     std::string device_;
     int fd_ = -1;

@@ -1,6 +1,5 @@
 #include "streams/QORstream_telnet.h"
 
-#include "streams/StreamNotices.h"
 #include "Zelcomon_string.h"
 #include "zel_message.h"
 
@@ -73,7 +72,7 @@ QORstream_telnet::Address QORstream_telnet::ParseAddress(const char* text) {
 
 // ---------------------------------------------------------------- life
 
-QORstream_telnet::QORstream_telnet(ZELmessagequeue* owner, const char* address, const char* terminalType,
+QORstream_telnet::QORstream_telnet(MessageQueue* owner, const char* address, const char* terminalType,
                                    int32_t connectTimeoutMs)
     : owner_(owner),
       address_(ParseAddress(address)),
@@ -83,7 +82,7 @@ QORstream_telnet::QORstream_telnet(ZELmessagequeue* owner, const char* address, 
     reader_ = std::make_unique<thread_telnetevent>(*this);
     if (!reader_->Start()) {
         connectEnded_.Set();
-        Notify(streams::kConnectionDroppedNotice, true);
+        StreamEventThread::ConnectionDropped(owner_);
     }
 }
 
@@ -104,20 +103,13 @@ void QORstream_telnet::Abort() {
 
 // ---------------------------------------------------------------- the reader
 
+// Every wait of the reader is woken by the stream's Abort, so the join at
+// the stream's end is short.
 thread_telnetevent::thread_telnetevent(QORstream_telnet& stream)
-    : stream_(stream), thread_("telnetevent", [this](const std::atomic<bool>& terminate) { Execute(terminate); }) {}
+    : StreamEventThread("telnetevent",
+                        [&stream](const std::atomic<bool>& terminate) { Execute(stream, terminate); }) {}
 
-thread_telnetevent::~thread_telnetevent() {
-    thread_.RequestTerminate();
-    // Every wait of the reader has been woken by the stream's Abort, so
-    // this join is short; it waits for as long as the reader runs, since
-    // the reader uses the stream.
-    while (!thread_.Join(1000)) {
-    }
-}
-
-void thread_telnetevent::Execute(const std::atomic<bool>& terminate) {
-    QORstream_telnet& s = stream_;
+void thread_telnetevent::Execute(QORstream_telnet& s, const std::atomic<bool>& terminate) {
     try {
         if (s.ConnectToPeer()) {
             unsigned char buffer[QORstream_telnet::kReceiveSize];
@@ -127,11 +119,11 @@ void thread_telnetevent::Execute(const std::atomic<bool>& terminate) {
                 if (n > 0) s.Decode(buffer, n);
             }
         }
-        if (!terminate.load()) s.Notify(streams::kConnectionDroppedNotice, true);
+        if (!terminate.load()) ConnectionDropped(s.owner_);
     } catch (...) {
         // Nothing more will be read: the connection is as good as gone.
         s.connectEnded_.Set();
-        if (!terminate.load()) s.Notify(streams::kConnectionDroppedNotice, true);
+        if (!terminate.load()) ConnectionDropped(s.owner_);
         throw;
     }
 }
@@ -144,10 +136,6 @@ bool QORstream_telnet::ConnectToPeer() {
     }
     connectEnded_.Set();
     return connected;
-}
-
-void QORstream_telnet::Notify(int32_t notice, bool allowDuplicate) {
-    if (owner_ != nullptr) owner_->PostNew(notice, allowDuplicate);
 }
 
 void QORstream_telnet::SendBytes(const unsigned char* bytes, size_t n) {
@@ -167,7 +155,7 @@ void QORstream_telnet::Decode(const unsigned char* bytes, int32_t n) {
 void QORstream_telnet::MovePending() {
     const int32_t moved = ring_.put(pending_, pendingCount_);
     pendingCount_ = 0;
-    if (moved > 0) Notify(streams::kDataArrivedNotice, false);
+    if (moved > 0) StreamEventThread::DataArrived(owner_);
 }
 
 void QORstream_telnet::DecodeByte(unsigned char byte) {

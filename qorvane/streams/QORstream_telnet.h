@@ -6,9 +6,9 @@
 // gone (exactly once, unless the stream is destroyed first).
 #pragma once
 
+#include "streams/StreamEventThread.h"
 #include "streams/VelmundSocket.h"
 #include "streams/cbuffer.h"
-#include "WorkerThread.h"
 #include "Event.h"
 #include "zel_stream.h"
 
@@ -16,26 +16,16 @@
 #include <memory>
 #include <string>
 
-class ZELmessagequeue;
+class MessageQueue;
 class QORstream_telnet;
 
 // The reader thread of one telnet stream.
-class thread_telnetevent {
+class thread_telnetevent : public StreamEventThread {
 public:
     explicit thread_telnetevent(QORstream_telnet& stream);
-    ~thread_telnetevent();
-
-    // False when the system refused a thread.
-    bool Start() { return thread_.Start(); }
-
-    void Terminate() { thread_.RequestTerminate(); }
-    bool WaitFor(int32_t ms) { return thread_.Join(ms); }
 
 private:
-    void Execute(const std::atomic<bool>& terminate);
-
-    QORstream_telnet& stream_;
-    platform::WorkerThread thread_;
+    static void Execute(QORstream_telnet& s, const std::atomic<bool>& terminate);
 };
 
 class QORstream_telnet : public ZELbasestream {
@@ -66,7 +56,7 @@ public:
     // Returns at once; the reader thread connects (within connectTimeoutMs)
     // and then reads. A failed connect shows as the dropped notice. The owner
     // may be null (no notices).
-    QORstream_telnet(ZELmessagequeue* owner, const char* address, const char* terminalType,
+    QORstream_telnet(MessageQueue* owner, const char* address, const char* terminalType,
                      int32_t connectTimeoutMs = kConnectTimeoutMs);
     ~QORstream_telnet() override;
     QORstream_telnet(const QORstream_telnet&) = delete;
@@ -103,7 +93,6 @@ private:
     void AnswerSubnegotiation();
     // Moves the pending bytes to the ring and posts the data notice.
     void MovePending();
-    void Notify(int32_t notice, bool allowDuplicate);
     void SendBytes(const unsigned char* bytes, size_t n);
     void SendWindowSize(int rows, int columns);
 
@@ -117,7 +106,7 @@ private:
         SubDataCommand    // IAC within a subnegotiation
     };
 
-    ZELmessagequeue* const owner_;
+    MessageQueue* const owner_;
     const Address address_;
     const std::string terminalType_;
     const int32_t connectTimeoutMs_;

@@ -195,10 +195,7 @@ TEST(CommsSecrets, NoPasswordShowsInDebugTerminalLogsOrSettings) {
     if (!TelnetDaemon::Available()) GTEST_SKIP() << "busybox has no telnetd applet";
     const std::string secret = "Zq9-hidden#pw";
     CommsRig rig;
-    const std::string login = rig.folder.WriteFile(
-        "element/run.sh", "#!/bin/sh\nexec /usr/bin/python3 -u " + SimElementServer::Script() + " '" + secret + "'\n");
-    std::filesystem::permissions(login, std::filesystem::perms::owner_all);
-    TelnetDaemon daemon(login);
+    TelnetDaemon daemon(SimElementServer::WriteLoginProgram(rig.folder / "element/run.sh", secret));
     ASSERT_TRUE(daemon.Running());
     rig.host->Log.Open((rig.folder / "comms.log").c_str(), true);
     ASSERT_TRUE(rig.Start());

@@ -55,17 +55,8 @@ public:
 
     // Starts the element on the line; when it ends, the line is hung up.
     void Start(const std::string& password) {
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, master_, 0);
-        posix_spawn_file_actions_adddup2(&actions, master_, 1);
-        std::vector<std::string> arguments{"/usr/bin/python3", "-u", SimElementServer::Script(), password};
-        std::vector<char*> argv;
-        for (std::string& argument : arguments) argv.push_back(argument.data());
-        argv.push_back(nullptr);
-        pid_t pid = -1;
-        ASSERT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ), 0);
-        posix_spawn_file_actions_destroy(&actions);
+        const pid_t pid = SimElementServer::Spawn(master_, master_, password);
+        ASSERT_GT(pid, 0);
         pid_ = pid;
         watcher_ = std::thread([this, pid] {
             ::waitpid(pid, nullptr, 0);
@@ -148,11 +139,7 @@ TEST(CommsSession, OverOurTelnetServer) {
 TEST(CommsSession, OverBusyboxTelnetd) {
     if (!TelnetDaemon::Available()) GTEST_SKIP() << "busybox has no telnetd applet";
     CommsRig rig;
-    // telnetd runs its login program without arguments.
-    const std::string login = rig.folder.WriteFile(
-        "element.sh", "#!/bin/sh\nexec /usr/bin/python3 -u " + SimElementServer::Script() + " '" + kPassword + "'\n");
-    std::filesystem::permissions(login, std::filesystem::perms::owner_all);
-    TelnetDaemon daemon(login);
+    TelnetDaemon daemon(SimElementServer::WriteLoginProgram(rig.folder / "element/run.sh", kPassword));
     ASSERT_TRUE(daemon.Running());
     ASSERT_TRUE(rig.Start());
     const Answer connected = rig.main.Request(msg::Main::KwConnect, {daemon.Address()});

@@ -1,6 +1,6 @@
 #include "streams/QORstream_serial.h"
 #include "streams/SerialPorts.h"
-#include "streams/StreamNotices.h"
+#include "bus/MessageCatalogue.h"
 
 #include "NoticeQueue.h"
 #include "TVelmundIniFile.h"
@@ -24,8 +24,8 @@
 #include <thread>
 #include <vector>
 
-using streams::kConnectionDroppedNotice;
-using streams::kDataArrivedNotice;
+constexpr int32_t kDataArrivedNotice = msg::Comm::DataArrived;
+constexpr int32_t kConnectionDroppedNotice = msg::Comm::ConnectionDropped;
 
 namespace {
 

@@ -2,7 +2,7 @@
 // peer pushing far more than the ring holds to a slow consumer, and a real
 // telnet daemon running the simulated network element.
 #include "streams/QORstream_telnet.h"
-#include "streams/StreamNotices.h"
+#include "bus/MessageCatalogue.h"
 
 #include "NoticeQueue.h"
 #include "TelnetDaemon.h"
@@ -16,8 +16,8 @@
 #include <thread>
 #include <vector>
 
-using streams::kConnectionDroppedNotice;
-using streams::kDataArrivedNotice;
+constexpr int32_t kDataArrivedNotice = msg::Comm::DataArrived;
+constexpr int32_t kConnectionDroppedNotice = msg::Comm::ConnectionDropped;
 
 namespace {
 

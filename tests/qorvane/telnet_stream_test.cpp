@@ -1,5 +1,5 @@
 #include "streams/QORstream_telnet.h"
-#include "streams/StreamNotices.h"
+#include "bus/MessageCatalogue.h"
 
 #include "NoticeQueue.h"
 #include "TelnetTestServer.h"
@@ -18,8 +18,8 @@
 #include <thread>
 #include <vector>
 
-using streams::kConnectionDroppedNotice;
-using streams::kDataArrivedNotice;
+constexpr int32_t kDataArrivedNotice = msg::Comm::DataArrived;
+constexpr int32_t kConnectionDroppedNotice = msg::Comm::ConnectionDropped;
 
 namespace {
 

@@ -1,9 +1,11 @@
-// An owner queue for streams under test: a working first-in first-out queue
-// (the base's) whose pushes can be waited for. Messages come from and go back
-// to the heap.
+// An owner queue for streams under test: a bus queue (MessageQueue) with a
+// small pool of its own, whose pushes can be counted and waited for. A post
+// to any queue index lands here too, so it also stands in for the window's
+// queue of the serial settings reports.
 #pragma once
 
-#include "zel_message.h"
+#include "bus/MessageController.h"
+#include "bus/MessageQueue.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -11,29 +13,26 @@
 #include <map>
 #include <mutex>
 
-class NoticeQueue : public ZELmessagequeue {
+namespace detail {
+// Built before the queue that uses it, destroyed after.
+struct NoticePool {
+    MessageController pool{0, 16};
+};
+}  // namespace detail
+
+class NoticeQueue : private detail::NoticePool, public MessageQueue {
 public:
-    ZELmessage* NewMessage(int32_t type) override { return new ZELmessage(type, 5); }
-    void ReleaseMessage(ZELmessage*& message) override {
-        delete message;
-        message = nullptr;
-    }
+    NoticeQueue() : MessageQueue(&pool) {}
+    ~NoticeQueue() override { Clear(); }
+
     int32_t Post(ZELmessage*& message, int32_t) override {
         if (message == nullptr) return -1;
         return Push(message, true) ? 0 : -1;
     }
-    int32_t SendAndWait(ZELmessage*& message, int32_t queue) override { return Post(message, queue); }
-    bool Wait(int32_t) override { return !IsEmpty(); }
-    void Wake() override {}
-    void ResetWake() override {}
-    bool PostNew(int32_t type, bool allowDuplicate) override {
-        ZELmessage* message = NewMessage(type);
-        return Push(message, allowDuplicate);
-    }
 
     bool Push(ZELmessage*& message, bool allowDuplicate) override {
         const int32_t type = message != nullptr ? message->Type : 0;
-        const bool queued = ZELmessagequeue::Push(message, allowDuplicate);
+        const bool queued = MessageQueue::Push(message, allowDuplicate);
         {
             std::lock_guard<std::mutex> guard(mutex_);
             if (queued) ++queuedOfType_[type];

@@ -14,6 +14,8 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -26,6 +28,32 @@ public:
     static std::string Script() {
         const char* root = std::getenv("QORVANE_TEST_SOURCE_DIR");
         return std::string(root != nullptr ? root : ".") + "/tests/support/sim_element.py";
+    }
+
+    // Starts the element with its input and output on the descriptors;
+    // the process id, or -1.
+    static pid_t Spawn(int input, int output, const std::string& password) {
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, input, 0);
+        posix_spawn_file_actions_adddup2(&actions, output, 1);
+        std::vector<std::string> arguments{"/usr/bin/python3", "-u", Script(), password};
+        std::vector<char*> argv;
+        for (std::string& argument : arguments) argv.push_back(argument.data());
+        argv.push_back(nullptr);
+        pid_t pid = -1;
+        const int started = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        return started == 0 ? pid : -1;
+    }
+
+    // A login program for a telnet daemon (which runs it without
+    // arguments): a script at path that starts the element.
+    static std::string WriteLoginProgram(const std::string& path, const std::string& password) {
+        std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+        std::ofstream(path) << "#!/bin/sh\nexec /usr/bin/python3 -u '" << Script() << "' '" << password << "'\n";
+        std::filesystem::permissions(path, std::filesystem::perms::owner_all);
+        return path;
     }
 
     // password: the one the element accepts.
@@ -54,20 +82,10 @@ private:
         StopElement();
         int input[2], output[2];
         if (::pipe2(input, O_CLOEXEC) != 0 || ::pipe2(output, O_CLOEXEC) != 0) return;
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, input[0], 0);
-        posix_spawn_file_actions_adddup2(&actions, output[1], 1);
-        std::vector<std::string> arguments{"/usr/bin/python3", "-u", Script(), password_};
-        std::vector<char*> argv;
-        for (std::string& argument : arguments) argv.push_back(argument.data());
-        argv.push_back(nullptr);
-        pid_t pid = -1;
-        const int started = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
+        const pid_t pid = Spawn(input[0], output[1], password_);
         ::close(input[0]);
         ::close(output[1]);
-        if (started != 0) {
+        if (pid < 0) {
             ::close(input[1]);
             ::close(output[0]);
             return;
