@@ -8,6 +8,9 @@ Event::Event(EventReset reset, bool initiallySet) : reset_(reset), set_(initiall
 
 void Event::Set() {
     std::lock_guard<std::mutex> guard(mutex_);
+    // Already set: nobody waits (a waiter would have returned or, for an
+    // auto-reset event, cleared it), so there is no one to wake.
+    if (set_) return;
     set_ = true;
     if (reset_ == EventReset::Manual) {
         changed_.notify_all();

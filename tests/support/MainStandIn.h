@@ -164,6 +164,12 @@ public:
         std::lock_guard guard(mutex_);
         terminal_.clear();
     }
+    // Forgets every message seen so far and the terminal output.
+    void Forget() {
+        std::lock_guard guard(mutex_);
+        seen_.clear();
+        terminal_.clear();
+    }
 
     // True once `count` messages of the number were seen.
     bool WaitForCount(int32_t type, int32_t count, int32_t ms) {
