@@ -141,6 +141,30 @@ TEST(CommsFailures, TheEndRequestEndsTheRunWhileWaitingOnASilentPeer) {
     script.join();
 }
 
+// A reset (from the connection menu or an automation client) ends the wait
+// in progress: the request fails, the program goes on serving.
+TEST(CommsFailures, AResetEndsTheWaitInProgress) {
+    TelnetTestServer peer;
+    peer.SetHandler([](TelnetTestServer& server, std::string_view chunk) {
+        if (chunk.empty()) server.SendData("\r\n<");
+    });
+    CommsRig rig;
+    ASSERT_TRUE(rig.Start());
+    ASSERT_TRUE(rig.main.Request(msg::Main::KwConnect, {peer.Address()}).ok);
+    Answer answer;
+    std::thread script([&] {
+        answer = rig.main.Request(msg::Main::KwSendwaitfor, {"PING\r\n", I(30), I(1), "PONG"}, 20000);
+    });
+    ASSERT_TRUE(peer.WaitReceived("PING\r\n", CommsRig::kWaitMs));
+    rig.main.PostToComm(msg::Comm::Reset);
+    script.join();
+    EXPECT_FALSE(answer.ok);
+    EXPECT_NE(answer.error, 0);
+    EXPECT_EQ(rig.main.Count(msg::Main::WaitForDone), 1);
+    EXPECT_TRUE(rig.main.Request(msg::Main::KwSend, {"still here\r\n"}).ok);
+    EXPECT_TRUE(rig.Stop());
+}
+
 // A peer whose connect never completes (its listen queue is full): the end
 // request is seen at once, and with a short log-on time-out the connect
 // fails in time.
