@@ -5,6 +5,7 @@
 #include "hosts/qorcommszel.h"
 
 #include <exception>
+#include <filesystem>
 
 thread_qorcomms::thread_qorcomms(qorcommszel& host, FailureDisplay showFailure)
     : host_(host),
@@ -23,8 +24,11 @@ void thread_qorcomms::Terminate() {
 
 void thread_qorcomms::Execute(const std::atomic<bool>&) {
     try {
+        // By its exact name: the loader would also take a name that differs
+        // in case, which here would be some other program's file.
         const ZELstring path(host_.ProgramPath().c_str());
-        if (host_.Load(path)) {
+        std::error_code ignored;
+        if (std::filesystem::is_regular_file(host_.ProgramPath(), ignored) && host_.Load(path)) {
             loaded_ = true;
             host_.Registers[0] = path;
             host_.Run(1);

@@ -31,7 +31,7 @@ TEST(CommsStart, PostsItsNoticesThenReadyOnceAndEndsOnTheEndRequest) {
     EXPECT_TRUE(rig.thread->Loaded());
 }
 
-TEST(CommsStart, AMissingOrOutdatedImageGivesTheNotFoundNotice) {
+TEST(CommsStart, AMissingOutdatedOrMisnamedImageGivesTheNotFoundNotice) {
     TempFolder scratch;
     std::ifstream in(CommsRig::BuiltImage(), std::ios::binary);
     std::string image((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -39,9 +39,12 @@ TEST(CommsStart, AMissingOrOutdatedImageGivesTheNotFoundNotice) {
     image[4] = char(image[4] - 1);  // the version word, one release older
     const std::string outdated = scratch.WriteFile("old.zel", image);
 
-    for (const std::string& file : {std::string(), outdated}) {
-        SCOPED_TRACE(file.empty() ? "missing" : "outdated");
-        CommsRig rig(file);
+    const struct {
+        std::string image, name;
+    } cases[] = {{"", "qorvane.zel"}, {outdated, "qorvane.zel"}, {CommsRig::BuiltImage(), "QORVANE.ZEL"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.image + " as " + c.name);
+        CommsRig rig(c.image, c.name);
         rig.thread->Start();
         EXPECT_TRUE(rig.main.WaitForCount(msg::Main::CommsProgramMissing, 1, CommsRig::kWaitMs));
         EXPECT_TRUE(rig.thread->WaitFor(CommsRig::kWaitMs));

@@ -31,9 +31,10 @@ public:
     // The image the build compiled.
     static std::string BuiltImage() { return QORVANE_COMMS_IMAGE; }
 
-    // image: the file copied in as qorvane.zel; empty for none.
-    explicit CommsRig(const std::string& image = BuiltImage()) {
-        if (!image.empty()) std::filesystem::copy_file(image, folder / "qorvane.zel");
+    // image: the file copied in under the name (qorvane.zel is the one the
+    // program is looked for under); empty for none.
+    explicit CommsRig(const std::string& image = BuiltImage(), const std::string& name = "qorvane.zel") {
+        if (!image.empty()) std::filesystem::copy_file(image, folder / name);
         qorcommszel::Setup setup;
         setup.qorvaneIni = folder / "qorvane.ini";
         setup.umoduleIni = folder / "umodule.ini";
