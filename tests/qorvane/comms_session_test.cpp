@@ -5,6 +5,7 @@
 // in pieces, log off. Over our telnet server, a real telnet daemon and a
 // serial line on a pseudo-terminal pair.
 #include "CommsRig.h"
+#include "SerialElement.h"
 #include "SimElementServer.h"
 #include "TelnetDaemon.h"
 
@@ -33,45 +34,6 @@ int32_t IntOf(const std::string& cell) {
     seen.cells[0] = cell;
     return seen.Int(0);
 }
-
-// The simulated element on the master side of a pseudo-terminal pair; the
-// communications program opens the other side as serial port COM1.
-class SerialElement {
-public:
-    SerialElement() {
-        char name[256];
-        int slave = -1;
-        if (::openpty(&master_, &slave, name, nullptr, nullptr) != 0) throw std::runtime_error("openpty failed");
-        ::close(slave);
-        device_ = name;
-    }
-    ~SerialElement() {
-        const pid_t pid = pid_;
-        if (pid > 0) ::kill(pid, SIGKILL);
-        if (watcher_.joinable()) watcher_.join();
-        if (master_ >= 0) ::close(master_);
-    }
-    const std::string& Device() const { return device_; }
-
-    // Starts the element on the line; when it ends, the line is hung up.
-    void Start(const std::string& password) {
-        const pid_t pid = SimElementServer::Spawn(master_, master_, password);
-        ASSERT_GT(pid, 0);
-        pid_ = pid;
-        watcher_ = std::thread([this, pid] {
-            ::waitpid(pid, nullptr, 0);
-            pid_ = -1;
-            ::close(master_);
-            master_ = -1;
-        });
-    }
-
-private:
-    int master_ = -1;
-    std::string device_;
-    std::atomic<pid_t> pid_{-1};
-    std::thread watcher_;
-};
 
 // The session every peer gets, from the connect on.
 void RunSession(CommsRig& rig, const std::function<void()>& afterConnect = {}) {

@@ -9,6 +9,10 @@
 //     completion's rule says), then signals USER or AUTO,
 //   - answers a blocking event-script request (118) of the communications
 //     program with "refused",
+//   - releases the script thread from the notices it waits on (compile
+//     error, file loaded, trace line, run-time error, script loaded, run
+//     about to start, run ended), leaving the host's answer fields as they
+//     are,
 //   - keeps what it saw: every message with its cells, and the terminal
 //     output (101) joined into one text.
 // Window requests (REPLY, SCAN, dialogs ...) go to a handler the test sets;
@@ -238,7 +242,17 @@ private:
             std::lock_guard guard(mutex_);
             if (commsHost_ != nullptr) commsHost_->Registers[0].SetIntegerBytes(0);
             bus_.Signal(msg::CommQueue);
+        } else if (IsWaitingScriptNotice(seen.type)) {
+            bus_.Signal(msg::UserQueue);
         }
+    }
+
+    static bool IsWaitingScriptNotice(int32_t type) {
+        namespace M = msg::Main;
+        for (const int32_t notice : {M::CompileError, M::RunEnded, M::TraceLine, M::FileLoaded, M::RuntimeError,
+                                     M::ScriptLoaded, M::CommandLineRunEnded, M::RunAboutToStart})
+            if (type == notice) return true;
+        return false;
     }
 
     void Route(const msg::RequestRoute& route, ITmessage*& message, const Seen& seen) {
