@@ -5,8 +5,10 @@
 #include "app/TForm1.h"
 #include "app/UserScriptPort.h"
 #include "Event.h"
+#include "hosts/qorcommszel.h"
 #include "hosts/qorscriptzel.h"
 #include "hosts/thread_qorauto.h"
+#include "hosts/thread_qorcomms.h"
 #include "hosts/thread_qorscript.h"
 
 #include <memory>
@@ -26,8 +28,10 @@ private:
 // Declared in the order of need: each thread ends before what it uses.
 struct TForm1::Workers {
     platform::Event autoStart{platform::EventReset::Manual, false};
+    std::unique_ptr<qorcommszel> commsHost;
     std::unique_ptr<qorscriptzel> scriptHost;
     std::unique_ptr<ScriptHostPort> scriptPort;
+    std::unique_ptr<thread_qorcomms> commsThread;
     std::unique_ptr<thread_qorscript> scriptThread;
     std::unique_ptr<thread_qorauto> autoThread;
 };

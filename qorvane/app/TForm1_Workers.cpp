@@ -6,6 +6,7 @@
 #include "app/TForm1.h"
 
 #include "app/ShellWorkers.h"
+#include "session/Settings.h"
 
 #include "app/ProgramIdentity.h"
 #include "app/TdlgCustomMsg.h"
@@ -16,6 +17,10 @@
 
 #include <QMetaObject>
 #include <QPointer>
+
+namespace {
+constexpr int32_t kPauseSliceMs = 100;
+}  // namespace
 
 TForm1::~TForm1() {
     Shutdown();
@@ -45,6 +50,17 @@ void TForm1::StartWorkers() {
     workers_ = std::make_unique<Workers>();
     Workers& w = *workers_;
 
+    qorcommszel::Setup setup;
+    setup.sessionSettingsFile = [this] { return session_ ? session_->GetIniFileName() : std::string(); };
+    setup.qorvaneIni = session::QorvaneIniPath();
+    setup.umoduleIni = AppFolders::QorvanePath(AppFolder::MachineDataDirectory) + "/umodule.ini";
+    setup.showBox = QueuedBox();
+    const std::string program = AppFolders::Path(AppFolder::ProgramDirectory) + "/qorvane";
+    w.commsHost = std::make_unique<qorcommszel>(bus_->Queue(msg::CommQueue), qorcommszel::ProgramPathFor(program),
+                                                std::move(setup));
+    w.commsHost->CheckDefault = false;
+    SetHostStrings(*w.commsHost);
+
     w.scriptHost = std::make_unique<qorscriptzel>(commandLine_.scriptingMode);
     w.scriptHost->CheckDefault = true;
     SetHostStrings(*w.scriptHost);
@@ -58,21 +74,35 @@ void TForm1::StartWorkers() {
     PauseScript = [&w] { w.scriptHost->Pause(); };
     OnAutomationStart = [&w] { w.autoStart.Set(); };
 
+    const auto failure = QueuedBox();
+    w.commsThread = std::make_unique<thread_qorcomms>(
+        *w.commsHost, [failure](const std::string& text) { failure(text, "Communications program"); });
     w.scriptThread = std::make_unique<thread_qorscript>(*w.scriptHost, *bus_->Queue(msg::UserQueue));
     w.autoThread = std::make_unique<thread_qorauto>(w.autoStart, *bus_->Queue(msg::AutoQueue));
 
-    // A script still running (a tight loop) is stopped when the pause was
-    // not enough.
+    // The communications program is stopped when its end request was not
+    // enough.
     AddShutdownTarget({"script", [&w] { w.scriptThread->RequestTerminate(); },
                        [&w](int32_t ms) {
-                           if (w.scriptThread->Join(ms / 2)) return true;
-                           w.scriptHost->Stop();
-                           return w.scriptThread->Join(ms / 2);
+                           // A run that began after the first pause (a
+                           // start-up script just posted) is paused again.
+                           for (int32_t waited = 0; waited < ms; waited += kPauseSliceMs) {
+                               w.scriptHost->Pause();
+                               if (w.scriptThread->Join(kPauseSliceMs)) return true;
+                           }
+                           return false;
+                       }});
+    AddShutdownTarget({"comms", [] {},
+                       [&w](int32_t ms) {
+                           if (w.commsThread->WaitFor(ms / 2)) return true;
+                           w.commsThread->Terminate();
+                           return w.commsThread->WaitFor(ms / 2);
                        }});
     AddShutdownTarget({"automation", [&w] { w.autoThread->RequestTerminate(); },
                        [&w](int32_t ms) { return w.autoThread->Join(ms); }});
 
-    for (const auto& [started, name] : {std::pair{w.scriptThread->Start(), "script"},
+    for (const auto& [started, name] : {std::pair{w.commsThread->Start(), "comms"},
+                                        std::pair{w.scriptThread->Start(), "script"},
                                         std::pair{w.autoThread->Start(), "automation"}}) {
         if (!started) LogLine(std::string("The ") + name + " thread could not be started");
     }

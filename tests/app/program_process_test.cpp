@@ -1,6 +1,7 @@
 // The real program as a process, on an X display of its own with a
 // temporary home.
 #include "ProgramRig.h"
+#include "SimElementServer.h"
 
 #include <gtest/gtest.h>
 
@@ -37,6 +38,8 @@ protected:
 
 XDisplay* ProgramProcessTest::display = nullptr;
 
+constexpr const char* kPassword = "Qv7-secret!pw";
+
 // A first start makes the folders and takes session 1; a second program
 // beside it takes session 2; each names its session in its caption, and
 // each writes its settings when it is closed.
@@ -70,6 +73,84 @@ TEST_F(ProgramProcessTest, BothModeSwitchesEndTheStartWithAStatus) {
     ASSERT_FALSE(box.empty());
     rig->Tool("xdotool windowfocus --sync " + box + " key Return");
     EXPECT_EQ(rig->Wait(program), 2);
+}
+
+// A script on the command line runs once the communications program is
+// ready: it connects to the simulated element, logs on, runs a command,
+// asks the operator (the test types the answer into the INPUT window) and
+// quits with a status that depends on the answer; the program ends with
+// that status after its orderly shutdown.
+TEST_F(ProgramProcessTest, AScriptRunsAgainstTheElementAndTheProgramExitsWithItsStatus) {
+    SimElementServer element(kPassword);
+    const std::string script = rig->home.WriteFile(
+        "scripts/session.zls", "@string answer\n"
+                               "@connect(\"" + element.Address() + "\")\n"
+                               "@mode(\"MML\")\n"
+                               "@logon(\"system\", \"" + std::string(kPassword) + "\")\n"
+                               "@hostcmd(\"caclp\")\n"
+                               "@answer = \"none\"\n"
+                               "@input(answer, \"Go on?\")\n"
+                               "@if answer = \"GO\" then @quit(5)\n"
+                               "@quit(6)\n");
+    const pid_t program = rig->Start({script});
+    ASSERT_GT(program, 0);
+    const std::string input = rig->WaitForWindow("@INPUT$");
+    ASSERT_FALSE(input.empty()) << ProgramRig::ReadFile(rig->SessionFolder(1) + "/Messages.log");
+    EXPECT_NE(element.Server().Received().find("CACLP;\r\n"), std::string::npos);
+    rig->Screenshot("qorvane_script_input.png");
+    // Without the keeper of the shared table the communications program
+    // says so in a box first; the operator confirms it.
+    const std::string keeperBox = rig->WaitForWindow("Shared Memory", 2000);
+    if (!keeperBox.empty()) rig->Tool("xdotool windowfocus --sync " + keeperBox + " key Return");
+    rig->Tool("xdotool windowfocus --sync " + input + " type go");
+    rig->Tool("xdotool windowfocus --sync " + input + " key Return");
+    EXPECT_EQ(rig->Wait(program), 5);
+    const std::string log = ProgramRig::ReadFile(rig->SessionFolder(1) + "/qordebugThis.log");
+    EXPECT_NE(log.find("Communications program ready"), std::string::npos);
+    EXPECT_NE(log.find("Qorvane ended"), std::string::npos);
+    EXPECT_EQ(log.find("gave up"), std::string::npos) << log;
+    const std::string messages = ProgramRig::ReadFile(rig->SessionFolder(1) + "/Messages.log");
+    EXPECT_NE(messages.find("Execution Finished"), std::string::npos) << messages;
+}
+
+// Closing the window while a script waits in INPUT, in a host command to a
+// slow element or runs a tight loop ends the program within the shutdown's
+// bounds, with every thread joined and the settings written.
+TEST_F(ProgramProcessTest, ClosingTheWindowEndsEveryKindOfWaitingScript) {
+    SimElementServer element(kPassword);
+    struct Case {
+        const char* name;
+        std::string body;
+        std::string waitFor;  // in qordebugThis.log or a window title
+        bool window;
+    };
+    const std::vector<Case> cases = {
+        {"input", "@string a\n@input(a, \"Waiting\")\n@quit(9)\n", "@INPUT$", true},
+        {"hostcmd", "@connect(\"" + element.Address() + "\")\n@mode(\"MML\")\n@logon(\"system\", \"" +
+                        std::string(kPassword) + "\")\n@hostcmd(\"SLOW 2000\")\n@quit(9)\n",
+         "SLOW 2000", false},
+        {"loop", "@integer i\n@while true do @inc(i)\n", "", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ProgramRig one(display->Name());
+        const std::string script = one.home.WriteFile(std::string("scripts/") + c.name + ".zls", c.body);
+        const pid_t program = one.Start({script});
+        ASSERT_GT(program, 0);
+        ASSERT_TRUE(one.FileContains(one.SessionFolder(1) + "/qordebugThis.log", "Communications program ready"));
+        if (c.window) {
+            ASSERT_FALSE(one.WaitForWindow(c.waitFor).empty());
+        } else if (!c.waitFor.empty()) {
+            ASSERT_TRUE(ProgramRig::WaitUntil(
+                [&] { return element.Server().Received().find(c.waitFor) != std::string::npos; }));
+        }
+        EXPECT_EQ(one.Close(program, 15000), 0);
+        const std::string log = ProgramRig::ReadFile(one.SessionFolder(1) + "/qordebugThis.log");
+        EXPECT_NE(log.find("Qorvane ended"), std::string::npos);
+        EXPECT_EQ(log.find("gave up"), std::string::npos) << log;
+        EXPECT_NE(ProgramRig::ReadFile(one.RoamingSessionFolder(1) + "/session.ini").find("[APPLICATION]"),
+                  std::string::npos);
+    }
 }
 
 }  // namespace
