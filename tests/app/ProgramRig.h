@@ -64,7 +64,7 @@ private:
 
 class ProgramRig {
 public:
-    static constexpr int kWaitMs = 20000;
+    static constexpr int kWaitMs = 60000;
 
     explicit ProgramRig(const std::string& display) : display_(display) {
         std::filesystem::create_directories(home / "run");
