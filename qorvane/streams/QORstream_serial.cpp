@@ -314,11 +314,15 @@ void thread_serialevent::Execute(QORstream_serial& s, const std::atomic<bool>& t
     while (!terminate.load() && !s.closing_.load()) {
         const int events = s.WaitForDevice(POLLIN, QORstream_serial::kEventSliceMs);
         if (events < 0 || (events & (POLLERR | POLLNVAL)) != 0) break;
-        if (events & POLLIN) DataArrived(s.owner_);
+        if (events & POLLIN) {
+            s.dataarrived();
+            DataArrived(s.owner_);
+        }
         if (events & POLLHUP) break;  // the line is gone
         // The next notice follows a read, or a second.
         if (events & POLLIN) s.readDone_.Wait(QORstream_serial::kReadDoneWaitMs);
     }
+    s.dataarrived();  // a script waiting on the stream looks at it once more
     ConnectionDropped(s.owner_);
 }
 

@@ -107,6 +107,8 @@ public:
     int32_t read(void* buffer, int32_t max) override;
     // The count written; -1 when the port failed before any byte went.
     int32_t write(const void* bytes, int32_t n) override;
+    // The event thread tells of every arrival (and of the line's end).
+    bool tellsarrivals() const override { return true; }
     // BAUD, BYTESIZE or PARITY (any leading part, any case; the empty name
     // is BAUD) to the value's number; the settings are applied to the port
     // in every case. 1 when a parameter was set, else -1.

@@ -119,6 +119,7 @@ void thread_telnetevent::Execute(QORstream_telnet& s, const std::atomic<bool>& t
                 if (n > 0) s.Decode(buffer, n);
             }
         }
+        s.dataarrived();  // a script waiting on the stream looks at it once more
         if (!terminate.load()) ConnectionDropped(s.owner_);
     } catch (...) {
         // Nothing more will be read: the connection is as good as gone.
@@ -155,7 +156,9 @@ void QORstream_telnet::Decode(const unsigned char* bytes, int32_t n) {
 void QORstream_telnet::MovePending() {
     const int32_t moved = ring_.put(pending_, pendingCount_);
     pendingCount_ = 0;
-    if (moved > 0) StreamEventThread::DataArrived(owner_);
+    if (moved <= 0) return;
+    dataarrived();
+    StreamEventThread::DataArrived(owner_);
 }
 
 void QORstream_telnet::DecodeByte(unsigned char byte) {

@@ -72,6 +72,8 @@ public:
     int32_t sendbreak() override;
     int32_t flushin() override;
     int32_t available() override;
+    // The reader tells of every piece it puts in the ring (and of its end).
+    bool tellsarrivals() const override { return true; }
     // Code 1: the window-size report with rows from the text's first and
     // columns from its second character; -1 for any other code.
     int32_t control(int32_t code, const ZELstring& argument) override;

@@ -2,6 +2,8 @@
 #include "streams/SerialPorts.h"
 #include "bus/MessageCatalogue.h"
 
+#include "Event.h"
+
 #include "NoticeQueue.h"
 #include "TVelmundIniFile.h"
 #include "TempFolder.h"
@@ -256,6 +258,20 @@ TEST_F(SerialStreamTest, TheLineGoingAwayGivesOneDroppedNotice) {
     EXPECT_TRUE(comm.WaitForQueued(kConnectionDroppedNotice, 1, kWaitMs));
     stream.reset();
     EXPECT_EQ(comm.QueuedOfType(kConnectionDroppedNotice), 1);
+}
+
+TEST_F(SerialStreamTest, ArrivingBytesAndTheLineGoingAwayWakeAWaitingScript) {
+    Open();
+    platform::Event woken(platform::EventReset::Auto);
+    stream->setdatawaker([&woken] { woken.Set(); });
+    EXPECT_TRUE(stream->tellsarrivals());
+    ASSERT_TRUE(pty.Write("<"));
+    EXPECT_TRUE(woken.Wait(kWaitMs));
+    char byte;
+    EXPECT_EQ(stream->read(&byte, 1), 1);
+    pty.CloseMaster();
+    EXPECT_TRUE(woken.Wait(kWaitMs));
+    stream->setdatawaker({});
 }
 
 TEST_F(SerialStreamTest, SetParamByLeadingPartOfTheName) {

@@ -241,16 +241,24 @@ int32_t lbstream::readuntil(void* buffer, int32_t max, int32_t terminator) {
 int32_t lbstream::waitdata(int32_t ms) {
     if (!stream_) return -1;
     if (Pending() > 0) return Pending() + std::max(stream_->available(), int32_t(0));
+    uint64_t since = owner_->DataArrivals();
     int32_t waiting = stream_->available();
     if (waiting != 0 || ms <= 0) return waiting;
     const platform::Deadline deadline(ms);
-    // Streams that say when bytes arrive end the wait at once; the slice
-    // bounds it for those that do not.
     do {
-        owner_->WaitForData(10);
+        owner_->WaitForDataSince(since, WaitSliceMs(deadline));
+        since = owner_->DataArrivals();
         waiting = stream_->available();
     } while (waiting == 0 && !deadline.Expired() && !owner_->pauseRequested);
     return waiting;
+}
+
+// A stream that tells of every arrival wakes the wait itself; others are
+// looked at again after a short slice.
+int32_t lbstream::WaitSliceMs(const platform::Deadline& deadline) const {
+    constexpr int32_t PollSliceMs = 10;
+    const int32_t left = deadline.RemainingMs();
+    return stream_->tellsarrivals() || left < PollSliceMs ? left : PollSliceMs;
 }
 
 // Whole blocks go through the patterns; the bytes up to the match are
@@ -262,6 +270,9 @@ int32_t lbstream::waitfor(bool caseSensitive, int32_t ms, int32_t count, const Z
     const platform::Deadline deadline(ms);
     int32_t result = 0;
     while (result == 0 && !deadline.Expired() && !owner_->pauseRequested) {
+        // Taken before the stream is asked, so that bytes arriving after
+        // the last look end the block below at once.
+        const uint64_t since = owner_->DataArrivals();
         while (result == 0 && !owner_->pauseRequested && Refill() > 0) {
             const unsigned char* block = pending_.data() + pendingAt_;
             const int32_t n = Pending();
@@ -282,7 +293,7 @@ int32_t lbstream::waitfor(bool caseSensitive, int32_t ms, int32_t count, const Z
             pendingAt_ += used;
         }
         if (result != 0 || stream_->getstatus() < 0) break;
-        owner_->WaitForData(10);
+        owner_->WaitForDataSince(since, WaitSliceMs(deadline));
     }
     return result;
 }

@@ -45,6 +45,9 @@ private:
 
 class RTeng;
 class ZELbasestream;
+namespace platform {
+class Deadline;
+}
 
 // One script stream handle: the stream the host's factory made, and the lines
 // received on it when the script asked for a line buffer. In text mode NUL
@@ -100,6 +103,8 @@ private:
     // stream that tells of none waiting, one byte) when there were none; 0
     // when nothing is waiting, the stream's result below 0.
     int32_t Refill();
+    // How long a wait blocks before it looks at the stream again.
+    int32_t WaitSliceMs(const platform::Deadline& deadline) const;
 
     bool filterNuls_;
     RTeng* owner_;

@@ -41,6 +41,10 @@ public:
     // The script stream that reads this stream is told through `wake` when
     // bytes arrive, so that its waits need not poll; empty to stop.
     void setdatawaker(std::function<void()> wake);
+    // True for a stream that calls dataarrived whenever received bytes
+    // become available: waits on it block until woken instead of looking
+    // again every few milliseconds.
+    virtual bool tellsarrivals() const { return false; }
 
 protected:
     // Derived streams call it whenever received bytes have become available.

@@ -77,9 +77,16 @@ void RTeng::PopAsText(ZELstring& out) {
     if (type == TypeBoolean) out = value != 0 ? "TRUE" : "FALSE";
 }
 
-bool RTeng::Wait(int32_t ms) { return Block(ms, false); }
+bool RTeng::Wait(int32_t ms) { return Block(ms, false, 0); }
 
-bool RTeng::WaitForData(int32_t ms) { return Block(ms, true); }
+bool RTeng::WaitForData(int32_t ms) { return Block(ms, true, DataArrivals()); }
+
+uint64_t RTeng::DataArrivals() {
+    std::lock_guard guard(wakeLock_);
+    return arrivals_;
+}
+
+bool RTeng::WaitForDataSince(uint64_t since, int32_t ms) { return Block(ms, true, since); }
 
 // The flag is raised before the wake-up, which is sent under the lock: a
 // waiter either sees the flag before it blocks or is blocked and woken.
@@ -91,10 +98,9 @@ void RTeng::Wake(bool data) {
     woken_.notify_all();
 }
 
-bool RTeng::Block(int32_t ms, bool forData) {
+bool RTeng::Block(int32_t ms, bool forData, uint64_t since) {
     std::unique_lock lock(wakeLock_);
-    const uint64_t seen = arrivals_;
     woken_.wait_for(lock, std::chrono::milliseconds(std::max(ms, int32_t(0))),
-                    [&] { return pauseRequested || stopRequested || (forData && arrivals_ != seen); });
+                    [&] { return pauseRequested || stopRequested || (forData && arrivals_ != since); });
     return pauseRequested;
 }

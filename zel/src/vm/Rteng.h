@@ -85,6 +85,11 @@ public:
     bool Wait(int32_t ms);
     // As Wait, and ends as well when bytes arrive on a stream of the engine.
     bool WaitForData(int32_t ms);
+    // The number of data arrivals so far. A wait that takes it before it
+    // looks for bytes and then calls WaitForDataSince misses no arrival.
+    uint64_t DataArrivals();
+    // As WaitForData, ending at once when data arrived after `since` was taken.
+    bool WaitForDataSince(uint64_t since, int32_t ms);
     // Wakes the engine's waits: Pause calls it after raising its flag, and a
     // stream of the engine when bytes arrive (data).
     void Wake(bool data);
@@ -122,7 +127,7 @@ public:
     char textBuffer[511] = {};
 
 private:
-    bool Block(int32_t ms, bool forData);
+    bool Block(int32_t ms, bool forData, uint64_t since);
 
     std::mutex wakeLock_;
     std::condition_variable woken_;
