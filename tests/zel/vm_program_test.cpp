@@ -257,6 +257,39 @@ const ProgramCase kPrograms[] = {
          a.Int(3).Op(OP_ARGVALUE).Op(OP_POP);                                    // 503
          Quit(a);
      }, 3, 503},
+    {"for-loop feet with a constant and a variable bound", [](ZelAssembler& a) {
+         const int32_t i = a.Integer(1), sum = a.Integer(0), n = a.Integer(3);
+         auto up = a.NewLabel(), upDone = a.NewLabel(), down = a.NewLabel(), downDone = a.NewLabel();
+         // for i = 1 to 10: sum = sum + i
+         a.Bind(up).Op(OP_iPUSHd, {sum}).Op(OP_iPUSHd, {i}).Op(OP_iADD).Op(OP_iPOPd, {sum});
+         a.Op(OP_iPUSHd, {i}).Int(10).Op(OP_iLT).Branch(OP_BIFZi, upDone);
+         a.Op(OP_iINCd, {i}).Jump(OP_JMPi, up);
+         // for i = 10 downto n: sum = sum + 100
+         a.Bind(upDone).Bind(down).Op(OP_iPUSHd, {sum}).Int(100).Op(OP_iADD).Op(OP_iPOPd, {sum});
+         a.Op(OP_iPUSHd, {i}).Op(OP_iPUSHd, {n}).Op(OP_iGT).Branch(OP_BIFZi, downDone);
+         a.Op(OP_iDECd, {i}).Jump(OP_JMPi, down);
+         a.Bind(downDone).Op(OP_iPUSHd, {sum}).Op(OP_iPUSHd, {i}).Op(OP_iMUL);  // (55 + 800) * 3
+         Quit(a);
+     }, 2565, 0},
+    {"a constant operand gives what the operation gives", [](ZelAssembler& a) {
+         struct Row {
+             int32_t opcode, constant, expected;
+         };
+         const Row rows[] = {
+             {OP_iADD, 3, -4},  {OP_iSUB, 3, -10},  {OP_iMUL, 3, -21},          {OP_iMUL, INT_MIN, INT_MIN},
+             {OP_iDIV, 2, -3},  {OP_iDIV, -1, 7},   {OP_iMOD, 2, -1},           {OP_iMOD, -1, 0},
+             {OP_iAND, 6, 0},   {OP_iOR, 6, -1},    {OP_iXOR, 6, -1},           {OP_iEQ, -7, 1},
+             {OP_iNEQ, -7, 0},  {OP_iGT, -8, 1},    {OP_iLT, -8, 0},            {OP_iGTEQ, -7, 1},
+             {OP_iLTEQ, -8, 0}, {OP_iLTEQ, -7, 1},
+         };
+         // Counts the rows whose result is as expected.
+         const int32_t x = a.Integer(-7);
+         a.Int(0);
+         for (const Row& row : rows) {
+             a.Op(OP_iPUSHd, {x}).Int(row.constant).Op(row.opcode).Int(row.expected).Op(OP_iEQ).Op(OP_iADD);
+         }
+         Quit(a);
+     }, 18, 0},
 };
 
 class ZELrtengPrograms : public ::testing::TestWithParam<ProgramCase> {};

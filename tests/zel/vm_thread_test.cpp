@@ -104,6 +104,26 @@ TEST_F(ZELrtengThreads, PauseAndBreakEndATightLoop) {
     EXPECT_TRUE(host.Stop());
 }
 
+// The foot of a for loop that never ends (its test compares a constant and
+// its step jumps back) still passes the run-state flags on every turn.
+TEST_F(ZELrtengThreads, PauseEndsAnEndlessForLoop) {
+    ZelAssembler a;
+    const int32_t spins = a.Integer(0), zero = a.Integer(0);
+    auto top = a.NewLabel(), done = a.NewLabel();
+    a.Bind(top).Op(OP_iPUSHd, {zero}).Int(1).Op(OP_iLT).Branch(OP_BIFZi, done);
+    a.Op(OP_iINCd, {spins}).Jump(OP_JMPi, top);
+    a.Bind(done).Int(0).Int(1).Op(OP_QUIT);
+    Load(a);
+    RunInBackground();
+    while (platform::ReadInt32LE(host.Vm().state.dataBase + spins) == 0) std::this_thread::yield();
+    EXPECT_TRUE(host.Pause());
+    runner.join();
+    EXPECT_TRUE(host.ScriptLoaded);
+    EXPECT_EQ(host.Vm().valueStack->depth(), 0);
+    EXPECT_TRUE(host.Resume());
+    EXPECT_TRUE(host.Stop());
+}
+
 // Break pauses and raises the error flag with the stored code kept; with
 // @CHECK on, the next Run reports it before the next instruction.
 TEST_F(ZELrtengThreads, BreakPausesWithTheErrorFlagRaised) {

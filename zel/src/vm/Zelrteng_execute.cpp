@@ -137,6 +137,37 @@ inline int CompareBytes(const char* a, int32_t la, const char* b, int32_t lb) {
     return la < lb ? -1 : (la > lb ? 1 : 0);
 }
 
+// The result of the integer operation `opcode` on a and b as its handler
+// computes it; false for an opcode outside the set or a zero divisor (an
+// error that the handler raises).
+inline bool IntegerOperation(int32_t opcode, int32_t a, int32_t b, int32_t& result) {
+    switch (opcode) {
+    case OP_iADD: result = ZELint32::Add(a, b); return true;
+    case OP_iSUB: result = ZELint32::Sub(a, b); return true;
+    case OP_iMUL: result = ZELint32::Mul(a, b); return true;
+    case OP_iAND: result = ZELint32::And(a, b); return true;
+    case OP_iOR: result = ZELint32::Or(a, b); return true;
+    case OP_iXOR: result = ZELint32::Xor(a, b); return true;
+    case OP_iDIV:
+        if (b == 0) return false;
+        result = b == -1 ? ZELint32::Sub(0, a) : a / b;
+        return true;
+    case OP_iMOD:
+        if (b == 0) return false;
+        result = b == -1 ? 0 : a % b;
+        return true;
+    case OP_iEQ: result = a == b; return true;
+    case OP_iNEQ: result = a != b; return true;
+    case OP_iGT: result = a > b; return true;
+    case OP_iLT: result = a < b; return true;
+    case OP_iGTEQ: result = a >= b; return true;
+    case OP_iLTEQ: result = a <= b; return true;
+    default: return false;
+    }
+}
+
+inline bool IsComparison(int32_t opcode) { return opcode >= OP_iEQ && opcode <= OP_iLTEQ; }
+
 }  // namespace
 
 // The fetch loop; see the top of this file.
@@ -299,11 +330,36 @@ TRACELINE:
     pc += 12;
     DISPATCH();
 
-iPUSHi:
+// A constant followed by an integer operation on the value under it is
+// folded into that operation, and a comparison so folded into the BIFZi
+// after it: the compiler emits both for expressions with a constant and for
+// the test at the foot of every for loop.
+iPUSHi: {
     if (depth >= quiet) goto slow;
-    PUSH_INTEGER(OPERAND(1));
+    const int32_t constant = OPERAND(1);
+    int32_t result;
+    if (depth >= 1 && slots[depth - 1].kind == Kind::Integer && int64_t(pc) + 8 <= fastEnd &&
+        IntegerOperation(OPERAND(2) & OpcodeMask, slots[depth - 1].word, constant, result)) {
+        if ((OPERAND(3) & OpcodeMask) == OP_BIFZi && IsComparison(OPERAND(2) & OpcodeMask)) {
+            const int64_t to = int64_t(pc) + 12 + 4 + (int64_t(OPERAND(4)) + 4) / 4 * 4;
+            if (target(to)) {
+                --depth;
+                if (result != 0) {
+                    pc += 20;
+                    DISPATCH();
+                }
+                pc = uint32_t(to);
+                goto check;
+            }
+        }
+        slots[depth - 1].word = result;
+        pc += 12;
+        DISPATCH();
+    }
+    PUSH_INTEGER(constant);
     pc += 8;
     DISPATCH();
+}
 
 iPUSHd: {
     const int32_t d = OPERAND(1);
@@ -321,21 +377,24 @@ iPOPd: {
     DISPATCH();
 }
 
-iINCd: {
-    const int32_t d = OPERAND(1);
-    if (!fits(d, 4)) goto slow;
-    platform::WriteInt32LE(data + d, ZELint32::Add(Word(data + d), 1));
-    pc += 8;
-    DISPATCH();
-}
+// The step at the foot of a for loop: a JMPi after it is taken at once.
+#define STEP(by)                                                            \
+    do {                                                                    \
+        const int32_t d = OPERAND(1);                                       \
+        if (!fits(d, 4)) goto slow;                                         \
+        platform::WriteInt32LE(data + d, ZELint32::Add(Word(data + d), by)); \
+        if ((OPERAND(2) & OpcodeMask) == OP_JMPi && int64_t(pc) + 4 <= fastEnd && target(OPERAND(3))) { \
+            pc = uint32_t(OPERAND(3));                                      \
+            goto check;                                                     \
+        }                                                                   \
+        pc += 8;                                                            \
+        DISPATCH();                                                         \
+    } while (0)
 
-iDECd: {
-    const int32_t d = OPERAND(1);
-    if (!fits(d, 4)) goto slow;
-    platform::WriteInt32LE(data + d, ZELint32::Sub(Word(data + d), 1));
-    pc += 8;
-    DISPATCH();
-}
+iINCd:
+    STEP(1);
+iDECd:
+    STEP(-1);
 
 iCLEARd: {
     const int32_t d = OPERAND(1);
@@ -422,18 +481,42 @@ iOR:
     BINARY(ZELint32::Or(a, b));
 iXOR:
     BINARY(ZELint32::Xor(a, b));
+// A comparison followed by BIFZi branches at once, leaving nothing behind.
+#define COMPARISON(holds)                                                   \
+    do {                                                                    \
+        if (!INTEGERS(2) || depth - 2 >= quiet) goto slow;                  \
+        const int32_t a = slots[depth - 2].word;                            \
+        const int32_t b = slots[depth - 1].word;                            \
+        if ((OPERAND(1) & OpcodeMask) == OP_BIFZi) {                        \
+            const int64_t to = int64_t(pc) + 8 + (int64_t(OPERAND(2)) + 4) / 4 * 4; \
+            if (target(to)) {                                               \
+                depth -= 2;                                                 \
+                if (holds) {                                                \
+                    pc += 12;                                               \
+                    DISPATCH();                                             \
+                }                                                           \
+                pc = uint32_t(to);                                          \
+                goto check;                                                 \
+            }                                                               \
+        }                                                                   \
+        slots[depth - 2].word = (holds) ? 1 : 0;                            \
+        --depth;                                                            \
+        pc += 4;                                                            \
+        DISPATCH();                                                         \
+    } while (0)
+
 iEQ:
-    BINARY(a == b ? 1 : 0);
+    COMPARISON(a == b);
 iNEQ:
-    BINARY(a != b ? 1 : 0);
+    COMPARISON(a != b);
 iGT:
-    BINARY(a > b ? 1 : 0);
+    COMPARISON(a > b);
 iLT:
-    BINARY(a < b ? 1 : 0);
+    COMPARISON(a < b);
 iGTEQ:
-    BINARY(a >= b ? 1 : 0);
+    COMPARISON(a >= b);
 iLTEQ:
-    BINARY(a <= b ? 1 : 0);
+    COMPARISON(a <= b);
 XOR:
     BINARY((a != 0) != (b != 0) ? zeltruth::True : zeltruth::False);
 EQ:
@@ -524,7 +607,12 @@ JSRi: {
 
 JPROCi: {
     CALL(ProcedureCall);
-    ClearError(0);
+    // A procedure starts without an error. The flags are shared with other
+    // threads: they are written only when set, a full store being costly.
+    if (errorFlag.load(std::memory_order_relaxed) || checkPending.load(std::memory_order_relaxed))
+        ClearError(0);
+    else
+        host->LastError = 0;
     goto check;
 }
 
@@ -543,11 +631,11 @@ RTS: {
     pc = uint32_t(returnOffset);
     checkEnabled = checkOn != 0;
     state.armedTrap = trap;
-    if (errorFlag) {
+    if (errorFlag.load(std::memory_order_relaxed)) {
         // The callee's error reaches the caller's check and trap.
         SetError(host->LastError);
     } else {
-        errorFlag = savedFlag != 0;
+        if (savedFlag != 0) errorFlag = true;
         host->LastError = savedError;
     }
     state.fileId = fileId;
@@ -683,6 +771,8 @@ STRLEN: {
 }
 
 #undef COMPARE
+#undef COMPARISON
+#undef STEP
 #undef CALL
 #undef BINARY
 #undef INDIRECT
