@@ -136,6 +136,46 @@ TEST(ZELpatternengine, AgreesWithDirectSearchOnRandomText) {
     }
 }
 
+// Fed in blocks of any size, an engine completes on the same bytes with the
+// same starts as fed byte by byte, also when long runs that cannot begin a
+// match lie between the candidates.
+TEST(ZELpatternengine, BlocksMatchAsSingleBytesDo) {
+    std::mt19937 random(20261218);
+    const std::string patternAlphabet = "aAb??*";
+    const std::string dataAlphabet = "aAbB!";
+    for (int round = 0; round < 2000; ++round) {
+        std::string text(1 + random() % 5, 'a');
+        for (char& c : text) c = patternAlphabet[random() % patternAlphabet.size()];
+        const int32_t level = int32_t(random() % 2);
+        const bool caseSensitive = random() % 2 == 0;
+        std::string data;
+        while (data.size() < 200) {
+            if (random() % 3 == 0) data.append(random() % 40, 'x');
+            data += dataAlphabet[random() % dataAlphabet.size()];
+        }
+        ZELpatternengine single, blocks;
+        if (!single.Compile(level, caseSensitive, ZELstring(text.c_str()))) continue;
+        ASSERT_TRUE(blocks.Compile(level, caseSensitive, ZELstring(text.c_str())));
+
+        std::vector<std::pair<int32_t, int32_t>> expected, found;  // (end, start)
+        int32_t start = 0;
+        for (size_t i = 0; i < data.size(); ++i)
+            if (single.Feed(uint8_t(data[i]), start)) expected.emplace_back(int32_t(i + 1), start);
+        const auto* bytes = reinterpret_cast<const uint8_t*>(data.data());
+        for (int32_t at = 0, n = int32_t(data.size()); at < n;) {
+            const int32_t piece = std::min(n - at, 1 + int32_t(random() % 40));
+            const int32_t completed = blocks.FeedBlock(bytes + at, piece, start);
+            if (completed == 0) {
+                at += piece;
+                continue;
+            }
+            found.emplace_back(at + completed, start);
+            at += completed;
+        }
+        ASSERT_EQ(found, expected) << text << " (level " << level << ", case " << caseSensitive << ") in " << data;
+    }
+}
+
 TEST(ZELpatternengine, RejectsBadTexts) {
     for (const char* text : {"*abc", "?abc", "ab*", "ab\\", "a**b", "a*?b", "", "a*\\"}) {
         EXPECT_FALSE(Compiles(1, text)) << text;

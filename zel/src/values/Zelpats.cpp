@@ -6,6 +6,10 @@
 #include <span>
 #include <unordered_map>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 constexpr uint32_t Bytes = 256;
@@ -42,6 +46,7 @@ void ZELpatternengine::Clear() {
     table_.assign(Bytes, 0);
     depth_.assign(1, 0);
     accept_ = NoState;
+    wakeCount_ = 0;
     Reset();
 }
 
@@ -50,7 +55,55 @@ bool ZELpatternengine::Compile(int32_t level, bool caseSensitive, const ZELstrin
     Program program;
     if (!Parse(level, text, program)) return false;
     if (!BuildDeterministic(program, caseSensitive)) BuildPositional(program, caseSensitive);
+    FindWakeBytes();
     return true;
+}
+
+void ZELpatternengine::FindWakeBytes() {
+    wakeCount_ = 0;
+    for (uint32_t b = 0; b < Bytes; ++b) {
+        if (table_[b] == 0) continue;
+        if (wakeCount_ == 2) {
+            wakeCount_ = 0;  // too many to compare against: the table decides
+            return;
+        }
+        wake_[wakeCount_++] = uint8_t(b);
+    }
+}
+
+// The start state keeps no count but fed_ and takes no start (its depth is
+// 0), so a run that stays in it needs only to be counted.
+int32_t ZELpatternengine::FeedBlock(const uint8_t* bytes, int32_t n, int32_t& start) {
+    int32_t i = 0;
+    while (i < n) {
+        if (state_ == 0) {
+            const int32_t idle = IdleRun(bytes + i, n - i);
+            fed_ += idle;
+            i += idle;
+            if (i == n) break;
+        }
+        if (Feed(bytes[i++], start)) return i;
+    }
+    return 0;
+}
+
+int32_t ZELpatternengine::IdleRun(const uint8_t* bytes, int32_t n) const {
+    int32_t i = 0;
+    if (wakeCount_ > 0) {
+        const uint8_t first = wake_[0], second = wake_[wakeCount_ - 1];
+#ifdef __SSE2__
+        const __m128i a = _mm_set1_epi8(char(first)), b = _mm_set1_epi8(char(second));
+        for (; i + 16 <= n; i += 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+            const int hits = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, a), _mm_cmpeq_epi8(v, b)));
+            if (hits != 0) return i + __builtin_ctz(unsigned(hits));
+        }
+#endif
+        while (i < n && bytes[i] != first && bytes[i] != second) ++i;
+        return i;
+    }
+    while (i < n && table_[bytes[i]] == 0) ++i;
+    return i;
 }
 
 // Level 0 takes every byte as a literal. Level 1: `\` makes the next byte a
@@ -270,13 +323,10 @@ int32_t ZELpattern::Feed(uint8_t byte, int32_t& start) {
 int32_t ZELpattern::Feed(const uint8_t* bytes, int32_t n, int32_t& used, int32_t& start) {
     used = n;
     if (engines_.size() == 1) {
-        ZELpatternengine& engine = engines_[0];
-        for (int32_t i = 0; i < n; ++i) {
-            if (!engine.Feed(bytes[i], start)) continue;
-            used = i + 1;
-            return 1;
-        }
-        return 0;
+        const int32_t completed = engines_[0].FeedBlock(bytes, n, start);
+        if (completed == 0) return 0;
+        used = completed;
+        return 1;
     }
     for (int32_t i = 0; i < n; ++i) {
         const int32_t winner = Feed(bytes[i], start);

@@ -51,6 +51,11 @@ public:
         start_ = 0;
     }
 
+    // As Feed over the bytes in order, up to the one on which the pattern
+    // completes: its index + 1, or 0 when none completed. The runs on which
+    // the engine would stay in its start state are passed over at once.
+    int32_t FeedBlock(const uint8_t* bytes, int32_t n, int32_t& start);
+
 private:
     struct Element;
     struct Program;
@@ -59,6 +64,10 @@ private:
     bool BuildDeterministic(const Program& program, bool caseSensitive);
     void BuildPositional(const Program& program, bool caseSensitive);
     void Clear();
+    // Notes the bytes that take the engine out of its start state.
+    void FindWakeBytes();
+    // The number of bytes at the front on which the start state stays.
+    int32_t IdleRun(const uint8_t* bytes, int32_t n) const;
 
     // A state number no table reaches: the accept state of an engine that
     // has nothing compiled.
@@ -73,6 +82,10 @@ private:
     std::vector<uint8_t> table_;
     // Per state: 0 keeps start; d > 0 means the candidate began d bytes ago.
     std::vector<uint8_t> depth_;
+    // The bytes that leave the start state when there are one or two of
+    // them (wakeCount_), else 0 and the table is asked byte by byte.
+    uint8_t wake_[2] = {};
+    int32_t wakeCount_ = 0;
 };
 
 // A set of alternative patterns matched together; alternatives are numbered
@@ -124,6 +137,10 @@ public:
     // Frees the slot (a free one is fine) and returns the handle; -1 outside 1..200.
     int32_t Delete(int32_t handle);
     void Clear();
+    // Notes the bytes that take the engine out of its start state.
+    void FindWakeBytes();
+    // The number of bytes at the front on which the start state stays.
+    int32_t IdleRun(const uint8_t* bytes, int32_t n) const;
 
 private:
     std::unique_ptr<ZELpattern> slots_[Capacity];

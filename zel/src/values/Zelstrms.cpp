@@ -13,13 +13,21 @@ namespace {
 
 bool EndsLine(unsigned char byte) { return byte == 10 || byte == 11 || byte == 12; }
 
+// Empties a line of the ring as Clear does. A line only grows by appends
+// to an emptied line, so its bytes past the length are zero already and only
+// those in use need clearing.
+void EmptyLine(ZELstring& line) {
+    std::memset(line.Data(), 0, size_t(line.Length()));
+    line.Truncate(0);
+}
+
 int32_t Clamp(int32_t value, int32_t low, int32_t high) {
     return value < low ? low : (value > high ? high : value);
 }
 
 }  // namespace
 
-linebuffer::linebuffer(int32_t count) : lines_(size_t(Clamp(count, MinLines, MaxLines))) {}
+linebuffer::linebuffer(int32_t count) : lines_(size_t(Clamp(count, MinLines, MaxLines))) { Clear(); }
 
 void linebuffer::Clear() {
     for (ZELstring& line : lines_) line.Clear();
@@ -62,7 +70,7 @@ void linebuffer::NewLine() {
     }
     last_ = next;
     if (last_ - Capacity() >= first_) ++first_;
-    Line(last_).Clear();
+    EmptyLine(Line(last_));
 }
 
 int32_t linebuffer::GetLine(int32_t lineNumber, ZELstring& out) const {
