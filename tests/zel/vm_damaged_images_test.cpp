@@ -63,7 +63,7 @@ TEST(ZELrtengDamagedImages, CountWordsOutOfBoundsEndTheRunBeforeTheKeyword) {
     ZelTestHost probe;
     for (int32_t opcode = 1; opcode < ZELopcodeTableSize; ++opcode) {
         const ZELrteng::CountRule& rule = ZELrteng::CountRuleOfOpcode(opcode);
-        if (!rule.counted || probe.Vm().HandlerOf(opcode) == &ZELrteng::mci_NotBuilt) continue;
+        if (!rule.counted) continue;
         EXPECT_EQ(probe.Vm().HandlerOf(opcode), &ZELrteng::mci_Counted) << ZELmnemonic(opcode);
         std::vector<int32_t> counts = {INT32_MAX, -1, INT32_MIN, 2};
         if (rule.least > 0) counts.push_back(rule.least - 1);

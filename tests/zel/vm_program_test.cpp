@@ -213,10 +213,6 @@ const ProgramCase kPrograms[] = {
          a.Op(157);
          QuitWith(a, 1);
      }, 0, 500},
-    {"keyword of a group not built stops with 520", [](ZelAssembler& a) {
-         a.Op(OP_SQLLOGIN);
-         QuitWith(a, 1);
-     }, 0, 520},
     {"return without a call stops", [](ZelAssembler& a) {
          a.Op(OP_RTS);
          QuitWith(a, 1);

@@ -47,7 +47,7 @@ TEST(ZELMessageTable, RangesAreCompleteAndGapsUnknown) {
     RecordingHost host;
     const std::pair<int32_t, int32_t> ranges[] = {
         {0, 101},   {300, 313}, {500, 523}, {600, 603}, {650, 654}, {700, 701},
-        {750, 756}, {800, 802}, {900, 902}, {950, 953},
+        {750, 756}, {800, 805}, {900, 902}, {950, 953},
     };
     int known = 0;
     for (int32_t code = -5; code < 1100; ++code) {
@@ -56,7 +56,7 @@ TEST(ZELMessageTable, RangesAreCompleteAndGapsUnknown) {
         EXPECT_EQ(!IsUnknown(host, code), inRange) << code;
         known += inRange;
     }
-    EXPECT_EQ(known, 168);
+    EXPECT_EQ(known, 171);
     EXPECT_STREQ(host.GetMessageText(102).c_str(), "ZEL: Unknown error (102?)");
     EXPECT_STREQ(host.GetMessageText(-1).c_str(), "ZEL: Unknown error (-1?)");
     EXPECT_STREQ(host.GetMessageText(INT32_MIN).c_str(), "ZEL: Unknown error (-2147483648?)");

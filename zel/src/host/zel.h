@@ -16,6 +16,7 @@
 #include <memory>
 #include <mutex>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 class RTeng;
@@ -131,6 +132,12 @@ public:
     bool CheckDefault = true;
     std::array<ZELstring, HostStringCount> HostStrings;
     std::array<ZELstring, SearchPathCount> SearchPaths;
+    // The database client library the SQL keywords load by name, and the
+    // embedded client (on SQLite files) they use when that one is missing. A
+    // bare name is looked for beside the program, then where the system
+    // loader looks.
+    std::string DatabaseClient = "libclntsh.so";
+    std::string DatabaseEmbedded = "libzelsqlite.so";
     const int32_t RegisterCount;
     std::vector<ZELstring> Registers;
     ZELmessagequeue* MessageQueue = nullptr;

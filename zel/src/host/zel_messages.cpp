@@ -18,7 +18,7 @@ constexpr int32_t FirstApplicationCode = 1000;
 
 // 0 general; 1-101 compiler errors; 300-313 compiler warnings; 500-523 run
 // time; 600-603 data files; 650-654 patterns; 700-701 strings and session
-// variables; 750-756 streams; 800-802 database; 900-902 messaging; 950-953 the
+// variables; 750-756 streams; 800-805 database; 900-902 messaging; 950-953 the
 // Kavane engine. The texts are the ones operators and scripts know, spelling
 // included.
 constexpr BuiltInMessage BuiltInMessages[] = {
@@ -183,6 +183,9 @@ constexpr BuiltInMessage BuiltInMessages[] = {
     {800, "ZEL: Operation on Oracle database without logon"},
     {801, "ZEL: Could not locate OCI library on this workstation"},
     {802, "ZEL: Oracle maximum connections already established"},
+    {803, "ZEL: SQL text longer than 4000 characters refused"},
+    {804, "ZEL: SQL statement number outside 0 to 31"},
+    {805, "ZEL: SQL statement not prepared"},
     {900, "ZEL: Messaging not implemented"},
     {901, "ZEL: Message operation failed"},
     {902, "ZEL: Message attribute is wrong type or size"},
@@ -192,7 +195,7 @@ constexpr BuiltInMessage BuiltInMessages[] = {
     {953, "KAI: Function requires an empty parameter set, i.e. '()'"},
 };
 
-static_assert(std::size(BuiltInMessages) == 168, "every built-in message has its text");
+static_assert(std::size(BuiltInMessages) == 171, "every built-in message has its text");
 
 }  // namespace
 

@@ -60,17 +60,6 @@ void ZELrteng::mci_NOP() {
     state.programCounter -= 4;
 }
 
-void ZELrteng::mci_NotBuilt() {
-    const int32_t opcode = platform::ReadInt32LE(state.codeBase + state.programCounter - 4) & OpcodeMask;
-    Debug0("ZELrteng - instruction %s (%" PRId32 ") is not built into this program",
-           ZELmnemonic(opcode), opcode);
-    SetError(520);
-    faulted_ = true;
-    stopRequested = true;
-    running = false;
-    state.programCounter -= 4;
-}
-
 void ZELrteng::mci_STOP() {
     Halt(host->DebugMode);
     state.programCounter -= 4;

@@ -97,7 +97,8 @@ void ZELrteng::BuildTable() {
     for (const HandlerRow& row : MessageHandlers()) store(row.opcode, row.handler);
     for (const HandlerRow& row : HostHandlers()) store(row.opcode, row.handler);
     for (const HandlerRow& row : ConsoleHandlers()) store(row.opcode, row.handler);
-    for (int32_t opcode : NotBuiltOpcodes()) store(opcode, &ZELrteng::mci_NotBuilt);
+    for (const HandlerRow& row : DatabaseHandlers()) store(row.opcode, row.handler);
+    for (const HandlerRow& row : FtpXmlHandlers()) store(row.opcode, row.handler);
 
     int32_t instructions = 1;  // NOP itself
     for (const Handler& entry : table_)
@@ -106,8 +107,7 @@ void ZELrteng::BuildTable() {
     // Keywords with a count word pass through its check first.
     for (int32_t opcode = 0; opcode < TableSize; ++opcode) {
         Handler& entry = table_[opcode];
-        if (!CountRuleOfOpcode(opcode).counted || entry == &ZELrteng::mci_NOP || entry == &ZELrteng::mci_NotBuilt)
-            continue;
+        if (!CountRuleOfOpcode(opcode).counted || entry == &ZELrteng::mci_NOP) continue;
         countedHandlers_[opcode] = entry;
         entry = &ZELrteng::mci_Counted;
     }

@@ -24,8 +24,11 @@
 #include "Zelstrms.h"
 #include "zel_message.h"
 
+#include <array>
 #include <cstdint>
+#include <initializer_list>
 #include <map>
+#include <string>
 #include <memory>
 #include <random>
 #include <span>
@@ -33,6 +36,8 @@
 
 class kafile;
 class ZELwatchregistry;
+struct ZELociLibrary;
+class ZELFTP;
 
 // The return stack: call frames and trap returns.
 class longstack {
@@ -478,8 +483,40 @@ public:
     void mci_SNMPSENDTRAP();
     void mci_SNMPRECVTRAP();
     void mci_STREAMLASTMSGSRC();
-    // An instruction of the set whose handler this build does not carry.
-    void mci_NotBuilt();
+    // Database keywords:
+    void mci_SQLLOGIN();
+    void mci_SQLLOGOUT();
+    void mci_SQLPARSE();
+    void mci_SQLBINDBYNAME();
+    void mci_SQLBINDBYPOS();
+    void mci_SQLEXECUTE();
+    void mci_SQLNEXT();
+    void mci_SQLGETFIELD();
+    void mci_SQLGETFIELDNAME();
+    void mci_SQLGETFIELDCOUNT();
+    void mci_SQLCOMMIT();
+    void mci_SQLROLLBACK();
+    void mci_SQLAQPUSHSTRING();
+    void mci_SQLAQPUSHSTRARR();
+    void mci_SQLEQMESSAGE();
+    void mci_SQLDQMESSAGE();
+    void mci_SQLAQPOPSTRING();
+    // FTP and XML keywords:
+    void mci_FTPCONNECT();
+    void mci_FTPLOGIN();
+    void mci_FTPMODE();
+    void mci_FTPCHDIR();
+    void mci_FTPPWD();
+    void mci_FTPGET();
+    void mci_FTPPUT();
+    void mci_FTPSIZE();
+    void mci_FTPDELETE();
+    void mci_FTPRENAME();
+    void mci_FTPMKDIR();
+    void mci_FTPRMDIR();
+    void mci_FTPDIR();
+    void mci_FTPDISCONNECT();
+    void mci_LOADXML();
     // Checks the count word of a keyword that has one, then runs its handler.
     void mci_Counted();
 
@@ -512,8 +549,8 @@ private:
     static std::span<const HandlerRow> MessageHandlers();
     static std::span<const HandlerRow> HostHandlers();
     static std::span<const HandlerRow> ConsoleHandlers();
-    // Opcodes of the instruction set whose groups are not built yet.
-    static std::span<const int32_t> NotBuiltOpcodes();
+    static std::span<const HandlerRow> DatabaseHandlers();
+    static std::span<const HandlerRow> FtpXmlHandlers();
 
     void BuildTable();
     bool ReadImage(const ZELstring& name, ZELstring& foundName);
@@ -670,6 +707,18 @@ private:
     // INKEY and INPUT: `entries` value-stack entries (count word included)
     // hold the arguments; they go unless the engine was rewound.
     void FinishInput(int32_t instruction, int32_t entries);
+
+    // Database keywords.
+    const ZELociLibrary* DatabaseLibrary();
+    bool DatabaseConnection(int32_t connection);
+    bool DatabaseResult(int32_t connection, int32_t result);
+    std::array<int32_t, 3> PopTextVariables(int32_t optionalWords);
+    void StoreDatabaseText(ZELarray& array, const std::string& text, const std::array<int32_t, 3>& variables);
+    void PushQueueText(int32_t connection, bool fresh, const std::string& text);
+    // FTP keywords: the text arguments that go to the server.
+    bool FtpArgumentsSafe(std::initializer_list<const ZELstring*> texts);
+    void FtpTransfer(bool get);
+    void FtpPathCommand(bool (ZELFTP::*command)(const std::string&));
 
     Handler table_[TableSize];
     // The keywords' own handlers behind mci_Counted.

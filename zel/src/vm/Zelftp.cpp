@@ -1,0 +1,197 @@
+#include "Zelftp.h"
+
+#include "Process.h"
+
+#include <algorithm>
+
+namespace {
+
+// ftplib's option numbers.
+constexpr int OptionConnectionMode = 1;
+constexpr long ModePassive = 1;
+constexpr int PwdBufferSize = 256;
+
+}  // namespace
+
+ZELFTPLibFunctions::ZELFTPLibFunctions() {
+    // A server that drops the connection must fail the call, not end the
+    // process on the next write.
+    platform::IgnoreBrokenPipeSignal();
+    library = platform::DynamicLibrary::Open(LibraryName);
+    if (!library) return;
+    const auto bind = [&](auto& entry, const char* name) {
+        entry = library->Lookup<std::remove_reference_t<decltype(entry)>>(name);
+    };
+    bind(FtpConnect, "FtpConnect");
+    bind(FtpOptions, "FtpOptions");
+    bind(FtpQuit, "FtpQuit");
+    bind(FtpLogin, "FtpLogin");
+    bind(FtpChdir, "FtpChdir");
+    bind(FtpPwd, "FtpPwd");
+    bind(FtpGet, "FtpGet");
+    bind(FtpPut, "FtpPut");
+    bind(FtpSize, "FtpSize");
+    bind(FtpDelete, "FtpDelete");
+    bind(FtpRename, "FtpRename");
+    bind(FtpMkdir, "FtpMkdir");
+    bind(FtpRmdir, "FtpRmdir");
+    bind(FtpDir, "FtpDir");
+    // The library's debug output would echo the commands it sends, the
+    // password among them: it stays off.
+    if (auto* debug = static_cast<int*>(library->Symbol("ftplib_debug"))) *debug = 0;
+}
+
+const ZELFTPLibFunctions& ZELFTPLibFunctions::Instance() {
+    static const ZELFTPLibFunctions instance;
+    return instance;
+}
+
+// ---------------------------------------------------------------- a session
+
+bool ZELFTP::Connect(const std::string& host) {
+    std::lock_guard guard(lock_);
+    Disconnect();
+    host_ = host.substr(0, MaxHost - 1);
+    if (library_.FtpConnect == nullptr || host_.empty()) return false;
+    connected_ = library_.FtpConnect(host_.c_str(), &connection_) != 0;
+    if (!connected_) {
+        connection_ = nullptr;
+        host_.clear();
+        return false;
+    }
+    if (library_.FtpOptions != nullptr) library_.FtpOptions(OptionConnectionMode, ModePassive, connection_);
+    return true;
+}
+
+void ZELFTP::Disconnect() {
+    std::lock_guard guard(lock_);
+    if (connection_ != nullptr && library_.FtpQuit != nullptr) library_.FtpQuit(connection_);
+    connection_ = nullptr;
+    host_.clear();
+    loggedIn_ = connected_ = false;
+}
+
+bool ZELFTP::Login(const std::string& user, const std::string& password) {
+    std::lock_guard guard(lock_);
+    loggedIn_ = connection_ != nullptr && library_.FtpLogin != nullptr &&
+                library_.FtpLogin(user.c_str(), password.c_str(), connection_) != 0;
+    return loggedIn_;
+}
+
+void ZELFTP::SetMode(bool binary) {
+    std::lock_guard guard(lock_);
+    mode_ = binary ? Binary : Ascii;
+}
+
+char ZELFTP::TransferMode(int binary) const {
+    if (binary < 0) return mode_ == Ascii ? Ascii : Binary;
+    return binary != 0 ? Binary : Ascii;
+}
+
+bool ZELFTP::Chdir(const std::string& path) {
+    std::lock_guard guard(lock_);
+    return connection_ != nullptr && library_.FtpChdir != nullptr && library_.FtpChdir(path.c_str(), connection_) != 0;
+}
+
+std::string ZELFTP::Pwd() {
+    std::lock_guard guard(lock_);
+    char path[PwdBufferSize] = {};
+    if (connection_ == nullptr || library_.FtpPwd == nullptr || library_.FtpPwd(path, sizeof path, connection_) == 0)
+        return {};
+    path[sizeof path - 1] = '\0';
+    return path;
+}
+
+bool ZELFTP::Get(const std::string& local, const std::string& remote, int binary) {
+    std::lock_guard guard(lock_);
+    return connection_ != nullptr && library_.FtpGet != nullptr &&
+           library_.FtpGet(local.c_str(), remote.c_str(), TransferMode(binary), connection_) != 0;
+}
+
+bool ZELFTP::Put(const std::string& local, const std::string& remote, int binary) {
+    std::lock_guard guard(lock_);
+    return connection_ != nullptr && library_.FtpPut != nullptr &&
+           library_.FtpPut(local.c_str(), remote.c_str(), TransferMode(binary), connection_) != 0;
+}
+
+int32_t ZELFTP::Size(const std::string& path) {
+    std::lock_guard guard(lock_);
+    unsigned int size = 0;
+    if (connection_ == nullptr || library_.FtpSize == nullptr ||
+        library_.FtpSize(path.c_str(), &size, TransferMode(-1), connection_) == 0)
+        return -1;
+    return int32_t(size);
+}
+
+bool ZELFTP::Delete(const std::string& path) {
+    std::lock_guard guard(lock_);
+    return connection_ != nullptr && library_.FtpDelete != nullptr &&
+           library_.FtpDelete(path.c_str(), connection_) != 0;
+}
+
+bool ZELFTP::Rename(const std::string& from, const std::string& to) {
+    std::lock_guard guard(lock_);
+    return connection_ != nullptr && library_.FtpRename != nullptr &&
+           library_.FtpRename(from.c_str(), to.c_str(), connection_) != 0;
+}
+
+bool ZELFTP::Mkdir(const std::string& path) {
+    std::lock_guard guard(lock_);
+    return connection_ != nullptr && library_.FtpMkdir != nullptr && library_.FtpMkdir(path.c_str(), connection_) != 0;
+}
+
+bool ZELFTP::Rmdir(const std::string& path) {
+    std::lock_guard guard(lock_);
+    return connection_ != nullptr && library_.FtpRmdir != nullptr && library_.FtpRmdir(path.c_str(), connection_) != 0;
+}
+
+bool ZELFTP::Dir(const std::string& local, const std::string& remote) {
+    std::lock_guard guard(lock_);
+    return connection_ != nullptr && library_.FtpDir != nullptr &&
+           library_.FtpDir(local.c_str(), remote.empty() ? nullptr : remote.c_str(), connection_) != 0;
+}
+
+// ---------------------------------------------------------------- the list
+
+ZELFTPFactory& ZELFTPFactory::Instance() {
+    static ZELFTPFactory instance;
+    return instance;
+}
+
+int32_t ZELFTPFactory::Create(std::shared_ptr<ZELFTP>& session) {
+    session = std::make_shared<ZELFTP>(ZELFTPLibFunctions::Instance());
+    std::lock_guard guard(lock_);
+    sessions_.push_back(session);
+    return int32_t(sessions_.size()) - 1;
+}
+
+std::shared_ptr<ZELFTP> ZELFTPFactory::Get(int32_t handle) {
+    std::lock_guard guard(lock_);
+    if (handle < 0 || size_t(handle) >= sessions_.size()) return nullptr;
+    return sessions_[size_t(handle)];
+}
+
+void ZELFTPFactory::Remove(int32_t handle) {
+    std::shared_ptr<ZELFTP> session;
+    {
+        std::lock_guard guard(lock_);
+        if (handle < 0 || size_t(handle) >= sessions_.size()) return;
+        session = sessions_[size_t(handle)];
+        sessions_.erase(sessions_.begin() + handle);
+    }
+    // Quit outside the list's lock: the server's answer may take a while.
+    session->Disconnect();
+}
+
+void ZELFTPFactory::Remove(const std::shared_ptr<ZELFTP>& session) {
+    {
+        std::lock_guard guard(lock_);
+        std::erase(sessions_, session);
+    }
+    session->Disconnect();
+}
+
+int32_t ZELFTPFactory::Count() {
+    std::lock_guard guard(lock_);
+    return int32_t(sessions_.size());
+}
