@@ -36,9 +36,7 @@ ZELFTPLibFunctions::ZELFTPLibFunctions() {
     bind(FtpMkdir, "FtpMkdir");
     bind(FtpRmdir, "FtpRmdir");
     bind(FtpDir, "FtpDir");
-    // The library's debug output would echo the commands it sends, the
-    // password among them: it stays off.
-    if (auto* debug = static_cast<int*>(library->Symbol("ftplib_debug"))) *debug = 0;
+    debugLevel = static_cast<int*>(library->Symbol("ftplib_debug"));
 }
 
 const ZELFTPLibFunctions& ZELFTPLibFunctions::Instance() {
@@ -73,6 +71,8 @@ void ZELFTP::Disconnect() {
 
 bool ZELFTP::Login(const std::string& user, const std::string& password) {
     std::lock_guard guard(lock_);
+    // Whoever turned the library's debug output on, it never echoes a password.
+    if (library_.debugLevel != nullptr) *library_.debugLevel = 0;
     loggedIn_ = connection_ != nullptr && library_.FtpLogin != nullptr &&
                 library_.FtpLogin(user.c_str(), password.c_str(), connection_) != 0;
     return loggedIn_;

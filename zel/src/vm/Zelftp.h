@@ -44,6 +44,9 @@ struct ZELFTPLibFunctions {
     int (*FtpMkdir)(const char* path, Connection connection) = nullptr;
     int (*FtpRmdir)(const char* path, Connection connection) = nullptr;
     int (*FtpDir)(const char* output, const char* path, Connection connection) = nullptr;
+    // The library's debug level: above 0 it writes the commands it sends,
+    // the password among them, to the standard error stream.
+    int* debugLevel = nullptr;
 
 private:
     ZELFTPLibFunctions();
