@@ -123,11 +123,13 @@ ZELoracle& ZELoracle::Instance() {
 
 const ZELociLibrary* ZELoracle::Library(const std::string& client, const std::string& embedded) {
     std::lock_guard guard(librariesLock_);
+    // A name is tried once: every keyword asks, and a missing library is not
+    // looked for again on each call.
     for (const std::string& name : {client, embedded}) {
         if (name.empty()) continue;
-        auto& loaded = libraries_[name];
-        if (!loaded) loaded = ZELociLibrary::Load(name);
-        if (loaded) return loaded.get();
+        auto [entry, first] = libraries_.try_emplace(name);
+        if (first) entry->second = ZELociLibrary::Load(name);
+        if (entry->second) return entry->second.get();
     }
     return nullptr;
 }

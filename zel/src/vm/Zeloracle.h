@@ -97,8 +97,8 @@ public:
     static ZELoracle& Instance();
 
     // The client library for a host's settings: the named client library when
-    // it loads, else the embedded one; null when neither does. Libraries stay
-    // loaded once loaded.
+    // it loads, else the embedded one; null when neither does. Each name is
+    // tried once per process; a loaded library stays loaded.
     const ZELociLibrary* Library(const std::string& client, const std::string& embedded);
 
     // Takes the first free slot (1..32) for a connection through `library`
@@ -152,6 +152,7 @@ private:
     static int32_t Release(Connection& c);
 
     std::mutex librariesLock_;
+    // By name; null for a name that did not load.
     std::map<std::string, std::unique_ptr<ZELociLibrary>> libraries_;
     platform::RecursiveLock slotsLock_;
     std::array<std::shared_ptr<Connection>, MaxConnections + 1> slots_;
