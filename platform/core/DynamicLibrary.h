@@ -11,7 +11,9 @@ class DynamicLibrary {
 public:
     // The library of that name or path, or null when the loader cannot find
     // or load it. A bare name (no '/') is looked for in the folder of the
-    // running executable first, then where the system loader looks.
+    // running executable first, then in the folders the loader searches for
+    // the executable's own libraries (its run path first), then as the
+    // system loader finds it.
     static std::unique_ptr<DynamicLibrary> Open(const std::string& name);
 
     ~DynamicLibrary();
