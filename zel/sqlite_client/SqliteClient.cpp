@@ -525,8 +525,10 @@ ZELSQLITE_EXPORT Status OCIStmtExecute(void* serviceContext, void* statement, vo
             return b->name.empty() ? int(b->position) == i : PlaceholderIndex(s->compiled, b->name) == i;
         });
         if (!bound) {
+            // The name belongs to the compiled statement: read it before that goes.
+            const std::string message = std::string("not all variables bound") + (name ? ": " : "") + (name ? name : "");
             s->Finalize();
-            return Fail(error, NotAllBound, std::string("not all variables bound") + (name ? ": " : "") + (name ? name : ""));
+            return Fail(error, NotAllBound, message);
         }
     }
     if (!sqlite3_stmt_readonly(s->compiled) && !BeginIfNeeded(db)) {
