@@ -215,12 +215,13 @@ int32_t ZELoracle::Logon(int32_t slot, const ZELstring& user, const ZELstring& p
          c->Step(l.DescriptorAlloc(c->environment, &c->enqueueProperties, zeloci::DescriptorMessageProperties, 0,
                                    nullptr));
     if (!ok) return ClientFailed;
-    // The logon hands back a service context of its own; the one allocated
-    // above is freed rather than lost.
+    // The logon hands back a service context of its own, and a failed one
+    // none: the one allocated above is freed rather than lost.
     void* allocated = c->serviceContext;
     ok = c->Step(l.Logon(c->environment, c->error, &c->serviceContext, Bytes(user), uint32_t(user.Length()),
                          Bytes(password), uint32_t(password.Length()), Bytes(connect), uint32_t(connect.Length())));
-    if (c->serviceContext != allocated && allocated != nullptr) l.HandleFree(allocated, zeloci::HandleServiceContext);
+    if (allocated != nullptr && (!ok || c->serviceContext != allocated))
+        l.HandleFree(allocated, zeloci::HandleServiceContext);
     if (!ok) c->serviceContext = nullptr;
     return ok ? Ok : ClientFailed;
 }
