@@ -9,16 +9,8 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 namespace {
-
-std::string Contents(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 class FtpKeywords : public ::testing::Test {
 protected:
@@ -102,9 +94,9 @@ TEST_F(FtpKeywords, SessionWorksTheServersFiles) {
               "again FALSE\n"
               "after quit |FALSE\n");
     EXPECT_TRUE(host.ErrorCodes().empty()) << "the FTP keywords never raise the error flag";
-    EXPECT_EQ(Contents(local + "/back.bin"), binary);
-    EXPECT_EQ(Contents(local + "/back.txt"), "one\ntwo\n");
-    EXPECT_NE(Contents(local + "/listing.txt").find("renamed.txt"), std::string::npos);
+    EXPECT_EQ(ReadWholeFile(local + "/back.bin"), binary);
+    EXPECT_EQ(ReadWholeFile(local + "/back.txt"), "one\ntwo\n");
+    EXPECT_NE(ReadWholeFile(local + "/listing.txt").find("renamed.txt"), std::string::npos);
     EXPECT_FALSE(std::filesystem::exists(root + "/incoming"));
 }
 
@@ -164,8 +156,8 @@ TEST_F(FtpKeywords, CommandInjectionRefusedAndPasswordNeverEchoed) {
     *debug = 0;
     ASSERT_TRUE(ran) << host.transcript;
     EXPECT_EQ(host.transcript, "login TRUE\nmkdir FALSE\nrename FALSE\nuser FALSE\nsize -1\n");
-    EXPECT_EQ(Contents(root + "/victim.txt"), "keep me");
-    EXPECT_EQ(Contents(errors).find("s3cret"), std::string::npos) << Contents(errors);
+    EXPECT_EQ(ReadWholeFile(root + "/victim.txt"), "keep me");
+    EXPECT_EQ(ReadWholeFile(errors).find("s3cret"), std::string::npos) << ReadWholeFile(errors);
 }
 
 // A server that goes away mid-session gives failures, not a hang.
