@@ -116,9 +116,12 @@ struct ZELoracle::Connection {
     }
 };
 
+// Never destroyed: connections a script left open stay with the process to
+// its end, and the client's end of a session (a logoff commits) is never run
+// for them from an exit handler; their uncommitted work is not kept.
 ZELoracle& ZELoracle::Instance() {
-    static ZELoracle instance;
-    return instance;
+    static ZELoracle* const instance = new ZELoracle();
+    return *instance;
 }
 
 const ZELociLibrary* ZELoracle::Library(const std::string& client, const std::string& embedded) {
