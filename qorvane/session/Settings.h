@@ -38,6 +38,10 @@ struct QorvaneSettings {
     int32_t lastUpgradeCheck = 0;  // yyyymmdd
     bool runSilent = false;
     bool exeOnDblClick = false;
+    // The database client library the SQL keywords load by name (a bare name
+    // is looked for beside the program, then where the loader looks); the
+    // embedded SQLite client serves when it does not load. Read only.
+    std::string databaseClient = "libclntsh.so";
 
     // [HELP]
     std::string userManualWeb, userManualLocal, languageGuideWeb, languageGuideLocal;

@@ -41,6 +41,7 @@ TEST_F(SettingsFolders, QorvaneIniDefaultsAndReadingRules) {
                                               "bufferlines=lots\n"
                                               "terminalfont=Courier10\n"
                                               "hintTimeout=30\n"
+                                              "databaseclient=/opt/client/lib/libclntsh.so.19.1\n"
                                               "[ACTIONS]\n"
                                               "altgfilename=MachineDataDirectory\\Qorvane\\Kagenerl.cmd\n"
                                               "bnumfilename=\"/opt/scripts/my \"bnum\".cmd\"\n"
@@ -58,6 +59,7 @@ TEST_F(SettingsFolders, QorvaneIniDefaultsAndReadingRules) {
     EXPECT_EQ(s.bufferLines, 1000) << "a value that is no number reads as the default";
     EXPECT_EQ(s.terminalFont, session::kFontCourier10);
     EXPECT_EQ(s.hintTimeout, 30);
+    EXPECT_EQ(s.databaseClient, "/opt/client/lib/libclntsh.so.19.1");
     EXPECT_TRUE(s.defaultCheckState);
     EXPECT_TRUE(s.startQorshare);
     EXPECT_EQ(s.altgFileName, "\"" + Machine() + "/Kagenerl.cmd\"") << "an old default that names the folder";
