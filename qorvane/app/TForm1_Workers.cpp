@@ -69,6 +69,7 @@ void TForm1::StartWorkers() {
         w.scriptHost->SearchPaths[i + 1] = settings_.searchPaths[i].c_str();
     }
     w.scriptHost->SetEditorCommand(settings_.defaultEditor);
+    w.scriptHost->DatabaseClient = settings_.databaseClient;
     w.scriptPort = std::make_unique<ScriptHostPort>(*w.scriptHost);
     SetScriptPort(w.scriptPort.get());
     PauseScript = [&w] { w.scriptHost->Pause(); };
