@@ -20,7 +20,7 @@
 
 namespace {
 
-constexpr size_t kSpecificationFields = 9;
+constexpr size_t kLayoutFields = 9;
 
 int32_t DecimalOrZero(const std::string& text) {
     int32_t value = 0;
@@ -34,16 +34,16 @@ int32_t DecimalOrZero(const std::string& text) {
 
 }  // namespace
 
-DialogRequest ParseDialogRequest(const std::string& specification, const std::array<std::string, 4>& initialTexts) {
+DialogRequest ParseDialogRequest(const std::string& layout, const std::array<std::string, 4>& initialTexts) {
     std::vector<std::string> fields;
     size_t start = 0;
-    while (fields.size() < kSpecificationFields) {
-        const size_t end = specification.find('^', start);
-        fields.push_back(specification.substr(start, end == std::string::npos ? std::string::npos : end - start));
+    while (fields.size() < kLayoutFields) {
+        const size_t end = layout.find('^', start);
+        fields.push_back(layout.substr(start, end == std::string::npos ? std::string::npos : end - start));
         if (end == std::string::npos) break;
         start = end + 1;
     }
-    fields.resize(kSpecificationFields);
+    fields.resize(kLayoutFields);
 
     DialogRequest request;
     request.replyType = DecimalOrZero(fields[0]);

@@ -1,6 +1,6 @@
 // The communications program's DIALOG box: a titled form of up to four entry
 // fields with an optional countdown. The request's first attribute is a
-// specification of nine fields separated by "^": the reply message type,
+// layout text of nine fields separated by "^": the reply message type,
 // the time-out in seconds (0 or less: none), "Y" for modal, the title, the
 // main prompt and the prompts of fields 1 to 4; attributes 1 to 4 are the
 // fields' initial texts. When the form closes, OnClosed receives the answer:
@@ -31,9 +31,9 @@ struct DialogRequest {
     std::array<std::string, 4> initialTexts;
 };
 
-// Reads a specification; missing fields (fewer separators) are empty and
+// Reads a layout text; missing fields (fewer separators) are empty and
 // numbers that are not decimal or do not fit read as 0.
-DialogRequest ParseDialogRequest(const std::string& specification, const std::array<std::string, 4>& initialTexts);
+DialogRequest ParseDialogRequest(const std::string& layout, const std::array<std::string, 4>& initialTexts);
 
 struct DialogAnswer {
     int32_t replyType = 0;

@@ -76,8 +76,9 @@ public:
     // script it belongs to.
     bool ScriptFileOf(const ZELstring& name, ZELstring& script);
 
-    // A new engine of the kind in place of the current one, which is deleted
-    // under the engine lock. False, with the engine kept, when the program
+    // Makes a fresh engine of the given kind the host's engine and deletes
+    // the old one under the engine lock, so no GUI-side call can reach an
+    // engine being deleted. False, with the engine kept, when the program
     // has no engine of the kind or the engine is loading or running.
     bool ReplaceEngine(int32_t kind);
     int32_t EngineKind() const { return engineKind_; }

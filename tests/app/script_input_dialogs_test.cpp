@@ -125,7 +125,7 @@ TEST_F(ScriptInputDialogsTest, PromptAnswersByButtonKeyAndCloseBox) {
 
 const std::array<std::string, 4> kInitial = {"one", "two", "three", "four"};
 
-TEST(DialogSpecification, ReadsNineFieldsAndToleratesMissingOnes) {
+TEST(DialogLayoutText, ReadsNineFieldsAndToleratesMissingOnes) {
     DialogRequest r = ParseDialogRequest("77^3^Y^Title^Main^A^*B^^D", kInitial);
     EXPECT_EQ(r.replyType, 77);
     EXPECT_EQ(r.timeoutSeconds, 3);
