@@ -2,10 +2,12 @@
 
 #include "bus/MessageCatalogue.h"
 #include "bus/MessageQueue.h"
+#include "hosts/DirectoryLookup.h"
 #include "streams/QORstream_serial.h"
 #include "streams/QORstream_telnet.h"
 #include "TVelmundIniFile.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -71,6 +73,15 @@ void qorcommszel::WriteIni(const std::string& file) {
     platform::TVelmundIniFile::Update(file, [&](platform::TVelmundIniFile& ini) { ini.WriteString(section, key, value); });
 }
 
+bool qorcommszel::SearchDirectory(int32_t count) {
+    const std::string credentials = count > 3 ? Registers[3].c_str() : "";
+    const DirectoryAnswer answer = LookUpDirectory(Registers[0].c_str(), Registers[1].c_str(), Registers[2].c_str(),
+                                                   credentials);
+    Registers[0].SetBytes(answer.text.data(), int32_t(std::min(answer.text.size(), size_t(ZELstring::MaxLength))));
+    Registers[1].SetBytes(answer.value.data(), int32_t(std::min(answer.value.size(), size_t(ZELstring::MaxLength))));
+    return answer.found;
+}
+
 void qorcommszel::GetShared() {
     ZELstring value, value2;
     if (shared_->Get(Registers[0], value, value2)) {
@@ -89,7 +100,7 @@ void qorcommszel::SetShared() {
         Registers[1] = "FAILED";
 }
 
-bool qorcommszel::HostRequest(int32_t group, const ZELstring& keyword, int32_t) {
+bool qorcommszel::HostRequest(int32_t group, const ZELstring& keyword, int32_t count) {
     if (group != kHostCallGroup) {
         Registers[0] = "FAILED";
         return false;
@@ -113,9 +124,7 @@ bool qorcommszel::HostRequest(int32_t group, const ZELstring& keyword, int32_t) 
     } else if (name == "SETSHARED") {
         SetShared();
     } else if (name == "LDAPSEARCH") {
-        Registers[0] = "LDAP session Initialise Failed";
-        Registers[1] = "";
-        return false;
+        return SearchDirectory(count);
     } else {
         Registers[0] = "FAILED";
         return false;

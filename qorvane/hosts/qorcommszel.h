@@ -15,8 +15,9 @@
 //   SETSESSIONINIINFO
 //   GETSHARED r0 key            found: r0 "OK", r1 value, r2 value2; else r1 "BADKEY"
 //   SETSHARED r0 key, r1 value, r2 value2     stored: r0 "OK"; else r1 "FAILED"
-//   LDAPSEARCH                  r0 the error text, r1 empty: no directory
-//                               client is built in
+//   LDAPSEARCH r0 server, r1 entry name, r2 attribute, [r3 "user:password"]
+//                               found: r0 "OK", r1 the attribute's first
+//                               value; else r0 the error text, r1 empty
 // Any other name or kind: r0 "FAILED", false.
 #pragma once
 
@@ -73,6 +74,8 @@ private:
     void PostText(int32_t type, const ZELstring& text);
     void ReadIni(const std::string& file);
     void WriteIni(const std::string& file);
+    // LDAPSEARCH: count is the number of registers the call gives.
+    bool SearchDirectory(int32_t count);
     void GetShared();
     void SetShared();
 

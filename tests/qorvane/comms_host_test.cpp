@@ -1,5 +1,6 @@
 // The communications host on its own: its host calls, its output and debug
 // lines, and the shared table, private or in a block another process holds.
+#include "DirectoryServer.h"
 #include "MainStandIn.h"
 #include "TempFolder.h"
 
@@ -217,4 +218,41 @@ TEST(CommsHost, ABlockOthersMayUseIsNotOpened) {
     EXPECT_FALSE(rig.host->SharedTable().IsShared());
     ASSERT_TRUE(rig.Call("SETSHARED", {"A", "1", ""}));
     EXPECT_EQ(platform::ReadInt32LE(keeper.block->Data()), 0);  // nothing went into the block
+}
+
+// LDAPSEARCH against a real directory server: the attribute's first value,
+// bound anonymously or with the credentials given, and each failure's text.
+TEST(CommsHost, DirectoryLookUpReadsOneAttributeOfOneEntry) {
+    DirectoryServer directory(
+        "dn: cn=exchange1,dc=qorvane,dc=test\nobjectClass: device\ncn: exchange1\n"
+        "description: 10.1.2.3\ndescription: second value\n");
+    const std::string entry = "cn=exchange1,dc=qorvane,dc=test";
+    const std::string admin = std::string(DirectoryServer::kAdmin) + ":" + DirectoryServer::kAdminPassword;
+    struct Case {
+        std::vector<std::string> registers;
+        bool found;
+        std::string r0, r1;
+    };
+    const std::string server = directory.Address();
+    const std::vector<Case> cases = {
+        {{server, entry, "description"}, true, "OK", "10.1.2.3"},
+        {{server, entry, "description", admin}, true, "OK", "10.1.2.3"},
+        // A user or password of 0 binds anonymously.
+        {{server, entry, "description", "0:whatever"}, true, "OK", "10.1.2.3"},
+        {{server, entry, "description", std::string(DirectoryServer::kAdmin) + ":wrong"}, false,
+         "Binding to Server Failed(ldap_simple_bind_s): Invalid credentials", ""},
+        {{server, entry, "seeAlso"}, false, "LDAP Error - Value not found", ""},
+        {{server, "cn=missing,dc=qorvane,dc=test", "description"}, false,
+         "Search Failed (ldap_search_ext_s): No such object", ""},
+        {{"127.0.0.1:" + std::to_string(DirectoryServer::FreePort()), entry, "description"}, false,
+         "Binding to Server Failed(ldap_simple_bind_s): Can't contact LDAP server", ""},
+    };
+    HostRig rig;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.registers[0] + " " + c.registers[2] + (c.registers.size() > 3 ? " " + c.registers[3] : ""));
+        rig.host->Registers[1] = "left over";
+        EXPECT_EQ(rig.Call("LDAPSEARCH", c.registers), c.found);
+        EXPECT_EQ(rig.R(0), c.r0);
+        EXPECT_EQ(rig.R(1), c.r1);
+    }
 }
