@@ -58,10 +58,12 @@ std::string ReadAll(const std::string& file) {
 
 // Every keyword request that the catalogue forwards with a completion gets
 // exactly that completion, in order; a request forwarded and answered at
-// once gets none. Not connected, each one fails or succeeds at once.
+// once gets none. Not connected, each one fails or succeeds at once (the
+// connect is given a port nobody listens on, so it asks nobody for one).
 TEST(CommsCompletions, EachRequestGetsExactlyOneCompletionOfItsNumber) {
     CommsRig rig;
     ASSERT_TRUE(rig.Start());
+    rig.main.Forget();  // the start-up's mode notice is not an answer
     std::vector<int32_t> expected;
     int32_t forwarded = 0;
     for (int32_t number = msg::Main::KwLogon; number <= msg::Main::KwLegacyMenu; ++number) {
@@ -69,7 +71,9 @@ TEST(CommsCompletions, EachRequestGetsExactlyOneCompletionOfItsNumber) {
         if (route == nullptr || (number >= msg::Main::AutoRun && number <= msg::Main::AutoChangeSession)) continue;
         if (route->handling == msg::Handling::ForwardWithCompletion) {
             SCOPED_TRACE(number);
-            rig.main.Request(number, {}, 10000);
+            rig.main.Request(number, number == msg::Main::KwConnect ? std::vector<std::string>{"127.0.0.1:1"}
+                                                                     : std::vector<std::string>{},
+                             10000);
             expected.push_back(route->completion);
             ASSERT_EQ(CompletionsSeen(rig.main), expected);
         } else if (route->handling == msg::Handling::ForwardAnswered) {
@@ -143,7 +147,7 @@ TEST(CommsFailures, TheEndRequestEndsTheRunWhileWaitingOnASilentPeer) {
 
 // A reset (from the connection menu or an automation client) ends the wait
 // in progress: the request fails, the program goes on serving.
-TEST(CommsFailures, AResetEndsTheWaitInProgress) {
+TEST(CommsFailures, AResetEndsTheWaitInProgressAndDisconnects) {
     TelnetTestServer peer;
     peer.SetHandler([](TelnetTestServer& server, std::string_view chunk) {
         if (chunk.empty()) server.SendData("\r\n<");
@@ -161,7 +165,10 @@ TEST(CommsFailures, AResetEndsTheWaitInProgress) {
     EXPECT_FALSE(answer.ok);
     EXPECT_NE(answer.error, 0);
     EXPECT_EQ(rig.main.Count(msg::Main::WaitForDone), 1);
-    EXPECT_TRUE(rig.main.Request(msg::Main::KwSend, {"still here\r\n"}).ok);
+    // The reset also closes the connection and leaves nothing of it.
+    EXPECT_TRUE(WaitDisconnected(rig.main));
+    EXPECT_TRUE(peer.WaitClientClosed(CommsRig::kWaitMs));
+    EXPECT_FALSE(rig.main.Request(msg::Main::KwSend, {"still here\r\n"}).ok);
     EXPECT_TRUE(rig.Stop());
 }
 

@@ -13,8 +13,8 @@ TEST(CommsStart, PostsItsNoticesThenReadyOnceAndEndsOnTheEndRequest) {
     auto& main = rig.main;
     EXPECT_EQ(main.Count(msg::Main::CommsProgramMissing), 0);
     EXPECT_EQ(main.Count(msg::Main::CommsVersion), 1);
-    EXPECT_GE(main.Count(msg::Main::ModeList), 3);  // the built-in modes
-    EXPECT_EQ(main.Count(msg::Main::ModeNotice), 1);
+    EXPECT_GE(main.Count(msg::Main::ModeNotice), 3);  // one menu item per built-in mode
+    EXPECT_EQ(main.Count(msg::Main::ModeSet), 1);     // the current mode
     EXPECT_EQ(main.Count(msg::Main::DestinationNotice), 1);
     EXPECT_GE(main.Count(msg::Main::StatusText), 1);
 
