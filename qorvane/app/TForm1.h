@@ -7,6 +7,7 @@
 
 #include <QMainWindow>
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <exception>
@@ -20,6 +21,9 @@
 #include "session/Settings.h"
 
 class MessageController;
+class QAction;
+class QActionGroup;
+class QMenu;
 class MessageQueue;
 class QScrollArea;
 class QTabWidget;
@@ -150,6 +154,39 @@ public:
     // Fired when an automation job completes (job, result, error).
     std::function<void(void* server, int32_t job, int32_t result, int32_t error)> OnJobCompleted;
 
+    // --- connection commands: the Actions and Mode menus (TForm1_Connection.cpp) ---
+    // The five connection operations as the Actions menu does them: a new
+    // message of the COMM code, nothing awaited (a script's or automation
+    // client's request goes on by its route, TForm1_Forwarding.cpp). The
+    // result of the post.
+    bool ConnectCmd();
+    bool DisconnectCmd();
+    bool LogonCmd();
+    bool LogoffCmd();
+    bool SendBreakCmd();
+    // A Reconnect entry "destination - mode": COMM 47 when the mode is in
+    // the Mode menu, else the entry is dropped and the operator told.
+    void ReconnectClick(QAction* item);
+    // The [ACTIONS] scripts, run as a command line (the Kavane ones in the
+    // Kavane compatibility mode).
+    void GeneralUtilities1Click();
+    void BNumberAnalysis1Click();
+    // Asks, then COMM 38.
+    void ResetQorvane1Click();
+    // COMM 11 with the clicked mode item's caption.
+    void ModeSubItemClick(QAction* item);
+
+    QMenu* Actions1 = nullptr;
+    QAction *Connect1 = nullptr, *Disconnect1 = nullptr, *Logon1 = nullptr, *Logoff1 = nullptr;
+    QAction *SendBreak1 = nullptr, *GeneralUtilities1 = nullptr, *BNumberAnalysis1 = nullptr;
+    QAction* ResetQorvane1 = nullptr;
+    QMenu* Reconnect1 = nullptr;
+    std::array<QAction*, 10> ReconnectItems{};  // data: the entry's list index
+    QMenu* Mode1 = nullptr;                      // items' data: the mode name
+    std::string currentMode;                     // as the communications program last set it
+    bool showActionScript = false;               // a utility script shows its file in the editor
+    bool actionScriptStarted = false;
+
 protected:
     bool event(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -202,6 +239,20 @@ private:
     void ReleaseWorkers();
     // A box for a worker thread: shown later by the GUI thread, never waited for.
     std::function<void(const std::string& text, const std::string& caption)> QueuedBox();
+
+    // Connection commands (TForm1_Connection.cpp).
+    void BuildConnectionMenus();
+    bool PostNewToComm(int32_t commCode);
+    void RefreshReconnectItems();
+    void AddReconnectEntry(const std::string& destinationName, const std::string& mode);
+    void RunActionScript(const std::string& zelPath, const std::string& kavanePath);
+    QAction* NewModeItem(QMenu* menu, const std::string& caption, const std::string& hint);
+    QAction* FindModeItem(const std::string& caption) const;
+    void AddModeItem(ZELmessage& message);
+    void AddModeSubItem(ZELmessage& message);
+    void OperatingModeChanged(ZELmessage& message);
+    QActionGroup* modeGroup_ = nullptr;
+    QAction* checkedModeItem_ = nullptr;
 
     // Start-up steps (TForm1_Startup.cpp).
     void BuildWindow();

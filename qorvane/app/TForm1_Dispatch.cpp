@@ -81,6 +81,8 @@ void TForm1::HandleMainMessage(ZELmessage*& message) {
         if (OnCommsReady) OnCommsReady();
         return;
     case Main::ScriptDialogBox: ShowScriptDialog(m); return;
+    case Main::ModeNotice: AddModeItem(m); return;
+    case Main::ModeList: AddModeSubItem(m); return;
     case Main::AddAppMessage:
         if (script_ != nullptr) script_->Host().AddMessage(GetInt(m, 0), GetText(m, 1).c_str());
         return;
@@ -177,10 +179,9 @@ void TForm1::CompleteRequest(ZELmessage& message) {
     const CompletionRule* rule = FindCompletion(message.Type);
     if (rule->takesFocus) Kelm->setFocus();
     if (message.Type == Main::ConnectDone) {
-        const std::string name = GetText(message, kFirstResultCell);
-        const std::string mode = GetText(message, kSecondResultCell);
-        if (!name.empty() && !mode.empty()) sessionSettings_.reconnect.Add(name + " - " + mode);
+        AddReconnectEntry(GetText(message, kFirstResultCell), GetText(message, kSecondResultCell));
     }
+    if (message.Type == Main::ModeSet) OperatingModeChanged(message);
     const int32_t result = GetInt(message, kResultCell);
     const int32_t error = GetInt(message, kErrorCell);
     if (pendingAutoReply_ != 0 && message.Type == pendingAutoReply_) CompleteAutoJob(result, error);

@@ -92,6 +92,7 @@ void TForm1::BuildWindow() {
     dlgComSettingsForm = new TdlgComSettingsForm(this);
     dlgComSettingsForm->SetBus(mainQueue_);
     CreateDialogs();
+    BuildConnectionMenus();
     qApp->installEventFilter(this);
     // The editor's paste command follows the clipboard.
     connect(QApplication::clipboard(), &QClipboard::dataChanged, this, [this] { ClipboardChanged(); });
@@ -164,6 +165,7 @@ int32_t TForm1::StartUp(const session::CommandLine& commandLine) {
 
     sessionSettings_ = session::ReadSessionSettings(platform::TVelmundIniFile(session_->GetIniFileName()), 400);
     captureLogName = sessionSettings_.logFileName;
+    RefreshReconnectItems();
     Kelm->SetHideMark(sessionSettings_.hideMark);
     resize(sessionSettings_.width, sessionSettings_.height);
     SetBaseCaption(session_->GetCaption());
