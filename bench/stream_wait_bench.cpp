@@ -45,11 +45,17 @@ const std::string& PrintoutFile() {
     return path;
 }
 
-// A stream over a file: everything not yet read is waiting; at the end the
-// peer has closed and the status turns negative.
+// A stream over a file: everything not yet read is waiting, as in a stream
+// whose ring buffer holds it; at the end the peer has closed and the status
+// turns negative. The size is taken once, so asking what is waiting costs no
+// system call (as it costs none for a stream's buffer).
 class FileStream : public ZELbasestream {
 public:
-    explicit FileStream(const char* path) : fd_(::open(path, O_RDONLY)) { setstatus(fd_ >= 0 ? 0 : -1); }
+    explicit FileStream(const char* path) : fd_(::open(path, O_RDONLY)) {
+        struct stat info{};
+        if (fd_ >= 0 && ::fstat(fd_, &info) == 0) left_ = info.st_size;
+        setstatus(fd_ >= 0 ? 0 : -1);
+    }
     ~FileStream() override {
         if (fd_ >= 0) ::close(fd_);
     }
@@ -59,19 +65,20 @@ public:
             setstatus(-1);
             return -1;
         }
+        --left_;
         *out = byte;
         return 1;
     }
-    int32_t read(void* buffer, int32_t max) override { return int32_t(::read(fd_, buffer, size_t(max))); }
-    int32_t available() override {
-        struct stat info{};
-        if (::fstat(fd_, &info) != 0) return -1;
-        const off_t at = ::lseek(fd_, 0, SEEK_CUR);
-        return int32_t(info.st_size - at);
+    int32_t read(void* buffer, int32_t max) override {
+        const ssize_t got = ::read(fd_, buffer, size_t(max));
+        if (got > 0) left_ -= got;
+        return int32_t(got);
     }
+    int32_t available() override { return fd_ >= 0 ? int32_t(left_) : -1; }
 
 private:
     int fd_;
+    off_t left_ = 0;
 };
 
 class FileHost : public ZEL {

@@ -163,7 +163,7 @@ TEST(ZELpatternengine, BlocksMatchAsSingleBytesDo) {
             if (single.Feed(uint8_t(data[i]), start)) expected.emplace_back(int32_t(i + 1), start);
         const auto* bytes = reinterpret_cast<const uint8_t*>(data.data());
         for (int32_t at = 0, n = int32_t(data.size()); at < n;) {
-            const int32_t piece = std::min(n - at, 1 + int32_t(random() % 40));
+            const int32_t piece = std::min(n - at, 1 + int32_t(random() % 80));
             const int32_t completed = blocks.FeedBlock(bytes + at, piece, start);
             if (completed == 0) {
                 at += piece;

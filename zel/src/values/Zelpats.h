@@ -64,8 +64,11 @@ private:
     bool BuildDeterministic(const Program& program, bool caseSensitive);
     void BuildPositional(const Program& program, bool caseSensitive);
     void Clear();
-    // Notes the bytes that take the engine out of its start state.
+    // Notes the bytes that take the engine out of its start state, and the
+    // bytes after them that keep it out.
     void FindWakeBytes();
+    void FindFollowBytes();
+    bool Follows(uint8_t byte) const;
     // The number of bytes at the front on which the start state stays.
     int32_t IdleRun(const uint8_t* bytes, int32_t n) const;
 
@@ -86,6 +89,14 @@ private:
     // them (wakeCount_), else 0 and the table is asked byte by byte.
     uint8_t wake_[2] = {};
     int32_t wakeCount_ = 0;
+    // The bytes that, after a wake byte, keep the engine out of its start
+    // state, when there are at most four of them (followCount_; 0 when the
+    // pair test is not used). A wake byte followed by any other byte leaves
+    // the engine in its start state, so the pair can be passed over. Host
+    // output is full of a pattern's first letter ("E" of "END" in every
+    // "STATE"); its first two letters together are rare.
+    uint8_t follow_[4] = {};
+    int32_t followCount_ = 0;
 };
 
 // A set of alternative patterns matched together; alternatives are numbered
@@ -137,10 +148,6 @@ public:
     // Frees the slot (a free one is fine) and returns the handle; -1 outside 1..200.
     int32_t Delete(int32_t handle);
     void Clear();
-    // Notes the bytes that take the engine out of its start state.
-    void FindWakeBytes();
-    // The number of bytes at the front on which the start state stays.
-    int32_t IdleRun(const uint8_t* bytes, int32_t n) const;
 
 private:
     std::unique_ptr<ZELpattern> slots_[Capacity];
