@@ -184,6 +184,7 @@ public:
     std::array<QAction*, 10> ReconnectItems{};  // data: the entry's list index
     QMenu* Mode1 = nullptr;                      // items' data: the mode name
     std::string currentMode;                     // as the communications program last set it
+    int32_t scriptingMode = 0;                   // 0 Auto, 1 Zel only, 2 Kavane compatibility
     bool showActionScript = false;               // a utility script shows its file in the editor
     bool actionScriptStarted = false;
 

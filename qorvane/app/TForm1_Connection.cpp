@@ -127,7 +127,7 @@ void TForm1::RunActionScript(const std::string& zelPath, const std::string& kava
     showActionScript = sessionSettings_.showAltGEtcScriptFiles;
     actionScriptStarted = true;
     ZELmessage* message = bus_->GetMessage(msg::User::RunCommandLine);
-    msg::SetText(*message, 0, commandLine_.scriptingMode == session::kModeKavane6 ? kavanePath : zelPath);
+    msg::SetText(*message, 0, scriptingMode == session::kModeKavane6 ? kavanePath : zelPath);
     if (!bus_->Post(msg::UserQueue, message, true)) bus_->ReleaseMessage(message);
 }
 

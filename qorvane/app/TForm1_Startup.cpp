@@ -120,6 +120,7 @@ void TForm1::OpenSessionLogs() {
 int32_t TForm1::StartUp(const session::CommandLine& commandLine) {
     using platform::AppFolder;
     commandLine_ = commandLine;
+    scriptingMode = commandLine.scriptingMode;
     const auto plainBox = [this](const std::string& text, const std::string& caption) {
         ShowMessageBox(this, false, text, caption, msgbox::kOk);
     };

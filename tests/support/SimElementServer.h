@@ -13,9 +13,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -95,11 +97,14 @@ private:
         toElement_ = input[1];
         fromElement_ = output[0];
         const int from = fromElement_;
-        relay_ = std::thread([&server, from] {
+        elementStopped_ = std::make_shared<std::atomic<bool>>(false);
+        relay_ = std::thread([&server, from, stopped = elementStopped_] {
             char buffer[4096];
             for (ssize_t n; (n = ::read(from, buffer, sizeof buffer)) > 0;)
                 if (!server.SendData(std::string_view(buffer, size_t(n)))) break;
-            server.Drop();
+            // An element that ended by itself drops its client; one stopped
+            // for the next client leaves that client alone.
+            if (!*stopped) server.Drop();
         });
     }
 
@@ -130,6 +135,7 @@ private:
         std::thread relay;
         {
             std::lock_guard guard(mutex_);
+            if (elementStopped_) *elementStopped_ = true;
             if (pid_ > 0) {
                 ::kill(pid_, SIGKILL);
                 ::waitpid(pid_, nullptr, 0);
@@ -152,6 +158,7 @@ private:
     int toElement_ = -1, fromElement_ = -1;
     int state_ = 0;  // of the telnet command filter, on the server thread
     std::thread relay_;
+    std::shared_ptr<std::atomic<bool>> elementStopped_;
     // Declared last: its thread stops first and calls back into the above.
     TelnetTestServer server_;
 };

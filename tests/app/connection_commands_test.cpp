@@ -1,0 +1,230 @@
+// The Actions and Mode menus of the started window, with the real
+// communications program and the simulated network element: connect (the
+// destination asked in the window's dialog box), log on in the exchange
+// mode, disconnect, reconnect from the Reconnect list; the list's entries
+// whose mode is gone; reset; the utility scripts of the scripting modes.
+#include "app/TForm1.h"
+#include "app/TdlgCustomMsg.h"
+#include "app/TdlgDialogForm.h"
+#include "bus/MessageCatalogue.h"
+#include "bus/MessageCells.h"
+#include "bus/MessageController.h"
+#include "StatusCoolBar/TStatusCoolBar.h"
+
+#include "DialogAnswerer.h"
+#include "GuiTestApp.h"
+#include "SimElementServer.h"
+#include "WindowRig.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class ConnectionCommandsTest : public GuiTest {};
+
+QAction* ModeItem(TForm1& window, const std::string& mode) {
+    for (QAction* item : window.Mode1->actions())
+        if (item->data().toString() == QString::fromStdString(mode)) return item;
+    return nullptr;
+}
+
+std::string ReconnectText(TForm1& window, int i) {
+    return window.ReconnectItems[size_t(i)]->text().replace("&&", "&").toStdString();
+}
+
+// Fills the dialog box the communications program asked for and presses OK.
+bool AnswerDialogBox(TForm1& window, const std::vector<QString>& fields) {
+    TdlgDialogForm& box = *window.dlgDialogForm;
+    if (!WindowRig::WaitUntil([&] { return box.isVisible(); })) return false;
+    for (size_t i = 0; i < fields.size(); ++i) box.eField[i]->setText(fields[i]);
+    box.bOk->click();
+    return true;
+}
+
+// A connect completion as the communications program posts it.
+void PostConnectDone(TForm1& window, const std::string& destination, const std::string& mode) {
+    ZELmessage* done = window.Bus().GetMessage(msg::Main::ConnectDone);
+    msg::SetInt(*done, msg::kResultCell, -1);
+    msg::SetText(*done, msg::kFirstResultCell, destination);
+    msg::SetText(*done, msg::kSecondResultCell, mode);
+    window.Bus().Post(msg::MainQueue, done, true);
+}
+
+// Presses a button of the program's message box, noting the box's text.
+DialogAnswerer::Answer PressCustomBoxButton(int32_t result, std::vector<std::string>& texts) {
+    return [result, &texts](QDialog* dialog) {
+        auto* box = qobject_cast<TdlgCustomMsg*>(dialog);
+        if (box == nullptr) return dialog->reject();
+        texts.push_back(box->lblMsg->text().toStdString());
+        (result == msgbox::kResultOk ? box->btnOK : box->btnCancel)->click();
+    };
+}
+
+bool WaitForMode(TForm1& window, const std::string& mode) {
+    return WindowRig::WaitUntil([&] {
+        QAction* item = ModeItem(window, mode);
+        return window.currentMode == mode && item != nullptr && item->isChecked();
+    });
+}
+
+}  // namespace
+
+TEST_F(ConnectionCommandsTest, MenusHaveTheirItemsInOrderWithTheirShortcuts) {
+    WindowRig rig;
+    TForm1& window = rig.Window();
+    std::vector<std::string> items;
+    for (QAction* item : window.Actions1->actions())
+        items.push_back(item->isSeparator() ? "-" : item->text().toStdString() + " " + item->shortcut().toString().toStdString());
+    const std::vector<std::string> expected{"&Connect Alt+C",  "&Reconnect ",        "&Disconnect Alt+D",
+                                            "&Logon Alt+L",    "Log&off Alt+O",      "-",
+                                            "Send &Break Alt+B", "-",                "&General Utilities Alt+G",
+                                            "B Number &Analysis Alt+N", "-",         "Reset &Qorvane "};
+    EXPECT_EQ(items, expected);
+    EXPECT_EQ(window.ReconnectItems[0]->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_1));
+    EXPECT_EQ(window.ReconnectItems[9]->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_0));
+
+    // The Mode menu lists the modes the communications program reports and
+    // checks the current one.
+    ASSERT_TRUE(rig.WaitForComms());
+    ASSERT_TRUE(WaitForMode(window, "MANUAL"));
+    for (const char* mode : {"UNIX", "MML"}) EXPECT_NE(ModeItem(window, mode), nullptr) << mode;
+    EXPECT_EQ(window.StatusBar->Mode(), "MANUAL");
+}
+
+// The operator's road: connect from the menu answering the destination
+// box, choose the exchange mode, log on from the menu answering the
+// credentials box, disconnect, and reconnect from the list.
+TEST_F(ConnectionCommandsTest, ConnectLogOnDisconnectAndReconnectFromTheMenus) {
+    SimElementServer element;
+    WindowRig rig;
+    TForm1& window = rig.Window();
+    ASSERT_TRUE(rig.WaitForComms());
+    ASSERT_TRUE(WaitForMode(window, "MANUAL"));
+
+    window.Connect1->trigger();
+    ASSERT_TRUE(AnswerDialogBox(window, {QString::fromStdString(element.Address())}));
+    ASSERT_TRUE(WindowRig::WaitUntil([&] { return window.connected; }));
+    ASSERT_TRUE(rig.WaitForTerminalText("USERCODE:"));
+    const std::string entry = element.Address() + " - MANUAL";
+    ASSERT_TRUE(WindowRig::WaitUntil([&] { return ReconnectText(window, 0) == entry; }));
+
+    ModeItem(window, "MML")->trigger();
+    ASSERT_TRUE(WaitForMode(window, "MML"));
+    EXPECT_FALSE(ModeItem(window, "MANUAL")->isChecked());
+    EXPECT_EQ(window.StatusBar->Mode(), "MML");
+
+    window.Logon1->trigger();
+    ASSERT_TRUE(AnswerDialogBox(window, {"SYSTEM", "SYSTEM"}));
+    ASSERT_TRUE(rig.WaitForTerminalText("LOGGED ON"));
+
+    window.Disconnect1->trigger();
+    ASSERT_TRUE(WindowRig::WaitUntil([&] { return !window.connected; }));
+
+    window.ReconnectItems[0]->trigger();
+    ASSERT_TRUE(WaitForMode(window, "MANUAL"));  // the entry's mode is set first
+    ASSERT_TRUE(WindowRig::WaitUntil([&] { return window.connected; }));
+    EXPECT_EQ(window.destination, element.Address());
+    // The same connection again moves to the front instead of doubling.
+    EXPECT_EQ(ReconnectText(window, 0), entry);
+    EXPECT_FALSE(window.ReconnectItems[1]->isVisible());
+}
+
+// An entry whose mode is not in the Mode menu goes, with a box naming it,
+// and those behind it move up. An entry holding the separator twice is
+// split at the first: the mode is everything behind it.
+TEST_F(ConnectionCommandsTest, ReconnectEntriesWithAMissingModeOrTwoSeparators) {
+    SimElementServer element;
+    WindowRig rig({}, "[Modes]\nNames=LAB - MML\n");
+    TForm1& window = rig.Window();
+    ASSERT_TRUE(rig.WaitForComms());
+    ASSERT_TRUE(WindowRig::WaitUntil([&] { return ModeItem(window, "LAB - MML") != nullptr; }));
+
+    PostConnectDone(window, "alpha", "MML");
+    PostConnectDone(window, "beta", "GONE");
+    PostConnectDone(window, "gamma", "UNIX");
+    ASSERT_TRUE(WindowRig::WaitUntil([&] { return ReconnectText(window, 0) == "gamma - UNIX"; }));
+    {
+        std::vector<std::string> texts;
+        DialogAnswerer answerer({PressCustomBoxButton(msgbox::kResultOk, texts)});
+        window.ReconnectItems[1]->trigger();
+        EXPECT_EQ(texts, std::vector<std::string>{"Unable to reconnect to \"beta\" using mode \"GONE\""});
+    }
+    EXPECT_EQ(ReconnectText(window, 0), "gamma - UNIX");
+    EXPECT_EQ(ReconnectText(window, 1), "alpha - MML");
+    EXPECT_EQ(ReconnectText(window, 2), "");
+    EXPECT_FALSE(window.ReconnectItems[2]->isVisible());
+
+    PostConnectDone(window, element.Address(), "LAB - MML");
+    ASSERT_TRUE(WindowRig::WaitUntil([&] { return ReconnectText(window, 0) == element.Address() + " - LAB - MML"; }));
+    DialogAnswerer noBoxExpected;
+    window.ReconnectItems[0]->trigger();
+    ASSERT_TRUE(WaitForMode(window, "LAB - MML"));
+    ASSERT_TRUE(WindowRig::WaitUntil([&] { return window.connected; }));
+    EXPECT_TRUE(noBoxExpected.Seen().empty());
+    EXPECT_EQ(ReconnectText(window, 1), "gamma - UNIX");
+}
+
+// Reset asks first: Cancel leaves the connection alone, OK closes it.
+TEST_F(ConnectionCommandsTest, ResetAnsweredCancelDoesNothingAndOkDisconnects) {
+    SimElementServer element;
+    WindowRig rig;
+    TForm1& window = rig.Window();
+    ASSERT_TRUE(rig.WaitForComms());
+    ASSERT_TRUE(WaitForMode(window, "MANUAL"));
+    window.Connect1->trigger();
+    ASSERT_TRUE(AnswerDialogBox(window, {QString::fromStdString(element.Address())}));
+    ASSERT_TRUE(WindowRig::WaitUntil([&] { return window.connected; }));
+
+    std::vector<std::string> texts;
+    DialogAnswerer answerer(
+        {PressCustomBoxButton(msgbox::kResultCancel, texts), PressCustomBoxButton(msgbox::kResultOk, texts)});
+    window.ResetQorvane1->trigger();
+    EXPECT_EQ(texts, std::vector<std::string>{"Proceed with Qorvane reset ?"});
+    // The program serves its queue in order: once the mode asked after the
+    // cancelled reset is set, a reset would have been served before it.
+    ModeItem(window, "UNIX")->trigger();
+    ASSERT_TRUE(WaitForMode(window, "UNIX"));
+    EXPECT_TRUE(window.connected);
+
+    window.ResetQorvane1->trigger();
+    EXPECT_TRUE(WindowRig::WaitUntil([&] { return !window.connected; }));
+    EXPECT_EQ(window.StatusBar->Status(), "Not connected");
+}
+
+// General Utilities and B Number Analysis run the [ACTIONS] scripts: the
+// Kavane ones in the Kavane compatibility mode, the others otherwise. Each
+// script names itself as the destination.
+TEST_F(ConnectionCommandsTest, UtilityScriptsFollowTheScriptingMode) {
+    TempFolder scripts;
+    std::string ini = "[ACTIONS]\n";
+    for (const char* name : {"altg", "bnum", "kavane6altg", "kavane6bnum"}) {
+        const std::string path = scripts.WriteFile(std::string(name) + ".zls", "@setdest(\"" + std::string(name) + "\")\n");
+        ini += std::string(name) + "filename=" + path + "\n";
+    }
+    WindowRig rig({}, ini);
+    TForm1& window = rig.Window();
+    ASSERT_TRUE(rig.WaitForComms());
+    const struct {
+        int32_t scriptingMode;
+        void (TForm1::*command)();
+        const char* expected;
+    } cases[] = {
+        {session::kModeKavane6, &TForm1::GeneralUtilities1Click, "kavane6altg"},
+        {session::kModeKavane6, &TForm1::BNumberAnalysis1Click, "kavane6bnum"},
+        {session::kModeAutomatic, &TForm1::GeneralUtilities1Click, "altg"},
+        {session::kModeZelOnly, &TForm1::BNumberAnalysis1Click, "bnum"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.expected);
+        window.scriptingMode = c.scriptingMode;
+        (window.*c.command)();
+        EXPECT_TRUE(window.actionScriptStarted);
+        EXPECT_TRUE(WindowRig::WaitUntil([&] { return window.destination == c.expected; })) << window.destination;
+    }
+}
