@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <fcntl.h>
+#include <random>
 #include <string>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
@@ -101,6 +102,33 @@ TEST(linebuffer, KeepsTheLastLinesWithTheirEnds) {
     EXPECT_EQ(lines.GetLine(16, line), -1);
     EXPECT_EQ(lines.GetLine(17, line), 9);
     EXPECT_EQ(Text(line), "line 16\r\n");
+}
+
+// Blocks of any length give the lines that byte-by-byte adding gives, with
+// every byte value around the three line ends (LF, VT, FF) and long runs
+// without any.
+TEST(linebuffer, BlocksMakeTheLinesSingleBytesMake) {
+    std::mt19937 random(20261217);
+    const std::string alphabet = std::string("\x09\x0a\x0b\x0c\x0d\x8a\x8b\xff\x00" "ab", 11);
+    std::string data;
+    while (data.size() < 20000) {
+        if (random() % 4 == 0) data.append(random() % 300, 'x');
+        data += alphabet[random() % alphabet.size()];
+    }
+    linebuffer single(200), blocks(200);
+    for (char c : data) single.AddChar(static_cast<unsigned char>(c));
+    for (size_t at = 0; at < data.size();) {
+        const size_t piece = std::min(data.size() - at, size_t(1 + random() % 600));
+        blocks.AddBytes(data.data() + at, int32_t(piece));
+        at += piece;
+    }
+    ASSERT_EQ(blocks.FirstLine(), single.FirstLine());
+    ASSERT_EQ(blocks.LastLine(), single.LastLine());
+    ZELstring expected, got;
+    for (int32_t n = single.FirstLine(); n <= single.LastLine(); ++n) {
+        ASSERT_EQ(blocks.GetLine(n, got), single.GetLine(n, expected)) << "line " << n;
+        ASSERT_EQ(Text(got), Text(expected)) << "line " << n;
+    }
 }
 
 TEST(linebuffer, ScansColumnsAndDirections) {

@@ -9,9 +9,30 @@
 #include <algorithm>
 #include <cstring>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace {
 
-bool EndsLine(unsigned char byte) { return byte == 10 || byte == 11 || byte == 12; }
+// LF, VT and FF end a line.
+bool EndsLine(unsigned char byte) { return unsigned(byte) - 10u <= 2u; }
+
+// The index of the first line end among bytes[0..n-1], or n: sixteen bytes
+// a step where the processor allows.
+int32_t FindLineEnd(const unsigned char* bytes, int32_t n) {
+    int32_t i = 0;
+#ifdef __SSE2__
+    const __m128i ten = _mm_set1_epi8(10), two = _mm_set1_epi8(2);
+    for (; i + 16 <= n; i += 16) {
+        const __m128i offset = _mm_sub_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i)), ten);
+        const int ends = _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(offset, two), offset));
+        if (ends != 0) return i + __builtin_ctz(unsigned(ends));
+    }
+#endif
+    while (i < n && !EndsLine(bytes[i])) ++i;
+    return i;
+}
 
 // Empties a line of the ring as Clear does. A line only grows by appends
 // to an emptied line, so its bytes past the length are zero already and only
@@ -49,8 +70,7 @@ void linebuffer::AddBytes(const void* bytes, int32_t n) {
     for (int32_t i = 0; i < n;) {
         if (column_ >= ZELstring::MaxLength) NewLine();
         const int32_t room = std::min(ZELstring::MaxLength - column_, n - i);
-        int32_t run = 0;
-        while (run < room && !EndsLine(b[i + run])) ++run;
+        int32_t run = FindLineEnd(b + i, room);
         const bool ends = run < room;
         if (ends) ++run;  // the line end stays as the line's last byte
         ZELstring& line = Line(last_);
