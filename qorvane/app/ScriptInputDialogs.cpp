@@ -60,7 +60,7 @@ void TdlgInputForm::Request(const std::string& prompt, bool password, const std:
     Edit1->setText(upperCase ? text.toUpper() : text);
     if (upperCase) Edit1->setValidator(new UpperCaseValidator(Edit1));
     Edit1->setEchoMode(password ? QLineEdit::Password : QLineEdit::Normal);
-    pending_ = true;
+    pending_.Arm();
 }
 
 void TdlgInputForm::showEvent(QShowEvent* event) {
@@ -80,8 +80,7 @@ void TdlgInputForm::reject() {
 void TdlgInputForm::Answer(bool ok) {
     hide();
     setResult(ok ? Accepted : Rejected);
-    if (!pending_) return;
-    pending_ = false;
+    if (!pending_.Take()) return;
     if (OnAnswer) OnAnswer(ok, ok ? platform::ToLatin1(Edit1->text()) : std::string());
 }
 
@@ -98,7 +97,7 @@ TdlgInKey::TdlgInKey(QWidget* owner) : QDialog(owner, Qt::Dialog | Qt::Customize
 
 void TdlgInKey::Request(const std::string& prompt) {
     if (!prompt.empty()) Prompt->setText(platform::FromLatin1(prompt));
-    pending_ = true;
+    pending_.Arm();
 }
 
 void TdlgInKey::showEvent(QShowEvent* event) {
@@ -127,8 +126,7 @@ void TdlgInKey::reject() { Answer(0); }
 
 void TdlgInKey::Answer(char key) {
     hide();
-    if (!pending_) return;
-    pending_ = false;
+    if (!pending_.Take()) return;
     if (OnAnswer) OnAnswer(key);
 }
 
@@ -151,7 +149,7 @@ TdlgPrompt::TdlgPrompt(QWidget* owner) : QDialog(owner) {
     connect(Button2, &QPushButton::clicked, this, [this] { Answer('N'); });
 }
 
-void TdlgPrompt::Request() { pending_ = true; }
+void TdlgPrompt::Request() { pending_.Arm(); }
 
 void TdlgPrompt::showEvent(QShowEvent* event) {
     CentreOn(this, parentWidget());
@@ -173,7 +171,6 @@ void TdlgPrompt::reject() { Answer('N'); }
 
 void TdlgPrompt::Answer(char answer) {
     hide();
-    if (!pending_) return;
-    pending_ = false;
+    if (!pending_.Take()) return;
     if (OnAnswer) OnAnswer(answer);
 }

@@ -6,6 +6,8 @@
 // is always released.
 #pragma once
 
+#include "app/PendingAnswer.h"
+
 #include <QDialog>
 
 #include <functional>
@@ -45,7 +47,7 @@ private:
     void Answer(bool ok);
 
     bool upperCase_ = false;
-    bool pending_ = false;
+    PendingAnswer pending_;
 };
 
 class TdlgInKey : public QDialog {
@@ -71,7 +73,7 @@ protected:
 private:
     void Answer(char key);
 
-    bool pending_ = false;
+    PendingAnswer pending_;
 };
 
 class TdlgPrompt : public QDialog {
@@ -98,5 +100,5 @@ protected:
 private:
     void Answer(char answer);
 
-    bool pending_ = false;
+    PendingAnswer pending_;
 };

@@ -118,7 +118,7 @@ void TdlgDialogForm::Request(const DialogRequest& request) {
         lField[i]->setVisible(!prompt.empty());
         eField[i]->setVisible(!prompt.empty());
     }
-    pending_ = true;
+    pending_.Arm();
 }
 
 QString TdlgDialogForm::StatusText() const { return StatusBar1->currentMessage(); }
@@ -167,8 +167,7 @@ void TdlgDialogForm::closeEvent(QCloseEvent* event) {
     Timer1->stop();
     event->accept();
     hide();
-    if (!pending_) return;
-    pending_ = false;
+    if (!pending_.Take()) return;
     DialogAnswer answer;
     answer.replyType = replyType_;
     answer.word = resultWord_;

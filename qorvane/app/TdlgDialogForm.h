@@ -8,6 +8,8 @@
 // field.
 #pragma once
 
+#include "app/PendingAnswer.h"
+
 #include <QDialog>
 
 #include <array>
@@ -87,5 +89,5 @@ private:
     int32_t remaining_ = 0;
     std::string resultWord_;
     bool modal_ = true;
-    bool pending_ = false;
+    PendingAnswer pending_;
 };
