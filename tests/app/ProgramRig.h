@@ -7,7 +7,9 @@
 #pragma once
 
 #include "Process.h"
+#include "SharedBlock.h"
 #include "TempFolder.h"
+#include "hosts/sharedmem.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -18,6 +20,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -69,6 +72,11 @@ public:
     explicit ProgramRig(const std::string& display) : display_(display) {
         std::filesystem::create_directories(home / "run");
         ::chmod((home / "run").c_str(), 0700);
+        // The shared table's block, made as its keeper makes it, so the
+        // program neither waits for a keeper nor asks about one. The name
+        // stays: other test programs beside this one may be opening it.
+        std::string error;
+        sharedBlock_ = platform::SharedBlock::Create(sharedmem::kBlockName, error);
     }
     ~ProgramRig() {
         for (pid_t pid : pids_) {
@@ -183,4 +191,5 @@ private:
 
     std::string display_;
     std::vector<pid_t> pids_;
+    std::unique_ptr<platform::SharedBlock> sharedBlock_;
 };

@@ -98,10 +98,6 @@ TEST_F(ProgramProcessTest, AScriptRunsAgainstTheElementAndTheProgramExitsWithIts
     ASSERT_FALSE(input.empty()) << ProgramRig::ReadFile(rig->SessionFolder(1) + "/Messages.log");
     EXPECT_NE(element.Server().Received().find("CACLP;\r\n"), std::string::npos);
     rig->Screenshot("qorvane_script_input.png");
-    // Without the keeper of the shared table the communications program
-    // says so in a box first; the operator confirms it.
-    const std::string keeperBox = rig->WaitForWindow("Shared Memory", 2000);
-    if (!keeperBox.empty()) rig->Tool("xdotool windowfocus --sync " + keeperBox + " key Return");
     rig->Tool("xdotool windowfocus --sync " + input + " type go");
     rig->Tool("xdotool windowfocus --sync " + input + " key Return");
     EXPECT_EQ(rig->Wait(program), 5);
