@@ -28,6 +28,7 @@ class MessageQueue;
 class QScrollArea;
 class QTabWidget;
 class TDebugMessages;
+class TDrawWindow;
 class TKelm;
 class TStatusCoolBar;
 class TdlgAboutBox;
@@ -188,6 +189,22 @@ public:
     bool showActionScript = false;               // a utility script shows its file in the editor
     bool actionScriptStarted = false;
 
+    // --- terminal access and terminal events (TForm1_Terminal.cpp) ---
+    // The terminal pane: the active marker at its left, then the terminal's
+    // scroll box. The drawing window sits in a scroll box of its own.
+    QWidget* pnlTerm;
+    QWidget* pnlTermActive;
+    TDrawWindow* DrawWindow1;
+    QScrollArea* DrawWindowScrollBox;
+    // Host output for a waiting automation client, exactly the bytes the
+    // terminal got; called while an automation job is pending.
+    std::function<void(const std::string& bytes)> OnTerminalData;
+    // Typed keys to the communications program, in pieces of at most 255 bytes.
+    void TermKeyData(const std::string& data);
+    void TermEnter();
+    void TermExit();
+    void TermOvertypeStatus();
+
 protected:
     bool event(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -205,6 +222,20 @@ private:
     void AnswerScript(bool ok);
     void SetRegisterText(int32_t index, const std::string& text);
     void SetRegisterInt(int32_t index, int32_t value);
+
+    // Terminal requests (TForm1_Terminal.cpp); those of a script answer it.
+    void BindTerminalEvents();
+    void PutTermText(ZELmessage& message);
+    void SetLeadSpaceStripping(int32_t count);
+    void SetTermMark(int32_t rows, bool answer);
+    void GetTermRow(int32_t row);
+    void LinesSinceMark();
+    void ScanTerm(ZELmessage& message);
+    void TermRequest(ZELmessage& message);
+    void PutUnlogged(const char* text);
+    void ClearScreen(int32_t forceTerminal);
+    bool TerminalPaneHas(QWidget* widget) const;
+    bool terminalFocused_ = false;
 
     // Forwarded requests (TForm1_Forwarding.cpp).
     bool HandleForwarded(ZELmessage*& message);

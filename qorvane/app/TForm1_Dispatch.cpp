@@ -66,11 +66,15 @@ void TForm1::HandleMainMessage(ZELmessage*& message) {
     }
     switch (number) {
     case Main::DebugLine: ShowCommMessage(GetText(m, 0)); return;
-    case Main::TerminalOutput: {
-        const std::string text = GetText(m, 0);
-        Kelm->Put(text.data(), int(text.size()));
-        return;
-    }
+    case Main::TerminalOutput: PutTermText(m); return;
+    case Main::TerminalRequest: SetLeadSpaceStripping(GetInt(m, 0)); return;
+    case Main::TerminalMark: SetTermMark(GetInt(m, 0), false); return;
+    case Main::ScriptOutput: TermRequest(m); return;
+    case Main::KwMark: SetTermMark(GetInt(m, 0), true); return;
+    case Main::KwReply: GetTermRow(GetInt(m, 0)); return;
+    case Main::KwReplylen: LinesSinceMark(); return;
+    case Main::KwScan: ScanTerm(m); return;
+    case Main::KwClrscr: ClearScreen(GetInt(m, 0)); return;
     case Main::CommsProgramMissing:
         FatalExit("Qorvane.zel was not found or requires updating.", session::kExitCommsProgramMissing);
         return;
@@ -120,7 +124,6 @@ void TForm1::HandleMainMessage(ZELmessage*& message) {
     case Main::FileLoaded:
     case Main::ScriptLoaded:
     case Main::RunAboutToStart: bus_->Signal(UserQueue); return;
-    case Main::ScriptOutput:
     case Main::ScriptDebugLine: ShowUserMessage(GetText(m, 0)); return;
     default: break;
     }

@@ -34,6 +34,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
+#include <QHBoxLayout>
 #include <QScrollArea>
 #include <QSplitter>
 #include <QTabWidget>
@@ -60,16 +61,27 @@ void TForm1::BuildWindow() {
     auto* editor = new TTabbedCMDFileView(split);
     editor->Loaded();
     EditorPane = editor;
-    KelmScrollBox = new QScrollArea(split);
+    pnlTerm = new QWidget(split);
+    auto* termLayout = new QHBoxLayout(pnlTerm);
+    termLayout->setContentsMargins(0, 0, 0, 0);
+    termLayout->setSpacing(0);
+    pnlTermActive = new QWidget(pnlTerm);
+    pnlTermActive->setFixedWidth(4);
+    pnlTermActive->setAutoFillBackground(true);
+    termLayout->addWidget(pnlTermActive);
+    KelmScrollBox = new QScrollArea(pnlTerm);
     KelmScrollBox->setWidgetResizable(false);
+    termLayout->addWidget(KelmScrollBox, 1);
     Kelm = new TKelm;
     Kelm->Loaded();
     Kelm->SetScrollBoxContainer(KelmScrollBox);
     TabPane = new QTabWidget(split);
     DebugMessages = new TDebugMessages(TabPane, "Messages.log");
     TabPane->addTab(DebugMessages, "Messages");
-    auto* drawing = new TDrawWindow(TabPane);
-    TabPane->addTab(drawing, "@WINDOW");
+    DrawWindowScrollBox = new QScrollArea(TabPane);
+    DrawWindow1 = new TDrawWindow;
+    DrawWindowScrollBox->setWidget(DrawWindow1);
+    TabPane->addTab(DrawWindowScrollBox, "@WINDOW");
     split->setStretchFactor(0, 1);
     split->setStretchFactor(1, 3);
     split->setStretchFactor(2, 1);
@@ -93,6 +105,7 @@ void TForm1::BuildWindow() {
     dlgComSettingsForm->SetBus(mainQueue_);
     CreateDialogs();
     BuildConnectionMenus();
+    BindTerminalEvents();
     qApp->installEventFilter(this);
     // The editor's paste command follows the clipboard.
     connect(QApplication::clipboard(), &QClipboard::dataChanged, this, [this] { ClipboardChanged(); });
