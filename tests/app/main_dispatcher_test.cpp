@@ -14,6 +14,7 @@
 #include "DebugMessages/TDebugMessages.h"
 
 #include "GuiTestApp.h"
+#include "WindowRequestRig.h"
 
 #include <QCoreApplication>
 #include <QLineEdit>
@@ -29,51 +30,7 @@
 
 namespace {
 
-// The answer fields of a real base host, as the user-script host keeps them.
-class TestScriptPort : public UserScriptPort {
-public:
-    TestScriptPort() : host_(10, ZEL::EngineZel) {}
-    ZEL& Host() override { return host_; }
-    void SetRequestOk(bool ok) override { requestOk = ok; }
-    void RewindLine() override { ++rewinds; }
-    std::atomic<bool> requestOk{false};
-    std::atomic<int> rewinds{0};
-    std::string Register(int i) { return std::string(host_.Registers[size_t(i)].c_str(), size_t(host_.Registers[size_t(i)].Length())); }
-    int32_t IntRegister(int i) { return host_.Registers[size_t(i)].IntegerBytes(); }
-
-private:
-    ZEL host_;
-};
-
-// The script thread's side of one request: sent on USER, waited for.
-class ScriptRequest {
-public:
-    ScriptRequest(MessageController& bus, int32_t number, const std::vector<std::string>& cells) {
-        MessageQueue* user = bus.Queue(msg::UserQueue);
-        ZELmessage* message = user->NewMessage(number);
-        for (size_t i = 0; i < cells.size(); ++i) msg::SetText(*message, int32_t(i), cells[i]);
-        thread_ = std::thread([this, user, message]() mutable {
-            result_ = user->SendAndWait(message, msg::MainQueue);
-            done_ = true;
-        });
-    }
-    ~ScriptRequest() {
-        if (thread_.joinable()) thread_.join();
-    }
-    bool Done() const { return done_; }
-    int32_t Result() const { return result_; }
-
-private:
-    std::atomic<bool> done_{false};
-    std::atomic<int32_t> result_{-2};
-    std::thread thread_;
-};
-
-std::string Int(int32_t v) {
-    ZELmessage m(0, 1);
-    msg::SetInt(m, 0, v);
-    return msg::GetText(m, 0);
-}
+std::string Int(int32_t v) { return IntCell(v); }
 
 class DispatcherTest : public GuiTest {
 protected:
@@ -140,8 +97,10 @@ TEST_F(DispatcherTest, EachRequestGetsItsAnswerForwardOrCompletion) {
         {266, 0, 0, true},    {285, 0, 0, true},    {228, 0, 0, true},    {215, 0, 0, true},
         {216, 0, 0, true},    {279, 0, 0, true},    {280, 0, 0, true},    {281, 0, 0, true},
         {282, 0, 0, true},    {262, 0, 0, true},  // EXECUTE: the command was run
+        {238, 0, 0, true},    {239, 0, 0, true},    {240, 0, 0, true},    {241, 0, 0, true},
+        {259, 0, 0, true},
         // Requests whose handlers the window does not have yet: refused at once.
-        {218, 0, 0, false},   {221, 0, 0, false},   {238, 0, 0, false},   {253, 0, 0, false},
+        {218, 0, 0, false},   {221, 0, 0, false},   {253, 0, 0, false},
         {255, 0, 0, false},   {284, 0, 0, false},   {400, 0, 0, false},
     };
     for (const Case& c : cases) {

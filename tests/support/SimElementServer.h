@@ -77,6 +77,11 @@ public:
     SimElementServer& operator=(const SimElementServer&) = delete;
 
     std::string Address() const { return server_.Address(); }
+    // Everything the elements wrote so far, as it went to the client.
+    std::string ElementOutput() {
+        std::lock_guard guard(outputMutex_);
+        return output_;
+    }
     TelnetTestServer& Server() { return server_; }
 
 private:
@@ -98,10 +103,15 @@ private:
         fromElement_ = output[0];
         const int from = fromElement_;
         elementStopped_ = std::make_shared<std::atomic<bool>>(false);
-        relay_ = std::thread([&server, from, stopped = elementStopped_] {
+        relay_ = std::thread([this, &server, from, stopped = elementStopped_] {
             char buffer[4096];
-            for (ssize_t n; (n = ::read(from, buffer, sizeof buffer)) > 0;)
+            for (ssize_t n; (n = ::read(from, buffer, sizeof buffer)) > 0;) {
+                {
+                    std::lock_guard written(outputMutex_);
+                    output_.append(buffer, size_t(n));
+                }
                 if (!server.SendData(std::string_view(buffer, size_t(n)))) break;
+            }
             // An element that ended by itself drops its client; one stopped
             // for the next client leaves that client alone.
             if (!*stopped) server.Drop();
@@ -159,6 +169,8 @@ private:
     int state_ = 0;  // of the telnet command filter, on the server thread
     std::thread relay_;
     std::shared_ptr<std::atomic<bool>> elementStopped_;
+    std::mutex outputMutex_;
+    std::string output_;
     // Declared last: its thread stops first and calls back into the above.
     TelnetTestServer server_;
 };

@@ -9,10 +9,13 @@
 #   CACLP          a fixed multi-line printout
 #   LINES n        n numbered lines
 #   SLOW n         n lines, each written in small pieces with pauses
+#   BULK n         numbered lines of about n bytes in all, written in large
+#                  blocks as fast as the reader takes them
 #   DROP           writes half a printout and ends the session at once
 #   DROPLATER      the same after half a second
 #   EXIT, LOGOFF   ends the session
-# Anything else is answered "NOT ACCEPTED".
+# Anything else is answered "NOT ACCEPTED". A line ends at LF or at CR (as a
+# terminal's Return key sends it); an LF or NUL right after a CR is dropped.
 import sys
 import termios
 import time
@@ -26,11 +29,47 @@ def write(text):
     out.flush()
 
 
+after_cr = False
+
+
 def read_line():
-    line = inp.readline()
-    if not line:
-        sys.exit(0)
+    global after_cr
+    line = bytearray()
+    while True:
+        byte = inp.read(1)
+        if not byte:
+            if not line:
+                sys.exit(0)
+            break
+        if after_cr:
+            after_cr = False
+            if byte in (b"\n", b"\x00"):
+                continue
+        if byte == b"\n":
+            break
+        if byte == b"\r":
+            after_cr = True
+            break
+        line += byte
     return line.decode("latin-1").strip("\r\n\x00 ")
+
+
+def bulk(total):
+    block = []
+    size = 0
+    written = 0
+    number = 0
+    while written + size < total:
+        line = "BULK %09d ABCDEFGHIJKLMNOPQRSTUVWXYZ 0123456789\r\n" % number
+        number += 1
+        block.append(line)
+        size += len(line)
+        if size >= 65536:
+            write("".join(block))
+            written += size
+            block, size = [], 0
+    write("".join(block))
+    write("END\r\n")
 
 
 def printout(lines):
@@ -95,6 +134,8 @@ def main():
                     write(piece)
                     time.sleep(0.01)
             write("END\r\n")
+        elif command == "BULK":
+            bulk(count)
         elif command == "DROPLATER":
             time.sleep(0.5)
             write("PARTIAL PRINTOUT\r\n")
