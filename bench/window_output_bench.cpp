@@ -45,7 +45,7 @@ void HostOutputThroughTheWindow(benchmark::State& state) {
     SimElementServer element;
     TempFolder folder;
     const std::string script = folder.WriteFile(
-        "session.zls", "@MODE(\"MML\")\n@CONNECT(\"" + element.Address() + "\")\n@LOGON(\"system\", \"SYSTEM\")\n"
+        "session.zls", "@CONNECT(\"" + element.Address() + "\")\n@MODE(\"MML\")\n@LOGON(\"system\", \"SYSTEM\")\n"
                        "@DISPLAY(\"ready\")\n");
     WindowRig rig({script});
     if (rig.StartStatus() != 0 || !rig.WaitForTerminalText("ready", 60000) ||

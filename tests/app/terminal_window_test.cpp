@@ -25,13 +25,14 @@
 
 namespace {
 
-// Connects to the element and logs on, then the lines of `body`.
+// Connects to the element (in the start's mode, which logs on by itself to
+// nothing), logs on in the exchange mode, then the lines of `body`.
 std::string Script(const SimElementServer& element, const std::string& body) {
     return "@check(false)\n"
            "@string line\n"
            "@integer row, col, n\n"
-           "@MODE(\"MML\")\n"
            "@CONNECT(\"" + element.Address() + "\")\n"
+           "@MODE(\"MML\")\n"
            "@LOGON(\"system\", \"SYSTEM\")\n" + body;
 }
 
