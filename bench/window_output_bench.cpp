@@ -36,8 +36,8 @@ std::string LastRow(TForm1& window) {
 }
 
 bool AtPrompt(SimElementServer& element, TForm1& window) {
-    const std::string sent = element.ElementOutput();
-    return sent.size() >= 3 && sent.compare(sent.size() - 3, 3, "\r\n<") == 0 && LastRow(window) == "<" &&
+    const size_t size = element.ElementOutputSize();
+    return size >= 3 && element.ElementOutput(size - 3) == "\r\n<" && LastRow(window) == "<" &&
            window.Bus().Queue(msg::MainQueue)->Count() == 0;
 }
 
@@ -48,8 +48,9 @@ void HostOutputThroughTheWindow(benchmark::State& state) {
         "session.zls", "@CONNECT(\"" + element.Address() + "\")\n@MODE(\"MML\")\n@LOGON(\"system\", \"SYSTEM\")\n"
                        "@DISPLAY(\"ready\")\n");
     WindowRig rig({script});
-    if (rig.StartStatus() != 0 || !rig.WaitForTerminalText("ready", 60000) ||
-        !WindowRig::WaitUntil([&] { return AtPrompt(element, rig.Window()); }, 30000)) {
+    const bool ready = rig.StartStatus() == 0 && rig.WaitForTerminalText("ready", 60000);
+    if (ready) rig.Window().TermKeyData("\r");  // a fresh prompt on a row of its own
+    if (!ready || !WindowRig::WaitUntil([&] { return AtPrompt(element, rig.Window()); }, 30000)) {
         state.SkipWithError("the window did not log on to the element");
         return;
     }
@@ -61,7 +62,7 @@ void HostOutputThroughTheWindow(benchmark::State& state) {
     for (auto _ : state) {
         std::remove(logPath.c_str());
         window.Kelm->SetLogFile(logPath);
-        const size_t start = element.ElementOutput().size();
+        const size_t start = element.ElementOutputSize();
         QElapsedTimer sinceTick;
         QTimer ticker;
         QObject::connect(&ticker, &QTimer::timeout, [&] {
@@ -72,7 +73,7 @@ void HostOutputThroughTheWindow(benchmark::State& state) {
         ticker.start(10);
         window.TermKeyData("BULK " + std::to_string(kBytes) + "\r");
         const bool done = WindowRig::WaitUntil(
-            [&] { return element.ElementOutput().size() > start + size_t(kBytes) && AtPrompt(element, window); },
+            [&] { return element.ElementOutputSize() > start + size_t(kBytes) && AtPrompt(element, window); },
             600000);
         ticker.stop();
         window.Kelm->SetLogFile("");
@@ -80,7 +81,7 @@ void HostOutputThroughTheWindow(benchmark::State& state) {
             state.SkipWithError("the printout did not arrive");
             return;
         }
-        same = same && ReadWholeFile(logPath) == element.ElementOutput().substr(start);
+        same = same && ReadWholeFile(logPath) == element.ElementOutput(start);
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * kBytes);
     state.counters["log_equal"] = same ? 1 : 0;

@@ -64,8 +64,8 @@ protected:
     }
     // The element has written its prompt and the window has shown all of it.
     bool AtPrompt() {
-        const std::string sent = element.ElementOutput();
-        return sent.size() >= 3 && sent.compare(sent.size() - 3, 3, "\r\n<") == 0 && LastRow() == "<" &&
+        const size_t size = element.ElementOutputSize();
+        return size >= 3 && element.ElementOutput(size - 3) == "\r\n<" && LastRow() == "<" &&
                Window().Bus().Queue(msg::MainQueue)->Count() == 0;
     }
 
@@ -123,7 +123,7 @@ TEST_F(TerminalWindowTest, ALongPrintoutKeepsTheWindowResponsiveAndReachesTheCap
     ASSERT_TRUE(FreshPrompt()) << rig->TerminalText();
     const std::string logPath = folder_ / "capture.log";
     Window().Kelm->SetLogFile(logPath);
-    const size_t logStart = element.ElementOutput().size();
+    const size_t logStart = element.ElementOutputSize();
 
     QElapsedTimer sinceTick;
     qint64 longestGap = 0;
@@ -137,11 +137,11 @@ TEST_F(TerminalWindowTest, ALongPrintoutKeepsTheWindowResponsiveAndReachesTheCap
     ticker.start(10);
     Window().TermKeyData("BULK " + std::to_string(bytes) + "\r");
     ASSERT_TRUE(WindowRig::WaitUntil(
-        [&] { return element.ElementOutput().size() > logStart + size_t(bytes) && AtPrompt(); }, 120000));
+        [&] { return element.ElementOutputSize() > logStart + size_t(bytes) && AtPrompt(); }, 120000));
     ticker.stop();
     Window().Kelm->SetLogFile("");
 
-    const std::string sent = element.ElementOutput().substr(logStart);
+    const std::string sent = element.ElementOutput(logStart);
     const std::string logged = ReadWholeFile(logPath);
     ASSERT_EQ(logged.size(), sent.size());
     EXPECT_TRUE(logged == sent) << "the capture log differs from what the element sent";

@@ -77,10 +77,15 @@ public:
     SimElementServer& operator=(const SimElementServer&) = delete;
 
     std::string Address() const { return server_.Address(); }
-    // Everything the elements wrote so far, as it went to the client.
-    std::string ElementOutput() {
+    // What the elements wrote so far, as it went to the client, from byte
+    // `from` on.
+    std::string ElementOutput(size_t from = 0) {
         std::lock_guard guard(outputMutex_);
-        return output_;
+        return from < output_.size() ? output_.substr(from) : std::string();
+    }
+    size_t ElementOutputSize() {
+        std::lock_guard guard(outputMutex_);
+        return output_.size();
     }
     TelnetTestServer& Server() { return server_; }
 
