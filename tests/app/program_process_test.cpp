@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <ctime>
 #include <memory>
 
@@ -22,6 +23,13 @@ protected:
     void SetUp() override {
         if (display == nullptr || display->Name().empty()) GTEST_SKIP() << "no Xvfb or xdotool";
         rig = std::make_unique<ProgramRig>(display->Name());
+    }
+    // A failed test shows what the first session logged.
+    void TearDown() override {
+        if (rig == nullptr || !HasFailure()) return;
+        for (const char* log : {"/Messages.log", "/qordebugThis.log"}) {
+            std::fprintf(stderr, "--- %s\n%s\n", log, ProgramRig::ReadFile(rig->SessionFolder(1) + log).c_str());
+        }
     }
     static std::string Today() {
         const std::time_t now = std::time(nullptr);
@@ -95,7 +103,7 @@ TEST_F(ProgramProcessTest, AScriptRunsAgainstTheElementAndTheProgramExitsWithIts
     const pid_t program = rig->Start({script});
     ASSERT_GT(program, 0);
     const std::string input = rig->WaitForWindow("@INPUT$");
-    ASSERT_FALSE(input.empty()) << ProgramRig::ReadFile(rig->SessionFolder(1) + "/Messages.log");
+    ASSERT_FALSE(input.empty());
     EXPECT_NE(element.Server().Received().find("CACLP;\r\n"), std::string::npos);
     rig->Screenshot("qorvane_script_input.png");
     rig->Tool("xdotool windowfocus --sync " + input + " type go");
@@ -138,7 +146,9 @@ TEST_F(ProgramProcessTest, ClosingTheWindowEndsEveryKindOfWaitingScript) {
             ASSERT_FALSE(one.WaitForWindow(c.waitFor).empty());
         } else if (!c.waitFor.empty()) {
             ASSERT_TRUE(ProgramRig::WaitUntil(
-                [&] { return element.Server().Received().find(c.waitFor) != std::string::npos; }));
+                [&] { return element.Server().Received().find(c.waitFor) != std::string::npos; }))
+                << ProgramRig::ReadFile(one.SessionFolder(1) + "/Messages.log")
+                << ProgramRig::ReadFile(one.SessionFolder(1) + "/qordebugThis.log");
         }
         EXPECT_EQ(one.Close(program, 15000), 0);
         const std::string log = ProgramRig::ReadFile(one.SessionFolder(1) + "/qordebugThis.log");
