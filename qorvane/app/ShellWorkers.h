@@ -20,6 +20,7 @@ public:
     ZEL& Host() override { return host_; }
     void SetRequestOk(bool ok) override { host_.requestOk = ok; }
     void RewindLine() override { host_.RewindLine(); }
+    qorscriptzel* ScriptHost() override { return &host_; }
 
 private:
     qorscriptzel& host_;

@@ -25,6 +25,10 @@ class QAction;
 class QActionGroup;
 class QMenu;
 class MessageQueue;
+class QAction;
+class QToolBar;
+class TTabbedCMDFileView;
+class qorscriptzel;
 class QScrollArea;
 class QTabWidget;
 class TDebugMessages;
@@ -150,7 +154,7 @@ public:
     std::function<void()> OnClosed;
     // Pauses the user script at shutdown; releases the automation thread
     // once the communications program is ready.
-    std::function<void()> PauseScript;
+    std::function<void()> PauseScriptAtShutdown;
     std::function<void()> OnAutomationStart;
     // Fired when an automation job completes (job, result, error).
     std::function<void(void* server, int32_t job, int32_t result, int32_t error)> OnJobCompleted;
@@ -205,12 +209,61 @@ public:
     void TermExit();
     void TermOvertypeStatus();
 
+    // --- script run control (TForm1_RunControl.cpp) ---
+    // The Script menu, the run tool bar and the trace item of Preferences.
+    void BuildRunControlMenus();
+    void EnableRunCommands(bool reload, bool run, bool step, bool pause);
+    // The File menu's four command states (new, open, save, close), kept
+    // here until that menu exists.
+    void EnableFileCommands(bool newFile, bool open, bool save, bool close);
+    struct FileCommandStates {
+        bool newFile = true, open = true, save = false, close = false;
+    };
+    const FileCommandStates& FileCommands() const { return fileCommands_; }
+    void LoadScript(const std::string& fileName);
+    void ReloadScript();
+    void CheckSyntax1Click();
+    void RunScript(bool step);
+    void StepScript();
+    void PauseScript();
+    // The menu toggle (fromScript false) or TRACE from a script (MAIN 273).
+    void SetTrace(bool fromScript, const std::string& argument = {});
+    TTabbedCMDFileView* Editor() const;
+
+    QAction *CheckSyntax1, *Reload, *Run1, *Step1, *Pause1, *UpdateWatches1, *ClearWatches1, *TraceLines1;
+    QAction *BCheckSyntax1, *BReload1, *BRun1, *BStep1, *BPause1;
+    QToolBar* RunToolBar;
+
+    bool haltedAtLine = false;
+    bool scriptPaused = false;
+    bool scriptLoaded = false;
+    bool checkSyntaxPending = false;
+    int32_t savedFileOffset = 0;
+    int32_t savedLine = 0;
+    int32_t mainFileIndex = 0;
+    bool engineSwitchReload = false;
+
 protected:
     bool event(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Run control's MAIN handlers (TForm1_RunControl.cpp).
+    void ScriptLoaded(ZELmessage& message);
+    void ResumeExecuting();
+    void TraceLine(ZELmessage& message);
+    void ShowRuntimeError(ZELmessage& message);
+    void ScriptFileLoaded(ZELmessage& message);
+    void RunFinished(bool imageKept);
+    void EditorAttrChange(int32_t fileIndex, int line, int attr, bool value, bool& confirm);
+    void RefreshWatches();
+    void ClearWatches();
+    qorscriptzel* ScriptHost() const;
+    void ReleaseScriptThread();
+    FileCommandStates fileCommands_;
+    bool loadCursorShown_ = false;
+
     // Dispatch (TForm1_Dispatch.cpp).
     void PostWakeUp();
     void HandleMainMessage(ZELmessage*& message);

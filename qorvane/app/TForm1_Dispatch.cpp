@@ -115,15 +115,14 @@ void TForm1::HandleMainMessage(ZELmessage*& message) {
         ShowUserMessage("Compile error line " + std::to_string(GetInt(m, 1)) + " : " + GetText(m, 2));
         bus_->Signal(UserQueue);
         return;
-    case Main::RuntimeError:
-        ShowUserMessage("Runtime error " + std::to_string(GetInt(m, 3)) + " '" + GetText(m, 4) + "' occurred on line " +
-                        std::to_string(GetInt(m, 1)));
-        bus_->Signal(UserQueue);
-        return;
-    case Main::TraceLine:
-    case Main::FileLoaded:
-    case Main::ScriptLoaded:
-    case Main::RunAboutToStart: bus_->Signal(UserQueue); return;
+    // Run control (TForm1_RunControl.cpp).
+    case Main::RuntimeError: ShowRuntimeError(m); return;
+    case Main::TraceLine: TraceLine(m); return;
+    case Main::FileLoaded: ScriptFileLoaded(m); return;
+    case Main::ScriptLoaded: ScriptLoaded(m); return;
+    case Main::RunAboutToStart: ResumeExecuting(); return;
+    case Main::StopUserScript: PauseScript(); return;
+    case Main::KwTrace: SetTrace(true, GetText(m, 0)); return;
     case Main::ScriptDebugLine: ShowUserMessage(GetText(m, 0)); return;
     default: break;
     }
@@ -187,8 +186,15 @@ void TForm1::CompleteRequest(ZELmessage& message) {
     if (message.Type == Main::ModeSet) OperatingModeChanged(message);
     const int32_t result = GetInt(message, kResultCell);
     const int32_t error = GetInt(message, kErrorCell);
-    if (pendingAutoReply_ != 0 && message.Type == pendingAutoReply_) CompleteAutoJob(result, error);
-    if (pendingScriptReply_ != 0 && message.Type == pendingScriptReply_) {
+    const bool forAuto = pendingAutoReply_ != 0 && message.Type == pendingAutoReply_;
+    const bool forScript = pendingScriptReply_ != 0 && message.Type == pendingScriptReply_;
+    if (!forAuto && !forScript) {
+        // Nobody waits for it (a paused script's request, say): it must not
+        // answer whatever request comes next.
+        LogLine("Completion " + std::to_string(message.Type) + " ignored: no request is waiting for it");
+    }
+    if (forAuto) CompleteAutoJob(result, error);
+    if (forScript) {
         pendingScriptReply_ = 0;
         if (script_ != nullptr) {
             script_->Host().LastError = error;
@@ -220,6 +226,7 @@ void TForm1::ScriptFinished(ZELmessage*& message) {
     }
     if (commandLineRun && pendingAutoReply_ == Main::CommandLineRunEnded) CompleteAutoJob(result, error);
 
+    RunFinished(loaded);
     bus_->Signal(UserQueue);
     if (!loaded) bus_->Queue(CommQueue)->PostNew(Comm::NoUserScript, true);
     if (script_ != nullptr && script_->Host().QuitRequested) RequestExit(script_->Host().ExitStatus);

@@ -96,6 +96,7 @@ void TForm1::BuildWindow() {
     layout->addWidget(StatusBar);
     setCentralWidget(central);
     resize(590, 730);
+    BuildRunControlMenus();
 
     dlgCustomMsg = new TdlgCustomMsg(this);
     dlgAboutBox = new TdlgAboutBox(this);
@@ -192,6 +193,8 @@ int32_t TForm1::StartUp(const session::CommandLine& commandLine) {
 
     OnCommsReady = [this] { CommsReady(); };
     StartWorkers();
+    TraceLines1->setChecked(sessionSettings_.traceUserScriptLinesDefault);
+    SetTrace(false);
     return session::kExitOk;
 }
 
@@ -254,7 +257,7 @@ void TForm1::Shutdown() {
                             static_cast<QWidget*>(dlgPrompt), static_cast<QWidget*>(dlgDialogForm)}) {
         if (dialog->isVisible()) dialog->close();
     }
-    if (PauseScript) PauseScript();
+    if (PauseScriptAtShutdown) PauseScriptAtShutdown();
     // Terminate flags first, so a thread blocked in a send-and-wait gets free
     // before it is asked to end.
     bus_->TerminateAll();
@@ -290,6 +293,7 @@ void TForm1::WriteSettings() {
     }
     session::SessionSettings sessionSettings = sessionSettings_;
     sessionSettings.hideMark = Kelm->GetHideMark();
+    sessionSettings.traceUserScriptLinesDefault = TraceLines1->isChecked();
     sessionSettings.width = width();
     sessionSettings.height = height();
     if (!platform::TVelmundIniFile::Update(session_->GetIniFileName(), [&sessionSettings](platform::TVelmundIniFile& file) {

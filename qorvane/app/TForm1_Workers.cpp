@@ -72,7 +72,7 @@ void TForm1::StartWorkers() {
     w.scriptHost->DatabaseClient = settings_.databaseClient;
     w.scriptPort = std::make_unique<ScriptHostPort>(*w.scriptHost);
     SetScriptPort(w.scriptPort.get());
-    PauseScript = [&w] { w.scriptHost->Pause(); };
+    PauseScriptAtShutdown = [&w] { w.scriptHost->Pause(); };
     OnAutomationStart = [&w] { w.autoStart.Set(); };
 
     const auto failure = QueuedBox();
@@ -124,7 +124,7 @@ std::function<void(const std::string&, const std::string&)> TForm1::QueuedBox() 
 
 void TForm1::ReleaseWorkers() {
     SetScriptPort(nullptr);
-    PauseScript = nullptr;
+    PauseScriptAtShutdown = nullptr;
     OnAutomationStart = nullptr;
     // A thread that was given up on may still use its host: the hosts are
     // left to the end of the process then.

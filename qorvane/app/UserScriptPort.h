@@ -6,6 +6,7 @@
 #pragma once
 
 class ZEL;
+class qorscriptzel;
 
 class UserScriptPort {
 public:
@@ -14,4 +15,7 @@ public:
     virtual void SetRequestOk(bool ok) = 0;
     // The engine steps back to the start of the current line and halts.
     virtual void RewindLine() = 0;
+    // The user-script host itself, for the run control's pause, step and
+    // position calls; null where the window runs without one.
+    virtual qorscriptzel* ScriptHost() { return nullptr; }
 };

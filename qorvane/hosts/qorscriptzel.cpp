@@ -321,3 +321,8 @@ bool qorscriptzel::GetCurrentFile(int32_t& fileId, int32_t& line, ZELstring& pat
     std::lock_guard guard(engineLock_);
     return ZEL::GetCurrentFile(fileId, line, path);
 }
+
+bool qorscriptzel::IsPaused() {
+    std::lock_guard guard(engineLock_);
+    return GetEngine()->IsPaused();
+}

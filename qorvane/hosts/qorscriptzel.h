@@ -93,6 +93,8 @@ public:
     bool SetBreakpoint(int32_t fileId, int32_t line, bool on);
     bool RewindLine();
     bool GetCurrentFile(int32_t& fileId, int32_t& line, ZELstring& path);
+    // Whether the engine has a pause request pending.
+    bool IsPaused();
 
     // Answer fields, written by the main window before it signals USER and
     // read by the script thread after its wait; editWaitAbort and stepOption
