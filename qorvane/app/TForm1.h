@@ -229,6 +229,8 @@ public:
     // The menu toggle (fromScript false) or TRACE from a script (MAIN 273).
     void SetTrace(bool fromScript, const std::string& argument = {});
     TTabbedCMDFileView* Editor() const;
+    // The user-script host (null without the worker threads).
+    qorscriptzel* ScriptHost() const;
 
     QAction *CheckSyntax1, *Reload, *Run1, *Step1, *Pause1, *UpdateWatches1, *ClearWatches1, *TraceLines1;
     QAction *BCheckSyntax1, *BReload1, *BRun1, *BStep1, *BPause1;
@@ -255,11 +257,11 @@ private:
     void TraceLine(ZELmessage& message);
     void ShowRuntimeError(ZELmessage& message);
     void ScriptFileLoaded(ZELmessage& message);
+    void ScriptFileCompiling(ZELmessage& message);
     void RunFinished(bool imageKept);
     void EditorAttrChange(int32_t fileIndex, int line, int attr, bool value, bool& confirm);
     void RefreshWatches();
     void ClearWatches();
-    qorscriptzel* ScriptHost() const;
     void ReleaseScriptThread();
     FileCommandStates fileCommands_;
     bool loadCursorShown_ = false;

@@ -123,6 +123,10 @@ void TForm1::HandleMainMessage(ZELmessage*& message) {
     case Main::RunAboutToStart: ResumeExecuting(); return;
     case Main::StopUserScript: PauseScript(); return;
     case Main::KwTrace: SetTrace(true, GetText(m, 0)); return;
+    case Main::CompileStarted: ScriptFileCompiling(m); return;
+    // A notice the script thread does not wait for: answering it would
+    // release whatever wait of that thread came next.
+    case Main::FileUnloaded: return;
     case Main::ScriptDebugLine: ShowUserMessage(GetText(m, 0)); return;
     default: break;
     }

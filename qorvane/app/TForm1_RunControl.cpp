@@ -381,6 +381,15 @@ void TForm1::ScriptFileLoaded(ZELmessage& message) {
     ReleaseScriptThread();
 }
 
+// MAIN 265, posted as the compiler starts on a file: the file opens in the
+// editor under its index. Nothing waits for it.
+void TForm1::ScriptFileCompiling(ZELmessage& message) {
+    const std::string name = msg::GetText(message, 1);
+    qorscriptzel* host = ScriptHost();
+    DebugMessages->ShowCompiling(name, host != nullptr && host->EngineKind() == ZEL::EngineKavane ? "Kavane" : "Qorvane");
+    Editor()->LoadFile(msg::GetInt(message, 0), name, false);
+}
+
 // The end of a run (MAIN 205 and 271): the commands for a loaded or an
 // unloaded script, and the editor open for changes again.
 void TForm1::RunFinished(bool imageKept) {

@@ -1,0 +1,390 @@
+// Script run control in the started window: scripts loaded from files run
+// on the real script thread, the test drives the Script menu and looks at
+// the script's variables through the host, as the variable watch does.
+#include "app/TdlgCustomMsg.h"
+#include "bus/MessageCatalogue.h"
+#include "bus/MessageCells.h"
+#include "bus/MessageController.h"
+#include "CFView/TTabbedCMDFileView.h"
+#include "DebugMessages/TDebugMessages.h"
+#include "hosts/qorscriptzel.h"
+#include "StatusCoolBar/TStatusCoolBar.h"
+#include "Zelwatch.h"
+
+#include "DialogAnswerer.h"
+#include "GuiTestApp.h"
+#include "WindowRig.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QPushButton>
+#include <QTextCursor>
+#include <QTextDocument>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <thread>
+
+namespace {
+
+// Line numbers of the script are the comments' numbers.
+const char* const kCounter =
+    "@integer count\n"         // 1
+    "@count = 1\n"             // 2
+    "@count = count + 1\n"     // 3
+    "@count = count + 1\n"     // 4
+    "@count = count + 10\n"    // 5
+    "@count = count + 100\n";  // 6
+
+class RunControlTest : public GuiTest {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(rig.StartStatus(), 0);
+        ASSERT_TRUE(rig.WaitForComms());
+    }
+
+    TForm1& Form() { return rig.Window(); }
+    TTabbedCMDFileView& Editor() { return *Form().Editor(); }
+    qorscriptzel& Host() { return *Form().ScriptHost(); }
+
+    std::string WriteScript(const std::string& name, const std::string& text) {
+        return rig.Home().WriteFile(name, text);
+    }
+
+    // Loads as the File menu does and waits for the load's answer.
+    bool LoadAndWait(const std::string& path) {
+        Form().LoadScript(path);
+        return Loaded();
+    }
+    // The load's answer has come (the status shows the script's name).
+    bool Loaded() {
+        return WindowRig::WaitUntil(
+            [&] { return Form().StatusBar->ScriptStatus() != "Loading" && Form().Run1->isEnabled(); });
+    }
+
+    // The editor asked by its gutter for a breakpoint on the line.
+    bool SetBreakpoint(int line) {
+        int32_t index = 0;
+        std::string name;
+        if (!Editor().GetActive(index, name)) return false;
+        bool confirm = true;
+        TCMDFileView* view = Editor().ActiveView();
+        view->OnAttrChange(view, line, TCMDFileView::kAttrBreakpoint, true, confirm);
+        return confirm;
+    }
+
+    // The script is held at the line, shown there as executing.
+    bool HeldAt(int line) {
+        const bool held = WindowRig::WaitUntil([&] {
+            TCMDFileView* view = Editor().ActiveView();
+            return (Form().haltedAtLine || Form().stepping) && view != nullptr && view->CurrentRow() == line - 1 &&
+                   view->Executing() && Form().Run1->isEnabled();
+        });
+        if (!held) {
+            TCMDFileView* view = Editor().ActiveView();
+            std::fprintf(stderr, "DIAG halted=%d stepping=%d running=%d view=%p row=%d exec=%d run=%d tabs=%d\n%s\n",
+                         Form().haltedAtLine, Form().stepping, Form().scriptRunning, (void*)view,
+                         view ? view->CurrentRow() : -1, view ? view->Executing() : -1, Form().Run1->isEnabled(),
+                         Editor().GetFileCount(), Messages().c_str());
+        }
+        return held;
+    }
+
+    bool RunEnded() {
+        return WindowRig::WaitUntil([&] { return !Form().scriptRunning && Form().Reload->isEnabled(); });
+    }
+
+    // A variable's value as the watch reads it.
+    std::optional<std::string> Variable(const std::string& name) {
+        for (int32_t i = 0;; ++i) {
+            std::unique_ptr<ZELvariable> variable(Host().GetVariable(i));
+            if (!variable) return std::nullopt;
+            if (std::string(variable->name.c_str()) != name) continue;
+            ZELstring value;
+            if (!variable->GetValue(value)) return std::nullopt;
+            return std::string(value.c_str());
+        }
+    }
+
+    std::string Messages() {
+        Form().DebugMessages->PaintWin();
+        return Form().DebugMessages->toPlainText().toStdString();
+    }
+
+    std::string SessionLog() {
+        std::ifstream in(Form().SessionFolder() + "/qordebugThis.log");
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+
+    void TraceOn() {
+        if (!Form().TraceLines1->isChecked()) Form().TraceLines1->trigger();
+        ASSERT_TRUE(Host().Trace);
+    }
+
+    WindowRig rig;
+};
+
+// Presses a button of the program's box, keeping the box's text.
+DialogAnswerer::Answer Press(QPushButton* TdlgCustomMsg::*button, std::string* text = nullptr) {
+    return [button, text](QDialog* d) {
+        auto* box = qobject_cast<TdlgCustomMsg*>(d);
+        if (box == nullptr) return;
+        if (text != nullptr) *text = box->lblMsg->text().toStdString();
+        (box->*button)->click();
+    };
+}
+
+TEST_F(RunControlTest, RunsToABreakpointStepsResumesAndEnds) {
+    TraceOn();
+    const std::string path = WriteScript("count.zls", kCounter);
+    ASSERT_TRUE(LoadAndWait(path));
+    EXPECT_EQ(Form().userScriptFile, path);
+    EXPECT_TRUE(Form().Step1->isEnabled());
+    EXPECT_FALSE(Form().Pause1->isEnabled());
+    ASSERT_TRUE(SetBreakpoint(4));
+
+    Form().Run1->trigger();
+    ASSERT_TRUE(HeldAt(4));
+    EXPECT_TRUE(Form().haltedAtLine);
+    EXPECT_EQ(Variable("COUNT"), "2");
+    EXPECT_TRUE(Form().Pause1->isEnabled() && Form().BPause1->isEnabled());
+    EXPECT_FALSE(Form().Reload->isEnabled());
+
+    Form().Step1->trigger();
+    ASSERT_TRUE(HeldAt(5));
+    EXPECT_EQ(Variable("COUNT"), "3");
+    EXPECT_EQ(Form().StatusBar->ScriptStatus(), "Stepping");
+
+    Form().Run1->trigger();  // on without stepping: no further line holds
+    ASSERT_TRUE(RunEnded());
+    EXPECT_FALSE(Form().stepping);
+    EXPECT_EQ(Form().StatusBar->ScriptStatus(), "Execution Finished");
+    EXPECT_FALSE(Form().Pause1->isEnabled());
+    EXPECT_FALSE(Editor().GetReadOnly());
+}
+
+TEST_F(RunControlTest, StepWhileIdleHoldsAtTheFirstLine) {
+    TraceOn();
+    ASSERT_TRUE(LoadAndWait(WriteScript("count.zls", kCounter)));
+    Form().Step1->trigger();
+    ASSERT_TRUE(HeldAt(1));
+    EXPECT_TRUE(Form().stepping);
+    Form().Step1->trigger();
+    ASSERT_TRUE(HeldAt(2));
+    EXPECT_EQ(Variable("COUNT"), "0");
+    Form().Step1->trigger();
+    ASSERT_TRUE(HeldAt(3));
+    EXPECT_EQ(Variable("COUNT"), "1");
+}
+
+// Step needs trace lines: without the item checked it stays disabled.
+TEST_F(RunControlTest, StepFollowsTheTraceItem) {
+    if (Form().TraceLines1->isChecked()) Form().TraceLines1->trigger();
+    EXPECT_FALSE(Host().Trace);
+    ASSERT_TRUE(LoadAndWait(WriteScript("count.zls", kCounter)));
+    EXPECT_FALSE(Form().Step1->isEnabled());
+    EXPECT_FALSE(Form().BStep1->isEnabled());
+    Form().TraceLines1->trigger();
+    EXPECT_TRUE(Host().Trace);
+    EXPECT_TRUE(Form().Step1->isEnabled());
+    EXPECT_TRUE(Form().BStep1->isEnabled());
+}
+
+// Pause while held: the held line answers "stop", the line is not run and
+// the run ends with the script kept; Run goes on from there.
+TEST_F(RunControlTest, PauseWhileHeldStopsAtThatLine) {
+    ASSERT_TRUE(LoadAndWait(WriteScript("count.zls", kCounter)));
+    ASSERT_TRUE(SetBreakpoint(4));
+    Form().Run1->trigger();
+    ASSERT_TRUE(HeldAt(4));
+    Form().Pause1->trigger();
+    ASSERT_TRUE(RunEnded());
+    EXPECT_TRUE(Form().scriptPaused);
+    EXPECT_EQ(Variable("COUNT"), "2");
+    EXPECT_TRUE(Form().Run1->isEnabled());
+}
+
+// Pause while running freely pauses the engine; Run resumes it, and a
+// second pause ends that run too.
+TEST_F(RunControlTest, PauseAndResumeAFreeRunningScript) {
+    ASSERT_TRUE(LoadAndWait(WriteScript("loop.zls",
+                                        "@integer count\n"
+                                        "@while true do @begin\n"
+                                        "   @count = count + 1\n"
+                                        "@end\n")));
+    Form().Run1->trigger();
+    ASSERT_TRUE(WindowRig::WaitUntil([&] { return Form().Pause1->isEnabled(); }));
+    EXPECT_EQ(Form().StatusBar->ScriptStatus(), "Executing");
+    Form().Pause1->trigger();
+    ASSERT_TRUE(RunEnded());
+    const long first = std::stol(Variable("COUNT").value_or("-1"));
+    EXPECT_GT(first, 0);
+    ASSERT_TRUE(Form().Run1->isEnabled());
+
+    Form().Run1->trigger();
+    ASSERT_TRUE(WindowRig::WaitUntil([&] { return std::stol(Variable("COUNT").value_or("-1")) > first; }));
+    Form().BPause1->trigger();
+    ASSERT_TRUE(RunEnded());
+    EXPECT_TRUE(Form().scriptPaused);
+}
+
+// The run-time error box: Yes goes on with the run, No ends it there.
+TEST_F(RunControlTest, RuntimeErrorAsksWhetherToGoOn) {
+    const std::string path = WriteScript("fault.zls",
+                                         "@integer count\n"      // 1
+                                         "@string s\n"           // 2
+                                         "@count = 1\n"          // 3
+                                         "@s = argvalue(9)\n"    // 4: error 503
+                                         "@count = count + 10\n" // 5
+                                         "@count = count + 100\n");  // 6
+    struct Case {
+        QPushButton* TdlgCustomMsg::*button;
+        const char* countAfter;
+        bool goesOn;
+    };
+    for (const Case& c : {Case{&TdlgCustomMsg::btnYes, "11", true}, Case{&TdlgCustomMsg::btnNo, "1", false}}) {
+        SCOPED_TRACE(c.goesOn ? "Yes" : "No");
+        ASSERT_TRUE(LoadAndWait(path));
+        ASSERT_TRUE(SetBreakpoint(6));
+        std::string question;
+        DialogAnswerer answers({Press(c.button, &question)});
+        Form().Run1->trigger();
+        if (c.goesOn) {
+            ASSERT_TRUE(HeldAt(6));
+        } else {
+            ASSERT_TRUE(RunEnded());
+        }
+        ASSERT_EQ(answers.Seen().size(), 1u);
+        EXPECT_NE(answers.Seen()[0].toStdString().find("Script Runtime Error"), std::string::npos);
+        EXPECT_EQ(question, "A script runtime error has occurred : ZEL: Invalid argument number \nContinue with execution?");
+        EXPECT_EQ(Variable("COUNT"), c.countAfter);
+        EXPECT_NE(Messages().find("USER : Runtime error 503 'ZEL: Invalid argument number' occurred on line 00004 in file "),
+                  std::string::npos);
+        if (c.goesOn) {
+            Form().Run1->trigger();
+            ASSERT_TRUE(RunEnded());
+        }
+    }
+}
+
+// An edit in the editor blocks Run until it is saved; Reload saves it and
+// compiles the new text.
+TEST_F(RunControlTest, ReloadAfterAnEditRunsTheNewText) {
+    const std::string path = WriteScript("count.zls", kCounter);
+    ASSERT_TRUE(LoadAndWait(path));
+    // The operator's edit: line 5 adds 50 now.
+    QTextCursor edit = Editor().ActiveView()->Editor()->document()->find("count + 10");
+    ASSERT_FALSE(edit.isNull());
+    edit.insertText("count + 50");
+    {
+        DialogAnswerer answers({Press(&TdlgCustomMsg::btnOK)});
+        Form().Run1->trigger();
+        ASSERT_EQ(answers.Seen().size(), 1u);
+        EXPECT_NE(answers.Seen()[0].toStdString().find("Script File Changed"), std::string::npos);
+        EXPECT_FALSE(Form().scriptRunning);
+    }
+    Form().Reload->trigger();
+    ASSERT_TRUE(Loaded());
+    ASSERT_TRUE(SetBreakpoint(6));
+    Form().Run1->trigger();
+    ASSERT_TRUE(HeldAt(6));
+    EXPECT_EQ(Variable("COUNT"), "53");
+    std::ifstream saved(path);
+    std::stringstream text;
+    text << saved.rdbuf();
+    EXPECT_NE(text.str().find("count + 50"), std::string::npos);
+}
+
+// Check Syntax while held reloads the sources and goes on from the same
+// line: counting starts afresh at line 4.
+TEST_F(RunControlTest, CheckSyntaxKeepsTheExecutionPosition) {
+    ASSERT_TRUE(LoadAndWait(WriteScript("count.zls", kCounter)));
+    ASSERT_TRUE(SetBreakpoint(4));
+    Form().Run1->trigger();
+    ASSERT_TRUE(HeldAt(4));
+    Form().CheckSyntax1Click();
+    ASSERT_TRUE(Loaded());
+    EXPECT_FALSE(Form().checkSyntaxPending);
+    EXPECT_EQ(Editor().ActiveView()->CurrentRow(), 4 - 1);  // the view counts rows from 0
+    ASSERT_TRUE(SetBreakpoint(6));
+    Form().Run1->trigger();
+    ASSERT_TRUE(HeldAt(6));
+    EXPECT_EQ(Variable("COUNT"), "11");  // lines 4 and 5 only
+}
+
+TEST_F(RunControlTest, TraceFromAScriptChecksTheItemForOnExactly) {
+    struct Case {
+        const char* argument;
+        bool checked;
+    };
+    Host().Trace = false;
+    for (const Case& c : {Case{"ON", true}, Case{"on", false}, Case{"ON", true}, Case{"OFF", false}}) {
+        SCOPED_TRACE(c.argument);
+        MessageQueue* user = Form().Bus().Queue(msg::UserQueue);
+        ZELmessage* request = user->NewMessage(msg::Main::KwTrace);
+        msg::SetText(*request, 0, c.argument);
+        std::atomic<bool> done{false};
+        std::atomic<int32_t> sent{-2};
+        std::thread script([&] {
+            sent = user->SendAndWait(request, msg::MainQueue);
+            done = true;
+        });
+        EXPECT_TRUE(WindowRig::WaitUntil([&] { return done.load(); }));
+        script.join();
+        user->ReleaseMessage(request);
+        EXPECT_EQ(sent, 0);
+        EXPECT_TRUE(Host().requestOk);
+        EXPECT_EQ(Form().TraceLines1->isChecked(), c.checked);
+        EXPECT_FALSE(Host().Trace);  // the engine switched its own tracing
+    }
+}
+
+// A pause while the script waits in a forwarded request answers it as
+// failed and clears the pending reply: the late completion is ignored and
+// logged.
+TEST_F(RunControlTest, PauseInAForwardedRequestClearsThePendingReply) {
+    ASSERT_TRUE(LoadAndWait(WriteScript("wait.zls", "@waitreply\n@display(\"after\")\n")));
+    Form().Run1->trigger();
+    ASSERT_TRUE(WindowRig::WaitUntil([&] { return Form().PendingScriptReply() == 116; }));
+    Form().Pause1->trigger();
+    EXPECT_EQ(Form().PendingScriptReply(), 0);
+    ZELmessage* late = Form().Bus().GetMessage(116);
+    msg::SetInt(*late, 0, -1);
+    ASSERT_TRUE(Form().Bus().Post(msg::MainQueue, late, true));
+    ASSERT_TRUE(RunEnded());
+    EXPECT_FALSE(Host().requestOk);
+    EXPECT_TRUE(WindowRig::WaitUntil(
+        [&] { return SessionLog().find("Completion 116 ignored: no request is waiting for it") != std::string::npos; }));
+}
+
+// A completion nobody waits for, or a notice of the script host that it
+// does not wait for, never releases a script waiting for something else.
+TEST_F(RunControlTest, StrayCompletionLeavesAHeldScriptHeld) {
+    TraceOn();
+    const std::string path = WriteScript("count.zls", kCounter);
+    ASSERT_TRUE(LoadAndWait(path));
+    Form().Step1->trigger();
+    ASSERT_TRUE(HeldAt(1));
+    Form().Step1->trigger();
+    ASSERT_TRUE(HeldAt(2));
+    for (int32_t number : {106, 116, int32_t(msg::Main::CompileStarted), int32_t(msg::Main::FileUnloaded)}) {
+        ZELmessage* stray = Form().Bus().GetMessage(number);
+        msg::SetInt(*stray, 0, number < 200 ? -1 : Form().mainFileIndex);
+        if (number > 200) msg::SetText(*stray, 1, path);
+        ASSERT_TRUE(Form().Bus().Post(msg::MainQueue, stray, true));
+    }
+    EXPECT_TRUE(WindowRig::WaitUntil(
+        [&] { return SessionLog().find("Completion 116 ignored: no request is waiting for it") != std::string::npos; }));
+    EXPECT_EQ(Variable("COUNT"), "0");  // still held before line 2
+    Form().Step1->trigger();
+    ASSERT_TRUE(HeldAt(3));
+    EXPECT_EQ(Variable("COUNT"), "1");
+}
+
+}  // namespace
