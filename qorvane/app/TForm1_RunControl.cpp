@@ -296,12 +296,11 @@ void TForm1::ScriptLoaded(ZELmessage& message) {
     }
 
     // SETREPLY and PARAMISS start afresh for the new script.
-    MessageQueue* comm = bus_->Queue(msg::CommQueue);
     for (const auto& [code, value] :
          {std::pair{msg::Comm::SetReply, 0}, std::pair{msg::Comm::SetReply, -1}, std::pair{msg::Comm::Paramiss, -1}}) {
         ZELmessage* reset = bus_->GetMessage(code);
         msg::SetInt(*reset, 0, value);
-        if (!bus_->Post(msg::CommQueue, reset, true)) comm->ReleaseMessage(reset);
+        if (!bus_->Post(msg::CommQueue, reset, true)) bus_->ReleaseMessage(reset);
     }
 
     if (loaded) {
@@ -398,12 +397,12 @@ void TForm1::RunFinished(bool imageKept) {
     EnableFileCommands(true, true, true, true);
     Editor()->SetReadOnly(false);
     if (qorscriptzel* host = ScriptHost()) host->stepOption = false;
+    // The last line run stays marked, no longer as executing.
     int32_t index = 0;
     std::string name;
-    if (Editor()->GetActive(index, name)) {
-        int tab = 0;
-        if (TCMDFileView* view = Editor()->GetViewByIndex(index, tab)) Editor()->SetCurrentRow(index, view->CurrentRow(), false);
-    }
+    int tab = 0;
+    TCMDFileView* view = Editor()->GetActive(index, name) ? Editor()->GetViewByIndex(index, tab) : nullptr;
+    if (view != nullptr) Editor()->SetCurrentRow(index, view->CurrentRow() + 1, false);  // the view counts from 0
 }
 
 // A breakpoint or the next line to run, asked for in the editor's gutter;

@@ -167,6 +167,23 @@ TEST_F(RunControlTest, RunsToABreakpointStepsResumesAndEnds) {
     EXPECT_EQ(Form().StatusBar->ScriptStatus(), "Execution Finished");
     EXPECT_FALSE(Form().Pause1->isEnabled());
     EXPECT_FALSE(Editor().GetReadOnly());
+    EXPECT_EQ(Editor().ActiveView()->CurrentRow(), 6 - 1);  // the last line run, counted from 0
+    EXPECT_FALSE(Editor().ActiveView()->Executing());
+}
+
+// A script that does not compile: the box, the Messages tab, and only
+// Reload to go on with.
+TEST_F(RunControlTest, FailedLoadOffersOnlyReload) {
+    std::string text;
+    DialogAnswerer answers({Press(&TdlgCustomMsg::btnOK, &text)});
+    const std::string path = WriteScript("bad.zls", "@integer a\n@inc(missing)\n");
+    Form().TabPane->setCurrentIndex(1);
+    Form().LoadScript(path);
+    ASSERT_TRUE(WindowRig::WaitUntil([&] { return Form().Reload->isEnabled(); }));
+    EXPECT_EQ(text, "Script \"" + path + "\" not found or has syntax errors. See Messages for details");
+    EXPECT_FALSE(Form().Run1->isEnabled());
+    EXPECT_FALSE(Form().Step1->isEnabled());
+    EXPECT_EQ(Form().TabPane->currentWidget(), Form().DebugMessages);
 }
 
 TEST_F(RunControlTest, StepWhileIdleHoldsAtTheFirstLine) {
