@@ -37,13 +37,15 @@ void SetCellText(ZELmessage& message, int32_t cell, const ZELstring& text) {
 
 class qorscriptzel::EngineUse {
 public:
-    explicit EngineUse(qorscriptzel& host) : host_(host) {
+    EngineUse(qorscriptzel& host, bool loading) : host_(host) {
         std::lock_guard guard(host_.engineLock_);
         host_.engineInUse_ = true;
+        host_.engineLoading_ = loading;
     }
     ~EngineUse() {
         std::lock_guard guard(host_.engineLock_);
         host_.engineInUse_ = false;
+        host_.engineLoading_ = false;
     }
     EngineUse(const EngineUse&) = delete;
     EngineUse& operator=(const EngineUse&) = delete;
@@ -257,13 +259,13 @@ bool qorscriptzel::LoadScript(const ZELstring& name) {
         return false;
     }
     if (name.IsEmpty()) return false;
-    EngineUse use(*this);
+    EngineUse use(*this, true);
     return ZEL::Load(name);
 }
 
 bool qorscriptzel::RunScript(int32_t count) {
     SendToMain(NewMainMessage(M::RunAboutToStart));
-    EngineUse use(*this);
+    EngineUse use(*this, false);
     return ZEL::Run(count) != 0;
 }
 
@@ -304,12 +306,12 @@ bool qorscriptzel::Break() {
 
 bool qorscriptzel::GotoLabel(const ZELstring& label, int32_t fileId, int32_t line) {
     std::lock_guard guard(engineLock_);
-    return ZEL::GotoLabel(label, fileId, line);
+    return !engineLoading_ && ZEL::GotoLabel(label, fileId, line);
 }
 
 bool qorscriptzel::SetBreakpoint(int32_t fileId, int32_t line, bool on) {
     std::lock_guard guard(engineLock_);
-    return ZEL::SetBreakpoint(fileId, line, on);
+    return !engineLoading_ && ZEL::SetBreakpoint(fileId, line, on);
 }
 
 bool qorscriptzel::RewindLine() {
@@ -319,6 +321,12 @@ bool qorscriptzel::RewindLine() {
 
 bool qorscriptzel::GetCurrentFile(int32_t& fileId, int32_t& line, ZELstring& path) {
     std::lock_guard guard(engineLock_);
+    if (engineLoading_) {
+        fileId = 0;
+        line = 0;
+        path.Clear();
+        return false;
+    }
     return ZEL::GetCurrentFile(fileId, line, path);
 }
 

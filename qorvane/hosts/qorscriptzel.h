@@ -84,7 +84,8 @@ public:
     int32_t EngineKind() const { return engineKind_; }
 
     // Engine calls from other threads (they hide the base host's, which do
-    // not take the engine lock).
+    // not take the engine lock). Breakpoints, positions and the current
+    // line are refused while a load is in progress.
     bool Stop();
     bool Pause();
     bool Resume();
@@ -124,6 +125,9 @@ private:
 
     platform::RecursiveLock engineLock_;
     bool engineInUse_ = false;  // under engineLock_
+    // A load is replacing the image: the positions and code that the GUI
+    // thread's calls would touch are not there yet.
+    bool engineLoading_ = false;  // under engineLock_
 
     std::mutex editorLock_;
     std::string editorCommand_;

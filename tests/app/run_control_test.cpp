@@ -58,12 +58,13 @@ protected:
     // Loads as the File menu does and waits for the load's answer.
     bool LoadAndWait(const std::string& path) {
         Form().LoadScript(path);
-        return Loaded();
+        return Loaded(path);
     }
-    // The load's answer has come (the status shows the script's name).
-    bool Loaded() {
+    // The load's answer has come: the status shows the script's name (a
+    // run that ends before it shows its end).
+    bool Loaded(const std::string& path) {
         return WindowRig::WaitUntil(
-            [&] { return Form().StatusBar->ScriptStatus() != "Loading" && Form().Run1->isEnabled(); });
+            [&] { return Form().StatusBar->ScriptStatus() == path && Form().Run1->isEnabled(); });
     }
 
     // The editor asked by its gutter for a breakpoint on the line.
@@ -307,7 +308,7 @@ TEST_F(RunControlTest, ReloadAfterAnEditRunsTheNewText) {
         EXPECT_FALSE(Form().scriptRunning);
     }
     Form().Reload->trigger();
-    ASSERT_TRUE(Loaded());
+    ASSERT_TRUE(Loaded(path));
     ASSERT_TRUE(SetBreakpoint(6));
     Form().Run1->trigger();
     ASSERT_TRUE(HeldAt(6));
@@ -321,12 +322,13 @@ TEST_F(RunControlTest, ReloadAfterAnEditRunsTheNewText) {
 // Check Syntax while held reloads the sources and goes on from the same
 // line: counting starts afresh at line 4.
 TEST_F(RunControlTest, CheckSyntaxKeepsTheExecutionPosition) {
-    ASSERT_TRUE(LoadAndWait(WriteScript("count.zls", kCounter)));
+    const std::string path = WriteScript("count.zls", kCounter);
+    ASSERT_TRUE(LoadAndWait(path));
     ASSERT_TRUE(SetBreakpoint(4));
     Form().Run1->trigger();
     ASSERT_TRUE(HeldAt(4));
     Form().CheckSyntax1Click();
-    ASSERT_TRUE(Loaded());
+    ASSERT_TRUE(Loaded(path));
     EXPECT_FALSE(Form().checkSyntaxPending);
     EXPECT_EQ(Editor().ActiveView()->CurrentRow(), 4 - 1);  // the view counts rows from 0
     ASSERT_TRUE(SetBreakpoint(6));

@@ -298,3 +298,30 @@ TEST(ScriptHostKavane, KavaneModeWithoutTheEngineReportsAndFailsTheLoad) {
 }
 
 }  // namespace
+
+namespace {
+
+// The GUI thread's breakpoint, position and current-line calls reach the
+// engine while the script thread may be loading: during a load they are
+// refused, so they never touch an image being replaced.
+TEST_F(ScriptHost, EngineCallsFromTheWindowAreRefusedWhileALoadIsInProgress) {
+    const std::string path = folder.WriteFile("lines.zls", "@integer a\n@a = 1\n@a = 2\n");
+    ASSERT_TRUE(host.LoadScript(ZELstring(path.c_str())));
+    std::atomic<int> acceptedDuringLoad{-1};
+    std::atomic<int32_t> fileId{0};
+    answerer.SetAnswer([&](const SeenMessage& m, qorscriptzel& h) {
+        if (m.type != M::FileLoaded) return;
+        fileId = m.Int(0);
+        int32_t file = 0, line = 0;
+        ZELstring name;
+        acceptedDuringLoad = int(h.SetBreakpoint(fileId, 2, true)) + int(h.GotoLabel(ZELstring(), fileId, 2)) +
+                             int(h.GetCurrentFile(file, line, name));
+    });
+    ASSERT_TRUE(host.LoadScript(ZELstring(path.c_str())));
+    answerer.SetAnswer(nullptr);
+    EXPECT_EQ(acceptedDuringLoad, 0);
+    EXPECT_TRUE(host.SetBreakpoint(fileId, 2, true));
+    EXPECT_TRUE(host.GotoLabel(ZELstring(), fileId, 2));
+}
+
+}  // namespace
