@@ -28,6 +28,12 @@ public:
 
     // ok false: Cancel (the text is then empty).
     std::function<void(bool ok, const std::string& text)> OnAnswer;
+    // The script no longer waits (it was paused): the form goes away
+    // without answering.
+    void Withdraw() {
+        pending_.Take();
+        hide();
+    }
 
     bool UpperCase() const { return upperCase_; }
 
@@ -60,6 +66,12 @@ public:
 
     // The key's character; 0 for Esc or a window closed without a key.
     std::function<void(char key)> OnAnswer;
+    // The script no longer waits (it was paused): the form goes away
+    // without answering.
+    void Withdraw() {
+        pending_.Take();
+        hide();
+    }
 
     QLabel* Prompt;
 
@@ -85,6 +97,12 @@ public:
 
     // 'Y' or 'N'.
     std::function<void(char answer)> OnAnswer;
+    // The script no longer waits (it was paused): the form goes away
+    // without answering.
+    void Withdraw() {
+        pending_.Take();
+        hide();
+    }
 
     QLabel* Label1;
     QPushButton* Button1;

@@ -7,6 +7,7 @@
 // runs, steps or pauses.
 #include "app/TForm1.h"
 
+#include "app/ScriptInputDialogs.h"
 #include "app/TdlgCustomMsg.h"
 #include "app/UserScriptPort.h"
 #include "bus/MessageCatalogue.h"
@@ -224,8 +225,8 @@ void TForm1::StepScript() {
 
 // Menu, tool button and MAIN 133. A line held by the window answers "stop";
 // a script running freely, or waiting in a request, is paused: its request
-// is answered as failed, and the completion it waited for is no longer
-// pending, so a late one cannot answer a later request.
+// is answered as failed, and neither the completion it waited for nor a
+// script window it opened can answer a later request.
 void TForm1::PauseScript() {
     stepping = false;
     qorscriptzel* host = ScriptHost();
@@ -239,6 +240,10 @@ void TForm1::PauseScript() {
             host->requestOk = false;
         }
         pendingScriptReply_ = 0;
+        // Nor may a script window still open answer a later request.
+        dlgInputForm->Withdraw();
+        dlgInKey->Withdraw();
+        dlgPrompt->Withdraw();
     }
     ReleaseScriptThread();
     scriptPaused = true;

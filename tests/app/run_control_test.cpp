@@ -1,6 +1,7 @@
 // Script run control in the started window: scripts loaded from files run
 // on the real script thread, the test drives the Script menu and looks at
 // the script's variables through the host, as the variable watch does.
+#include "app/ScriptInputDialogs.h"
 #include "app/TdlgCustomMsg.h"
 #include "bus/MessageCatalogue.h"
 #include "bus/MessageCells.h"
@@ -380,6 +381,25 @@ TEST_F(RunControlTest, PauseInAForwardedRequestClearsThePendingReply) {
     EXPECT_FALSE(Host().requestOk);
     EXPECT_TRUE(WindowRig::WaitUntil(
         [&] { return SessionLog().find("Completion 116 ignored: no request is waiting for it") != std::string::npos; }));
+}
+
+// A pause while the script waits in INPUT withdraws the form: answering it
+// afterwards answers nothing, so no later request of the script thread is
+// released by it.
+TEST_F(RunControlTest, PauseInAScriptWindowWithdrawsIt) {
+    ASSERT_TRUE(LoadAndWait(WriteScript("ask.zls", "@string a\n@input(a, \"Name\")\n")));
+    Form().Run1->trigger();
+    ASSERT_TRUE(WindowRig::WaitUntil([&] { return Form().dlgInputForm->isVisible(); }));
+    Form().Pause1->trigger();
+    EXPECT_FALSE(Form().dlgInputForm->isVisible());
+    ASSERT_TRUE(RunEnded());
+
+    const auto answer = Form().dlgInputForm->OnAnswer;
+    bool answered = false;
+    Form().dlgInputForm->OnAnswer = [&](bool, const std::string&) { answered = true; };
+    Form().dlgInputForm->accept();
+    Form().dlgInputForm->OnAnswer = answer;
+    EXPECT_FALSE(answered);
 }
 
 // A completion nobody waits for, or a notice of the script host that it
