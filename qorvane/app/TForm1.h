@@ -268,6 +268,8 @@ private:
 
     // Dispatch (TForm1_Dispatch.cpp).
     void PostWakeUp();
+    bool MessagesPaneShown() const;
+    bool BusQuiet();
     void HandleMainMessage(ZELmessage*& message);
     void CompleteRequest(ZELmessage& message);
     void ScriptFinished(ZELmessage*& message);
@@ -356,6 +358,9 @@ private:
     UserScriptPort* script_ = nullptr;
 
     bool formReady_ = false;
+    // How long lines queued for the messages pane wait while the bus is busy.
+    static constexpr int kMessagesRepaintMs = 100;
+    bool messagesRepaintDue_ = false;
     int32_t keptWakeUps_ = 0;  // GUI thread only
     int32_t pendingScriptReply_ = 0;
     int32_t pendingAutoReply_ = 0;

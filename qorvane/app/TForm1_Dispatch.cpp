@@ -16,6 +16,7 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QTimer>
 
 #include <algorithm>
 #include <mutex>
@@ -48,12 +49,39 @@ void TForm1::SetFormReady(bool ready) {
 }
 
 void TForm1::ProcessMainQueue() {
-    std::lock_guard guard(formLock_);
-    ZELmessage* message = nullptr;
-    if (!mainQueue_->Pop(message) || message == nullptr) return;  // a duplicate wake-up
-    HandleMainMessage(message);
-    // A handler that forwarded or kept the message has left nothing here.
-    bus_->ReleaseMessage(message);
+    {
+        std::lock_guard guard(formLock_);
+        ZELmessage* message = nullptr;
+        if (!mainQueue_->Pop(message) || message == nullptr) return;  // a duplicate wake-up
+        HandleMainMessage(message);
+        // A handler that forwarded or kept the message has left nothing here.
+        bus_->ReleaseMessage(message);
+    }
+    // The messages pane shows its queued lines once the bus is quiet, so a
+    // burst of lines costs one repaint; lines left while other queues are
+    // busy are shown a moment later, so the last lines of a burst never wait
+    // for the next message.
+    if (!MessagesPaneShown() || DebugMessages->QueuedCount() == 0) return;
+    if (BusQuiet()) {
+        DebugMessages->PaintWin();
+    } else if (!messagesRepaintDue_) {
+        messagesRepaintDue_ = true;
+        QTimer::singleShot(kMessagesRepaintMs, this, [this] {
+            messagesRepaintDue_ = false;
+            if (MessagesPaneShown()) DebugMessages->PaintWin();
+        });
+    }
+}
+
+bool TForm1::MessagesPaneShown() const {
+    return TabPane->isVisible() && TabPane->currentWidget() == DebugMessages;
+}
+
+bool TForm1::BusQuiet() {
+    for (int32_t queue = 0; queue < msg::kQueueCount; ++queue) {
+        if (!bus_->Queue(queue)->IsEmpty()) return false;
+    }
+    return true;
 }
 
 void TForm1::HandleMainMessage(ZELmessage*& message) {

@@ -78,6 +78,10 @@ void TForm1::BuildWindow() {
     TabPane = new QTabWidget(split);
     DebugMessages = new TDebugMessages(TabPane, "Messages.log");
     TabPane->addTab(DebugMessages, "Messages");
+    // Showing the Messages tab brings its queued lines in.
+    connect(TabPane, &QTabWidget::currentChanged, this, [this] {
+        if (TabPane->currentWidget() == DebugMessages) DebugMessages->PaintWin();
+    });
     DrawWindowScrollBox = new QScrollArea(TabPane);
     DrawWindow1 = new TDrawWindow;
     DrawWindowScrollBox->setWidget(DrawWindow1);
