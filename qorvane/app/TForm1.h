@@ -25,7 +25,6 @@ class QAction;
 class QActionGroup;
 class QMenu;
 class MessageQueue;
-class QAction;
 class QToolBar;
 class TTabbedCMDFileView;
 class qorscriptzel;
@@ -209,12 +208,21 @@ public:
     void TermExit();
     void TermOvertypeStatus();
 
+    // --- the File menu (TForm1_FileMenu.cpp) ---
+    void BuildFileMenu();
+    void Open1Click();
+    // Asks to stop a running script; false when the operator says No.
+    bool StopRunningScriptFirst();
+    QMenu* File1 = nullptr;
+    QAction* Open1 = nullptr;
+    QAction* BOpen1 = nullptr;
+
     // --- script run control (TForm1_RunControl.cpp) ---
     // The Script menu, the run tool bar and the trace item of Preferences.
     void BuildRunControlMenus();
     void EnableRunCommands(bool reload, bool run, bool step, bool pause);
-    // The File menu's four command states (new, open, save, close), kept
-    // here until that menu exists.
+    // The File menu's four command states (new, open, save, close); the
+    // open command follows its state (TForm1_FileMenu.cpp).
     void EnableFileCommands(bool newFile, bool open, bool save, bool close);
     struct FileCommandStates {
         bool newFile = true, open = true, save = false, close = false;
@@ -269,6 +277,7 @@ private:
     // Dispatch (TForm1_Dispatch.cpp).
     void PostWakeUp();
     bool MessagesPaneShown() const;
+    void ApplyFileCommands();
     bool BusQuiet();
     void HandleMainMessage(ZELmessage*& message);
     void CompleteRequest(ZELmessage& message);

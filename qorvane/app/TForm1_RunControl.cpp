@@ -105,10 +105,6 @@ void TForm1::EnableRunCommands(bool reload, bool run, bool step, bool pause) {
     for (const auto& [button, item] : buttons) button->setEnabled(item->isEnabled());
 }
 
-void TForm1::EnableFileCommands(bool newFile, bool open, bool save, bool close) {
-    fileCommands_ = {newFile, open, save, close};
-}
-
 TTabbedCMDFileView* TForm1::Editor() const { return static_cast<TTabbedCMDFileView*>(EditorPane); }
 
 qorscriptzel* TForm1::ScriptHost() const { return script_ != nullptr ? script_->ScriptHost() : nullptr; }

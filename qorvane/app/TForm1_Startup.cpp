@@ -100,6 +100,10 @@ void TForm1::BuildWindow() {
     layout->addWidget(StatusBar);
     setCentralWidget(central);
     resize(590, 730);
+    // Menus in the order the operator works: files, the connection and its
+    // mode, then the script's run and preferences.
+    BuildFileMenu();
+    BuildConnectionMenus();
     BuildRunControlMenus();
 
     dlgCustomMsg = new TdlgCustomMsg(this);
@@ -109,7 +113,6 @@ void TForm1::BuildWindow() {
     dlgComSettingsForm = new TdlgComSettingsForm(this);
     dlgComSettingsForm->SetBus(mainQueue_);
     CreateDialogs();
-    BuildConnectionMenus();
     BindTerminalEvents();
     qApp->installEventFilter(this);
     // The editor's paste command follows the clipboard.

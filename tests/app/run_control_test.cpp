@@ -427,3 +427,18 @@ TEST_F(RunControlTest, StrayCompletionLeavesAHeldScriptHeld) {
 }
 
 }  // namespace
+
+namespace {
+
+// The File menu's open command offers the script files and loads the one
+// chosen, ready to run.
+TEST_F(RunControlTest, OpenScriptFileFromTheFileMenuLoadsIt) {
+    const std::string path = WriteScript("opened.zls", kCounter);
+    DialogAnswerer answerer({DialogAnswerer::ChooseFile(QString::fromStdString(path))});
+    Form().Open1->trigger();
+    ASSERT_TRUE(Loaded(path)) << Messages();
+    ASSERT_EQ(answerer.Seen().size(), 1u);
+    EXPECT_EQ(answerer.Seen()[0], "Open Script File");
+}
+
+}  // namespace
