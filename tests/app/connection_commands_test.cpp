@@ -75,6 +75,16 @@ bool WaitForMode(TForm1& window, const std::string& mode) {
 
 }  // namespace
 
+// A started window connected to the element from the Actions menu, the
+// destination box answered; false when a step did not come.
+bool ConnectFromTheMenu(WindowRig& rig, SimElementServer& element) {
+    TForm1& window = rig.Window();
+    if (!rig.WaitForComms() || !WaitForMode(window, "MANUAL")) return false;
+    window.Connect1->trigger();
+    return AnswerDialogBox(window, {QString::fromStdString(element.Address())}) &&
+           WindowRig::WaitUntil([&] { return window.connected; });
+}
+
 TEST_F(ConnectionCommandsTest, MenusHaveTheirItemsInOrderWithTheirShortcuts) {
     WindowRig rig;
     TForm1& window = rig.Window();
@@ -104,12 +114,7 @@ TEST_F(ConnectionCommandsTest, ConnectLogOnDisconnectAndReconnectFromTheMenus) {
     SimElementServer element;
     WindowRig rig;
     TForm1& window = rig.Window();
-    ASSERT_TRUE(rig.WaitForComms());
-    ASSERT_TRUE(WaitForMode(window, "MANUAL"));
-
-    window.Connect1->trigger();
-    ASSERT_TRUE(AnswerDialogBox(window, {QString::fromStdString(element.Address())}));
-    ASSERT_TRUE(WindowRig::WaitUntil([&] { return window.connected; }));
+    ASSERT_TRUE(ConnectFromTheMenu(rig, element));
     ASSERT_TRUE(rig.WaitForTerminalText("USERCODE:"));
     const std::string entry = element.Address() + " - MANUAL";
     ASSERT_TRUE(WindowRig::WaitUntil([&] { return ReconnectText(window, 0) == entry; }));
@@ -175,11 +180,7 @@ TEST_F(ConnectionCommandsTest, ResetAnsweredCancelDoesNothingAndOkDisconnects) {
     SimElementServer element;
     WindowRig rig;
     TForm1& window = rig.Window();
-    ASSERT_TRUE(rig.WaitForComms());
-    ASSERT_TRUE(WaitForMode(window, "MANUAL"));
-    window.Connect1->trigger();
-    ASSERT_TRUE(AnswerDialogBox(window, {QString::fromStdString(element.Address())}));
-    ASSERT_TRUE(WindowRig::WaitUntil([&] { return window.connected; }));
+    ASSERT_TRUE(ConnectFromTheMenu(rig, element));
 
     std::vector<std::string> texts;
     DialogAnswerer answerer(
