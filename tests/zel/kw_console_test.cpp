@@ -1,6 +1,7 @@
 // Window, console and output keywords: their requests and answers, the
 // cancel convention of INKEY and INPUT, the output keywords' line joining,
 // and a script on the plain console host with real files as its streams.
+#include "zel_codes.h"
 #include "kw_request_host.h"
 
 #include <gtest/gtest.h>
@@ -13,8 +14,8 @@ namespace {
 
 using namespace kwhost;
 
-constexpr int32_t Windows = 8;
-constexpr int32_t Console = 1;
+constexpr int32_t Windows = ZELgroup::Terminal;
+constexpr int32_t Console = ZELgroup::Console;
 
 std::function<int32_t(Program&)> Command(std::function<void(Program&)> push) {
     return [push](Program& p) {
@@ -108,7 +109,7 @@ TEST(ZELrtengWindowKeywords, BaudSendsDefaultsAndReportsItsOwnCode) {
         EXPECT_EQ(request.integers[1], -1);
         EXPECT_EQ(request.integers[2], -1);
         EXPECT_EQ(request.registers[3], "");
-        EXPECT_EQ(run.host.LastError, ok ? 0 : 756);
+        EXPECT_EQ(run.host.LastError, ok ? 0 : ZELerror::BaudFailed);
         EXPECT_EQ(run.Depth(), 0);
     }
 }

@@ -1,5 +1,6 @@
 // Date keywords, text patterns by handle and the computed jumps, as keyword
 // calls run on the virtual machine.
+#include "zel_codes.h"
 #include "kw_script.h"
 
 #include <gtest/gtest.h>
@@ -134,7 +135,7 @@ TEST(ZELrtengDates, DaysEpochsAndHistory) {
     EXPECT_EQ(outcome["past"], "-1");
     EXPECT_EQ(outcome["future"], "0");
     EXPECT_EQ(outcome["junk"], "0");
-    EXPECT_EQ(outcome.errors, std::vector<int32_t>{519}) << "only the invalid GETDAY raises";
+    EXPECT_EQ(outcome.errors, std::vector<int32_t>{ZELerror::BadDateTime}) << "only the invalid GETDAY raises";
 
     const std::string date = outcome["now"];
     ASSERT_EQ(date.size(), 17u);
@@ -215,7 +216,7 @@ TEST(ZELrtengPatterns, ArrayMatchResetsAndRefusesFreeHandles) {
     EXPECT_EQ(outcome["free"], "0");
     EXPECT_EQ(outcome["zero"], "0");
     EXPECT_EQ(outcome["destroyed"], "0");
-    EXPECT_EQ(outcome.errors, (std::vector<int32_t>{652, 652, 652, 652}))
+    EXPECT_EQ(outcome.errors, (std::vector<int32_t>{ZELerror::BadPatternHandle, ZELerror::BadPatternHandle, ZELerror::BadPatternHandle, ZELerror::BadPatternHandle}))
         << "a free handle in range may be destroyed";
 }
 
@@ -231,7 +232,7 @@ TEST(ZELrtengPatterns, TwoHundredHandlesAtMost) {
     EXPECT_EQ(outcome["h0"], "1");
     EXPECT_EQ(outcome["h199"], "200");
     EXPECT_EQ(outcome["h200"], "0");
-    EXPECT_EQ(outcome.errors, std::vector<int32_t>{651});
+    EXPECT_EQ(outcome.errors, std::vector<int32_t>{ZELerror::TooManyPatterns});
     EXPECT_EQ(outcome["again"], "1");
 }
 
@@ -255,7 +256,7 @@ TEST(ZELrtengPatterns, LevelsAndCase) {
     EXPECT_EQ(outcome["caseBlind"], "2");
     EXPECT_EQ(outcome["plain"], "2");
     EXPECT_EQ(outcome["plainMatch"], "1") << "level 0 and case-blind";
-    EXPECT_EQ(outcome.errors, (std::vector<int32_t>{650, 653, 653}));
+    EXPECT_EQ(outcome.errors, (std::vector<int32_t>{ZELerror::BadPattern, ZELerror::BadPatternLevel, ZELerror::BadPatternLevel}));
     EXPECT_EQ(host.told, (std::vector<std::pair<int32_t, bool>>{{1, true}, {1, true}, {0, false}}));
 }
 
@@ -290,7 +291,7 @@ TEST(ZELrtengComputedJumps, GotoAndGosubByName) {
     EXPECT_EQ(outcome["goto"], "jumped");
     EXPECT_EQ(outcome["inside"], "yes");
     EXPECT_EQ(outcome["gosub"], "returned");
-    EXPECT_EQ(outcome.errors, std::vector<int32_t>{501});
+    EXPECT_EQ(outcome.errors, std::vector<int32_t>{ZELerror::BadLabel});
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // Data-file and file-system keywords on real files in a temporary folder, as
 // keyword calls run on the virtual machine.
+#include "zel_codes.h"
 #include "kw_script.h"
 
 #include <gtest/gtest.h>
@@ -62,7 +63,7 @@ TEST(ZELrtengFiles, WriteReadBackAndMove) {
     EXPECT_EQ(outcome["previousLine"], "0");
     EXPECT_EQ(outcome["atEnd"], "-1");
     EXPECT_EQ(outcome["closed"], "-1");
-    EXPECT_EQ(outcome.errors, (std::vector<int32_t>{601, 602})) << "reading at the end; a closed name";
+    EXPECT_EQ(outcome.errors, (std::vector<int32_t>{ZELerror::FileOperationFailed, ZELerror::FileNotOpen})) << "reading at the end; a closed name";
     EXPECT_EQ(Contents(f), "abcdef\r\nxyz\xc8");
 }
 
@@ -92,7 +93,7 @@ TEST(ZELrtengFiles, ModesSizesAndBufferLimits) {
     EXPECT_EQ(outcome["clamped"], "2");
     EXPECT_EQ(outcome["size"], "2");
     EXPECT_EQ(outcome["missingSize"], "-1");
-    EXPECT_EQ(outcome.errors, (std::vector<int32_t>{601, 602, 601, 601, 601, 601, 510, 510, 603, 601}));
+    EXPECT_EQ(outcome.errors, (std::vector<int32_t>{ZELerror::FileOperationFailed, ZELerror::FileNotOpen, ZELerror::FileOperationFailed, ZELerror::FileOperationFailed, ZELerror::FileOperationFailed, ZELerror::FileOperationFailed, ZELerror::BadBufferSize, ZELerror::BadBufferSize, ZELerror::SeekFailed, ZELerror::FileOperationFailed}));
     EXPECT_EQ(Contents(f), "ab");
     EXPECT_FALSE(std::filesystem::exists(g));
 }
@@ -120,7 +121,7 @@ TEST(ZELrtengFiles, Scans) {
     EXPECT_EQ(outcome["unmoved"], "5") << "one match only: back where it started";
     EXPECT_EQ(outcome["lineOfMatch"], "12");
     EXPECT_EQ(outcome["afterMiss"], "12");
-    EXPECT_EQ(outcome.errors, (std::vector<int32_t>{654, 654}));
+    EXPECT_EQ(outcome.errors, (std::vector<int32_t>{ZELerror::NoMatch, ZELerror::NoMatch}));
 }
 
 TEST(ZELrtengFiles, WriteOpenReadAndErase) {
@@ -155,7 +156,7 @@ TEST(ZELrtengFiles, WriteOpenReadAndErase) {
     EXPECT_FALSE(std::filesystem::exists(busy));
     EXPECT_EQ(outcome["erasedSlot"], "-1");
     EXPECT_TRUE(std::filesystem::exists(folder));
-    EXPECT_EQ(outcome.errors, (std::vector<int32_t>{602, 601, 601, 600, 602, 601}))
+    EXPECT_EQ(outcome.errors, (std::vector<int32_t>{ZELerror::FileNotOpen, ZELerror::FileOperationFailed, ZELerror::FileOperationFailed, ZELerror::FileNameEmpty, ZELerror::FileNotOpen, ZELerror::FileOperationFailed}))
         << "READ without a file; WRITE to an open name; READ past the end; an empty name; "
            "the erased slot; ERASE of a folder";
 }
@@ -190,7 +191,7 @@ TEST(ZELrtengFiles, CopyRenameFoldersAndArrays) {
     EXPECT_EQ(outcome["arr.2"], std::string(49, 'q'));
     EXPECT_EQ(Contents(out), "onethree") << "every element of a 0-based first dimension";
     EXPECT_GT(outcome.Int("free"), 0);
-    EXPECT_EQ(outcome.errors, (std::vector<int32_t>{601, 601})) << "a missing source; a folder not empty";
+    EXPECT_EQ(outcome.errors, (std::vector<int32_t>{ZELerror::FileOperationFailed, ZELerror::FileOperationFailed})) << "a missing source; a folder not empty";
 }
 
 TEST(ZELrtengFiles, TwentyOpenFilesAtMost) {
@@ -204,7 +205,7 @@ TEST(ZELrtengFiles, TwentyOpenFilesAtMost) {
     EXPECT_TRUE(outcome.Balanced());
     EXPECT_EQ(outcome["pos19"], "0");
     EXPECT_EQ(outcome["pos20"], "-1");
-    EXPECT_EQ(outcome.errors, (std::vector<int32_t>{601, 602}));
+    EXPECT_EQ(outcome.errors, (std::vector<int32_t>{ZELerror::FileOperationFailed, ZELerror::FileNotOpen}));
 }
 
 // Sizes and positions past 2 GiB stop at the largest script integer.
@@ -240,7 +241,7 @@ TEST(ZELrtengFiles, ChangeAndReadTheWorkingFolder) {
     EXPECT_TRUE(outcome.Balanced());
     EXPECT_EQ(std::filesystem::canonical(outcome["dir"]), std::filesystem::canonical(script.folder / "here"));
     EXPECT_EQ(outcome["relative"], "1");
-    EXPECT_EQ(outcome.errors, std::vector<int32_t>{601});
+    EXPECT_EQ(outcome.errors, std::vector<int32_t>{ZELerror::FileOperationFailed});
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Host service keywords: what each one puts into the registers and names in
 // its request, what it makes of the application's answer and of a refusal,
 // and the limits it enforces before anything is sent.
+#include "zel_codes.h"
 #include "kw_request_host.h"
 
 #include <gtest/gtest.h>
@@ -9,8 +10,8 @@ namespace {
 
 using namespace kwhost;
 
-constexpr int32_t Session = 0x80;
-constexpr int32_t Replies = 0x20;
+constexpr int32_t Session = ZELgroup::HostConnection;
+constexpr int32_t Replies = ZELgroup::Replies;
 
 // A command: no result.
 std::function<int32_t(Program&)> Command(std::function<void(Program&)> push) {
@@ -86,13 +87,13 @@ const RequestCase kHostRequests[] = {
      {{0, IntBytes(0)}}, {}, "", ""},
     {"CNTRLD WAIT", Command([](Program& p) { p.Text("").Int(1).Op(OP_CNTRLD); }), Replies, "CNTRLD",
      1, {{0, IntBytes(-1)}}, {}, "", ""},
-    {"PARAMISS ON", Command([](Program& p) { p.Int(-1).Op(OP_PARAMISS); }), 0x40, "PARAMISS", 1,
+    {"PARAMISS ON", Command([](Program& p) { p.Int(-1).Op(OP_PARAMISS); }), ZELgroup::Reports, "PARAMISS", 1,
      {{0, IntBytes(-1)}}, {}, "", ""},
-    {"REPORT OFF", Command([](Program& p) { p.Int(0).Op(OP_REPORT); }), 0x40, "REPORT", 1,
+    {"REPORT OFF", Command([](Program& p) { p.Int(0).Op(OP_REPORT); }), ZELgroup::Reports, "REPORT", 1,
      {{0, IntBytes(0)}}, {}, "", ""},
-    {"EXECUTE", Command([](Program& p) { p.Text("ls -l").Op(OP_EXEC); }), 0x100, "EXECUTE", 1,
+    {"EXECUTE", Command([](Program& p) { p.Text("ls -l").Op(OP_EXEC); }), ZELgroup::Execute, "EXECUTE", 1,
      {{0, "ls -l"}}, {}, "", ""},
-    {"DOCMD GETPID", Command([](Program& p) { p.Text("GETPID").Int(1).Op(OP_DOCMD); }), 0x200,
+    {"DOCMD GETPID", Command([](Program& p) { p.Text("GETPID").Int(1).Op(OP_DOCMD); }), ZELgroup::DoCommand,
      "GETPID", 0, {}, {}, "", ""},
     {"DOCMD with a string and an integer",
      Command([](Program& p) { p.TypedInt(5).TypedText("x").Text("SETIT").Int(5).Op(OP_DOCMD); }),
@@ -129,7 +130,7 @@ TEST(ZELrtengHostCommand, SendsUpTo255CharactersAndRefusesMore) {
         } else {
             EXPECT_TRUE(run.host.requests.empty());
             ASSERT_EQ(run.Errors(), 1);
-            EXPECT_EQ(run.Error(0), 700);
+            EXPECT_EQ(run.Error(0), ZELerror::StringTooLong);
         }
     }
 }
@@ -140,7 +141,7 @@ TEST(ZELrtengHostCommand, SendBeyond255CharactersSendsNothing) {
     ASSERT_TRUE(run.program.Run(run.host));
     EXPECT_TRUE(run.host.requests.empty());
     ASSERT_EQ(run.Errors(), 1);
-    EXPECT_EQ(run.Error(0), 700);
+    EXPECT_EQ(run.Error(0), ZELerror::StringTooLong);
     EXPECT_EQ(run.host.Vm().valueStack->depth(), 0);
 }
 
@@ -151,7 +152,7 @@ TEST(ZELrtengWaitFor, EmptyPatternIsRefusedBeforeAnythingIsSent) {
     ASSERT_TRUE(run.program.Run(run.host));
     EXPECT_TRUE(run.host.requests.empty());
     ASSERT_EQ(run.Errors(), 1);
-    EXPECT_EQ(run.Error(0), 650);
+    EXPECT_EQ(run.Error(0), ZELerror::BadPattern);
     EXPECT_EQ(IntAt(run.host, result), 0);
     EXPECT_EQ(run.host.Vm().valueStack->depth(), 0);
 }
@@ -176,7 +177,7 @@ TEST(ZELrtengWaitFor, MorePatternsThanRegistersRaise651) {
         } else {
             EXPECT_TRUE(run.host.requests.empty());
             ASSERT_EQ(run.Errors(), 1);
-            EXPECT_EQ(run.Error(0), 651);
+            EXPECT_EQ(run.Error(0), ZELerror::TooManyPatterns);
             EXPECT_EQ(IntAt(run.host, result), 0);
         }
     }
@@ -209,7 +210,7 @@ TEST(ZELrtengSendWaitFor, MorePatternsThanRegistersRaise651) {
     ASSERT_TRUE(run.program.Run(run.host));
     EXPECT_TRUE(run.host.requests.empty());
     ASSERT_EQ(run.Errors(), 1);
-    EXPECT_EQ(run.Error(0), 651);
+    EXPECT_EQ(run.Error(0), ZELerror::TooManyPatterns);
     EXPECT_EQ(IntAt(run.host, result), 0);
     EXPECT_EQ(run.host.Vm().valueStack->depth(), 0);
 }
@@ -231,7 +232,7 @@ TEST(ZELrtengGetAllModes, StoresWhatFitsAndReportsTheRest) {
     EXPECT_EQ(ElementAt(run.host, modes, 3), "C");
     // Both missing elements raise 508; the engine checks once after the keyword.
     ASSERT_EQ(run.Errors(), 1);
-    EXPECT_EQ(run.Error(0), 508);
+    EXPECT_EQ(run.Error(0), ZELerror::IndexOutOfBounds);
     EXPECT_EQ(run.host.Vm().valueStack->depth(), 0);
 }
 
@@ -260,7 +261,7 @@ TEST(ZELrtengDoCommand, MoreValuesThanRegistersRaise515) {
     ASSERT_TRUE(run.program.Run(run.host));
     EXPECT_TRUE(run.host.requests.empty());
     ASSERT_EQ(run.Errors(), 1);
-    EXPECT_EQ(run.Error(0), 515);
+    EXPECT_EQ(run.Error(0), ZELerror::TooManyDoCommandValues);
     EXPECT_EQ(run.host.Vm().valueStack->depth(), 0);
 }
 
@@ -282,7 +283,7 @@ TEST(ZELrtengDoCommand, AttributesPrepareAndReadTheRegisters) {
     EXPECT_EQ(TextAt(run.host, text), "answer");
     EXPECT_EQ(IntAt(run.host, number), 1234);
     ASSERT_EQ(run.Errors(), 1);
-    EXPECT_EQ(run.Error(0), 516);
+    EXPECT_EQ(run.Error(0), ZELerror::DoCommandIndex);
     EXPECT_EQ(run.host.Vm().valueStack->depth(), 0);
 }
 

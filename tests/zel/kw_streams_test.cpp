@@ -1,5 +1,6 @@
 // Stream keywords over a real socket pair: the host's stream factory gives a
 // stream on one end and the test talks on the other.
+#include "zel_codes.h"
 #include "kw_script.h"
 
 #include "zel_stream.h"
@@ -171,7 +172,7 @@ TEST(ZELrtengStreams, PutGetWaitScanAndClose) {
     EXPECT_EQ(outcome["badScan"], "-1");
     EXPECT_EQ(outcome["badColumn"], "0");
     EXPECT_EQ(outcome["gone"], "-1");
-    EXPECT_EQ(outcome.errors, (std::vector<int32_t>{509, 755, 752, 752, 752, 752}));
+    EXPECT_EQ(outcome.errors, (std::vector<int32_t>{ZELerror::NotACharacter, ZELerror::BadBufferLine, ZELerror::BadStreamHandle, ZELerror::BadStreamHandle, ZELerror::BadStreamHandle, ZELerror::BadStreamHandle}));
 }
 
 TEST(ZELrtengStreams, CreationFailures) {
@@ -192,7 +193,7 @@ TEST(ZELrtengStreams, CreationFailures) {
     EXPECT_EQ(outcome["h100"], "0");
     EXPECT_EQ(outcome["noLines"], "-1");
     EXPECT_EQ(outcome["afterAll"], "-1");
-    EXPECT_EQ(outcome.errors, (std::vector<int32_t>{750, 750, 751, 752}));
+    EXPECT_EQ(outcome.errors, (std::vector<int32_t>{ZELerror::StreamNotCreated, ZELerror::StreamNotCreated, ZELerror::StreamError, ZELerror::BadStreamHandle}));
 }
 
 // The base host makes no streams.
@@ -203,7 +204,7 @@ TEST(ZELrtengStreams, BaseHostReportsNoStream) {
     const kw::Outcome outcome = script.Run(host);
     EXPECT_TRUE(outcome.Balanced());
     EXPECT_EQ(outcome["result"], "-1");
-    EXPECT_EQ(outcome.lastError, 750);
+    EXPECT_EQ(outcome.lastError, ZELerror::StreamNotCreated);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // String keywords, the system values beside them and the string-array text
 // buffers, as keyword calls run on the virtual machine.
+#include "zel_codes.h"
 #include "kw_script.h"
 
 #include <gtest/gtest.h>
@@ -120,7 +121,7 @@ TEST(ZELrtengInset, UnknownTypeRaises504AndDropsTheValues) {
     const kw::Outcome outcome = script.Run(host);
     EXPECT_TRUE(outcome.Balanced());
     EXPECT_EQ(outcome["result"], "0");
-    EXPECT_EQ(outcome.lastError, 504);
+    EXPECT_EQ(outcome.lastError, ZELerror::BadInsetType);
 }
 
 // Each engine draws from a generator of its own: running a script leaves the
@@ -276,7 +277,7 @@ TEST(ZELrtengStringArrays, TextBufferOperations) {
     EXPECT_EQ(outcome["d.1"], std::string(250, 'a'));
     EXPECT_EQ(outcome["a.1"], "aaa");
     EXPECT_EQ(outcome["a.2"], "");
-    EXPECT_EQ(outcome.errors, std::vector<int32_t>{521}) << "mode 3 is refused";
+    EXPECT_EQ(outcome.errors, std::vector<int32_t>{ZELerror::ArgumentOutOfRange}) << "mode 3 is refused";
 }
 
 TEST(ZELrtengStringArrays, FlushEmptiesEveryElement) {

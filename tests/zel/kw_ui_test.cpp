@@ -2,6 +2,7 @@
 // with its group, name, count and registers (and, for FORM and DIALOG, the
 // field table read through the address in register 2, as the application
 // reads it), and answered from the test's script of answers.
+#include "zel_codes.h"
 #include "kw_ui_program.h"
 
 #include "PointerCell.h"
@@ -97,7 +98,7 @@ TEST_F(ZELrtengScriptUi, FunkeySendsWhatWasGivenAndEmptiesTheRest) {
         {IntBytes(5), "RUN", "a.zls", "start a"},
     };
     for (size_t i = 0; i < sent.size(); ++i) {
-        EXPECT_EQ(host.requests[i].group, 8);
+        EXPECT_EQ(host.requests[i].group, ZELgroup::Terminal);
         EXPECT_EQ(host.requests[i].name, "FUNKEY");
         EXPECT_EQ(host.requests[i].count, 4);
         EXPECT_EQ(host.requests[i].registers, sent[i]) << "request " << i;
@@ -122,7 +123,7 @@ TEST_F(ZELrtengScriptUi, MenuSendsItsItemsAndStoresTheChoice) {
               (std::vector<std::string>{IntBytes(30), "Pick", IntBytes(4), "a", "b", "c", "d"}));
     EXPECT_EQ(IntAt(Vm(), choice), 3);
     EXPECT_EQ(IntAt(Vm(), second), 0) << "a cancelled menu stores 0";
-    EXPECT_EQ(ErrorCodes(host), std::vector<int32_t>{511});
+    EXPECT_EQ(ErrorCodes(host), std::vector<int32_t>{ZELerror::MenuCancelled});
     EXPECT_EQ(Depth(), 0);
 }
 
@@ -132,7 +133,7 @@ TEST_F(ZELrtengScriptUi, RefusedMenuStoresZeroAndRaises511) {
     host.answers = {{false, {{0, IntCell(2)}}, 33}};
     Run(program);
     EXPECT_EQ(IntAt(Vm(), choice), 0);
-    EXPECT_EQ(ErrorCodes(host), std::vector<int32_t>{511});
+    EXPECT_EQ(ErrorCodes(host), std::vector<int32_t>{ZELerror::MenuCancelled});
 }
 
 TEST_F(ZELrtengScriptUi, MenuKeepsAsManyItemsAsThereAreRegisters) {
@@ -170,7 +171,7 @@ TEST_F(ZELrtengScriptUi, MenuArrayStopsAtAMissingElement) {
               (std::vector<std::string>{IntBytes(10), "Menu", IntBytes(2), "first", "second", ""}))
         << "the menu offers the elements before the missing one, and no stale text";
     EXPECT_EQ(IntAt(Vm(), choice), 2);
-    EXPECT_EQ(ErrorCodes(host), std::vector<int32_t>{512});
+    EXPECT_EQ(ErrorCodes(host), std::vector<int32_t>{ZELerror::TooManyMenuItems});
     EXPECT_EQ(Depth(), 0);
 }
 
@@ -202,7 +203,7 @@ TEST_F(ZELrtengForm, TableReachesTheHostAndAnswersLandByType) {
 
     ASSERT_EQ(host.requests.size(), 1u);
     const Request& request = host.requests[0];
-    EXPECT_EQ(request.group, 8);
+    EXPECT_EQ(request.group, ZELgroup::Terminal);
     EXPECT_EQ(request.name, "FORM");
     EXPECT_EQ(request.count, 3);
     EXPECT_EQ(request.registers[0], IntBytes(-1)) << "upper-case input is on";
@@ -307,7 +308,7 @@ TEST_F(ZELrtengForm, CountOfNoWholeFieldsEndsTheRun) {
     program.Call(OP_FORM, {I(1), I(1), I(5), Var(text, 2), S("t"), I(9)}, true);
     Run(program);
     EXPECT_TRUE(host.requests.empty());
-    EXPECT_EQ(host.LastError, 500);
+    EXPECT_EQ(host.LastError, ZELerror::FatalInternal);
     EXPECT_FALSE(host.ScriptLoaded);
 }
 
@@ -349,7 +350,7 @@ TEST_F(ZELrtengEvents, EventRequestsCarryPathAndTopLevelLabel) {
     const std::vector<std::pair<std::string, std::string>> sent = {
         {"EVDELETE", ""}, {"EVSETPRI", "START"}, {"EVLOADED", "START"}, {"EVLOADED", "START"}};
     for (size_t i = 0; i < sent.size(); ++i) {
-        EXPECT_EQ(host.requests[i].group, 8);
+        EXPECT_EQ(host.requests[i].group, ZELgroup::Terminal);
         EXPECT_EQ(host.requests[i].name, sent[i].first);
         EXPECT_EQ(host.requests[i].count, 2);
         EXPECT_EQ(host.requests[i].registers, (std::vector<std::string>{Path(), sent[i].second}));
@@ -370,7 +371,7 @@ TEST_F(ZELrtengEvents, UnusableLabelIsSentEmpty) {
     ASSERT_EQ(host.requests.size(), 2u);
     EXPECT_EQ(host.requests[0].registers[1], "");
     EXPECT_EQ(host.requests[1].registers[1], "");
-    EXPECT_EQ(ErrorCodes(host), (std::vector<int32_t>{501, 513}));
+    EXPECT_EQ(ErrorCodes(host), (std::vector<int32_t>{ZELerror::BadLabel, ZELerror::NotALabel}));
     EXPECT_EQ(IntAt(Vm(), loaded), 0);
     EXPECT_EQ(Depth(), 0);
 }
@@ -402,7 +403,7 @@ TEST_F(ZELrtengEvents, SettingEvents) {
     EXPECT_EQ(IntAt(Vm(), timed), 0);
     EXPECT_EQ(IntAt(Vm(), refused), 7);
     EXPECT_EQ(IntAt(Vm(), inside), 2);
-    EXPECT_EQ(ErrorCodes(host), (std::vector<int32_t>{7, 501}));
+    EXPECT_EQ(ErrorCodes(host), (std::vector<int32_t>{7, ZELerror::BadLabel}));
     EXPECT_EQ(Depth(), 0);
 }
 

@@ -1,3 +1,4 @@
+#include "zel_codes.h"
 #include "Rteng.h"
 
 #include "test_engine.h"
@@ -14,7 +15,7 @@ TEST(RTeng, ConstructionClearsTheHostsRunResults) {
     RecordingHost host;
     host.QuitRequested = true;
     host.ExitStatus = 4;
-    host.LastError = 600;
+    host.LastError = ZELerror::FileNameEmpty;
     host.CheckDefault = false;
     TestEngine engine(&host);
     EXPECT_FALSE(host.QuitRequested);
@@ -30,19 +31,19 @@ TEST(RTeng, ConstructionClearsTheHostsRunResults) {
 TEST(RTeng, SetErrorZeroKeepsTheStoredCode) {
     RecordingHost host;
     TestEngine& engine = host.engine();
-    engine.SetError(508);
-    EXPECT_EQ(host.LastError, 508);
+    engine.SetError(ZELerror::IndexOutOfBounds);
+    EXPECT_EQ(host.LastError, ZELerror::IndexOutOfBounds);
     EXPECT_TRUE(engine.errorFlag && engine.checkPending);
 
     engine.ClearError(0);
     EXPECT_FALSE(engine.errorFlag || engine.checkPending);
     EXPECT_EQ(host.LastError, 0);
 
-    engine.SetError(601);
-    engine.ClearError(601);
+    engine.SetError(ZELerror::FileOperationFailed);
+    engine.ClearError(ZELerror::FileOperationFailed);
     engine.SetError(0);
     EXPECT_TRUE(engine.errorFlag && engine.checkPending);
-    EXPECT_EQ(host.LastError, 601);
+    EXPECT_EQ(host.LastError, ZELerror::FileOperationFailed);
 }
 
 TEST(RTeng, StopIsRefusedWhileARunIsInProgress) {

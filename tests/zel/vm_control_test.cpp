@@ -1,5 +1,6 @@
 // Traps and @CHECK, INCLUDE and RUN between image files, halting, pausing
 // and going on, breakpoints and the debugger's jumps.
+#include "zel_codes.h"
 #include "TempFolder.h"
 #include "ZelAssembler.h"
 #include "ZelTestHost.h"
@@ -71,7 +72,7 @@ TEST_F(ZELrtengControl, CheckedErrorEntersTheTrapAndReturns) {
     host.Run(1);
     EXPECT_EQ(host.ExitStatus, 1);
     ASSERT_EQ(host.runtimeErrors.size(), 1u);
-    EXPECT_EQ(host.runtimeErrors[0].code, 507);
+    EXPECT_EQ(host.runtimeErrors[0].code, ZELerror::DivideByZero);
     EXPECT_TRUE(host.runtimeErrors[0].check);
     EXPECT_TRUE(host.runtimeErrors[0].trapArmed);
 }
@@ -90,7 +91,7 @@ TEST_F(ZELrtengControl, ReturnFromTrapWithErrorFlagSetReports518) {
     host.Run(1);
     EXPECT_EQ(host.ExitStatus, 4);
     ASSERT_EQ(host.runtimeErrors.size(), 1u);
-    EXPECT_EQ(host.runtimeErrors[0].code, 518);
+    EXPECT_EQ(host.runtimeErrors[0].code, ZELerror::TrapSetError);
     EXPECT_FALSE(host.runtimeErrors[0].check);
     EXPECT_FALSE(host.runtimeErrors[0].trapArmed);
 }
@@ -148,7 +149,7 @@ TEST_F(ZELrtengControl, NestedIncludesComeBackInOrder) {
 
     host.Run(1);
     EXPECT_EQ(Trail(), "m1c1gc2m2m3");
-    EXPECT_EQ(host.LastError, 517) << "the missing include leaves nothing to execute";
+    EXPECT_EQ(host.LastError, ZELerror::NothingToExecute) << "the missing include leaves nothing to execute";
     EXPECT_TRUE(host.Logged("Couldn't load missing.zel"));
     EXPECT_FALSE(host.ScriptLoaded);
     EXPECT_EQ(host.Vm().IncludeDepth(), 0);
@@ -216,7 +217,7 @@ TEST_F(ZELrtengControl, EmptyFileNameRaises600AndGoesOn) {
     ASSERT_TRUE(LoadProgram(a));
     host.Run(1);
     EXPECT_EQ(host.ExitStatus, 6);
-    EXPECT_EQ(host.LastError, 600);
+    EXPECT_EQ(host.LastError, ZELerror::FileNameEmpty);
 }
 
 // Under DebugMode STOP and EOF pause on their own word; a further Run

@@ -2,6 +2,7 @@
 // word out of bounds for every keyword that takes one. Each ends in a
 // run-time error at once, with a line or two of report and no output that a
 // sound image could not give.
+#include "zel_codes.h"
 #include "TempFolder.h"
 #include "ZelAssembler.h"
 #include "kw_request_host.h"
@@ -75,7 +76,7 @@ TEST(ZELrtengDamagedImages, CountWordsOutOfBoundsEndTheRunBeforeTheKeyword) {
             ASSERT_TRUE(host.Load(a.Save(folder / "count.zel").c_str()));
             host.Run(1);
             EXPECT_TRUE(host.Vm().Faulted());
-            EXPECT_EQ(host.LastError, 500);
+            EXPECT_EQ(host.LastError, ZELerror::FatalInternal);
             EXPECT_TRUE(host.requests.empty()) << "the keyword never ran";
             EXPECT_LE(host.debugCalls.size(), 2u);
             ++checked;

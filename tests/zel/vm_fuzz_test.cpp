@@ -3,6 +3,7 @@
 // stopped), and nothing reads or writes outside the image; the sanitizer
 // build runs this too. QORVANE_FUZZ_ROUNDS sets the number of images (3000
 // by default); the engines report to their host only, so the test is quiet.
+#include "zel_codes.h"
 #include "TempFolder.h"
 #include "ZelAssembler.h"
 #include "ZelTestHost.h"
@@ -177,7 +178,7 @@ TEST(ZELrtengFuzz, DamagedImagesEndInAnErrorNeverACrash) {
         }
         ASSERT_EQ(host->Vm().state.image, nullptr) << "round " << round;
         ASSERT_EQ(host->Vm().IncludeDepth(), 0);
-        if (host->LastError != 0 && host->LastError != 507) ++failed;
+        if (host->LastError != 0 && host->LastError != ZELerror::DivideByZero) ++failed;
     }
     EXPECT_GT(refused + failed, Rounds / 4) << "the damage reaches the checks";
 }

@@ -1,6 +1,7 @@
 // Small assembled programs run end to end. Each ends with QUIT and a status
 // that says what it computed; the table gives the status and error code
 // expected.
+#include "zel_codes.h"
 #include "TempFolder.h"
 #include "ZelAssembler.h"
 #include "ZelTestHost.h"
@@ -68,7 +69,7 @@ const ProgramCase kPrograms[] = {
          const int32_t target = a.Integer(-1);
          a.Op(OP_JMPd, {target});
          QuitWith(a, 3);
-     }, 3, 501},
+     }, 3, ZELerror::BadLabel},
     {"subroutine called twice", [](ZelAssembler& a) {
          const int32_t count = a.Integer(0);
          auto sub = a.NewLabel();
@@ -95,7 +96,7 @@ const ProgramCase kPrograms[] = {
          a.Bind(clean);
          QuitWith(a, 0);
          a.Bind(sub).Int(1).Int(0).Op(OP_iDIV).Op(OP_POP).Op(OP_RTS);
-     }, 1, 507},
+     }, 1, ZELerror::DivideByZero},
     {"procedure starts clean and the caller's error comes back", [](ZelAssembler& a) {
          const int32_t seen = a.Integer(-5);
          auto proc = a.NewLabel(), clean = a.NewLabel();
@@ -110,7 +111,7 @@ const ProgramCase kPrograms[] = {
          a.Bind(proc).Branch(OP_BIFNEi, store);
          a.Op(OP_RTS);
          a.Bind(store).Int(1).Op(OP_iPOPd, {seen}).Op(OP_RTS);
-     }, 1, 507},
+     }, 1, ZELerror::DivideByZero},
     {"32-bit wrap", [](ZelAssembler& a) {
          const int32_t v = a.Integer(0);
          a.Int(INT_MAX).Int(1).Op(OP_iADD).Op(OP_iPOPd, {v});  // INT_MIN
@@ -125,7 +126,7 @@ const ProgramCase kPrograms[] = {
          a.Int(-7).Int(0).Op(OP_iDIV).Int(-7).Int(2).Op(OP_iDIV).Op(OP_iADD);  // 0 + -3
          a.Int(-7).Int(2).Op(OP_iMOD).Op(OP_iADD);                             // + -1
          Quit(a);
-     }, -4, 507},
+     }, -4, ZELerror::DivideByZero},
     {"comparisons and boolean operators", [](ZelAssembler& a) {
          // iEQ gives 1, EQ of 5 and -1 gives -1, AND/OR/XOR reduce to truth.
          a.Int(3).Int(3).Op(OP_iEQ);                    // 1
@@ -142,7 +143,7 @@ const ProgramCase kPrograms[] = {
          a.Int(9).Int(4).Op(OP_aiPUSHd, {grid});         // grid[4, 9]: outside, pushes 0
          a.Op(OP_iADD);
          Quit(a);
-     }, 42, 508},
+     }, 42, ZELerror::IndexOutOfBounds},
     {"string array through a reference", [](ZelAssembler& a) {
          const int32_t names = a.Array(260, {1, 2});
          const int32_t ref = a.Integer(names);
@@ -168,7 +169,7 @@ const ProgramCase kPrograms[] = {
          a.Op(OP_sPUSHd, {s}).Op(OP_sPUSHd, {s}).Op(OP_sADD).Op(OP_sPOPd, {joined});
          a.Op(OP_iPUSHd, {joined});  // the length word
          Quit(a);
-     }, 255, 700},
+     }, 255, ZELerror::StringTooLong},
     {"CONCAT, STR, CHR and HEX", [](ZelAssembler& a) {
          const int32_t x = a.String("x"), expected = a.String("x5TRUE"), hex = a.String("000000FF");
          const int32_t ff = a.String("FF"), out = a.String("");
@@ -179,7 +180,7 @@ const ProgramCase kPrograms[] = {
          a.Int(-12).Op(OP_INTTOSTR).Op(OP_sPOPd, {out}).Op(OP_iPUSHd, {out}).Op(OP_iADD);  // + 3
          a.Int(256).Op(OP_CHR).Op(OP_sPOPd, {out}).Op(OP_iPUSHd, {out}).Op(OP_iADD);       // + 0, 509
          Quit(a);
-     }, 6, 509},
+     }, 6, ZELerror::NotACharacter},
     {"session variables", [](ZelAssembler& a) {
          const int32_t name = a.String("NAME"), value = a.String("v"), other = a.String("OTHER");
          a.Op(OP_sPUSHd, {value}).Op(OP_sPUSHd, {name}).Op(OP_dsPOP);
@@ -188,7 +189,7 @@ const ProgramCase kPrograms[] = {
          a.Op(OP_sPUSHd, {other}).Op(OP_dsFLUSHVAR);
          a.Op(OP_sPUSHd, {other}).Op(OP_dsPUSH).Op(OP_POP);                         // 701
          Quit(a);
-     }, 2, 701},
+     }, 2, ZELerror::NoSessionVariable},
     {"GETSESSVARS pages through five variables with three rows", [](ZelAssembler& a) {
          const int32_t rows = a.Array(260, {1, 3, 1, 2});
          const std::string keys = "EDCBA";
@@ -208,36 +209,36 @@ const ProgramCase kPrograms[] = {
          a.Op(OP_sPUSHd, {a.String("v")}).Op(OP_sPUSHd, {a.String("K")}).Op(OP_dsPOP);
          a.Int(list).Int(1).Op(OP_GETSESSVARS);
          Quit(a);
-     }, 0, 522},
+     }, 0, ZELerror::SecondDimensionNotTwo},
     {"unassigned opcode stops with 500", [](ZelAssembler& a) {
          a.Op(157);
          QuitWith(a, 1);
-     }, 0, 500},
+     }, 0, ZELerror::FatalInternal},
     {"return without a call stops", [](ZelAssembler& a) {
          a.Op(OP_RTS);
          QuitWith(a, 1);
-     }, 0, 501},
+     }, 0, ZELerror::BadLabel},
     {"jump outside the code stops", [](ZelAssembler& a) {
          a.Op(OP_JMPi, {4000});
          QuitWith(a, 1);
-     }, 0, 501},
+     }, 0, ZELerror::BadLabel},
     {"computed jump beyond the code stops", [](ZelAssembler& a) {
          const int32_t target = a.Integer(1 << 20);
          a.Op(OP_JSRd, {target});
          QuitWith(a, 1);
-     }, 0, 501},
+     }, 0, ZELerror::BadLabel},
     {"data offset outside the data stops", [](ZelAssembler& a) {
          a.Int(1).Op(OP_iPOPd, {1 << 24});
          QuitWith(a, 1);
-     }, 0, 500},
+     }, 0, ZELerror::FatalInternal},
     {"endless recursion overflows the return stack", [](ZelAssembler& a) {
          auto sub = a.NewLabel();
          a.Bind(sub).Jump(OP_JSRi, sub);
-     }, 0, 501},
+     }, 0, ZELerror::BadLabel},
     {"value stack overflow stops", [](ZelAssembler& a) {
          auto top = a.NewLabel();
          a.Bind(top).Int(1).Jump(OP_JMPi, top);
-     }, 0, 500},
+     }, 0, ZELerror::FatalInternal},
     {"RESTART empties the stacks and keeps variables", [](ZelAssembler& a) {
          const int32_t n = a.Integer(0);
          auto again = a.NewLabel();
@@ -252,7 +253,7 @@ const ProgramCase kPrograms[] = {
          a.Int(2).Op(OP_ARGVALUE).Op(OP_sPUSHd, {expected}).Op(OP_sEQ).Op(OP_iADD);  // 3
          a.Int(3).Op(OP_ARGVALUE).Op(OP_POP);                                    // 503
          Quit(a);
-     }, 3, 503},
+     }, 3, ZELerror::BadArgumentNumber},
     {"for-loop feet with a constant and a variable bound", [](ZelAssembler& a) {
          const int32_t i = a.Integer(1), sum = a.Integer(0), n = a.Integer(3);
          auto up = a.NewLabel(), upDone = a.NewLabel(), down = a.NewLabel(), downDone = a.NewLabel();

@@ -1,3 +1,4 @@
+#include "zel_codes.h"
 #include "zel.h"
 
 #include "test_engine.h"
@@ -47,7 +48,7 @@ protected:
         host.Registers[0] = mode;
         const int32_t values[] = {a, b, c, d};
         for (int i = 0; i < 4; ++i) host.Registers[size_t(i + 1)].SetIntegerBytes(values[i]);
-        return host.HostRequest(1, ZELstring("DRAW"), 5);
+        return host.HostRequest(ZELgroup::Console, ZELstring("DRAW"), 5);
     }
 
     ZEL host{10, TestEngine::Kind};
@@ -124,15 +125,15 @@ TEST(ZEL, SetEngineHandsTheOldEngineBack) {
 TEST(ZEL, BreakPausesAndRaisesTheErrorKeepingTheCode) {
     RecordingHost host;
     TestEngine& engine = host.engine();
-    engine.SetError(507);
-    engine.ClearError(507);
+    engine.SetError(ZELerror::DivideByZero);
+    engine.ClearError(ZELerror::DivideByZero);
     engine.running = true;
     EXPECT_TRUE(host.Break());
     EXPECT_TRUE(engine.IsPaused());
     EXPECT_FALSE(engine.running);
     EXPECT_TRUE(engine.errorFlag);
     EXPECT_TRUE(engine.checkPending);
-    EXPECT_EQ(host.LastError, 507);
+    EXPECT_EQ(host.LastError, ZELerror::DivideByZero);
 }
 
 TEST_F(ConsoleHost, DebugWritesUpToTheVerbosity) {
@@ -161,11 +162,11 @@ TEST_F(ConsoleHost, CompilerReportsAndOutput) {
 }
 
 TEST_F(ConsoleHost, OnlyGroupOneTerminalKeywordsAreServed) {
-    EXPECT_FALSE(host.HostRequest(8, ZELstring("CLRSCR"), 0));
-    EXPECT_FALSE(host.HostRequest(1, ZELstring("BELL"), 0));
-    EXPECT_FALSE(host.HostRequest(1, ZELstring("clrscr"), 0));
+    EXPECT_FALSE(host.HostRequest(ZELgroup::Terminal, ZELstring("CLRSCR"), 0));
+    EXPECT_FALSE(host.HostRequest(ZELgroup::Console, ZELstring("BELL"), 0));
+    EXPECT_FALSE(host.HostRequest(ZELgroup::Console, ZELstring("clrscr"), 0));
     EXPECT_EQ(Out(), "");
-    EXPECT_TRUE(host.HostRequest(1, ZELstring("CLRSCR"), 0));
+    EXPECT_TRUE(host.HostRequest(ZELgroup::Console, ZELstring("CLRSCR"), 0));
     EXPECT_EQ(Out(), "\033[2J");
 }
 
@@ -214,29 +215,29 @@ TEST_F(ConsoleHost, InputReadsALineOrToTheEndOfInput) {
         SCOPED_TRACE(c.input);
         Feed(c.input);
         host.Registers[0] = "Name? ";
-        EXPECT_TRUE(host.HostRequest(1, ZELstring("INPUT"), 1));
+        EXPECT_TRUE(host.HostRequest(ZELgroup::Console, ZELstring("INPUT"), 1));
         EXPECT_STREQ(host.Registers[0].c_str(), c.read);
         EXPECT_EQ(Out(), "Name? ");
     }
 
     Feed(std::string(300, 'x') + "\n");
-    EXPECT_TRUE(host.HostRequest(1, ZELstring("INPUT"), 1));
+    EXPECT_TRUE(host.HostRequest(ZELgroup::Console, ZELstring("INPUT"), 1));
     EXPECT_EQ(host.Registers[0].Length(), 255);
 }
 
 TEST_F(ConsoleHost, InkeyAndPromptTakeOneKeyUpperCased) {
     Feed("ab");
     host.Registers[0] = "Key: ";
-    EXPECT_TRUE(host.HostRequest(1, ZELstring("INKEY"), 1));
+    EXPECT_TRUE(host.HostRequest(ZELgroup::Console, ZELstring("INKEY"), 1));
     EXPECT_STREQ(host.Registers[0].c_str(), "A");
-    EXPECT_TRUE(host.HostRequest(1, ZELstring("PROMPT"), 1));
+    EXPECT_TRUE(host.HostRequest(ZELgroup::Console, ZELstring("PROMPT"), 1));
     EXPECT_STREQ(host.Registers[0].c_str(), "B");
     EXPECT_EQ(Out(), "Key: A");
 
     host.Registers[0] = "more? ";
-    EXPECT_FALSE(host.HostRequest(1, ZELstring("INKEY"), 1));
+    EXPECT_FALSE(host.HostRequest(ZELgroup::Console, ZELstring("INKEY"), 1));
     EXPECT_TRUE(host.Registers[0].IsEmpty());
-    EXPECT_FALSE(host.HostRequest(1, ZELstring("PROMPT"), 1));
+    EXPECT_FALSE(host.HostRequest(ZELgroup::Console, ZELstring("PROMPT"), 1));
 }
 
 TEST_F(ConsoleHost, PlainHostHasNoStreamsAndStopsOnTracedLinesOnlyWhenAsked) {

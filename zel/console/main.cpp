@@ -6,6 +6,7 @@
 #include "Zelcomon_string.h"
 #include "Zelrteng.h"
 #include "zel.h"
+#include "zel_codes.h"
 
 #include <getopt.h>
 
@@ -22,7 +23,7 @@ constexpr int ExitFailed = 1;  // compile errors, a script that could not be loa
 constexpr int ExitUsage = 2;
 
 // Every keyword group: an image compiled here may be run by any host.
-constexpr int32_t AllKeywordGroups = 1023;
+constexpr int32_t AllKeywordGroups = ZELgroup::All;
 
 const char Usage[] =
     "Usage: zel [OPTION]... SOURCE [IMAGE]\n"

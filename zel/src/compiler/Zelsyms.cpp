@@ -4,6 +4,7 @@
 #include "Zelbuild.h"
 #include "Zelsegs.h"
 #include "Zeltoks_keywords.h"
+#include "zel_codes.h"
 #include "zel.h"
 
 #include <cinttypes>
@@ -25,9 +26,6 @@ constexpr int32_t MsgKeywordWithdrawn = 98;
 constexpr int32_t MsgNeverReferenced = 310;
 constexpr int32_t MsgTruncated = 312;
 
-// Hiding a keyword of these groups (terminal and user-interface services,
-// reply handling, 64, host connection commands) may be only a warning.
-constexpr int32_t SoftlyHiddenGroups = 0xE8;
 
 // The word a placeholder holds until its reference is patched.
 constexpr int32_t Placeholder = -1;
@@ -170,7 +168,7 @@ token* symboltree::Add(token& t, bool record, int32_t initialCount) {
     if (this != &root_) {
         auto hidden = root_.symbols_.find(symbol.text);
         if (hidden != root_.symbols_.end()) {
-            bool soft = owner_.host->WarnHiddenKeywords && (hidden->second.groupMask & SoftlyHiddenGroups) != 0;
+            bool soft = owner_.host->WarnHiddenKeywords && (hidden->second.groupMask & ZELgroup::HideWarnable) != 0;
             if (soft) {
                 owner_.ReportWarning(t.file, t.line, MsgHidesKeyword, " - '%s'", symbol.text.c_str());
             } else {

@@ -1,5 +1,6 @@
 #include "Zelsyms_exptree.h"
 #include "Zelcomon_truth.h"
+#include "zel_codes.h"
 
 #include "Zelbuild.h"
 #include "Zelcomon_int32.h"
@@ -29,7 +30,6 @@ constexpr int32_t ErrorNotOnIntegers = 80;
 constexpr int32_t ErrorNotOnStrings = 81;
 constexpr int32_t ErrorNotOnTheseTypes = 82;
 
-constexpr int32_t WithdrawnGroup = 16;
 constexpr int32_t UnaryLevel = 12;
 // The boolean operators give -1 for true, the comparisons 1, as the virtual
 // machine's instructions do, so a folded constant equals the computed one.
@@ -241,7 +241,7 @@ int32_t exptree::expnode::writekeyword(ZELc& compiler, bool write, ZELcodesegmen
         code.emit(write, OP_dsPUSH);
         return returntype::String;
     }
-    if (value == 0 && groupMask != WithdrawnGroup) {
+    if (value == 0 && groupMask != ZELgroup::Withdrawn) {
         fail(compiler, ErrorNotImplemented);
         return returntype::None;
     }

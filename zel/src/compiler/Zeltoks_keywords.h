@@ -14,23 +14,9 @@
 
 #include "Zelcomon_string.h"
 #include "Zeltoks_token.h"
+#include "zel_codes.h"
 
 class ZEL;
-
-// Keyword groups: a host accepts a keyword only when its keyword group mask
-// shares a bit with the row's group. Every row has exactly one bit.
-namespace ZELgroup {
-inline constexpr int32_t Core = 1;
-inline constexpr int32_t Streams = 2;
-inline constexpr int32_t Messages = 4;
-inline constexpr int32_t Terminal = 8;         // terminal and user-interface services
-inline constexpr int32_t Withdrawn = 16;       // no longer supported; opcode 0
-inline constexpr int32_t Replies = 32;         // reply handling
-inline constexpr int32_t Reports = 64;
-inline constexpr int32_t HostConnection = 128;
-inline constexpr int32_t Execute = 256;
-inline constexpr int32_t DoCommand = 512;
-}  // namespace ZELgroup
 
 // One row of the keyword table, fields in table order.
 struct ZELkeywordrow {

@@ -1,4 +1,5 @@
 #include "zel.h"
+#include "zel_codes.h"
 
 #include "Zeltoks_keywords.h"
 
@@ -151,10 +152,11 @@ bool ZEL::HostRequest(int32_t group, const ZELstring& keyword, int32_t /*count*/
         bool (ZEL::*serve)();
     };
     static const ConsoleRequest requests[] = {
-        {"CLRSCR", &ZEL::ClearScreen}, {"INPUT", &ZEL::Input}, {"INKEY", &ZEL::InputKey},
-        {"PROMPT", &ZEL::InputKey},    {"DRAW", &ZEL::Draw},
+        {ZELrequest::ClrScr, &ZEL::ClearScreen}, {ZELrequest::Input, &ZEL::Input},
+        {ZELrequest::InKey, &ZEL::InputKey},     {ZELrequest::Prompt, &ZEL::InputKey},
+        {ZELrequest::Draw, &ZEL::Draw},
     };
-    if (group != 1) return false;
+    if (group != ZELgroup::Console) return false;
     for (const ConsoleRequest& request : requests)
         if (keyword.Equals(request.keyword)) return (this->*request.serve)();
     return false;
@@ -199,7 +201,9 @@ bool ZEL::Draw() {
     static const struct {
         const char* mode;
         const char* sequence;
-    } attributes[] = {{"HIGH", "\033[1m"}, {"LOW", "\033[0m"}, {"INV", "\033[7m"}};
+    } attributes[] = {{ZELrequest::DrawHigh, "\033[1m"},
+                      {ZELrequest::DrawLow, "\033[0m"},
+                      {ZELrequest::DrawInverse, "\033[7m"}};
     const ZELstring& mode = Registers[0];
     for (const auto& attribute : attributes) {
         if (!mode.Equals(attribute.mode)) continue;
@@ -207,13 +211,13 @@ bool ZEL::Draw() {
         std::fflush(out_);
         return true;
     }
-    if (mode.Equals("CUP")) {
+    if (mode.Equals(ZELrequest::DrawCursor)) {
         Print(out_, "\033[%" PRId32 ";%" PRId32 "H", Registers[2].IntegerBytes(),
               Registers[1].IntegerBytes());
         std::fflush(out_);
         return true;
     }
-    if (mode.Equals("BOX")) return DrawBox();
+    if (mode.Equals(ZELrequest::DrawBox)) return DrawBox();
     return false;
 }
 
@@ -254,7 +258,7 @@ bool ZEL::Resume() { return engine_->Resume(); }
 // Pauses the engine and raises its error flags, keeping the stored code.
 bool ZEL::Break() {
     bool paused = engine_->Pause();
-    engine_->SetError(0);
+    engine_->SetError(ZELerror::General);
     return paused;
 }
 

@@ -2,6 +2,7 @@
 // reports. Built-in codes lie below 1000 and never change; the application adds
 // its own from 1000 up.
 #include "zel.h"
+#include "zel_codes.h"
 
 #include <cinttypes>
 #include <cstdio>
@@ -14,15 +15,13 @@ struct BuiltInMessage {
     const char* text;
 };
 
-constexpr int32_t FirstApplicationCode = 1000;
-
 // 0 general; 1-101 compiler errors; 300-313 compiler warnings; 500-523 run
 // time; 600-603 data files; 650-654 patterns; 700-701 strings and session
 // variables; 750-756 streams; 800-805 database; 900-902 messaging; 950-953 the
 // Kavane engine. The texts are the ones operators and scripts know, spelling
 // included.
 constexpr BuiltInMessage BuiltInMessages[] = {
-    {0, "ZEL: An error occurred - no other information supplied"},
+    {ZELerror::General, "ZEL: An error occurred - no other information supplied"},
     {1, "Array bounds must be constant integer expressions"},
     {2, "Expected ',' or ']'"},
     {3, "Array dimensions must be between 1 and the maximum number of dimensions"},
@@ -138,61 +137,61 @@ constexpr BuiltInMessage BuiltInMessages[] = {
     {311, "Skipping previously used library"},
     {312, "Truncation occurred"},
     {313, "Use @eosub in preference to !$$$$!"},
-    {500, "ZEL: Fatal Internal Error : NOP called"},
-    {501, "ZEL: Bad label or subroutine"},
-    {502, "ZEL: Procedure or function set error flag"},
-    {503, "ZEL: Invalid argument number"},
-    {521, "ZEL: Argument outside allowable range"},
-    {504, "ZEL: Internal Error : INSET called with bad type"},
-    {505, "ZEL: Bad interval"},
-    {506, "ZEL: Bad environment variable"},
-    {507, "ZEL: Divide by zero"},
-    {508, "ZEL: Array index out of bounds"},
-    {509, "ZEL: Not an ASCII character 0 - 255"},
-    {510, "ZEL: Bad buffer size"},
-    {511, "ZEL: Menu cancelled or timed out"},
-    {512, "ZEL: Too many menu items"},
-    {513, "ZEL: Internal Error : Not a label"},
-    {514, "ZEL: Error attempting to delete event"},
-    {515, "ZEL: Too many docmd parameters"},
-    {516, "ZEL: Docmd index out of bounds"},
-    {517, "ZEL: Nothing to execute"},
-    {518, "ZEL: Error flag set on return from trap"},
-    {519, "ZEL: Invalid date time supplied"},
-    {520, "ZEL: Keyword not implemented by application"},
-    {522, "ZEL: Second dimension of array must equal 2"},
-    {523, "ZEL: Expected hex digits in parameter"},
-    {600, "ZEL: File name empty"},
-    {601, "ZEL: File operation failed"},
-    {602, "ZEL: File not open or invalid name"},
-    {603, "ZEL: Seek failed"},
-    {650, "ZEL: Bad pattern string"},
-    {651, "ZEL: Too many patterns in use"},
-    {652, "ZEL: Invalid pattern handle"},
-    {653, "ZEL: Pattern level must be 0 or 1"},
-    {654, "ZEL: No match found"},
-    {700, "ZEL: String too long"},
-    {701, "ZEL: Session variable does not exist"},
-    {750, "ZEL: Stream not created"},
-    {751, "ZEL: Stream status indicates error"},
-    {752, "ZEL: Invalid stream handle"},
-    {753, "ZEL: Data could not be sent"},
-    {754, "ZEL: Data could not be read"},
-    {755, "ZEL: Invalid line in buffer"},
-    {756, "ZEL: @baud failure - is there an active serial connection?"},
-    {800, "ZEL: Operation on Oracle database without logon"},
-    {801, "ZEL: Could not locate OCI library on this workstation"},
-    {802, "ZEL: Oracle maximum connections already established"},
-    {803, "ZEL: SQL text longer than 4000 characters refused"},
-    {804, "ZEL: SQL statement number outside 0 to 31"},
-    {805, "ZEL: SQL statement not prepared"},
-    {900, "ZEL: Messaging not implemented"},
-    {901, "ZEL: Message operation failed"},
-    {902, "ZEL: Message attribute is wrong type or size"},
-    {950, "KAI: KAVANE 6 Interpreter script parsing error"},
-    {951, "KAI: Internal Error"},
-    {952, "KAI: Parameter syntax incorrect"},
-    {953, "KAI: Function requires an empty parameter set, i.e. '()'"},
+    {ZELerror::FatalInternal, "ZEL: Fatal Internal Error : NOP called"},
+    {ZELerror::BadLabel, "ZEL: Bad label or subroutine"},
+    {ZELerror::RoutineFailed, "ZEL: Procedure or function set error flag"},
+    {ZELerror::BadArgumentNumber, "ZEL: Invalid argument number"},
+    {ZELerror::ArgumentOutOfRange, "ZEL: Argument outside allowable range"},
+    {ZELerror::BadInsetType, "ZEL: Internal Error : INSET called with bad type"},
+    {ZELerror::BadInterval, "ZEL: Bad interval"},
+    {ZELerror::BadEnvironmentVariable, "ZEL: Bad environment variable"},
+    {ZELerror::DivideByZero, "ZEL: Divide by zero"},
+    {ZELerror::IndexOutOfBounds, "ZEL: Array index out of bounds"},
+    {ZELerror::NotACharacter, "ZEL: Not an ASCII character 0 - 255"},
+    {ZELerror::BadBufferSize, "ZEL: Bad buffer size"},
+    {ZELerror::MenuCancelled, "ZEL: Menu cancelled or timed out"},
+    {ZELerror::TooManyMenuItems, "ZEL: Too many menu items"},
+    {ZELerror::NotALabel, "ZEL: Internal Error : Not a label"},
+    {ZELerror::EventDeleteFailed, "ZEL: Error attempting to delete event"},
+    {ZELerror::TooManyDoCommandValues, "ZEL: Too many docmd parameters"},
+    {ZELerror::DoCommandIndex, "ZEL: Docmd index out of bounds"},
+    {ZELerror::NothingToExecute, "ZEL: Nothing to execute"},
+    {ZELerror::TrapSetError, "ZEL: Error flag set on return from trap"},
+    {ZELerror::BadDateTime, "ZEL: Invalid date time supplied"},
+    {ZELerror::KeywordNotImplemented, "ZEL: Keyword not implemented by application"},
+    {ZELerror::SecondDimensionNotTwo, "ZEL: Second dimension of array must equal 2"},
+    {ZELerror::ExpectedHexDigits, "ZEL: Expected hex digits in parameter"},
+    {ZELerror::FileNameEmpty, "ZEL: File name empty"},
+    {ZELerror::FileOperationFailed, "ZEL: File operation failed"},
+    {ZELerror::FileNotOpen, "ZEL: File not open or invalid name"},
+    {ZELerror::SeekFailed, "ZEL: Seek failed"},
+    {ZELerror::BadPattern, "ZEL: Bad pattern string"},
+    {ZELerror::TooManyPatterns, "ZEL: Too many patterns in use"},
+    {ZELerror::BadPatternHandle, "ZEL: Invalid pattern handle"},
+    {ZELerror::BadPatternLevel, "ZEL: Pattern level must be 0 or 1"},
+    {ZELerror::NoMatch, "ZEL: No match found"},
+    {ZELerror::StringTooLong, "ZEL: String too long"},
+    {ZELerror::NoSessionVariable, "ZEL: Session variable does not exist"},
+    {ZELerror::StreamNotCreated, "ZEL: Stream not created"},
+    {ZELerror::StreamError, "ZEL: Stream status indicates error"},
+    {ZELerror::BadStreamHandle, "ZEL: Invalid stream handle"},
+    {ZELerror::SendFailed, "ZEL: Data could not be sent"},
+    {ZELerror::ReadFailed, "ZEL: Data could not be read"},
+    {ZELerror::BadBufferLine, "ZEL: Invalid line in buffer"},
+    {ZELerror::BaudFailed, "ZEL: @baud failure - is there an active serial connection?"},
+    {ZELerror::DatabaseNotLoggedOn, "ZEL: Operation on Oracle database without logon"},
+    {ZELerror::DatabaseClientMissing, "ZEL: Could not locate OCI library on this workstation"},
+    {ZELerror::DatabaseConnectionsExhausted, "ZEL: Oracle maximum connections already established"},
+    {ZELerror::SqlTextTooLong, "ZEL: SQL text longer than 4000 characters refused"},
+    {ZELerror::BadSqlStatement, "ZEL: SQL statement number outside 0 to 31"},
+    {ZELerror::SqlNotPrepared, "ZEL: SQL statement not prepared"},
+    {ZELerror::MessagingNotAvailable, "ZEL: Messaging not implemented"},
+    {ZELerror::MessageFailed, "ZEL: Message operation failed"},
+    {ZELerror::BadMessageAttribute, "ZEL: Message attribute is wrong type or size"},
+    {ZELerror::KavaneParse, "KAI: KAVANE 6 Interpreter script parsing error"},
+    {ZELerror::KavaneInternal, "KAI: Internal Error"},
+    {ZELerror::KavaneParameterSyntax, "KAI: Parameter syntax incorrect"},
+    {ZELerror::KavaneEmptyParameters, "KAI: Function requires an empty parameter set, i.e. '()'"},
 };
 
 static_assert(std::size(BuiltInMessages) == 171, "every built-in message has its text");
@@ -221,7 +220,7 @@ ZELstring ZEL::GetMessageText(int32_t code) {
 bool ZEL::AddMessage(int32_t code, const char* text) {
     std::lock_guard guard(messagesLock_);
     BuildMessages();
-    if (code < FirstApplicationCode || text == nullptr) return false;
+    if (code < ZELerror::FirstApplicationCode || text == nullptr) return false;
     (*Messages)[code] = ZELstring(text);
     return true;
 }

@@ -16,11 +16,10 @@
 #include "LittleEndian.h"
 #include "Zelmagic_opcodes.h"
 #include "zel.h"
+#include "zel_codes.h"
 
 namespace {
 
-constexpr int32_t GroupConsole = 1;
-constexpr int32_t GroupWindows = 8;
 
 using zeltruth::True;
 using zeltruth::False;
@@ -83,43 +82,43 @@ std::span<const ZELrteng::HandlerRow> ZELrteng::ConsoleHandlers() { return kCons
 
 // ---------------------------------------------------------------- windows
 
-void ZELrteng::mci_TITLE() { TextRequest(GroupWindows, "TITLE"); }
+void ZELrteng::mci_TITLE() { TextRequest(ZELgroup::Terminal, ZELrequest::Title); }
 
-void ZELrteng::mci_LOG() { TextRequest(GroupWindows, "LOG"); }
+void ZELrteng::mci_LOG() { TextRequest(ZELgroup::Terminal, ZELrequest::Log); }
 
-void ZELrteng::mci_SETDEST() { TextRequest(GroupWindows, "SETDEST"); }
+void ZELrteng::mci_SETDEST() { TextRequest(ZELgroup::Terminal, ZELrequest::SetDest); }
 
-void ZELrteng::mci_CLOSE() { OptionalTextRequest(GroupWindows, "CLOSE"); }
+void ZELrteng::mci_CLOSE() { OptionalTextRequest(ZELgroup::Terminal, ZELrequest::Close); }
 
-void ZELrteng::mci_WINDEND() { PlainRequest(GroupWindows, "WINDEND"); }
+void ZELrteng::mci_WINDEND() { PlainRequest(ZELgroup::Terminal, ZELrequest::WindEnd); }
 
-void ZELrteng::mci_HIDE() { PlainRequest(GroupWindows, "HIDE"); }
+void ZELrteng::mci_HIDE() { PlainRequest(ZELgroup::Terminal, ZELrequest::Hide); }
 
-void ZELrteng::mci_UNHIDE() { PlainRequest(GroupWindows, "UNHIDE"); }
+void ZELrteng::mci_UNHIDE() { PlainRequest(ZELgroup::Terminal, ZELrequest::Unhide); }
 
-void ZELrteng::mci_HIDETERM() { PlainRequest(GroupWindows, "HIDETERM"); }
+void ZELrteng::mci_HIDETERM() { PlainRequest(ZELgroup::Terminal, ZELrequest::HideTerm); }
 
-void ZELrteng::mci_UNHIDETERM() { PlainRequest(GroupWindows, "UNHIDETERM"); }
+void ZELrteng::mci_UNHIDETERM() { PlainRequest(ZELgroup::Terminal, ZELrequest::UnhideTerm); }
 
-void ZELrteng::mci_HIDECMDHIST() { PlainRequest(GroupWindows, "HIDECMDHIST"); }
+void ZELrteng::mci_HIDECMDHIST() { PlainRequest(ZELgroup::Terminal, ZELrequest::HideCmdHist); }
 
-void ZELrteng::mci_UNHIDECMDHIST() { PlainRequest(GroupWindows, "UNHIDECMDHIST"); }
+void ZELrteng::mci_UNHIDECMDHIST() { PlainRequest(ZELgroup::Terminal, ZELrequest::UnhideCmdHist); }
 
-void ZELrteng::mci_DTRBREAK() { PlainRequest(GroupWindows, "DTRBREAK"); }
+void ZELrteng::mci_DTRBREAK() { PlainRequest(ZELgroup::Terminal, ZELrequest::DtrBreak); }
 
-void ZELrteng::mci_PRINTER() { SwitchRequest(GroupWindows, "PRINTER"); }
+void ZELrteng::mci_PRINTER() { SwitchRequest(ZELgroup::Terminal, ZELrequest::Printer); }
 
-void ZELrteng::mci_ESCKEY() { SwitchRequest(GroupWindows, "ESCKEY"); }
+void ZELrteng::mci_ESCKEY() { SwitchRequest(ZELgroup::Terminal, ZELrequest::EscKey); }
 
-void ZELrteng::mci_SELPRINT() { IntegerRequest(GroupWindows, "SELPRINT"); }
+void ZELrteng::mci_SELPRINT() { IntegerRequest(ZELgroup::Terminal, ZELrequest::SelPrint); }
 
-void ZELrteng::mci_KEYTIMEOUT() { IntegerRequest(GroupWindows, "KEYTIMEOUT"); }
+void ZELrteng::mci_KEYTIMEOUT() { IntegerRequest(ZELgroup::Terminal, ZELrequest::KeyTimeout); }
 
-void ZELrteng::mci_GETDEST() { TextAnswer(GroupWindows, "GETDEST", 0); }
+void ZELrteng::mci_GETDEST() { TextAnswer(ZELgroup::Terminal, ZELrequest::GetDest, 0); }
 
-void ZELrteng::mci_GETHEADER() { TextAnswer(GroupWindows, "GETHEADER", 0); }
+void ZELrteng::mci_GETHEADER() { TextAnswer(ZELgroup::Terminal, ZELrequest::GetHeader, 0); }
 
-void ZELrteng::mci_GETPRINT() { IntegerAnswer(GroupWindows, "GETPRINT", 0); }
+void ZELrteng::mci_GETPRINT() { IntegerAnswer(ZELgroup::Terminal, ZELrequest::GetPrint, 0); }
 
 // A file for the user's editor or viewer, at a line (1 when omitted).
 void ZELrteng::FileRequest(const char* keyword) {
@@ -128,12 +127,12 @@ void ZELrteng::FileRequest(const char* keyword) {
     Register(0) = PopString();
     Register(1).SetIntegerBytes(count >= 2 ? Pop() : 1);
     if (count > 2) valueStack->discard(count - 2);
-    AskHost(GroupWindows, keyword, 2);
+    AskHost(ZELgroup::Terminal, keyword, 2);
 }
 
-void ZELrteng::mci_EDITFILE() { FileRequest("EDITFILE"); }
+void ZELrteng::mci_EDITFILE() { FileRequest(ZELrequest::EditFile); }
 
-void ZELrteng::mci_VIEWFILE() { FileRequest("VIEWFILE"); }
+void ZELrteng::mci_VIEWFILE() { FileRequest(ZELrequest::ViewFile); }
 
 // The log's text in register 0; the optional boolean variable tells whether
 // register 1 holds a non-zero integer. A refusal leaves the variable alone.
@@ -142,7 +141,7 @@ void ZELrteng::LogAnswer(const char* keyword) {
     if (!CountFits(count)) return;
     const int32_t variable = count >= 1 ? Pop() : -1;
     if (count > 1) valueStack->discard(count - 1);
-    if (!AskHost(GroupWindows, keyword, 0)) {
+    if (!AskHost(ZELgroup::Terminal, keyword, 0)) {
         PushString(ZELstring());
         return;
     }
@@ -150,9 +149,9 @@ void ZELrteng::LogAnswer(const char* keyword) {
     PushString(Register(0));
 }
 
-void ZELrteng::mci_GETLOG() { LogAnswer("GETLOG"); }
+void ZELrteng::mci_GETLOG() { LogAnswer(ZELrequest::GetLog); }
 
-void ZELrteng::mci_GETEVENTLOG() { LogAnswer("GETEVENTLOG"); }
+void ZELrteng::mci_GETEVENTLOG() { LogAnswer(ZELrequest::GetEventLog); }
 
 void ZELrteng::mci_CMDHIST() {
     const int32_t count = Pop();
@@ -160,7 +159,7 @@ void ZELrteng::mci_CMDHIST() {
     Register(0) = PopString();
     Register(1) = count >= 2 ? PopString() : ZELstring("R");
     if (count > 2) valueStack->discard(count - 2);
-    AskHost(GroupWindows, "CMDHIST", 2);
+    AskHost(ZELgroup::Terminal, ZELrequest::CmdHist, 2);
 }
 
 // The variable's value is offered to the user and the variable emptied, so a
@@ -176,7 +175,7 @@ void ZELrteng::mci_SELFILE() {
     if (!ReadString(variable, Register(0))) return;
     Register(1) = prompt;
     if (!StoreString(variable, ZELstring())) return;
-    if (AskHost(GroupWindows, "SELFILE", 2)) StoreString(variable, Register(0));
+    if (AskHost(ZELgroup::Terminal, ZELrequest::SelFile, 2)) StoreString(variable, Register(0));
 }
 
 // A key code of 0 or more means a key was pressed.
@@ -185,7 +184,7 @@ void ZELrteng::mci_KEYPRESS() {
     if (!CountFits(count)) return;
     const int32_t variable = count >= 1 ? Pop() : -1;
     if (count > 1) valueStack->discard(count - 1);
-    if (!AskHost(GroupWindows, "KEYPRESS", 0)) {
+    if (!AskHost(ZELgroup::Terminal, ZELrequest::KeyPress, 0)) {
         Push(False);
         return;
     }
@@ -201,7 +200,7 @@ void ZELrteng::mci_WINDOW() {
     const int32_t mode = count >= 1 ? (Pop() != 0 ? 1 : 0) : -1;
     if (count > 1) valueStack->discard(count - 1);
     Register(0).SetIntegerBytes(mode);
-    AskHost(GroupWindows, "WINDOW", 1);
+    AskHost(ZELgroup::Terminal, ZELrequest::Window, 1);
 }
 
 void ZELrteng::mci_BELL() {
@@ -211,7 +210,7 @@ void ZELrteng::mci_BELL() {
     if (count > 1) valueStack->discard(count - 1);
     Register(0).Clear();
     Register(0).SetIntegerBytes(tone);
-    AskHost(GroupWindows, "BELL", 1);
+    AskHost(ZELgroup::Terminal, ZELrequest::Bell, 1);
 }
 
 // The one request of this group with a code of its own on a refusal.
@@ -224,7 +223,7 @@ void ZELrteng::mci_BAUD() {
     Register(1).SetIntegerBytes(count >= 2 ? Pop() : -1);
     Register(2).SetIntegerBytes(count >= 3 ? Pop() : -1);
     if (count > 3) valueStack->discard(count - 3);
-    if (!host->HostRequest(GroupConsole, ZELstring("BAUD"), 3)) SetError(756);
+    if (!host->HostRequest(ZELgroup::Console, ZELstring(ZELrequest::Baud), 3)) SetError(ZELerror::BaudFailed);
 }
 
 // ---------------------------------------------------------------- console
@@ -235,7 +234,7 @@ void ZELrteng::mci_CLRSCR() {
     const bool force = count >= 1 && Pop() != 0;
     if (count > 1) valueStack->discard(count - 1);
     Register(0).SetIntegerBytes(force ? True : False);
-    AskHost(GroupConsole, "CLRSCR", 1);
+    AskHost(ZELgroup::Console, ZELrequest::ClrScr, 1);
 }
 
 // Integers in argument order after the mode word: BOX left, top, right,
@@ -243,14 +242,14 @@ void ZELrteng::mci_CLRSCR() {
 void ZELrteng::DrawRequest(const char* mode, int32_t integers) {
     Register(0) = mode;
     for (int32_t i = 1; i <= integers; ++i) Register(i).SetIntegerBytes(Pop());
-    AskHost(GroupConsole, "DRAW", integers + 1);
+    AskHost(ZELgroup::Console, ZELrequest::Draw, integers + 1);
 }
 
-void ZELrteng::mci_DRAWBOX() { DrawRequest("BOX", 4); }
+void ZELrteng::mci_DRAWBOX() { DrawRequest(ZELrequest::DrawBox, 4); }
 
-void ZELrteng::mci_DRAWCUP() { DrawRequest("CUP", 2); }
+void ZELrteng::mci_DRAWCUP() { DrawRequest(ZELrequest::DrawCursor, 2); }
 
-void ZELrteng::mci_DRAWATTR() { TextRequest(GroupConsole, "DRAW"); }
+void ZELrteng::mci_DRAWATTR() { TextRequest(ZELgroup::Console, ZELrequest::Draw); }
 
 void ZELrteng::mci_DRAWTEXT() {
     ZELstring text;
@@ -263,7 +262,7 @@ void ZELrteng::mci_UPPERCASEINPUT() { upperCaseInput = Pop() != 0; }
 // "N" pauses the script; so does a refusal, with the error flag raised.
 void ZELrteng::mci_PROMPT() {
     Register(0) = "Continue execution [Y/N] ?";
-    if (!AskHost(GroupConsole, "PROMPT", 1)) {
+    if (!AskHost(ZELgroup::Console, ZELrequest::Prompt, 1)) {
         Halt(true);
         return;
     }
@@ -293,7 +292,7 @@ void ZELrteng::mci_INKEY() {
     const int32_t variable = count >= 1 ? PeekInteger(1) : -1;
     Register(0).Clear();
     if (count >= 2) Register(0) = StackString(2);
-    const bool answered = AskHost(GroupConsole, "INKEY", 1);
+    const bool answered = AskHost(ZELgroup::Console, ZELrequest::InKey, 1);
     if (answered && !Rewound(instruction) && !Register(0).IsEmpty() && variable >= 0) {
         if (upperCaseInput) Register(0).ToUpper();
         StoreString(variable, Register(0));
@@ -314,7 +313,7 @@ void ZELrteng::mci_INPUT() {
     Register(1).SetIntegerBytes(count >= 3 && PeekInteger(3) != 0 ? True : False);
     if (!ReadString(variable, Register(2))) return;
     Register(3).SetIntegerBytes(upperCaseInput ? True : False);
-    if (AskHost(GroupConsole, "INPUT", 4)) {
+    if (AskHost(ZELgroup::Console, ZELrequest::Input, 4)) {
         if (!Rewound(instruction) && Register(1).IntegerBytes() == 1) StoreString(variable, Register(0));
         Register(1).Clear();
     }
@@ -381,12 +380,12 @@ void ZELrteng::mci_STREAMLASTMSGSRC() {
     ZELstring source;
     source.Clear();
     if (!streams->Find(handle, stream)) {
-        SetError(752);
+        SetError(ZELerror::BadStreamHandle);
         PushString(source);
         return;
     }
     if (const char* name = stream->name()) source = name;
-    if (stream->getstatus() < 0) SetError(751);
+    if (stream->getstatus() < 0) SetError(ZELerror::StreamError);
     PushString(source);
 }
 

@@ -6,6 +6,7 @@
 #include "LittleEndian.h"
 #include "Zelmagic_opcodes.h"
 #include "zel.h"
+#include "zel_codes.h"
 
 #include <cinttypes>
 
@@ -53,7 +54,7 @@ std::span<const ZELrteng::HandlerRow> ZELrteng::ControlHandlers() { return kCont
 
 void ZELrteng::mci_NOP() {
     Debug0("ZELrteng::mci_NOP - Internal error");
-    SetError(500);
+    SetError(ZELerror::FatalInternal);
     faulted_ = true;
     stopRequested = true;
     running = false;
@@ -105,7 +106,7 @@ void ZELrteng::mci_RESTART() {
 void ZELrteng::IncludeOrRun(bool include) {
     const int32_t n = Pop();
     if (n < 0 || n > valueStack->depth()) {
-        Fault(500, "ZELrteng - %s with %" PRId32 " arguments on a stack of %" PRId32,
+        Fault(ZELerror::FatalInternal, "ZELrteng - %s with %" PRId32 " arguments on a stack of %" PRId32,
               include ? "INCLUDE" : "RUN", n, valueStack->depth());
         return;
     }
@@ -126,7 +127,7 @@ void ZELrteng::IncludeOrRun(bool include) {
     valueStack->discard(n);
     startLabel.Truncate(StartLabelLength);
     if (host->Registers[0].IsEmpty()) {
-        SetError(600);
+        SetError(ZELerror::FileNameEmpty);
         return;
     }
     (include ? includePending : runPending) = true;
@@ -150,7 +151,7 @@ void ZELrteng::mci_JMPd() {
     int32_t offset, target;
     if (!NextOperand(offset) || !ReadInteger(offset, target)) return;
     if (target < 0)
-        SetError(501);
+        SetError(ZELerror::BadLabel);
     else
         JumpTo(target);
 }
@@ -191,7 +192,7 @@ bool ZELrteng::PushCallFrame(int32_t kind, int32_t target) {
     if (target < 0 || target > state.codeSize - 4) return JumpTo(target);
     longstack& frames = *state.returnStack;
     if (!frames.hasroom(CallFrameSize)) {
-        Fault(501, "ZELrteng - return stack overflow calling %" PRId32 " (%" PRId32 " entries in use)",
+        Fault(ZELerror::BadLabel, "ZELrteng - return stack overflow calling %" PRId32 " (%" PRId32 " entries in use)",
               target, frames.depth());
         return false;
     }
@@ -215,7 +216,7 @@ void ZELrteng::mci_JSRd() {
     int32_t offset, target;
     if (!NextOperand(offset) || !ReadInteger(offset, target)) return;
     if (target < 0)
-        SetError(501);
+        SetError(ZELerror::BadLabel);
     else
         PushCallFrame(SubroutineCall, target);
 }
@@ -228,7 +229,7 @@ void ZELrteng::mci_JPROCi() {
 void ZELrteng::mci_RTS() {
     longstack& frames = *state.returnStack;
     if (frames.depth() < CallFrameSize) {
-        Fault(501, "ZELrteng - return without a call (%" PRId32 " return-stack entries)", frames.depth());
+        Fault(ZELerror::BadLabel, "ZELrteng - return without a call (%" PRId32 " return-stack entries)", frames.depth());
         return;
     }
     int32_t kind, returnOffset, check, trap, savedFlag, savedError, fileId, line;
@@ -270,7 +271,7 @@ void ZELrteng::mci_CHECK() {
 void ZELrteng::mci_RETTRAP() {
     longstack& frames = *state.returnStack;
     if (frames.depth() < TrapFrameSize) {
-        Fault(501, "ZELrteng - return from a trap that was not entered (%" PRId32 " return-stack entries)",
+        Fault(ZELerror::BadLabel, "ZELrteng - return from a trap that was not entered (%" PRId32 " return-stack entries)",
               frames.depth());
         return;
     }
@@ -280,7 +281,7 @@ void ZELrteng::mci_RETTRAP() {
     if (!JumpTo(returnOffset)) return;
     state.armedTrap = trap;
     if (!errorFlag) return;
-    host->LastError = 518;
+    host->LastError = ZELerror::TrapSetError;
     bool stop = checkEnabled;
     host->RuntimeError(state.fileId, state.line, checkEnabled, false, stop);
     if (stop) Halt(true);
@@ -297,7 +298,7 @@ void ZELrteng::mci_ARGVALUE() {
     } else if (n >= 1 && n <= state.argumentCount) {
         valueStack->pushvalue(state.arguments[n - 1]);
     } else {
-        SetError(503);
+        SetError(ZELerror::BadArgumentNumber);
         valueStack->pushvalue(ZELstring());
     }
 }

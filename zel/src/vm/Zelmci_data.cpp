@@ -9,6 +9,7 @@
 #include "Zelcomon_int32.h"
 #include "Zelmagic_opcodes.h"
 #include "zel.h"
+#include "zel_codes.h"
 
 #include <cinttypes>
 
@@ -117,14 +118,14 @@ void ZELrteng::mci_iMUL() {
 void ZELrteng::mci_iDIV() {
     const int32_t b = Pop(), a = Pop();
     int32_t quotient;
-    if (!ZELint32::Div(a, b, quotient)) SetError(507);
+    if (!ZELint32::Div(a, b, quotient)) SetError(ZELerror::DivideByZero);
     Push(quotient);
 }
 
 void ZELrteng::mci_iMOD() {
     const int32_t b = Pop(), a = Pop();
     int32_t remainder;
-    if (!ZELint32::Mod(a, b, remainder)) SetError(507);
+    if (!ZELint32::Mod(a, b, remainder)) SetError(ZELerror::DivideByZero);
     Push(remainder);
 }
 
@@ -285,14 +286,14 @@ void ZELrteng::mci_sCLEARid() {
 bool ZELrteng::ArrayElement(int32_t head, int32_t elementSize, int32_t& offset) {
     offset = -1;
     if (head < 0 || head >= state.dataSize) {
-        Fault(500, "ZELrteng - array head at data offset %" PRId32 " outside the %" PRId32
+        Fault(ZELerror::FatalInternal, "ZELrteng - array head at data offset %" PRId32 " outside the %" PRId32
                    " bytes of data",
               head, state.dataSize);
         return false;
     }
     const ZELarray array(state.dataBase + head, size_t(state.dataSize - head));
     if (array.ElementSize() != elementSize) {
-        Fault(500, "ZELrteng - no array of %" PRId32 "-byte elements at data offset %" PRId32,
+        Fault(ZELerror::FatalInternal, "ZELrteng - no array of %" PRId32 "-byte elements at data offset %" PRId32,
               elementSize, head);
         return false;
     }
@@ -309,7 +310,7 @@ void ZELrteng::ArrayPushInteger(int32_t head) {
     if (!ArrayElement(head, ZELarray::IntegerElementSize, element)) return;
     if (element < 0) {
         Push(0);
-        SetError(508);
+        SetError(ZELerror::IndexOutOfBounds);
     } else if (ReadInteger(element, value)) {
         Push(value);
     }
@@ -320,7 +321,7 @@ void ZELrteng::ArrayPopInteger(int32_t head) {
     if (!ArrayElement(head, ZELarray::IntegerElementSize, element)) return;
     const int32_t value = Pop();
     if (element < 0)
-        SetError(508);
+        SetError(ZELerror::IndexOutOfBounds);
     else
         WriteInteger(element, value);
 }
@@ -330,7 +331,7 @@ void ZELrteng::ArrayPushString(int32_t head) {
     if (!ArrayElement(head, ZELarray::StringElementSize, element)) return;
     if (element < 0) {
         valueStack->pushvalue(ZELstring());
-        SetError(508);
+        SetError(ZELerror::IndexOutOfBounds);
     } else {
         PushStringReference(element);
     }
@@ -340,7 +341,7 @@ void ZELrteng::ArrayPopString(int32_t head) {
     int32_t element;
     if (!ArrayElement(head, ZELarray::StringElementSize, element)) return;
     if (element < 0) {
-        SetError(508);
+        SetError(ZELerror::IndexOutOfBounds);
         valueStack->discard(1);
     } else {
         PopStringInto(element);
@@ -410,7 +411,7 @@ void ZELrteng::mci_sADD() {
     valueStack->discard(2);
     const int32_t wanted = result.Length() + b.Length();
     result.Append(b);
-    if (result.Length() != wanted) SetError(700);
+    if (result.Length() != wanted) SetError(ZELerror::StringTooLong);
     valueStack->pushvalue(result);
 }
 
@@ -427,7 +428,7 @@ void ZELrteng::mci_CHR() {
         const char byte = char(code);
         text.SetBytes(&byte, 1);
     } else {
-        SetError(509);
+        SetError(ZELerror::NotACharacter);
     }
     valueStack->pushvalue(text);
 }
@@ -449,7 +450,7 @@ void ZELrteng::mci_HEX() {
 void ZELrteng::mci_STRCAT() {
     const int32_t n = Pop();
     if (n < 0 || n > valueStack->depth()) {
-        Fault(500, "ZELrteng - CONCAT with %" PRId32 " entries on a stack of %" PRId32, n,
+        Fault(ZELerror::FatalInternal, "ZELrteng - CONCAT with %" PRId32 " entries on a stack of %" PRId32, n,
               valueStack->depth());
         return;
     }
@@ -459,7 +460,7 @@ void ZELrteng::mci_STRCAT() {
         if (result.Length() + piece.Length() <= ZELstring::MaxLength)
             result.Append(piece);
         else
-            SetError(700);
+            SetError(ZELerror::StringTooLong);
     }
     valueStack->discard(n % 2);
     valueStack->pushvalue(result);
@@ -475,7 +476,7 @@ void ZELrteng::mci_dsPUSH() {
         valueStack->pushvalue(found->second);
     } else {
         valueStack->pushvalue(ZELstring());
-        SetError(701);
+        SetError(ZELerror::NoSessionVariable);
     }
 }
 
@@ -508,12 +509,12 @@ void ZELrteng::mci_GETSESSVARS() {
     int32_t start = count > 1 ? Pop() : 0;
     if (count > 2) valueStack->discard(count - 2);
     if (head < 0 || head >= state.dataSize) {
-        Fault(500, "ZELrteng - GETSESSVARS array at data offset %" PRId32 " outside the data", head);
+        Fault(ZELerror::FatalInternal, "ZELrteng - GETSESSVARS array at data offset %" PRId32 " outside the data", head);
         return;
     }
     const ZELarray array(state.dataBase + head, size_t(state.dataSize - head));
     if (!array.IsStringArray() || array.Dimensions() != 2 || array.DimSize(1) != 2) {
-        SetError(522);
+        SetError(ZELerror::SecondDimensionNotTwo);
         Push(0);
         return;
     }

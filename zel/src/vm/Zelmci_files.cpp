@@ -4,6 +4,7 @@
 //
 // The working folder that CHDIR sets belongs to the process: every relative
 // name, of this engine and of any other thread, is resolved against it.
+#include "zel_codes.h"
 #include "Zelrteng.h"
 
 #include "PathNames.h"
@@ -70,7 +71,7 @@ std::span<const ZELrteng::HandlerRow> ZELrteng::FileHandlers() { return kFileHan
 kafile* ZELrteng::FileArgument(const ZELstring& name) {
     kafile* file = nullptr;
     if (dataFiles.Find(name.c_str(), file)) return file;
-    SetError(602);
+    SetError(ZELerror::FileNotOpen);
     return nullptr;
 }
 
@@ -88,7 +89,7 @@ void ZELrteng::mci_FOPEN() {
     const int32_t count = Pop();
     const ZELstring name = PopString();
     const ZELstring mode = count > 1 ? PopString() : ZELstring("R");
-    if (OpenDataFile(name, mode.c_str()) == nullptr) SetError(601);
+    if (OpenDataFile(name, mode.c_str()) == nullptr) SetError(ZELerror::FileOperationFailed);
 }
 
 void ZELrteng::mci_FCLOSE() { dataFiles.Close(PopString().c_str()); }
@@ -96,7 +97,7 @@ void ZELrteng::mci_FCLOSE() { dataFiles.Close(PopString().c_str()); }
 // A file that is not there is no failure; any other refusal is.
 void ZELrteng::mci_FDEL() {
     int errorNumber = 0;
-    if (!dataFiles.Erase(PopString().c_str(), &errorNumber) && errorNumber != ENOENT) SetError(601);
+    if (!dataFiles.Erase(PopString().c_str(), &errorNumber) && errorNumber != ENOENT) SetError(ZELerror::FileOperationFailed);
 }
 
 void ZELrteng::mci_OPENREAD() {
@@ -104,12 +105,12 @@ void ZELrteng::mci_OPENREAD() {
     if (!openReadName.IsEmpty()) dataFiles.Close(openReadName.c_str());
     openReadName = name;
     if (name.IsEmpty()) {
-        SetError(600);
+        SetError(ZELerror::FileNameEmpty);
         return;
     }
     if (OpenDataFile(name, "R") == nullptr) {
         openReadName.Clear();
-        SetError(601);
+        SetError(ZELerror::FileOperationFailed);
     }
 }
 
@@ -119,13 +120,13 @@ void ZELrteng::mci_READ() {
     kafile* file = nullptr;
     if (openReadName.IsEmpty() || !dataFiles.Find(openReadName.c_str(), file)) {
         openReadName.Clear();
-        SetError(602);
+        SetError(ZELerror::FileNotOpen);
         return;
     }
     char line[ZELstring::MaxLength + 1];
     const int32_t n = file->ReadLine(line, ZELstring::MaxLength);
     if (n < 0) {
-        SetError(601);
+        SetError(ZELerror::FileOperationFailed);
         return;
     }
     ZELstring text;
@@ -142,16 +143,16 @@ void ZELrteng::mci_WRITE() {
     kafile* file = OpenDataFile(name, "RW");
     if (file == nullptr) {
         valueStack->discard(expressions * 2);
-        SetError(601);
+        SetError(ZELerror::FileOperationFailed);
         return;
     }
     file->Seek(0, FromEnd);
     for (int32_t i = 0; i < expressions; ++i) {
         ZELstring piece;
         PopAsText(piece);
-        if (!WriteWhole(*file, piece.Data(), piece.Length())) SetError(601);
+        if (!WriteWhole(*file, piece.Data(), piece.Length())) SetError(ZELerror::FileOperationFailed);
     }
-    if (!WriteWhole(*file, LineEnd, LineEndLength)) SetError(601);
+    if (!WriteWhole(*file, LineEnd, LineEndLength)) SetError(ZELerror::FileOperationFailed);
     dataFiles.Close(name.c_str());
 }
 
@@ -159,29 +160,29 @@ void ZELrteng::mci_WRITE() {
 
 void ZELrteng::mci_FSTART() {
     kafile* file = FileArgument(PopString());
-    if (file != nullptr && file->Seek(0, FromStart) < 0) SetError(603);
+    if (file != nullptr && file->Seek(0, FromStart) < 0) SetError(ZELerror::SeekFailed);
 }
 
 void ZELrteng::mci_FEND() {
     kafile* file = FileArgument(PopString());
-    if (file != nullptr && file->Seek(0, FromEnd) < 0) SetError(603);
+    if (file != nullptr && file->Seek(0, FromEnd) < 0) SetError(ZELerror::SeekFailed);
 }
 
 void ZELrteng::mci_FSEEKCH() {
     kafile* file = FileArgument(PopString());
     const int32_t offset = Pop();
-    if (file != nullptr && file->SeekRelative(offset) < 0) SetError(603);
+    if (file != nullptr && file->SeekRelative(offset) < 0) SetError(ZELerror::SeekFailed);
 }
 
 void ZELrteng::mci_FLNSTART() {
     kafile* file = FileArgument(PopString());
-    if (file != nullptr && file->LineStart() < 0) SetError(603);
+    if (file != nullptr && file->LineStart() < 0) SetError(ZELerror::SeekFailed);
 }
 
 void ZELrteng::mci_FSEEKLN() {
     kafile* file = FileArgument(PopString());
     const int32_t lines = Pop();
-    if (file != nullptr && file->MoveLines(lines) < 0) SetError(603);
+    if (file != nullptr && file->MoveLines(lines) < 0) SetError(ZELerror::SeekFailed);
 }
 
 void ZELrteng::mci_FCHPOS() {
@@ -202,7 +203,7 @@ void ZELrteng::mci_FSCANLN() {
     const int32_t before = file->Tell();
     if (file->Scan(patternLevel, patternCaseFlag != 0, text) < 0) {
         file->Seek(before, FromStart);
-        SetError(654);
+        SetError(ZELerror::NoMatch);
         return;
     }
     file->LineStart();
@@ -221,7 +222,7 @@ void ZELrteng::mci_FSCANCH() {
         if (found > 0) file->SeekRelative(1);
         if (file->Scan(patternLevel, patternCaseFlag != 0, text) < 0) {
             file->Seek(before, FromStart);
-            SetError(654);
+            SetError(ZELerror::NoMatch);
             return;
         }
     }
@@ -236,14 +237,14 @@ void ZELrteng::mci_FRBYTE() {
         return;
     }
     const int32_t byte = file->ReadChar();
-    if (byte < 0) SetError(601);
+    if (byte < 0) SetError(ZELerror::FileOperationFailed);
     Push(byte < 0 ? -1 : byte);
 }
 
 void ZELrteng::mci_FWBYTE() {
     kafile* file = FileArgument(PopString());
     const int32_t value = Pop();
-    if (file != nullptr && file->WriteChar(value) < 0) SetError(601);
+    if (file != nullptr && file->WriteChar(value) < 0) SetError(ZELerror::FileOperationFailed);
 }
 
 void ZELrteng::mci_FRBUFF() {
@@ -253,12 +254,12 @@ void ZELrteng::mci_FRBUFF() {
     ZELstring text;
     if (file != nullptr) {
         if (wanted < 1 || wanted > ZELstring::MaxLength) {
-            SetError(510);
+            SetError(ZELerror::BadBufferSize);
         } else {
             char bytes[ZELstring::MaxLength];
             const int32_t got = file->Read(bytes, wanted);
             if (got <= 0)
-                SetError(601);
+                SetError(ZELerror::FileOperationFailed);
             else
                 text.SetBytes(bytes, got);
         }
@@ -273,7 +274,7 @@ void ZELrteng::mci_FRLINE() {
         char line[ZELstring::MaxLength + 1];
         const int32_t n = file->ReadLine(line, ZELstring::MaxLength);
         if (n < 0)
-            SetError(601);
+            SetError(ZELerror::FileOperationFailed);
         else
             text.SetBytes(line, n);
     }
@@ -291,9 +292,9 @@ void ZELrteng::WriteTexts(int32_t count, bool lineEnd) {
     }
     for (int32_t i = 0; i < texts; ++i) {
         const ZELstring text = PopString();
-        if (!WriteWhole(*file, text.Data(), text.Length())) SetError(601);
+        if (!WriteWhole(*file, text.Data(), text.Length())) SetError(ZELerror::FileOperationFailed);
     }
-    if (lineEnd && !WriteWhole(*file, LineEnd, LineEndLength)) SetError(601);
+    if (lineEnd && !WriteWhole(*file, LineEnd, LineEndLength)) SetError(ZELerror::FileOperationFailed);
 }
 
 void ZELrteng::mci_FWBUFF() { WriteTexts(Pop(), false); }
@@ -324,7 +325,7 @@ void ZELrteng::mci_FWARRAY() {
         ZELstring text;
         std::memcpy(&text, element, sizeof text);
         const int32_t length = std::clamp(text.Length(), int32_t(0), ZELstring::MaxLength);
-        if (length > 0 && !WriteWhole(*file, text.Data(), length)) SetError(601);
+        if (length > 0 && !WriteWhole(*file, text.Data(), length)) SetError(ZELerror::FileOperationFailed);
         if (index == INT32_MAX) break;
     }
 }
@@ -334,33 +335,33 @@ void ZELrteng::mci_FWARRAY() {
 void ZELrteng::mci_FRENAME() {
     const ZELstring from = PopString();
     const ZELstring to = PopString();
-    if (!ZELfiles::Rename(from.c_str(), to.c_str())) SetError(601);
+    if (!ZELfiles::Rename(from.c_str(), to.c_str())) SetError(ZELerror::FileOperationFailed);
 }
 
 void ZELrteng::mci_FCOPY() {
     const ZELstring from = PopString();
     const ZELstring to = PopString();
-    if (!ZELfiles::Copy(from.c_str(), to.c_str())) SetError(601);
+    if (!ZELfiles::Copy(from.c_str(), to.c_str())) SetError(ZELerror::FileOperationFailed);
 }
 
 // The size saturates at 2^31 - 1 for files beyond what a script integer holds.
 void ZELrteng::mci_FSIZE() {
     const int32_t size = ZELfiles::Size(PopString().c_str());
-    if (size < 0) SetError(601);
+    if (size < 0) SetError(ZELerror::FileOperationFailed);
     Push(size < 0 ? -1 : size);
 }
 
 void ZELrteng::mci_CHDIR() {
     const ZELstring path = PopString();
-    if (path.IsEmpty() || ::chdir(platform::ResolvePath(path.c_str()).c_str()) != 0) SetError(601);
+    if (path.IsEmpty() || ::chdir(platform::ResolvePath(path.c_str()).c_str()) != 0) SetError(ZELerror::FileOperationFailed);
 }
 
 void ZELrteng::mci_MKDIR() {
-    if (!ZELfiles::CreatePath(PopString().c_str())) SetError(601);
+    if (!ZELfiles::CreatePath(PopString().c_str())) SetError(ZELerror::FileOperationFailed);
 }
 
 void ZELrteng::mci_RMDIR() {
-    if (!ZELfiles::RemoveDir(PopString().c_str())) SetError(601);
+    if (!ZELfiles::RemoveDir(PopString().c_str())) SetError(ZELerror::FileOperationFailed);
 }
 
 void ZELrteng::mci_GETDIR() {
@@ -378,6 +379,6 @@ void ZELrteng::mci_DISKFREE() {
     const int32_t count = Pop();
     const ZELstring path = count > 0 ? PopString() : ZELstring();
     const int64_t free = ZELfiles::DiskFree(path.c_str());
-    if (free < 0) SetError(601);
+    if (free < 0) SetError(ZELerror::FileOperationFailed);
     Push(free < 0 ? -1 : int32_t(std::min<int64_t>(free, INT32_MAX)));
 }

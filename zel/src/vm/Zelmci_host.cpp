@@ -15,6 +15,7 @@
 
 #include "Zelmagic_opcodes.h"
 #include "zel.h"
+#include "zel_codes.h"
 
 #include <cerrno>
 #include <cinttypes>
@@ -25,11 +26,6 @@
 
 namespace {
 
-constexpr int32_t GroupReplies = 0x20;
-constexpr int32_t GroupReports = 0x40;
-constexpr int32_t GroupSession = 0x80;
-constexpr int32_t GroupExecute = 0x100;
-constexpr int32_t GroupDoCommand = 0x200;
 
 using zeltruth::True;
 using zeltruth::False;
@@ -83,7 +79,7 @@ ZELstring& ZELrteng::Register(int32_t i) { return host->Registers[size_t(i)]; }
 
 bool ZELrteng::AskHost(int32_t group, const char* keyword, int32_t count) {
     if (host->HostRequest(group, ZELstring(keyword), count)) return true;
-    SetError(0);
+    SetError(ZELerror::General);
     return false;
 }
 
@@ -140,30 +136,30 @@ int32_t ZELrteng::PopTyped(int32_t& integer, ZELstring& text) {
 
 bool ZELrteng::CountFits(int32_t count, int32_t least) {
     if (count >= least && count <= valueStack->depth()) return true;
-    Fault(500, "ZELrteng - keyword with %" PRId32 " argument entries on a stack of %" PRId32, count,
+    Fault(ZELerror::FatalInternal, "ZELrteng - keyword with %" PRId32 " argument entries on a stack of %" PRId32, count,
           valueStack->depth());
     return false;
 }
 
 // ---------------------------------------------------------------- session
 
-void ZELrteng::mci_MODE() { TextRequest(GroupSession, "MODE"); }
+void ZELrteng::mci_MODE() { TextRequest(ZELgroup::HostConnection, ZELrequest::Mode); }
 
-void ZELrteng::mci_BREAK() { PlainRequest(GroupSession, "BREAK"); }
+void ZELrteng::mci_BREAK() { PlainRequest(ZELgroup::HostConnection, ZELrequest::Break); }
 
-void ZELrteng::mci_LOGOFF() { PlainRequest(GroupSession, "LOGOFF"); }
+void ZELrteng::mci_LOGOFF() { PlainRequest(ZELgroup::HostConnection, ZELrequest::Logoff); }
 
-void ZELrteng::mci_EXEC() { TextRequest(GroupExecute, "EXECUTE"); }
+void ZELrteng::mci_EXEC() { TextRequest(ZELgroup::Execute, ZELrequest::Execute); }
 
-void ZELrteng::mci_DISCONNECT() { OptionalTextRequest(GroupSession, "DISCONNECT"); }
+void ZELrteng::mci_DISCONNECT() { OptionalTextRequest(ZELgroup::HostConnection, ZELrequest::Disconnect); }
 
-void ZELrteng::mci_GETMODE() { TextAnswer(GroupSession, "GETMODE", 0); }
+void ZELrteng::mci_GETMODE() { TextAnswer(ZELgroup::HostConnection, ZELrequest::GetMode, 0); }
 
-void ZELrteng::mci_REPLYLEN() { IntegerAnswer(GroupSession, "REPLYLEN", 0); }
+void ZELrteng::mci_REPLYLEN() { IntegerAnswer(ZELgroup::HostConnection, ZELrequest::ReplyLen, 0); }
 
 void ZELrteng::mci_REPLY() {
     Register(0).SetIntegerBytes(Pop());
-    TextAnswer(GroupSession, "REPLY", 1);
+    TextAnswer(ZELgroup::HostConnection, ZELrequest::Reply, 1);
 }
 
 // The values as text, joined without separators; a piece that would take the
@@ -176,7 +172,7 @@ void ZELrteng::mci_HOSTCMD() {
     for (int32_t i = 0; i < count / 2; ++i) {
         PopAsText(piece);
         if (command.Length() + piece.Length() > ZELstring::MaxLength) {
-            SetError(700);
+            SetError(ZELerror::StringTooLong);
             tooLong = true;
             continue;
         }
@@ -185,7 +181,7 @@ void ZELrteng::mci_HOSTCMD() {
     valueStack->discard(count % 2);
     if (tooLong) return;
     Register(0) = command;
-    AskHost(GroupSession, "HOSTCMD", 1);
+    AskHost(ZELgroup::HostConnection, ZELrequest::HostCmd, 1);
 }
 
 void ZELrteng::mci_HOSTCMDTO() {
@@ -196,7 +192,7 @@ void ZELrteng::mci_HOSTCMDTO() {
     if (count > 2) valueStack->discard(count - 2);
     Register(0).SetIntegerBytes(total);
     Register(1).SetIntegerBytes(inactivity);
-    AskHost(GroupSession, "HOSTCMDTIMEOUT", 2);
+    AskHost(ZELgroup::HostConnection, ZELrequest::HostCmdTimeout, 2);
 }
 
 void ZELrteng::mci_SCAN() {
@@ -205,7 +201,7 @@ void ZELrteng::mci_SCAN() {
     Register(0) = count >= 1 ? PopString() : ZELstring();
     const int32_t column = count >= 2 ? Pop() : -1;
     if (count > 2) valueStack->discard(count - 2);
-    if (!AskHost(GroupSession, "SCAN", 1)) {
+    if (!AskHost(ZELgroup::HostConnection, ZELrequest::Scan, 1)) {
         Push(0);
         return;
     }
@@ -223,7 +219,7 @@ void ZELrteng::mci_LOGON() {
     const int32_t given = count < Fields ? count : Fields;
     for (int32_t i = 0; i < given; ++i) Register(i) = PopString();
     valueStack->discard(count - given);
-    AskHost(GroupSession, "LOGON", given);
+    AskHost(ZELgroup::HostConnection, ZELrequest::Logon, given);
 }
 
 void ZELrteng::mci_CONNECT() {
@@ -234,7 +230,7 @@ void ZELrteng::mci_CONNECT() {
     const int32_t given = count < Fields ? count : Fields;
     for (int32_t i = 0; i < given; ++i) Register(i) = PopString();
     valueStack->discard(count - given);
-    AskHost(GroupSession, "CONNECT", given);
+    AskHost(ZELgroup::HostConnection, ZELrequest::Connect, given);
 }
 
 // Data to send: strings as they are, integers as one character (the low
@@ -261,10 +257,10 @@ void ZELrteng::mci_SEND() {
     }
     valueStack->discard(count % 2);
     if (tooLong) {
-        SetError(700);
+        SetError(ZELerror::StringTooLong);
         return;
     }
-    AskHost(GroupSession, "SEND", 1);
+    AskHost(ZELgroup::HostConnection, ZELrequest::Send, 1);
 }
 
 bool ZELrteng::PatternsIntoRegisters(int32_t count, int32_t first) {
@@ -281,14 +277,14 @@ bool ZELrteng::PatternsIntoRegisters(int32_t count, int32_t first) {
             pattern.SetBytes(&byte, 1);
         }
     }
-    if (!sound) SetError(650);
+    if (!sound) SetError(ZELerror::BadPattern);
     return sound;
 }
 
 // A refused wait with a code of the application's own is reported by the
 // error flag only: the engine does not ask the host about it again.
 void ZELrteng::WaitAnswer(const char* keyword, int32_t count) {
-    if (AskHost(GroupSession, keyword, count)) {
+    if (AskHost(ZELgroup::HostConnection, keyword, count)) {
         Push(Register(0).IntegerBytes());
         return;
     }
@@ -304,7 +300,7 @@ void ZELrteng::mci_WAITFOR() {
     Register(1).SetIntegerBytes(patterns);
     if (host->RegisterCount - 2 < patterns) {
         valueStack->discard(count - 1);
-        SetError(651);
+        SetError(ZELerror::TooManyPatterns);
         Push(0);
         return;
     }
@@ -314,7 +310,7 @@ void ZELrteng::mci_WAITFOR() {
         Push(0);
         return;
     }
-    WaitAnswer("WAITFOR", patterns + 2);
+    WaitAnswer(ZELrequest::WaitFor, patterns + 2);
 }
 
 void ZELrteng::mci_SENDWAITFOR() {
@@ -323,7 +319,7 @@ void ZELrteng::mci_SENDWAITFOR() {
     const int32_t patterns = (count - 3) / 2;
     if (host->RegisterCount - 3 < patterns) {
         valueStack->discard(count);
-        SetError(651);
+        SetError(ZELerror::TooManyPatterns);
         Push(0);
         return;
     }
@@ -343,7 +339,7 @@ void ZELrteng::mci_SENDWAITFOR() {
         Push(0);
         return;
     }
-    WaitAnswer("SENDWAITFOR", patterns + 3);
+    WaitAnswer(ZELrequest::SendWaitFor, patterns + 3);
 }
 
 void ZELrteng::mci_MARK() {
@@ -352,7 +348,7 @@ void ZELrteng::mci_MARK() {
     const int32_t offset = count >= 1 ? Pop() : 0;
     if (count > 1) valueStack->discard(count - 1);
     Register(0).SetIntegerBytes(offset);
-    AskHost(GroupSession, "MARK", 1);
+    AskHost(ZELgroup::HostConnection, ZELrequest::Mark, 1);
 }
 
 // ---------------------------------------------------------------- modes and credentials
@@ -363,29 +359,29 @@ void ZELrteng::Credential(const char* keyword) {
     Register(0).Clear();
     if (count >= 1) Register(0) = PopString();
     if (count > 1) valueStack->discard(count - 1);
-    TextAnswer(GroupSession, keyword, 1);
+    TextAnswer(ZELgroup::HostConnection, keyword, 1);
 }
 
 void ZELrteng::SetCredential(const char* keyword) {
     Register(0) = PopString();
     Register(1) = PopString();
-    AskHost(GroupSession, keyword, 2);
+    AskHost(ZELgroup::HostConnection, keyword, 2);
 }
 
-void ZELrteng::mci_GETUSERNAME() { Credential("GETUSERNAME"); }
+void ZELrteng::mci_GETUSERNAME() { Credential(ZELrequest::GetUserName); }
 
-void ZELrteng::mci_GETPASSWORD() { Credential("GETPASSWORD"); }
+void ZELrteng::mci_GETPASSWORD() { Credential(ZELrequest::GetPassword); }
 
-void ZELrteng::mci_SETUSERNAME() { SetCredential("SETUSERNAME"); }
+void ZELrteng::mci_SETUSERNAME() { SetCredential(ZELrequest::SetUserName); }
 
-void ZELrteng::mci_SETPASSWORD() { SetCredential("SETPASSWORD"); }
+void ZELrteng::mci_SETPASSWORD() { SetCredential(ZELrequest::SetPassword); }
 
 // The application answers the number of modes in register 0 and the modes in
 // registers 1 to n; they go into the array's elements 1 to n.
 void ZELrteng::mci_GETALLMODES() {
     const int32_t countVariable = Pop();
     const int32_t head = Pop();
-    if (!AskHost(GroupSession, "GETALLMODES", 0)) {
+    if (!AskHost(ZELgroup::HostConnection, ZELrequest::GetAllModes, 0)) {
         WriteInteger(countVariable, 0);
         Push(False);
         return;
@@ -393,7 +389,7 @@ void ZELrteng::mci_GETALLMODES() {
     const int32_t modes = Register(0).IntegerBytes();
     ZELarray array = ArrayAt(head);
     if (!array.IsStringArray()) {
-        Fault(500, "ZELrteng - GETALLMODES without a string array at data offset %" PRId32, head);
+        Fault(ZELerror::FatalInternal, "ZELrteng - GETALLMODES without a string array at data offset %" PRId32, head);
         return;
     }
     bool complete = true;
@@ -401,7 +397,7 @@ void ZELrteng::mci_GETALLMODES() {
         const int32_t index[] = {i};
         char* element = array.ElementAt(index);
         if (element == nullptr) {
-            SetError(508);
+            SetError(ZELerror::IndexOutOfBounds);
             complete = false;
             continue;
         }
@@ -416,26 +412,26 @@ void ZELrteng::mci_GETALLMODES() {
 
 // ---------------------------------------------------------------- replies and reports
 
-void ZELrteng::mci_FUNBUSY() { IntegerRequest(GroupReplies, "FUNBUSY"); }
+void ZELrteng::mci_FUNBUSY() { IntegerRequest(ZELgroup::Replies, ZELrequest::FunBusy); }
 
 void ZELrteng::mci_ORDERED() {
     const int32_t value = Pop();
     if (value < 0 || value >= int32_t(std::size(kOrderedWords))) {
-        SetError(521);
+        SetError(ZELerror::ArgumentOutOfRange);
         return;
     }
     Register(0) = kOrderedWords[value];
-    AskHost(GroupReplies, "ORDERED", 1);
+    AskHost(ZELgroup::Replies, ZELrequest::Ordered, 1);
 }
 
 void ZELrteng::mci_SETREPLY() {
     Register(0).SetIntegerBytes(Pop() != 0 ? True : False);
     Register(1) = PopString();
-    AskHost(GroupReplies, "SETREPLY", 2);
+    AskHost(ZELgroup::Replies, ZELrequest::SetReply, 2);
 }
 
 void ZELrteng::mci_WAITREPLY() {
-    if (!AskHost(GroupReplies, "WAITREPLY", 0) && host->LastError != 0) skipNextCheck = true;
+    if (!AskHost(ZELgroup::Replies, ZELrequest::WaitReply, 0) && host->LastError != 0) skipNextCheck = true;
 }
 
 // CNTRLD, or CNTRLD WAIT: the word itself arrives as an (empty) string.
@@ -444,12 +440,12 @@ void ZELrteng::mci_CNTRLD() {
     if (!CountFits(count)) return;
     valueStack->discard(count);
     Register(0).SetIntegerBytes(count >= 1 ? True : False);
-    AskHost(GroupReplies, "CNTRLD", 1);
+    AskHost(ZELgroup::Replies, ZELrequest::CntrlD, 1);
 }
 
-void ZELrteng::mci_PARAMISS() { SwitchRequest(GroupReports, "PARAMISS"); }
+void ZELrteng::mci_PARAMISS() { SwitchRequest(ZELgroup::Reports, ZELrequest::ParaMiss); }
 
-void ZELrteng::mci_REPORT() { SwitchRequest(GroupReports, "REPORT"); }
+void ZELrteng::mci_REPORT() { SwitchRequest(ZELgroup::Reports, ZELrequest::Report); }
 
 // ---------------------------------------------------------------- DOCMD
 
@@ -461,7 +457,7 @@ void ZELrteng::mci_DOCMD() {
     const int32_t values = (count - 1) / 2;
     if (values > host->RegisterCount) {
         valueStack->discard(count);
-        SetError(515);
+        SetError(ZELerror::TooManyDoCommandValues);
         return;
     }
     const ZELstring command = PopString();
@@ -474,7 +470,7 @@ void ZELrteng::mci_DOCMD() {
             Register(i).SetIntegerBytes(integer);
     }
     valueStack->discard((count - 1) % 2);
-    if (!host->HostRequest(GroupDoCommand, command, values)) SetError(0);
+    if (!host->HostRequest(ZELgroup::DoCommand, command, values)) SetError(ZELerror::General);
 }
 
 void ZELrteng::mci_DOCMDSETATTR() {
@@ -484,7 +480,7 @@ void ZELrteng::mci_DOCMDSETATTR() {
     const int32_t type = PopTyped(integer, text);
     const int32_t index = attribute - 1;
     if (attribute < 1 || index >= host->RegisterCount) {
-        SetError(516);
+        SetError(ZELerror::DoCommandIndex);
         return;
     }
     if (type == TypeString)
@@ -499,7 +495,7 @@ void ZELrteng::mci_DOCMDGETATTR() {
     const int32_t variable = Pop();
     const int32_t index = attribute - 1;
     if (attribute < 1 || index >= host->RegisterCount) {
-        SetError(0);
+        SetError(ZELerror::General);
         return;
     }
     if (type == TypeString)

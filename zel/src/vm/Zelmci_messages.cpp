@@ -16,6 +16,7 @@
 #include "LittleEndian.h"
 #include "Zelmagic_opcodes.h"
 #include "zel.h"
+#include "zel_codes.h"
 #include "zel_message.h"
 
 namespace {
@@ -40,9 +41,6 @@ const ZELrteng::HandlerRow kMessageHandlers[] = {
 
 using zeltruth::True;
 using zeltruth::False;
-constexpr int32_t NoMessaging = 900;
-constexpr int32_t MessageFailed = 901;
-constexpr int32_t WrongAttribute = 902;
 constexpr int32_t IntegerAttributeSize = 4;
 
 // The message's attribute index of a script's attribute number; the number
@@ -56,7 +54,7 @@ std::span<const ZELrteng::HandlerRow> ZELrteng::MessageHandlers() { return kMess
 
 ZELmessagequeue* ZELrteng::QueueOrRaise() {
     ZELmessagequeue* queue = host->MessageQueue;
-    if (queue == nullptr) SetError(NoMessaging);
+    if (queue == nullptr) SetError(ZELerror::MessagingNotAvailable);
     return queue;
 }
 
@@ -73,7 +71,7 @@ ZELstring ZELrteng::PopAttributeBytes() {
 // Pushes what an operation on a message answered, raising 901 when that is
 // negative (failed, or no message to do it on).
 void ZELrteng::PushAttributeCount(int32_t count) {
-    if (count < 0) SetError(MessageFailed);
+    if (count < 0) SetError(ZELerror::MessageFailed);
     Push(count);
 }
 
@@ -86,18 +84,18 @@ void ZELrteng::mci_MSGCREATE() {
     ZELmessagequeue* queue = QueueOrRaise();
     if (queue == nullptr) return;
     currentMessage.Hold(queue->NewMessage(type), queue);
-    if (currentMessage == nullptr) SetError(MessageFailed);
+    if (currentMessage == nullptr) SetError(ZELerror::MessageFailed);
 }
 
 // An attribute that does not take exactly the bytes given (a number outside
 // the message, more than 255 bytes) is wrong.
 void ZELrteng::SetAttributeOf(ZELmessage* message, int32_t number, const ZELstring& bytes) {
     if (message == nullptr) {
-        SetError(MessageFailed);
+        SetError(ZELerror::MessageFailed);
         return;
     }
     if (message->SetAttribute(AttributeIndex(number), bytes.Data(), bytes.Length()) != bytes.Length())
-        SetError(WrongAttribute);
+        SetError(ZELerror::BadMessageAttribute);
 }
 
 // MSGSETATTR (number, typed value): an attribute of the current message.
@@ -145,7 +143,7 @@ void ZELrteng::SendCurrent(bool wait) {
     // A message the queue took is the destination's (or back in its pool).
     if (sent >= 0 || message == nullptr) currentMessage.Give();
     if (sent < 0) {
-        SetError(MessageFailed);
+        SetError(ZELerror::MessageFailed);
         Push(False);
         return;
     }
@@ -163,7 +161,7 @@ void ZELrteng::mci_MSGFORWARD() {
     ZELmessagequeue* queue = QueueOrRaise();
     if (queue == nullptr) return;
     if (receivedMessage == nullptr) {
-        SetError(MessageFailed);
+        SetError(ZELerror::MessageFailed);
         return;
     }
     currentMessage.TakeFrom(receivedMessage);
@@ -246,7 +244,7 @@ void ZELrteng::mci_MSGGETATTR() {
                                : receivedMessage->GetAttribute(AttributeIndex(number), textBuffer,
                                                                ZELstring::MaxLength);
     if (length < 0) {
-        SetError(MessageFailed);
+        SetError(ZELerror::MessageFailed);
         Push(False);
         return;
     }
@@ -257,7 +255,7 @@ void ZELrteng::mci_MSGGETATTR() {
     } else if (length == IntegerAttributeSize) {
         WriteInteger(variable, platform::ReadInt32LE(reinterpret_cast<unsigned char*>(textBuffer)));
     } else {
-        SetError(WrongAttribute);
+        SetError(ZELerror::BadMessageAttribute);
         Push(False);
         return;
     }

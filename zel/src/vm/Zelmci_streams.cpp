@@ -3,6 +3,7 @@
 // raises 752; after an operation a negative stream status raises 751. Every
 // keyword takes exactly its arguments off the value stack and pushes its
 // result also when it fails.
+#include "zel_codes.h"
 #include "Zelrteng.h"
 
 #include "Zelmagic_opcodes.h"
@@ -56,14 +57,14 @@ std::span<const ZELrteng::HandlerRow> ZELrteng::StreamHandlers() { return kStrea
 lbstream* ZELrteng::StreamArgument(int32_t handle) {
     lbstream* stream = nullptr;
     if (streams->Find(handle, stream)) return stream;
-    SetError(752);
+    SetError(ZELerror::BadStreamHandle);
     return nullptr;
 }
 
 // False, with 751, once the stream reports itself unusable.
 bool ZELrteng::StreamStatusGood(lbstream* stream) {
     if (stream->getstatus() >= 0) return true;
-    SetError(751);
+    SetError(ZELerror::StreamError);
     return false;
 }
 
@@ -71,10 +72,10 @@ bool ZELrteng::StreamStatusGood(lbstream* stream) {
 // one byte as sent.
 void ZELrteng::PutByteOnStream(lbstream* stream, int32_t value) {
     if (value < 0 || value > 255) {
-        SetError(509);
+        SetError(ZELerror::NotACharacter);
         return;
     }
-    if (stream->putch(value) != 1) SetError(753);
+    if (stream->putch(value) != 1) SetError(ZELerror::SendFailed);
 }
 
 // ---------------------------------------------------------------- handles
@@ -89,14 +90,14 @@ void ZELrteng::mci_STRMCREATE() {
     const bool filterNuls = count > 5 && Pop() != 0;
     const int32_t handle = streams->Open(type, destination, options, lines, logFile, filterNuls);
     if (handle < 1)
-        SetError(750);
+        SetError(ZELerror::StreamNotCreated);
     else
         StreamStatusGood(streams->Get(handle));
     Push(handle);
 }
 
 void ZELrteng::mci_STRMDESTROY() {
-    if (streams->Close(Pop()) < 0) SetError(752);
+    if (streams->Close(Pop()) < 0) SetError(ZELerror::BadStreamHandle);
 }
 
 void ZELrteng::mci_STRMDESTROYALL() { streams->CloseAll(); }
@@ -109,7 +110,7 @@ void ZELrteng::mci_STRMGSTATUS() {
 void ZELrteng::mci_STRMSSTATUS() {
     lbstream* stream = StreamArgument(Pop());
     const int32_t status = Pop();
-    if (stream != nullptr && stream->setstatus(status) != status) SetError(751);
+    if (stream != nullptr && stream->setstatus(status) != status) SetError(ZELerror::StreamError);
 }
 
 // ---------------------------------------------------------------- sending
@@ -129,7 +130,7 @@ void ZELrteng::mci_STRMPUT() {
             continue;
         }
         const ZELstring text = PopString();
-        if (stream->write(text.Data(), text.Length()) != text.Length()) SetError(753);
+        if (stream->write(text.Data(), text.Length()) != text.Length()) SetError(ZELerror::SendFailed);
     }
     StreamStatusGood(stream);
 }
@@ -152,18 +153,18 @@ void ZELrteng::mci_STRMPUTARR() {
     if (stream == nullptr) return;
     std::vector<char> text(size_t(array.TextLength()));
     const int32_t n = array.GetText(text.data(), int32_t(text.size()));
-    if (stream->write(text.data(), n) != n) SetError(753);
+    if (stream->write(text.data(), n) != n) SetError(ZELerror::SendFailed);
     StreamStatusGood(stream);
 }
 
 void ZELrteng::mci_STRMFOUT() {
     lbstream* stream = StreamArgument(Pop());
-    if (stream != nullptr && (stream->flushout() < 0 || stream->getstatus() < 0)) SetError(753);
+    if (stream != nullptr && (stream->flushout() < 0 || stream->getstatus() < 0)) SetError(ZELerror::SendFailed);
 }
 
 void ZELrteng::mci_STRMBREAK() {
     lbstream* stream = StreamArgument(Pop());
-    if (stream != nullptr && stream->sendbreak() < 0) SetError(751);
+    if (stream != nullptr && stream->sendbreak() < 0) SetError(ZELerror::StreamError);
 }
 
 // ---------------------------------------------------------------- receiving
@@ -178,7 +179,7 @@ void ZELrteng::mci_STRMGBYTE() {
     int32_t byte = 0;
     const int32_t result = stream->getch(&byte);
     if (result == 1) WriteInteger(variable, byte);
-    if (result < 0) SetError(754);
+    if (result < 0) SetError(ZELerror::ReadFailed);
     StreamStatusGood(stream);
     Push(result);
 }
@@ -195,13 +196,13 @@ void ZELrteng::mci_STRMGLINE() {
         return;
     }
     if (terminator < 0 || terminator > 255) {
-        SetError(509);
+        SetError(ZELerror::NotACharacter);
         Push(0);
         return;
     }
     char bytes[ZELstring::MaxLength];
     const int32_t n = stream->readuntil(bytes, ZELstring::MaxLength, terminator);
-    if (n < 0) SetError(754);
+    if (n < 0) SetError(ZELerror::ReadFailed);
     ZELstring text;
     text.SetBytes(bytes, std::max(n, int32_t(0)));
     StoreString(variable, text);
@@ -219,7 +220,7 @@ void ZELrteng::mci_STRMGARR() {
     std::vector<char> bytes(size_t(std::max(array.TextCapacity() - array.TextLength(), int32_t(0))));
     const int32_t n = bytes.empty() ? 0 : stream->read(bytes.data(), int32_t(bytes.size()));
     if (n < 0)
-        SetError(754);
+        SetError(ZELerror::ReadFailed);
     else
         array.AppendText(bytes.data(), n);
     StreamStatusGood(stream);
@@ -237,7 +238,7 @@ void ZELrteng::mci_STRMGBUFF() {
     }
     char bytes[ZELstring::MaxLength];
     const int32_t n = wanted > 0 ? stream->read(bytes, wanted) : 0;
-    if (n < 0 || (n == 0 && stream->getstatus() < 0)) SetError(751);
+    if (n < 0 || (n == 0 && stream->getstatus() < 0)) SetError(ZELerror::StreamError);
     ZELstring text;
     text.SetBytes(bytes, std::clamp(n, int32_t(0), wanted));
     StoreString(variable, text);
@@ -253,13 +254,13 @@ void ZELrteng::mci_STRMGAVAIL() {
         return;
     }
     const int32_t waiting = stream->waitdata(timeout);
-    if (waiting < 0 || stream->getstatus() < 0) SetError(751);
+    if (waiting < 0 || stream->getstatus() < 0) SetError(ZELerror::StreamError);
     Push(waiting);
 }
 
 void ZELrteng::mci_STRMFIN() {
     lbstream* stream = StreamArgument(Pop());
-    if (stream != nullptr && (stream->flushin() < 0 || stream->getstatus() < 0)) SetError(751);
+    if (stream != nullptr && (stream->flushin() < 0 || stream->getstatus() < 0)) SetError(ZELerror::StreamError);
 }
 
 // The alternatives compile at the engine's pattern level and case flag.
@@ -276,7 +277,7 @@ void ZELrteng::mci_STRMWAITFORANY() {
         return;
     }
     const int32_t matched = stream->waitfor(patternCaseFlag != 0, timeout, alternatives, texts.data());
-    if (matched < 0) SetError(650);
+    if (matched < 0) SetError(ZELerror::BadPattern);
     StreamStatusGood(stream);
     Push(matched);
 }
@@ -286,20 +287,20 @@ void ZELrteng::mci_STRMWAITFORANY() {
 void ZELrteng::mci_STRMLBSTART() {
     lbstream* stream = StreamArgument(Pop());
     const int32_t line = stream != nullptr ? stream->firstline() : -1;
-    if (stream != nullptr && line < 0) SetError(751);
+    if (stream != nullptr && line < 0) SetError(ZELerror::StreamError);
     Push(line);
 }
 
 void ZELrteng::mci_STRMLBEND() {
     lbstream* stream = StreamArgument(Pop());
     const int32_t line = stream != nullptr ? stream->lastline() : -1;
-    if (stream != nullptr && line < 0) SetError(751);
+    if (stream != nullptr && line < 0) SetError(ZELerror::StreamError);
     Push(line);
 }
 
 void ZELrteng::mci_STRMLBFLUSH() {
     lbstream* stream = StreamArgument(Pop());
-    if (stream != nullptr && stream->clearlines() < 0) SetError(751);
+    if (stream != nullptr && stream->clearlines() < 0) SetError(ZELerror::StreamError);
 }
 
 void ZELrteng::mci_STRMLBGET() {
@@ -308,7 +309,7 @@ void ZELrteng::mci_STRMLBGET() {
     ZELstring text;
     if (stream != nullptr && stream->getline(line, text) < 0) {
         // Without a line buffer the stream cannot answer at all.
-        SetError(stream->firstline() < 0 ? 751 : 755);
+        SetError(stream->firstline() < 0 ? ZELerror::StreamError : ZELerror::BadBufferLine);
         text.Clear();
     }
     PushString(text);
@@ -328,7 +329,7 @@ void ZELrteng::mci_STRMLBSCAN() {
     if (stream != nullptr) {
         line = stream->scanbuffer(column, target, patternCaseFlag != 0, firstColumn, lastColumn,
                                   fromLine, toLine);
-        if (line < 0) SetError(751);
+        if (line < 0) SetError(ZELerror::StreamError);
     }
     WriteInteger(columnVariable, line < 0 ? 0 : column);
     Push(line);
@@ -340,7 +341,7 @@ void ZELrteng::mci_STRMLOG() {
     lbstream* stream = StreamArgument(Pop());
     const ZELstring logFile = PopString();
     if (stream != nullptr && (stream->setlog(logFile.c_str()) < 0 || stream->getstatus() < 0))
-        SetError(751);
+        SetError(ZELerror::StreamError);
 }
 
 // The stream's control code takes the data text itself.
@@ -356,7 +357,7 @@ void ZELrteng::mci_STRMSPARAM() {
     const ZELstring name = PopString();
     ZELstring value;
     value.SetInteger(Pop());
-    if (stream != nullptr && stream->setparam(name.c_str(), value.c_str()) < 0) SetError(751);
+    if (stream != nullptr && stream->setparam(name.c_str(), value.c_str()) < 0) SetError(ZELerror::StreamError);
 }
 
 void ZELrteng::mci_STRMGPARAM() {
@@ -366,7 +367,7 @@ void ZELrteng::mci_STRMGPARAM() {
     if (stream != nullptr) {
         char value[ZELstring::MaxLength + 1] = {};
         if (stream->getparam(name.c_str(), value, ZELstring::MaxLength) < 0)
-            SetError(751);
+            SetError(ZELerror::StreamError);
         else
             text.SetBytes(value, int32_t(strnlen(value, ZELstring::MaxLength)));
     }

@@ -1,6 +1,7 @@
 // String keywords and the string-array text buffers. Positions that scripts
 // see are 1-based; ZELstring's are 0-based. Every keyword takes exactly its
 // arguments off the value stack and pushes its result also when it fails.
+#include "zel_codes.h"
 #include "Zelrteng.h"
 
 #include "Zelcomon_int32.h"
@@ -180,7 +181,7 @@ void ZELrteng::mci_STRARRTRIM() {
     case TrimLeft: array.TrimLeft(set.c_str()); break;
     case TrimRight: array.TrimRight(set.c_str()); break;
     case TrimBoth: array.Trim(set.c_str()); break;
-    default: SetError(521); break;
+    default: SetError(ZELerror::ArgumentOutOfRange); break;
     }
 }
 

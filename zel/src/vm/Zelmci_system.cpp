@@ -13,6 +13,7 @@
 #include "Zelmagic_opcodes.h"
 #include "Zeltoks_datetime.h"
 #include "zel.h"
+#include "zel_codes.h"
 
 #include <unistd.h>
 
@@ -72,7 +73,6 @@ const ZELrteng::HandlerRow kSystemHandlers[] = {
 using zeltruth::True;
 using zeltruth::False;
 // The keyword group of the host services that TRACE goes through.
-constexpr int32_t HostConnectionGroup = 0x80;
 // The call-frame kind of a subroutine call (RTS tells it from a procedure's).
 constexpr int32_t SubroutineFrame = 0;
 
@@ -128,7 +128,7 @@ void ZELrteng::mci_TRACE() {
     host->Registers[0] = on ? "ON" : "OFF";
     host->Registers[1] = fileName;
     // A refusal keeps the code the host stored for it.
-    if (!host->HostRequest(HostConnectionGroup, ZELstring("TRACE"), 2)) SetError(0);
+    if (!host->HostRequest(ZELgroup::HostConnection, ZELstring(ZELrequest::Trace), 2)) SetError(ZELerror::General);
     host->Trace = on;
 }
 
@@ -200,7 +200,7 @@ void ZELrteng::ClearArray(int32_t head) {
     if (bytes == nullptr) return;
     ZELarray array(bytes, size_t(state.dataSize - head));
     if (!array.IsValid()) {
-        Fault(500, "ZELrteng - no array at data offset %" PRId32, head);
+        Fault(ZELerror::FatalInternal, "ZELrteng - no array at data offset %" PRId32, head);
         return;
     }
     array.Clear();
@@ -240,7 +240,7 @@ void ZELrteng::mci_INSET() {
     }
     default:
         valueStack->discard(others + 1);
-        SetError(504);
+        SetError(ZELerror::BadInsetType);
         break;
     }
     Push(found ? True : False);
@@ -251,7 +251,7 @@ void ZELrteng::mci_MEMAVAIL() { Push(Saturated(AvailableMemory())); }
 void ZELrteng::mci_GETENV() {
     const ZELstring name = PopString();
     const char* value = std::getenv(name.c_str());
-    if (value == nullptr) SetError(506);
+    if (value == nullptr) SetError(ZELerror::BadEnvironmentVariable);
     PushString(ZELstring(value != nullptr ? value : ""));
 }
 
@@ -298,7 +298,7 @@ void ZELrteng::JumpToNamed(char kind, bool call) {
     ZELstring name = PopString();
     const int32_t target = ZELimage::FindSymbol(state.labels, state.scopes, scope, name.Upper(), kind);
     if (target < 0) {
-        SetError(501);
+        SetError(ZELerror::BadLabel);
         return;
     }
     if (call)
@@ -325,14 +325,14 @@ void ZELrteng::MoveDate(bool advance) {
     }
     ZELdatetime date(false);
     if (!ParseDate(text, date)) {
-        SetError(519);
+        SetError(ZELerror::BadDateTime);
         PushString(text);
         return;
     }
     const bool moved = advance ? date.Advance(interval.c_str(), single)
                                : date.Regress(interval.c_str(), single);
     if (!moved) {
-        SetError(505);
+        SetError(ZELerror::BadInterval);
         PushString(text);
         return;
     }
@@ -375,7 +375,7 @@ void ZELrteng::mci_GETDAY() {
     const int32_t dayNumber = count > 1 ? Pop() : -1;
     ZELdatetime date(false);
     if (!text.IsEmpty() && !ParseDate(text, date)) {
-        SetError(519);
+        SetError(ZELerror::BadDateTime);
         PushString(ZELstring());
         return;
     }
@@ -398,13 +398,13 @@ void ZELrteng::mci_PTTRNCREATE() {
     for (int32_t i = 0; i < count; ++i) texts.push_back(PopString());
     const int32_t handle = patterns.Create(patternLevel, patternCaseFlag != 0, count, texts.data());
     if (handle == 0) {
-        SetError(651);
+        SetError(ZELerror::TooManyPatterns);
         Push(0);
         return;
     }
     if (patterns.Get(handle)->Error()) {
         patterns.Delete(handle);
-        SetError(650);
+        SetError(ZELerror::BadPattern);
         Push(0);
         return;
     }
@@ -432,7 +432,7 @@ void ZELrteng::MatchPattern(bool wholeArray) {
 
     ZELpattern* pattern = patterns.Get(handle);
     if (pattern == nullptr) {
-        SetError(652);
+        SetError(ZELerror::BadPatternHandle);
         Push(0);
         return;
     }
@@ -450,7 +450,7 @@ void ZELrteng::mci_PTTRNMATCH() { MatchPattern(false); }
 
 // A free handle in range is no error; one outside 1..200 is.
 void ZELrteng::mci_PTTRNDESTROY() {
-    if (patterns.Delete(Pop()) < 0) SetError(652);
+    if (patterns.Delete(Pop()) < 0) SetError(ZELerror::BadPatternHandle);
 }
 
 void ZELrteng::mci_PTTRNDESTROYALL() { patterns.Clear(); }
@@ -461,7 +461,7 @@ void ZELrteng::mci_PTTRNLEVEL() {
     patternCaseFlag = count > 1 ? Pop() : True;
     if (level < 0 || level > 1) {
         level = std::clamp(level, int32_t(0), int32_t(1));
-        SetError(653);
+        SetError(ZELerror::BadPatternLevel);
     }
     patternLevel = level;
     host->SetPatternLevel(level, patternCaseFlag != 0);

@@ -11,6 +11,7 @@
 #include "Zelcomon_imagefile.h"
 #include "Zelmagic_opcodes.h"
 #include "zel.h"
+#include "zel_codes.h"
 
 #include <algorithm>
 #include <cinttypes>
@@ -33,7 +34,6 @@ const ZELrteng::HandlerRow kUiHandlers[] = {
     {OP_DIALOG, &ZELrteng::mci_DIALOG},
 };
 
-constexpr int32_t UserInterfaceGroup = 8;
 using zeltruth::True;
 using zeltruth::False;
 
@@ -67,8 +67,8 @@ std::span<const ZELrteng::HandlerRow> ZELrteng::UiHandlers() { return kUiHandler
 // A refused request raises the error flag; the code is what the application
 // left in ZEL::LastError.
 bool ZELrteng::UiRequest(const char* keyword, int32_t count) {
-    const bool answered = host->HostRequest(UserInterfaceGroup, ZELstring(keyword), count);
-    if (!answered) SetError(0);
+    const bool answered = host->HostRequest(ZELgroup::Terminal, ZELstring(keyword), count);
+    if (!answered) SetError(ZELerror::General);
     return answered;
 }
 
@@ -78,12 +78,12 @@ bool ZELrteng::UiRequest(const char* keyword, int32_t count) {
 // registers 1 to 3 what was given, emptied otherwise.
 void ZELrteng::mci_FUNKEY() {
     const int32_t count = Pop();
-    if (!ArgumentWords("FUNKEY", count, 1, 4)) return;
+    if (!ArgumentWords(ZELrequest::FunKey, count, 1, 4)) return;
     std::vector<ZELstring>& registers = host->Registers;
     registers[0].SetIntegerBytes(Pop());
     for (int32_t i = 1; i <= 3; ++i) registers[size_t(i)].Clear();
     for (int32_t i = 1; i < count; ++i) registers[size_t(i)] = PopString();
-    UiRequest("FUNKEY", 4);
+    UiRequest(ZELrequest::FunKey, 4);
 }
 
 // ---------------------------------------------------------------- menus
@@ -97,7 +97,7 @@ void ZELrteng::MenuRequest(const char* keyword, int32_t choiceVariable, int32_t 
     registers[1] = title;
     registers[2].SetIntegerBytes(items);
     const int32_t choice = UiRequest(keyword, count) ? registers[0].IntegerBytes() : 0;
-    if (choice < 1) SetError(511);
+    if (choice < 1) SetError(ZELerror::MenuCancelled);
     WriteInteger(choiceVariable, choice);
 }
 
@@ -105,7 +105,7 @@ void ZELrteng::MenuRequest(const char* keyword, int32_t choiceVariable, int32_t 
 // items as there are registers after the first three; the rest are dropped.
 void ZELrteng::mci_MENU() {
     const int32_t count = Pop();
-    if (!ArgumentWords("MENU", count, FirstMenuItem, INT32_MAX)) return;
+    if (!ArgumentWords(ZELrequest::Menu, count, FirstMenuItem, INT32_MAX)) return;
     const int32_t choiceVariable = Pop();
     const int32_t timeout = Pop();
     const ZELstring title = PopString();
@@ -116,7 +116,7 @@ void ZELrteng::mci_MENU() {
         if (i < room) host->Registers[size_t(FirstMenuItem + i)] = item;
     }
     const int32_t items = std::min(given, room);
-    MenuRequest("MENU", choiceVariable, timeout, title, items, items + FirstMenuItem);
+    MenuRequest(ZELrequest::Menu, choiceVariable, timeout, title, items, items + FirstMenuItem);
 }
 
 // MENUARRAY (choice variable, timeout, title, k, string array): the items are
@@ -131,7 +131,7 @@ void ZELrteng::mci_MENUARRAY() {
     const int32_t head = Pop();
     const ZELarray array = ArrayAt(head);
     if (!array.IsStringArray()) {
-        if (!stopRequested) Fault(500, "ZELrteng - MENUARRAY on no string array at data offset %" PRId32, head);
+        if (!stopRequested) Fault(ZELerror::FatalInternal, "ZELrteng - MENUARRAY on no string array at data offset %" PRId32, head);
         return;
     }
     int32_t copied = 0;
@@ -142,7 +142,7 @@ void ZELrteng::mci_MENUARRAY() {
         if (missing) continue;
         const char* element = array.ElementAt(std::span<const int32_t>(&index, 1));
         if (element == nullptr) {
-            SetError(512);
+            SetError(ZELerror::TooManyMenuItems);
             missing = true;
             continue;
         }
@@ -150,7 +150,7 @@ void ZELrteng::mci_MENUARRAY() {
             return;
         ++copied;
     }
-    MenuRequest("MENUARRAY", choiceVariable, timeout, title, copied, wanted + FirstMenuItem);
+    MenuRequest(ZELrequest::MenuArray, choiceVariable, timeout, title, copied, wanted + FirstMenuItem);
 }
 
 // ---------------------------------------------------------------- forms and dialogs
@@ -175,7 +175,7 @@ void ZELrteng::FormRequest(const char* keyword, int32_t cellsPerField) {
     const int32_t count = Pop();
     if (!ArgumentWords(keyword, count, 0, INT32_MAX)) return;
     if (count % cellsPerField != 0) {
-        Fault(500, "ZELrteng - %s with %" PRId32 " argument words, not whole fields", keyword, count);
+        Fault(ZELerror::FatalInternal, "ZELrteng - %s with %" PRId32 " argument words, not whole fields", keyword, count);
         return;
     }
     std::vector<FormField> fields(static_cast<size_t>(count / cellsPerField));
@@ -250,8 +250,8 @@ void ZELrteng::FormRequest(const char* keyword, int32_t cellsPerField) {
     }
 }
 
-void ZELrteng::mci_FORM() { FormRequest("FORM", FormCells); }
-void ZELrteng::mci_DIALOG() { FormRequest("DIALOG", DialogCells); }
+void ZELrteng::mci_FORM() { FormRequest(ZELrequest::Form, FormCells); }
+void ZELrteng::mci_DIALOG() { FormRequest(ZELrequest::Dialog, DialogCells); }
 
 // ---------------------------------------------------------------- events
 
@@ -260,7 +260,7 @@ void ZELrteng::mci_DIALOG() { FormRequest("DIALOG", DialogCells); }
 void ZELrteng::mci_GETSCHED() {
     ZELstring& answer = host->Registers[0];
     answer = state.path;
-    const bool answered = UiRequest("GETSCHED", 1);
+    const bool answered = UiRequest(ZELrequest::GetSched, 1);
     PushString(answered && !answer.IsEmpty() ? answer : ZELstring("0"));
 }
 
@@ -271,11 +271,11 @@ bool ZELrteng::TopLevelLabel(int32_t codeOffset, ZELstring& name) {
     name.Clear();
     const auto record = ZELimage::FindLabelName(state.labels, codeOffset);
     if (!record) {
-        SetError(513);
+        SetError(ZELerror::NotALabel);
         return false;
     }
     if (record->scopeOrLine != TopLevelScope) {
-        SetError(501);
+        SetError(ZELerror::BadLabel);
         return false;
     }
     name = record->Name();
@@ -295,11 +295,11 @@ bool ZELrteng::EventRequest(const char* keyword) {
     return UiRequest(keyword, 2);
 }
 
-void ZELrteng::mci_EVDELETE() { EventRequest("EVDELETE"); }
-void ZELrteng::mci_EVSETPRI() { EventRequest("EVSETPRI"); }
+void ZELrteng::mci_EVDELETE() { EventRequest(ZELrequest::EvDelete); }
+void ZELrteng::mci_EVSETPRI() { EventRequest(ZELrequest::EvSetPri); }
 
 void ZELrteng::mci_EVLOADED() {
-    const bool answered = EventRequest("EVLOADED");
+    const bool answered = EventRequest(ZELrequest::EvLoaded);
     Push(answered && host->Registers[0].IntegerBytes() != 0 ? True : False);
 }
 
@@ -328,6 +328,6 @@ void ZELrteng::EventSet(const char* keyword, int32_t mostWords, const char* omit
     Push(UiRequest(keyword, 4) ? 0 : registers[0].IntegerBytes());
 }
 
-void ZELrteng::mci_TEXTEVSET() { EventSet("TEXTEVSET", 3, ""); }
+void ZELrteng::mci_TEXTEVSET() { EventSet(ZELrequest::TextEvSet, 3, ""); }
 // A time event without a rescheduling option is not rescheduled by itself: "M".
-void ZELrteng::mci_TIMEEVSET() { EventSet("TIMEEVSET", 4, "M"); }
+void ZELrteng::mci_TIMEEVSET() { EventSet(ZELrequest::TimeEvSet, 4, "M"); }

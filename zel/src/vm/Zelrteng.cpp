@@ -7,6 +7,7 @@
 #include "Zelmagic_opcodes.h"
 #include "Zelwatch.h"
 #include "zel.h"
+#include "zel_codes.h"
 #include "zel_message.h"
 
 #include <cinttypes>
@@ -326,7 +327,7 @@ bool ZELrteng::Run(int32_t count) {
             ExecuteLoaded();
             ran = true;
         } else {
-            SetError(517);
+            SetError(ZELerror::NothingToExecute);
         }
         while (includeStack->count() > 0 && !stopRequested && !pauseRequested && !includePending &&
                !runPending) {
@@ -381,7 +382,7 @@ void ZELrteng::ExecuteLoaded() {
 
 bool ZELrteng::HandlePendingCheck() {
     if (valueStack->failed()) {
-        Fault(500, "ZELrteng - value stack overflow or underflow");
+        Fault(ZELerror::FatalInternal, "ZELrteng - value stack overflow or underflow");
         return false;
     }
     checkPending = false;
@@ -404,7 +405,7 @@ bool ZELrteng::EnterTrap() {
     const int32_t trap = state.armedTrap;
     const int32_t returnOffset = state.programCounter;
     if (!state.returnStack->hasroom(TrapFrameSize)) {
-        Fault(501, "ZELrteng - return stack overflow entering the trap at %" PRId32, trap);
+        Fault(ZELerror::BadLabel, "ZELrteng - return stack overflow entering the trap at %" PRId32, trap);
         return false;
     }
     if (!JumpTo(trap)) return false;
@@ -517,14 +518,14 @@ bool ZELrteng::RewindLine() {
 
 bool ZELrteng::OperandFault(int32_t& value) {
     value = 0;
-    Fault(501, "ZELrteng - operand at %" PRId32 " beyond the %" PRId32 " bytes of code",
+    Fault(ZELerror::BadLabel, "ZELrteng - operand at %" PRId32 " beyond the %" PRId32 " bytes of code",
           state.programCounter, state.codeSize);
     return false;
 }
 
 bool ZELrteng::JumpTo(int32_t codeOffset) {
     if (codeOffset < 0 || codeOffset > state.codeSize - 4) {
-        Fault(501, "ZELrteng - jump to %" PRId32 " outside the %" PRId32 " bytes of code", codeOffset,
+        Fault(ZELerror::BadLabel, "ZELrteng - jump to %" PRId32 " outside the %" PRId32 " bytes of code", codeOffset,
               state.codeSize);
         return false;
     }
@@ -537,7 +538,7 @@ bool ZELrteng::JumpTo(int32_t codeOffset) {
 bool ZELrteng::BranchBy(int32_t operandOffset, int32_t count) {
     const int64_t target = int64_t(operandOffset) + (int64_t(count) + 4) / 4 * 4;
     if (target < 0 || target > state.codeSize - 4) {
-        Fault(501, "ZELrteng - branch by %" PRId32 " from %" PRId32 " leaves the %" PRId32 " bytes of code",
+        Fault(ZELerror::BadLabel, "ZELrteng - branch by %" PRId32 " from %" PRId32 " leaves the %" PRId32 " bytes of code",
               count, operandOffset, state.codeSize);
         return false;
     }
@@ -546,7 +547,7 @@ bool ZELrteng::BranchBy(int32_t operandOffset, int32_t count) {
 }
 
 unsigned char* ZELrteng::DataFault(int32_t offset, int32_t extent) {
-    Fault(500, "ZELrteng - data offset %" PRId32 " (%" PRId32 " bytes) outside the %" PRId32 " bytes of data",
+    Fault(ZELerror::FatalInternal, "ZELrteng - data offset %" PRId32 " (%" PRId32 " bytes) outside the %" PRId32 " bytes of data",
           offset, extent, state.dataSize);
     return nullptr;
 }
@@ -558,7 +559,7 @@ bool ZELrteng::ReadString(int32_t offset, ZELstring& value) {
     int32_t length;
     if (!ReadInteger(offset, length)) return false;
     if (length < 0 || length > ZELstring::MaxLength) {
-        Fault(500, "ZELrteng - string at data offset %" PRId32 " has the length %" PRId32, offset, length);
+        Fault(ZELerror::FatalInternal, "ZELrteng - string at data offset %" PRId32 " has the length %" PRId32, offset, length);
         return false;
     }
     const unsigned char* item = DataItem(offset, 4 + length + 1);
@@ -582,7 +583,7 @@ void ZELrteng::PushStringReference(int32_t offset) {
     ZELstring probe;
     if (!ReadString(offset, probe)) return;
     if (reinterpret_cast<uintptr_t>(state.dataBase + offset) % alignof(ZELstring) != 0) {
-        Fault(500, "ZELrteng - string at data offset %" PRId32 " is not aligned", offset);
+        Fault(ZELerror::FatalInternal, "ZELrteng - string at data offset %" PRId32 " is not aligned", offset);
         return;
     }
     valueStack->pushoffset(offset);

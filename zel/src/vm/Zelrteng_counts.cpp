@@ -9,6 +9,7 @@
 // words that were never pushed. (A count above what the signature allows but
 // within the stack is the handler's to judge: several answer it with an
 // error of their own.)
+#include "zel_codes.h"
 #include "Zelrteng.h"
 
 #include "LittleEndian.h"
@@ -112,7 +113,7 @@ void ZELrteng::mci_Counted() {
     const int32_t below = valueStack->depth() - 1;
     const int32_t count = below >= 0 ? valueStack->peekinteger(0) : -1;
     if (count < rule.least || count > below) {
-        Fault(500, "ZELrteng - %s with %" PRId32 " argument words on a stack of %" PRId32, ZELmnemonic(opcode),
+        Fault(ZELerror::FatalInternal, "ZELrteng - %s with %" PRId32 " argument words on a stack of %" PRId32, ZELmnemonic(opcode),
               count, below < 0 ? 0 : below);
         return;
     }

@@ -23,6 +23,7 @@
 #include "Zelcomon_truth.h"
 #include "Zelmagic_opcodes.h"
 #include "zel.h"
+#include "zel_codes.h"
 
 #include <array>
 #include <cinttypes>
@@ -179,7 +180,7 @@ void ZELrteng::Execute() {
     // A pause or stop asked for from another thread before the loop began
     // must not be lost by setting running above.
     if (pauseRequested || stopRequested) running = false;
-    if (state.codeBase == nullptr || state.codeSize < 4) Fault(501, "ZELrteng - no code to execute");
+    if (state.codeBase == nullptr || state.codeSize < 4) Fault(ZELerror::BadLabel, "ZELrteng - no code to execute");
     RunInstructions();
     inExecuteLoop = false;
     running = false;
@@ -303,7 +304,7 @@ check:
 // Near the end of the code: the counter is checked, then the handler runs.
 careful:
     if (pc > codeSize - 4 || codeSize < 4) {
-        Fault(501, "ZELrteng - program counter %" PRId32 " outside the %" PRId32 " bytes of code",
+        Fault(ZELerror::BadLabel, "ZELrteng - program counter %" PRId32 " outside the %" PRId32 " bytes of code",
               int32_t(pc), state.codeSize);
         state.programCounter = int32_t(pc);
         goto leave;
