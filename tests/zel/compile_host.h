@@ -6,6 +6,7 @@
 #include "Zelsegs.h"
 #include "test_engine.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -36,7 +37,7 @@ public:
 // A compiler on a CompileHost with its data segment and a top-level code segment.
 struct CompileFixture {
     CompileFixture() : compiler(&host), code(compiler) {
-        compiler.data = new ZELdatasegment(compiler);
+        compiler.data = std::make_unique<ZELdatasegment>(compiler);
     }
 
     ZELdatasegment& data() { return *compiler.data; }

@@ -35,9 +35,6 @@ Code Words(const memblock& block, int32_t from = 0) {
 class ZELcParseTest : public ::testing::Test, public CompileFixture {
 protected:
     ZELcParseTest() {
-        compiler.scopes = &scopes;
-        compiler.labels = &labels;
-        compiler.variables = &variables;
         a = Declare("A", tokenid::IntegerVariable, returntype::Integer);
         b = Declare("B", tokenid::IntegerVariable, returntype::Integer);
         p = Declare("P", tokenid::BooleanVariable, returntype::Boolean);
@@ -49,13 +46,6 @@ protected:
         arr = DeclareArray("ARR", tokenid::IntegerArray, returntype::Integer, {1, 2, 1, 3});
         names = DeclareArray("NAMES", tokenid::StringArray, returntype::String, {1, 4});
         grid = DeclareArray("GRID", tokenid::StringArray, returntype::String, {1, 2, 1, 2});
-    }
-    // The tables and the token file are the fixture's: the compiler must not free them.
-    ~ZELcParseTest() override {
-        compiler.scopes = nullptr;
-        compiler.labels = nullptr;
-        compiler.variables = nullptr;
-        compiler.tokens = nullptr;
     }
 
     int32_t Declare(const char* name, int32_t id, int32_t type, int32_t value = 0,
@@ -79,11 +69,11 @@ protected:
 
     // Opens a one-statement source "@X <text>" and reads the X.
     void Source(const std::string& text) {
-        file = std::make_unique<tokenfile>(compiler);
+        compiler.tokens = std::make_unique<tokenfile>(compiler);
+        file = compiler.tokens.get();
         std::string name = folder.WriteFile("s" + std::to_string(++sources) + ".zls",
                                             "@X " + text + "\n@END\n");
         ASSERT_TRUE(file->open(name.c_str()));
-        compiler.tokens = file.get();
         token x;
         file->gettoken(x, &program, true);
         codeStart = code.size();
@@ -132,12 +122,13 @@ protected:
     }
 
     TempFolder folder;
-    ZELctscopes scopes;
-    ZELctlabels labels;
-    ZELctvars variables{compiler};
+    // The compiler owns its tables; the fixture names them.
+    ZELctscopes& scopes = *(compiler.scopes = std::make_unique<ZELctscopes>());
+    ZELctlabels& labels = *(compiler.labels = std::make_unique<ZELctlabels>());
+    ZELctvars& variables = *(compiler.variables = std::make_unique<ZELctvars>(compiler));
     symboltree root{compiler};
     symboltree program{root};
-    std::unique_ptr<tokenfile> file;
+    tokenfile* file = nullptr;  // the compiler's current token file
     int sources = 0;
     int32_t codeStart = 0;
     int32_t a, b, p, s, t, k, r, f, arr, names, grid;

@@ -19,18 +19,9 @@ namespace {
 class symboltreeTest : public ::testing::Test {
 protected:
     symboltreeTest() {
-        compiler.scopes = &scopes;
-        compiler.labels = &labels;
-        compiler.variables = &variables;
         program.emplace(root);
     }
 
-    // The tables are the fixture's: the compiler must not free them.
-    ~symboltreeTest() override {
-        compiler.scopes = nullptr;
-        compiler.labels = nullptr;
-        compiler.variables = nullptr;
-    }
 
     static token Symbol(const char* name, int32_t id, int32_t line, int32_t codeOffset = 0,
                         int32_t dataOffset = 0) {
@@ -66,9 +57,10 @@ protected:
 
     CompileHost host;
     ZELc compiler{&host};
-    ZELctscopes scopes;
-    ZELctlabels labels;
-    ZELctvars variables{compiler};
+    // The compiler owns its tables; the fixture names them.
+    ZELctscopes& scopes = *(compiler.scopes = std::make_unique<ZELctscopes>());
+    ZELctlabels& labels = *(compiler.labels = std::make_unique<ZELctlabels>());
+    ZELctvars& variables = *(compiler.variables = std::make_unique<ZELctvars>(compiler));
     symboltree root{compiler};
     std::optional<symboltree> program;
 };

@@ -22,17 +22,8 @@ protected:
     tokenfileTest() {
         // Host commands are accepted unless a test says otherwise.
         host.KeywordGroups = ZELgroup::Core | ZELgroup::HostConnection;
-        compiler.scopes = &scopes;
-        compiler.labels = &labels;
-        compiler.variables = &variables;
     }
 
-    // The tables are the fixture's: the compiler must not free them.
-    ~tokenfileTest() override {
-        compiler.scopes = nullptr;
-        compiler.labels = nullptr;
-        compiler.variables = nullptr;
-    }
 
     // Opens `source` (raw bytes) as a new token file.
     std::unique_ptr<tokenfile> Open(const std::string& source) {
@@ -75,9 +66,10 @@ protected:
     TempFolder folder;
     CompileHost host;
     ZELc compiler{&host};
-    ZELctscopes scopes;
-    ZELctlabels labels;
-    ZELctvars variables{compiler};
+    // The compiler owns its tables; the fixture names them.
+    ZELctscopes& scopes = *(compiler.scopes = std::make_unique<ZELctscopes>());
+    ZELctlabels& labels = *(compiler.labels = std::make_unique<ZELctlabels>());
+    ZELctvars& variables = *(compiler.variables = std::make_unique<ZELctvars>(compiler));
     symboltree root{compiler};
     symboltree program{root};
     bool opened = false;
@@ -361,10 +353,14 @@ TEST(tokenfile, FileNumbersAreUniqueAcrossThreads) {
     }
     EXPECT_EQ(all.size(), size_t(Threads * PerThread));
     // A library's token file takes the next number too.
-    tokenfile main(compiler);
-    tokenfile library(main);
-    EXPECT_EQ(library.fileNumber(), main.fileNumber() + 1);
-    EXPECT_EQ(library.parent(), &main);
+    auto main = std::make_unique<tokenfile>(compiler);
+    tokenfile* mainFile = main.get();
+    tokenfile library(compiler);
+    library.setParent(std::move(main));
+    EXPECT_EQ(library.fileNumber(), mainFile->fileNumber() + 1);
+    EXPECT_EQ(library.parent(), mainFile);
+    EXPECT_EQ(library.releaseParent().get(), mainFile);
+    EXPECT_EQ(library.parent(), nullptr);
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include "Zelbuild.h"
 
 #include "Zelsegs.h"
+#include "Zelsyms.h"
+#include "Zeltoks.h"
 #include "zel.h"
 
 #include <cstdio>

@@ -135,14 +135,15 @@ public:
     void UseLibrary(ZELcodesegment& code, symboltree* scope);
 
     ZEL* host;
-    tokenfile* tokens = nullptr;  // the source being read
+    // The source being read; it owns the files that included it (its parent chain).
+    std::unique_ptr<tokenfile> tokens;
     // The compile-time tables of the image, filled by the scopes and parsers.
-    ZELctscopes* scopes = nullptr;
-    ZELctlabels* labels = nullptr;
-    ZELctvars* variables = nullptr;
-    ZELctfiles* files = nullptr;
-    ZELctlines* lines = nullptr;
-    ZELdatasegment* data = nullptr;  // owned: every variable, constant and literal of the program
+    std::unique_ptr<ZELctscopes> scopes;
+    std::unique_ptr<ZELctlabels> labels;
+    std::unique_ptr<ZELctvars> variables;
+    std::unique_ptr<ZELctfiles> files;
+    std::unique_ptr<ZELctlines> lines;
+    std::unique_ptr<ZELdatasegment> data;  // every variable, constant and literal of the program
     int32_t errorCount = 0;
     int32_t warningCount = 0;
 

@@ -44,16 +44,16 @@ bool ZELc::Compile(memblock* image, const ZELstring& sourceName, const ZELstring
     abortReported_ = false;
     functionBodies_.clear();
 
-    files = new ZELctfiles;
-    scopes = new ZELctscopes;
-    labels = new ZELctlabels;
-    lines = new ZELctlines;
-    variables = new ZELctvars(*this);
+    files = std::make_unique<ZELctfiles>();
+    scopes = std::make_unique<ZELctscopes>();
+    labels = std::make_unique<ZELctlabels>();
+    lines = std::make_unique<ZELctlines>();
+    variables = std::make_unique<ZELctvars>(*this);
     auto code = std::make_unique<ZELcodesegment>(*this);
-    data = new ZELdatasegment(*this);
+    data = std::make_unique<ZELdatasegment>(*this);
     auto root = std::make_unique<symboltree>(*this);
     auto program = std::make_unique<symboltree>(*root);
-    tokens = new tokenfile(*this);
+    tokens = std::make_unique<tokenfile>(*this);
     const int32_t mainFile = tokens->fileNumber();
 
     if (tokens->open(sourceName)) {
@@ -78,8 +78,7 @@ bool ZELc::Compile(memblock* image, const ZELstring& sourceName, const ZELstring
 
     // The scopes go first: closing them resolves what is left and warns of
     // what was never used.
-    delete tokens;
-    tokens = nullptr;
+    tokens.reset();
     program.reset();
     root.reset();
     code.reset();
@@ -90,23 +89,13 @@ bool ZELc::Compile(memblock* image, const ZELstring& sourceName, const ZELstring
 }
 
 void ZELc::FreeCompilation() {
-    delete data;
-    data = nullptr;
-    delete variables;
-    variables = nullptr;
-    delete lines;
-    lines = nullptr;
-    delete labels;
-    labels = nullptr;
-    delete scopes;
-    scopes = nullptr;
-    delete files;
-    files = nullptr;
-    while (tokens != nullptr) {
-        tokenfile* parent = tokens->parent();
-        delete tokens;
-        tokens = parent;
-    }
+    data.reset();
+    variables.reset();
+    lines.reset();
+    labels.reset();
+    scopes.reset();
+    files.reset();
+    tokens.reset();
 }
 
 bool ZELc::WriteImage(memblock& image, ZELcodesegment& code) {
@@ -146,10 +135,10 @@ bool ZELc::SaveImage(const memblock& image, const ZELstring& outputName) {
 // a statement parser that took no token at all would leave them where they
 // are for ever, so its token is dropped.
 bool ZELc::ParseStatement(ZELcodesegment& code, symboltree* scope) {
-    const tokenfile* file = tokens;
+    const tokenfile* file = tokens.get();
     const int32_t before = tokens->taken();
     const bool closed = ParseCommand(code, scope);
-    if (tokens == file && tokens->taken() == before) {
+    if (tokens.get() == file && tokens->taken() == before) {
         token stalled;
         tokens->gettoken(stalled, scope, true);
     }
@@ -181,10 +170,8 @@ void ZELc::ParseProgram(ZELcodesegment& code, symboltree* scope) {
 }
 
 bool ZELc::PopTokenFile(ZELcodesegment&, symboltree* scope) {
-    tokenfile* parent = tokens->parent();
-    if (parent == nullptr) return false;
-    delete tokens;
-    tokens = parent;
+    if (tokens->parent() == nullptr) return false;
+    tokens = tokens->releaseParent();
     // The token after the library statement was looked up before the
     // library declared its names.
     tokens->relookup(scope);

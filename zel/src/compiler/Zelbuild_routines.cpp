@@ -444,7 +444,7 @@ void ZELc::UseLibrary(ZELcodesegment& code, symboltree* scope) {
         return;
     }
     const ZELstring& name = file.secondText;
-    auto library = std::make_unique<tokenfile>(*tokens);
+    auto library = std::make_unique<tokenfile>(*this);
     const ZELstring opened = OpenLibrary(*library, name);
     if (opened.IsEmpty()) {
         ReportError(keyword.file, keyword.line, zelbuildmsg::FileNotLoaded, " - '%s'", name.c_str());
@@ -473,5 +473,6 @@ void ZELc::UseLibrary(ZELcodesegment& code, symboltree* scope) {
     files->Add(ZELfilerecord{library->fileNumber(), opened, libraryName.text});
     // Its statements are compiled here; the program loop returns to this file
     // at its end.
-    tokens = library.release();
+    library->setParent(std::move(tokens));
+    tokens = std::move(library);
 }

@@ -79,9 +79,6 @@ constexpr Escape SimpleEscapes[] = {
 
 tokenfile::tokenfile(ZELc& owner) : owner_(owner), fileNumber_(NextFileNumber()) {}
 
-tokenfile::tokenfile(tokenfile& parent)
-    : memblock(), parent_(&parent), owner_(parent.owner_), fileNumber_(NextFileNumber()) {}
-
 bool tokenfile::open(const ZELstring& name) {
     scrambled_ = false;
     fileName_ = name;

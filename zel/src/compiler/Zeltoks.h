@@ -17,16 +17,14 @@
 #include "Zeltoks_token.h"
 
 #include <cstdint>
+#include <memory>
 
 class ZELc;
 class symboltree;
 
 class tokenfile : public memblock {
 public:
-    // The token file of the main source.
     explicit tokenfile(ZELc& owner);
-    // The token file of a library that `parent` pulls in; same owner.
-    explicit tokenfile(tokenfile& parent);
     tokenfile(const tokenfile&) = delete;
     tokenfile& operator=(const tokenfile&) = delete;
 
@@ -46,7 +44,11 @@ public:
     // Drops a pushed-back token and skips the rest of the current line.
     void skipline();
 
-    tokenfile* parent() const { return parent_; }
+    // The include stack: a library's token file owns the file that pulled it
+    // in, and hands it back when the library ends.
+    tokenfile* parent() const { return parent_.get(); }
+    void setParent(std::unique_ptr<tokenfile> includer) { parent_ = std::move(includer); }
+    std::unique_ptr<tokenfile> releaseParent() { return std::move(parent_); }
     ZELc& owner() const { return owner_; }
     int32_t fileNumber() const { return fileNumber_; }
     const ZELstring& fileName() const { return fileName_; }
@@ -106,7 +108,7 @@ private:
     void reportError(int32_t code);
     void reportWarning(int32_t code);
 
-    tokenfile* parent_ = nullptr;
+    std::unique_ptr<tokenfile> parent_;
     ZELc& owner_;
     symboltree* scope_ = nullptr;
     bool scrambled_ = false;

@@ -98,8 +98,6 @@ public:
     const std::unique_ptr<ZELstack> valueStack;
     // The script's twenty data files, addressed by name.
     ZELfiles dataFiles;
-    // Saved execution states of including scripts; the derived engine builds it.
-    std::unique_ptr<bytestack> includeStack;
     ZELstring openReadName;
     ZELstring startLabel;
     int32_t pendingArgumentCount = 0;

@@ -80,7 +80,7 @@ void ZELrteng::mci_QUIT() {
 void ZELrteng::mci_PAUSE() { Halt(true); }
 
 void ZELrteng::mci_EOF() {
-    if (includeStack->count() == 0)
+    if (includes_.empty())
         Halt(host->DebugMode);
     else
         running = false;  // Run goes back to the including script
@@ -88,7 +88,7 @@ void ZELrteng::mci_EOF() {
 }
 
 void ZELrteng::mci_EOSUB() {
-    if (includeStack->count() == 0) pauseRequested = true;
+    if (includes_.empty()) pauseRequested = true;
     running = false;
     state.programCounter -= 4;
 }

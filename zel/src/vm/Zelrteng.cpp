@@ -42,7 +42,7 @@ RTeng* CreateVirtualMachine(ZEL* host) { return new ZELrteng(host); }
 
 ZELrteng::ZELrteng(ZEL* owner) : RTeng(owner), watches_(std::make_shared<ZELwatchregistry>()) {
     ClearState(state);
-    includeStack = std::make_unique<bytestack>(int32_t(MaxIncludes * sizeof(ZELstateinformation)));
+    includes_.reserve(MaxIncludes);
     checkEnabled = checkDefault = owner->CheckDefault;
     upperCaseInput = true;
     streams = std::make_unique<ZELstreams>(this);
@@ -56,7 +56,7 @@ ZELrteng::~ZELrteng() {
     Reset();
     // Whatever a stop did not unload (a paused script and the scripts that
     // include it) goes now: the engine owns every image it holds.
-    while (includeStack->count() > 0) {
+    while (!includes_.empty()) {
         Unload();
         PopIncludingState();
     }
@@ -67,7 +67,6 @@ ZELrteng::~ZELrteng() {
 
 void ZELrteng::ClearState(ZELstateinformation& s) {
     s = ZELstateinformation{};
-    s.image = nullptr;
     s.header = ZELfileheader{};
     s.armedTrap = NoTrap;
     s.path.Clear();
@@ -195,7 +194,7 @@ bool ZELrteng::CompileSourceInto(const ZELstring& name) {
     bool compiled;
     {
         ZELc compiler(host);
-        compiled = compiler.Compile(state.image, name, ZELstring());
+        compiled = compiler.Compile(state.image.get(), name, ZELstring());
     }
     return compiled && CheckImage(name);
 }
@@ -203,8 +202,8 @@ bool ZELrteng::CompileSourceInto(const ZELstring& name) {
 bool ZELrteng::LoadScript(ZELstring name) {
     if (state.image != nullptr) Unload();
     ClearState(state);
-    state.returnStack = new longstack;
-    state.image = new memblock(ImageGrowStep);
+    state.returnStack = std::make_unique<longstack>();
+    state.image = std::make_unique<memblock>(ImageGrowStep);
 
     ZELstring found;
     if (!ReadImage(name, found)) {
@@ -283,14 +282,12 @@ void ZELrteng::TakeArguments() {
 }
 
 void ZELrteng::Unload() {
-    const bool last = includeStack->count() == 0;
+    const bool last = includes_.empty();
     for (int32_t i = 0; i < state.files.Count(); ++i) {
         const ZELfilerecord row = state.files.Row(i);
         host->FileUnloaded(row.fileId, row.path, i == 0 && last);
     }
-    if (state.image != nullptr) watches_->Invalidate(state.image);
-    delete state.image;
-    delete state.returnStack;
+    if (state.image != nullptr) watches_->Invalidate(state.image.get());
     ClearState(state);
 }
 
@@ -329,7 +326,7 @@ bool ZELrteng::Run(int32_t count) {
         } else {
             SetError(ZELerror::NothingToExecute);
         }
-        while (includeStack->count() > 0 && !stopRequested && !pauseRequested && !includePending &&
+        while (!includes_.empty() && !stopRequested && !pauseRequested && !includePending &&
                !runPending) {
             Unload();
             PopIncludingState();
@@ -367,12 +364,18 @@ void ZELrteng::LoadPending() {
 }
 
 bool ZELrteng::PushIncludingState() {
-    if (includeStack->count() >= MaxIncludes) return false;
-    return includeStack->push(&state, int32_t(sizeof state));
+    if (int32_t(includes_.size()) >= MaxIncludes) return false;
+    includes_.push_back(std::move(state));
+    return true;
 }
 
 void ZELrteng::PopIncludingState() {
-    if (!includeStack->pop(&state, int32_t(sizeof state))) ClearState(state);
+    if (includes_.empty()) {
+        ClearState(state);
+        return;
+    }
+    state = std::move(includes_.back());
+    includes_.pop_back();
 }
 
 void ZELrteng::ExecuteLoaded() {
@@ -425,7 +428,7 @@ void ZELrteng::Halt(bool pause) {
 
 void ZELrteng::Reset() {
     if (!stopRequested) return;
-    while (includeStack->count() > 0) {
+    while (!includes_.empty()) {
         Unload();
         PopIncludingState();
     }
@@ -503,7 +506,7 @@ ZELvariable* ZELrteng::GetWatchVariable(int32_t index) {
     if (state.image == nullptr) return nullptr;
     const auto row = ZELimage::GetVariableRecord(state.variables, index);
     if (!row) return nullptr;
-    return ZELvariable::Create(watches_, state.image, *row, state.dataBase, state.dataSize);
+    return ZELvariable::Create(watches_, state.image.get(), *row, state.dataBase, state.dataSize);
 }
 
 bool ZELrteng::RewindLine() {

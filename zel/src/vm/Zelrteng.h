@@ -33,6 +33,7 @@
 #include <random>
 #include <span>
 #include <type_traits>
+#include <vector>
 
 class kafile;
 class ZELwatchregistry;
@@ -86,12 +87,11 @@ public:
     static constexpr int32_t TrapFrameSize = 2;
     static constexpr int32_t NoTrap = -1;
 
-    // The execution state of one script. It is saved and restored as one block
-    // of bytes on the include stack, so it holds only plain values; the image
-    // and the return stack it points at are owned by whoever holds the state
-    // (the engine for the running script, the include stack for the others).
+    // The execution state of one script. It owns its image and return stack
+    // and moves with them: the engine holds the running script's, the include
+    // stack those of the scripts that include it.
     struct ZELstateinformation {
-        memblock* image;
+        std::unique_ptr<memblock> image;
         ZELfileheader header;
         unsigned char* imageBase;
         ZELfiletable files;
@@ -105,7 +105,7 @@ public:
         int32_t dataSize;
         // Code offset of the next word to fetch.
         int32_t programCounter;
-        longstack* returnStack;
+        std::unique_ptr<longstack> returnStack;
         int32_t armedTrap;
         int32_t line;
         int32_t fileId;
@@ -113,8 +113,6 @@ public:
         int32_t argumentCount;
         ZELstring arguments[MaxArguments];
     };
-    static_assert(std::is_trivially_copyable_v<ZELstateinformation>,
-                  "the include stack saves states as raw bytes");
 
     explicit ZELrteng(ZEL* host);
     ~ZELrteng() override;
@@ -142,7 +140,7 @@ public:
     bool TableValid() const { return tableValid_; }
     // The handler of an opcode (low 9 bits of the word).
     Handler HandlerOf(int32_t word) const { return table_[word & OpcodeMask]; }
-    int32_t IncludeDepth() const { return includeStack->count(); }
+    int32_t IncludeDepth() const { return int32_t(includes_.size()); }
 
     // Named text values that live as long as the engine.
     std::map<ZELstring, ZELstring> sessionVariables;
@@ -726,6 +724,8 @@ private:
     bool tableValid_ = false;
     bool faulted_ = false;
     std::shared_ptr<ZELwatchregistry> watches_;
+    // The states of the scripts that include the running one, innermost last.
+    std::vector<ZELstateinformation> includes_;
     // RANDOM's generator: one per engine, seeded afresh at every run, so
     // engines on several threads share nothing.
     std::mt19937 random_;
