@@ -234,7 +234,7 @@ TEST(ZELrtengSleep, EndsOnPauseAndBreak) {
         script.Call(OP_SLEEP60000, {I(1)}, false);
         script.KeepText("after", "slept");
         std::thread other([&host, viaBreak] {
-            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            while (!host.GetEngine()->waiting) std::this_thread::yield();
             if (viaBreak)
                 host.Break();
             else

@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <latch>
 #include <thread>
 
@@ -22,6 +21,10 @@ protected:
     void Load(ZelAssembler& program) {
         program.Op(OP_EOF);
         ASSERT_TRUE(host.Load(program.Save(folder / "p.zel").c_str()));
+    }
+    // Returns once the script thread is blocked in a wait instruction.
+    void WaitUntilBlocked() {
+        while (!host.Vm().waiting) std::this_thread::yield();
     }
     // Runs the script on a thread of its own; returns once its loop is entered.
     void RunInBackground() {
@@ -43,7 +46,7 @@ TEST_F(ZELrtengThreads, PauseEndsALongWaitAndStopIsRefusedWhileRunning) {
     Load(a);
     const int32_t afterSleep = 12;
     RunInBackground();
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    WaitUntilBlocked();
     EXPECT_FALSE(host.Stop()) << "a stop during a run is refused";
     EXPECT_TRUE(host.Pause());
     runner.join();
@@ -133,7 +136,7 @@ TEST_F(ZELrtengThreads, BreakPausesWithTheErrorFlagRaised) {
     Load(a);
     host.LastError = 42;
     RunInBackground();
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    WaitUntilBlocked();
     EXPECT_TRUE(host.Break());
     runner.join();
     EXPECT_TRUE(host.Vm().errorFlag);

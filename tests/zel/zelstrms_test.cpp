@@ -206,7 +206,7 @@ TEST_F(StreamTest, WaitforEndsAtTimeOutPauseAndFailure) {
     EXPECT_EQ(stream.waitfor(true, 30, 1, bad), -1);
 
     std::thread pauser([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        while (!host.GetEngine()->waiting) std::this_thread::yield();
         host.GetEngine()->Pause();
     });
     EXPECT_EQ(stream.waitfor(true, 60000, 1, never), 0);
@@ -282,7 +282,7 @@ TEST(RTeng, WaitEndsWithinAStepOfAPause) {
     RTeng* engine = host.GetEngine();
     EXPECT_FALSE(engine->Wait(5));
     std::thread pauser([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        while (!engine->waiting) std::this_thread::yield();
         engine->Pause();
     });
     const auto started = std::chrono::steady_clock::now();

@@ -100,7 +100,9 @@ void RTeng::Wake(bool data) {
 
 bool RTeng::Block(int32_t ms, bool forData, uint64_t since) {
     std::unique_lock lock(wakeLock_);
+    waiting = true;
     woken_.wait_for(lock, std::chrono::milliseconds(std::max(ms, int32_t(0))),
                     [&] { return pauseRequested || stopRequested || (forData && arrivals_ != since); });
+    waiting = false;
     return pauseRequested;
 }

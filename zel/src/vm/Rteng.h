@@ -105,6 +105,9 @@ public:
     // Polled by the loops, set from other threads.
     std::atomic<bool> runInProgress{false};
     std::atomic<bool> inExecuteLoop{false};
+    // Raised while Wait or WaitForData blocks, so another thread can tell
+    // that a wait has begun.
+    std::atomic<bool> waiting{false};
     std::atomic<bool> running{false};
     std::atomic<bool> stopRequested{false};
     std::atomic<bool> pauseRequested{false};
