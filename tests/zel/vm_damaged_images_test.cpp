@@ -68,10 +68,15 @@ TEST(ZELrtengDamagedImages, CountWordsOutOfBoundsEndTheRunBeforeTheKeyword) {
         EXPECT_EQ(probe.Vm().HandlerOf(opcode), &ZELrteng::mci_Counted) << ZELmnemonic(opcode);
         std::vector<int32_t> counts = {INT32_MAX, -1, INT32_MIN, 2};
         if (rule.least > 0) counts.push_back(rule.least - 1);
+        // One word more than the signature allows, with the stack holding it.
+        if (rule.most < 64) counts.push_back(rule.most + 1);
         for (int32_t count : counts) {
             SCOPED_TRACE(std::string(ZELmnemonic(opcode)) + " " + std::to_string(count));
             ZelAssembler a;
-            a.Int(7).Int(count).Op(opcode).Int(1).Int(1).Op(OP_QUIT).Op(OP_EOF);
+            a.Int(7);
+            if (count == rule.most + 1)
+                for (int32_t i = 0; i < count; ++i) a.Int(0);
+            a.Int(count).Op(opcode).Int(1).Int(1).Op(OP_QUIT).Op(OP_EOF);
             kwhost::RecordingHost host;
             ASSERT_TRUE(host.Load(a.Save(folder / "count.zel").c_str()));
             host.Run(1);
@@ -85,23 +90,55 @@ TEST(ZELrtengDamagedImages, CountWordsOutOfBoundsEndTheRunBeforeTheKeyword) {
     EXPECT_GT(checked, 0);
 }
 
-// The least count as the compiler counts argument words: a typed value and
-// a variable of any type take two words, everything else one.
-TEST(ZELrtengDamagedImages, LeastCountFollowsTheSignature) {
+// The least and most count as the compiler counts argument words: a typed
+// value and a variable of any type take two words, everything else one; a
+// repeated part has no most.
+TEST(ZELrtengDamagedImages, CountBoundsFollowTheSignature) {
+    constexpr int32_t Any = INT32_MAX;
     struct Case {
         const char* signature;
         bool counted;
         int32_t least;
+        int32_t most;
     };
     const Case cases[] = {
-        {"ss", false, 0}, {"s|s", true, 1}, {"d|i", true, 2},         {"I*", true, 1}, {"|[s0i", true, 0},
-        {"ss|'single'", true, 2}, {"&|?", true, 2}, {"iD", true, 1}, {"s|s.", true, 1}, {"'all'i|s", true, 2},
+        {"ss", false, 0, Any},        {"s|s", true, 1, 2},   {"d|i", true, 2, 3},    {"I*", true, 1, Any},
+        {"|[s0i", true, 0, 2},        {"ss|'single'", true, 2, 3}, {"&|?", true, 2, 4}, {"iD", true, 1, Any},
+        {"s|s.", true, 1, Any},       {"'all'i|s", true, 2, 3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.signature);
         const ZELrteng::CountRule rule = ZELrteng::CountRuleOf(c.signature);
         EXPECT_EQ(rule.counted, c.counted);
         EXPECT_EQ(rule.least, c.least);
+        if (c.counted) EXPECT_EQ(rule.most, c.most);
+    }
+}
+
+// The keywords whose handlers pop a count word rely on the check before them
+// for its bounds.
+TEST(ZELrtengDamagedImages, HandlersThatPopACountAreBehindTheCheck) {
+    constexpr int32_t Any = INT32_MAX;
+    struct Case {
+        int32_t opcode;
+        int32_t least;
+        int32_t most;
+    };
+    const Case cases[] = {
+        {OP_FUNKEY, 1, 4},    {OP_MENU, 4, Any},      {OP_FORM, 6, Any},    {OP_EVDELETE, 0, 1},
+        {OP_TEXTEVSET, 2, 3}, {OP_TIMEEVSET, 2, 4},   {OP_MSGNEXT, 0, 1},   {OP_DOCMD, 1, Any},
+        {OP_HOSTCMD, 0, Any}, {OP_LOGON, 0, 3},       {OP_INKEY, 0, 2},     {OP_INPUT, 1, 3},
+        // More patterns than the signature names are the handler's to refuse.
+        {OP_WAITFOR, 3, Any}, {OP_SENDWAITFOR, 5, Any},
+    };
+    ZelTestHost probe;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(ZELmnemonic(c.opcode));
+        const ZELrteng::CountRule& rule = ZELrteng::CountRuleOfOpcode(c.opcode);
+        EXPECT_TRUE(rule.counted);
+        EXPECT_EQ(rule.least, c.least);
+        EXPECT_EQ(rule.most, c.most);
+        EXPECT_EQ(probe.Vm().HandlerOf(c.opcode), &ZELrteng::mci_Counted);
     }
 }
 

@@ -123,7 +123,6 @@ void ZELrteng::mci_GETPRINT() { IntegerAnswer(ZELgroup::Terminal, ZELrequest::Ge
 // A file for the user's editor or viewer, at a line (1 when omitted).
 void ZELrteng::FileRequest(const char* keyword) {
     const int32_t count = Pop();
-    if (!CountFits(count, 1)) return;
     Register(0) = PopString();
     Register(1).SetIntegerBytes(count >= 2 ? Pop() : 1);
     if (count > 2) valueStack->discard(count - 2);
@@ -138,7 +137,6 @@ void ZELrteng::mci_VIEWFILE() { FileRequest(ZELrequest::ViewFile); }
 // register 1 holds a non-zero integer. A refusal leaves the variable alone.
 void ZELrteng::LogAnswer(const char* keyword) {
     const int32_t count = Pop();
-    if (!CountFits(count)) return;
     const int32_t variable = count >= 1 ? Pop() : -1;
     if (count > 1) valueStack->discard(count - 1);
     if (!AskHost(ZELgroup::Terminal, keyword, 0)) {
@@ -155,7 +153,6 @@ void ZELrteng::mci_GETEVENTLOG() { LogAnswer(ZELrequest::GetEventLog); }
 
 void ZELrteng::mci_CMDHIST() {
     const int32_t count = Pop();
-    if (!CountFits(count, 1)) return;
     Register(0) = PopString();
     Register(1) = count >= 2 ? PopString() : ZELstring("R");
     if (count > 2) valueStack->discard(count - 2);
@@ -166,7 +163,6 @@ void ZELrteng::mci_CMDHIST() {
 // refusal leaves it empty.
 void ZELrteng::mci_SELFILE() {
     const int32_t count = Pop();
-    if (!CountFits(count, 1)) return;
     const int32_t variable = Pop();
     ZELstring prompt;
     prompt.Clear();
@@ -181,7 +177,6 @@ void ZELrteng::mci_SELFILE() {
 // A key code of 0 or more means a key was pressed.
 void ZELrteng::mci_KEYPRESS() {
     const int32_t count = Pop();
-    if (!CountFits(count)) return;
     const int32_t variable = count >= 1 ? Pop() : -1;
     if (count > 1) valueStack->discard(count - 1);
     if (!AskHost(ZELgroup::Terminal, ZELrequest::KeyPress, 0)) {
@@ -196,7 +191,6 @@ void ZELrteng::mci_KEYPRESS() {
 // WINDOW alone sends -1, WINDOW(ON) 1 and WINDOW(OFF) 0.
 void ZELrteng::mci_WINDOW() {
     const int32_t count = Pop();
-    if (!CountFits(count)) return;
     const int32_t mode = count >= 1 ? (Pop() != 0 ? 1 : 0) : -1;
     if (count > 1) valueStack->discard(count - 1);
     Register(0).SetIntegerBytes(mode);
@@ -205,7 +199,6 @@ void ZELrteng::mci_WINDOW() {
 
 void ZELrteng::mci_BELL() {
     const int32_t count = Pop();
-    if (!CountFits(count)) return;
     const int32_t tone = count >= 1 ? Pop() : 0;
     if (count > 1) valueStack->discard(count - 1);
     Register(0).Clear();
@@ -216,7 +209,6 @@ void ZELrteng::mci_BELL() {
 // The one request of this group with a code of its own on a refusal.
 void ZELrteng::mci_BAUD() {
     const int32_t count = Pop();
-    if (!CountFits(count, 1)) return;
     constexpr int32_t Fields = 5;
     for (int32_t i = 0; i < Fields; ++i) Register(i).Clear();
     Register(0).SetIntegerBytes(Pop());
@@ -230,7 +222,6 @@ void ZELrteng::mci_BAUD() {
 
 void ZELrteng::mci_CLRSCR() {
     const int32_t count = Pop();
-    if (!CountFits(count)) return;
     const bool force = count >= 1 && Pop() != 0;
     if (count > 1) valueStack->discard(count - 1);
     Register(0).SetIntegerBytes(force ? True : False);
@@ -288,7 +279,6 @@ void ZELrteng::FinishInput(int32_t instruction, int32_t entries) {
 void ZELrteng::mci_INKEY() {
     const int32_t instruction = state.programCounter - 4;
     const int32_t count = PeekInteger(0);
-    if (!CountFits(count + 1, 1)) return;
     const int32_t variable = count >= 1 ? PeekInteger(1) : -1;
     Register(0).Clear();
     if (count >= 2) Register(0) = StackString(2);
@@ -306,7 +296,6 @@ void ZELrteng::mci_INKEY() {
 void ZELrteng::mci_INPUT() {
     const int32_t instruction = state.programCounter - 4;
     const int32_t count = PeekInteger(0);
-    if (!CountFits(count + 1, 2)) return;
     const int32_t variable = PeekInteger(1);
     Register(0).Clear();
     if (count >= 2) Register(0) = StackString(2);
@@ -346,7 +335,6 @@ void ZELrteng::JoinValues(int32_t values, bool lineEnd,
 
 void ZELrteng::OutputValues(bool lineEnd, int32_t target) {
     const int32_t count = Pop();
-    if (!CountFits(count)) return;
     JoinValues(count / 2, lineEnd, &ZELrteng::WriteOutput, target);
     valueStack->discard(count % 2);
 }
@@ -360,7 +348,6 @@ void ZELrteng::mci_DISPLAY() { OutputValues(false, CurrentWindow); }
 // DEBUG level, values: nothing at all above the host's verbosity.
 void ZELrteng::mci_DEBUG() {
     const int32_t count = Pop();
-    if (!CountFits(count, 1)) return;
     const int32_t level = Pop();
     if (level > host->Verbosity) {
         valueStack->discard(count - 1);
@@ -395,7 +382,6 @@ void ZELrteng::mci_STREAMLASTMSGSRC() {
 // receive -1 (nothing received) and writes no variable.
 void ZELrteng::mci_SNMPSENDTRAP() {
     const int32_t count = Pop();
-    if (!CountFits(count)) return;
     valueStack->discard(count);
     Push(1);
 }

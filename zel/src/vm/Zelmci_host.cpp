@@ -103,7 +103,6 @@ void ZELrteng::SwitchRequest(int32_t group, const char* keyword) {
 
 void ZELrteng::OptionalTextRequest(int32_t group, const char* keyword) {
     const int32_t count = Pop();
-    if (!CountFits(count)) return;
     Register(0).Clear();
     if (count >= 1) Register(0) = PopString();
     if (count > 1) valueStack->discard(count - 1);
@@ -134,12 +133,6 @@ int32_t ZELrteng::PopTyped(int32_t& integer, ZELstring& text) {
     return type;
 }
 
-bool ZELrteng::CountFits(int32_t count, int32_t least) {
-    if (count >= least && count <= valueStack->depth()) return true;
-    Fault(ZELerror::FatalInternal, "ZELrteng - keyword with %" PRId32 " argument entries on a stack of %" PRId32, count,
-          valueStack->depth());
-    return false;
-}
 
 // ---------------------------------------------------------------- session
 
@@ -166,7 +159,6 @@ void ZELrteng::mci_REPLY() {
 // command beyond 255 characters raises 700 and nothing is sent.
 void ZELrteng::mci_HOSTCMD() {
     const int32_t count = Pop();
-    if (!CountFits(count)) return;
     ZELstring command, piece;
     bool tooLong = false;
     for (int32_t i = 0; i < count / 2; ++i) {
@@ -186,7 +178,6 @@ void ZELrteng::mci_HOSTCMD() {
 
 void ZELrteng::mci_HOSTCMDTO() {
     const int32_t count = Pop();
-    if (!CountFits(count)) return;
     const int32_t total = count >= 1 ? Pop() : 0;
     const int32_t inactivity = count >= 2 ? Pop() : 0;
     if (count > 2) valueStack->discard(count - 2);
@@ -197,7 +188,6 @@ void ZELrteng::mci_HOSTCMDTO() {
 
 void ZELrteng::mci_SCAN() {
     const int32_t count = Pop();
-    if (!CountFits(count)) return;
     Register(0) = count >= 1 ? PopString() : ZELstring();
     const int32_t column = count >= 2 ? Pop() : -1;
     if (count > 2) valueStack->discard(count - 2);
@@ -213,7 +203,6 @@ void ZELrteng::mci_SCAN() {
 // arguments given; the count tells the application how many there are.
 void ZELrteng::mci_LOGON() {
     const int32_t count = Pop();
-    if (!CountFits(count)) return;
     constexpr int32_t Fields = 3;
     for (int32_t i = 0; i < Fields; ++i) Register(i).Clear();
     const int32_t given = count < Fields ? count : Fields;
@@ -224,7 +213,6 @@ void ZELrteng::mci_LOGON() {
 
 void ZELrteng::mci_CONNECT() {
     const int32_t count = Pop();
-    if (!CountFits(count)) return;
     constexpr int32_t Fields = 5;
     for (int32_t i = 0; i < Fields; ++i) Register(i).Clear();
     const int32_t given = count < Fields ? count : Fields;
@@ -237,7 +225,6 @@ void ZELrteng::mci_CONNECT() {
 // byte). Data beyond 255 characters raises 700 and nothing is sent.
 void ZELrteng::mci_SEND() {
     const int32_t count = Pop();
-    if (!CountFits(count)) return;
     ZELstring& data = Register(0);
     data.Clear();
     bool tooLong = false;
@@ -294,7 +281,6 @@ void ZELrteng::WaitAnswer(const char* keyword, int32_t count) {
 
 void ZELrteng::mci_WAITFOR() {
     const int32_t count = Pop();
-    if (!CountFits(count, 1)) return;
     const int32_t patterns = (count - 1) / 2;
     Register(0).SetIntegerBytes(Pop());
     Register(1).SetIntegerBytes(patterns);
@@ -315,7 +301,6 @@ void ZELrteng::mci_WAITFOR() {
 
 void ZELrteng::mci_SENDWAITFOR() {
     const int32_t count = Pop();
-    if (!CountFits(count, 3)) return;
     const int32_t patterns = (count - 3) / 2;
     if (host->RegisterCount - 3 < patterns) {
         valueStack->discard(count);
@@ -344,7 +329,6 @@ void ZELrteng::mci_SENDWAITFOR() {
 
 void ZELrteng::mci_MARK() {
     const int32_t count = Pop();
-    if (!CountFits(count)) return;
     const int32_t offset = count >= 1 ? Pop() : 0;
     if (count > 1) valueStack->discard(count - 1);
     Register(0).SetIntegerBytes(offset);
@@ -355,7 +339,6 @@ void ZELrteng::mci_MARK() {
 
 void ZELrteng::Credential(const char* keyword) {
     const int32_t count = Pop();
-    if (!CountFits(count)) return;
     Register(0).Clear();
     if (count >= 1) Register(0) = PopString();
     if (count > 1) valueStack->discard(count - 1);
@@ -437,7 +420,6 @@ void ZELrteng::mci_WAITREPLY() {
 // CNTRLD, or CNTRLD WAIT: the word itself arrives as an (empty) string.
 void ZELrteng::mci_CNTRLD() {
     const int32_t count = Pop();
-    if (!CountFits(count)) return;
     valueStack->discard(count);
     Register(0).SetIntegerBytes(count >= 1 ? True : False);
     AskHost(ZELgroup::Replies, ZELrequest::CntrlD, 1);
@@ -453,7 +435,6 @@ void ZELrteng::mci_REPORT() { SwitchRequest(ZELgroup::Reports, ZELrequest::Repor
 // n - 1, strings as text and everything else as integers.
 void ZELrteng::mci_DOCMD() {
     const int32_t count = Pop();
-    if (!CountFits(count, 1)) return;
     const int32_t values = (count - 1) / 2;
     if (values > host->RegisterCount) {
         valueStack->discard(count);
@@ -510,7 +491,6 @@ void ZELrteng::mci_DOCMDGETATTR() {
 // resolver does not know it, without an error.
 void ZELrteng::mci_RESOLVEIP() {
     const int32_t count = Pop();
-    if (!CountFits(count, 1)) return;
     const ZELstring address = PopString();
     const int32_t head = count >= 2 ? Pop() : -1;
     if (count > 2) valueStack->discard(count - 2);

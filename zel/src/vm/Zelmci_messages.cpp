@@ -174,7 +174,6 @@ void ZELrteng::mci_MSGFORWARD() {
 // one; the variable takes its type. An empty queue is no error.
 void ZELrteng::mci_MSGNEXT() {
     const int32_t count = Pop();
-    if (!ArgumentWords("MSGNEXT", count, 0, 1)) return;
     const int32_t typeVariable = count == 1 ? Pop() : -1;
     ZELmessagequeue* queue = QueueOrRaise();
     if (queue == nullptr) {

@@ -78,7 +78,6 @@ bool ZELrteng::UiRequest(const char* keyword, int32_t count) {
 // registers 1 to 3 what was given, emptied otherwise.
 void ZELrteng::mci_FUNKEY() {
     const int32_t count = Pop();
-    if (!ArgumentWords(ZELrequest::FunKey, count, 1, 4)) return;
     std::vector<ZELstring>& registers = host->Registers;
     registers[0].SetIntegerBytes(Pop());
     for (int32_t i = 1; i <= 3; ++i) registers[size_t(i)].Clear();
@@ -105,7 +104,6 @@ void ZELrteng::MenuRequest(const char* keyword, int32_t choiceVariable, int32_t 
 // items as there are registers after the first three; the rest are dropped.
 void ZELrteng::mci_MENU() {
     const int32_t count = Pop();
-    if (!ArgumentWords(ZELrequest::Menu, count, FirstMenuItem, INT32_MAX)) return;
     const int32_t choiceVariable = Pop();
     const int32_t timeout = Pop();
     const ZELstring title = PopString();
@@ -173,7 +171,6 @@ void ZELrteng::mci_MENUARRAY() {
 void ZELrteng::FormRequest(const char* keyword, int32_t cellsPerField) {
     const int32_t instruction = state.programCounter - 4;
     const int32_t count = Pop();
-    if (!ArgumentWords(keyword, count, 0, INT32_MAX)) return;
     if (count % cellsPerField != 0) {
         Fault(ZELerror::FatalInternal, "ZELrteng - %s with %" PRId32 " argument words, not whole fields", keyword, count);
         return;
@@ -287,7 +284,6 @@ bool ZELrteng::TopLevelLabel(int32_t codeOffset, ZELstring& name) {
 // made either way.
 bool ZELrteng::EventRequest(const char* keyword) {
     const int32_t count = Pop();
-    if (!ArgumentWords(keyword, count, 0, 1)) return false;
     ZELstring label;
     if (count == 1) TopLevelLabel(Pop(), label);
     host->Registers[0] = state.path;
@@ -308,9 +304,8 @@ void ZELrteng::mci_EVLOADED() {
 // label's name; register 3 the further texts joined, or `omitted` when none
 // was given. A label that cannot start an event sends nothing and answers
 // 2; a refused request answers the application's code from register 0.
-void ZELrteng::EventSet(const char* keyword, int32_t mostWords, const char* omitted) {
+void ZELrteng::EventSet(const char* keyword, const char* omitted) {
     const int32_t count = Pop();
-    if (!ArgumentWords(keyword, count, 2, mostWords)) return;
     const int32_t labelOffset = Pop();
     std::vector<ZELstring> texts;
     for (int32_t i = 1; i < count; ++i) texts.push_back(PopString());
@@ -328,6 +323,6 @@ void ZELrteng::EventSet(const char* keyword, int32_t mostWords, const char* omit
     Push(UiRequest(keyword, 4) ? 0 : registers[0].IntegerBytes());
 }
 
-void ZELrteng::mci_TEXTEVSET() { EventSet(ZELrequest::TextEvSet, 3, ""); }
+void ZELrteng::mci_TEXTEVSET() { EventSet(ZELrequest::TextEvSet, ""); }
 // A time event without a rescheduling option is not rescheduled by itself: "M".
-void ZELrteng::mci_TIMEEVSET() { EventSet(ZELrequest::TimeEvSet, 4, "M"); }
+void ZELrteng::mci_TIMEEVSET() { EventSet(ZELrequest::TimeEvSet, "M"); }

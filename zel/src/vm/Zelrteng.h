@@ -519,11 +519,13 @@ public:
     void mci_Counted();
 
     // The count word a keyword's signature makes the compiler pass: at least
-    // the argument words before the optional and repeated ones. Not counted
-    // when the signature has no optional or repeated parts.
+    // the argument words before the optional and repeated ones, at most all
+    // of its argument words (no limit when a part repeats). Not counted when
+    // the signature has no optional or repeated parts.
     struct CountRule {
         bool counted = false;
         int32_t least = 0;
+        int32_t most = INT32_MAX;
     };
     static CountRule CountRuleOf(const char* signature);
     // The rule of an opcode from the keyword table's rows that emit it.
@@ -636,9 +638,6 @@ private:
     lbstream* StreamArgument(int32_t handle);
     bool StreamStatusGood(lbstream* stream);
     void PutByteOnStream(lbstream* stream, int32_t value);
-    // Whether a keyword's count word lies in the range its signature allows
-    // and within the stack; otherwise the image is damaged and the run ends.
-    bool ArgumentWords(const char* keyword, int32_t count, int32_t least, int32_t most);
 
     // Script user interface.
     bool UiRequest(const char* keyword, int32_t count);
@@ -647,7 +646,7 @@ private:
     void FormRequest(const char* keyword, int32_t cellsPerField);
     bool TopLevelLabel(int32_t codeOffset, ZELstring& name);
     bool EventRequest(const char* keyword);
-    void EventSet(const char* keyword, int32_t mostWords, const char* omitted);
+    void EventSet(const char* keyword, const char* omitted);
 
     // Messages.
     ZELmessagequeue* QueueOrRaise();
@@ -657,10 +656,6 @@ private:
     void SendCurrent(bool wait);
     // A typed argument: its tag, then an integer value or a string.
     int32_t PopTyped(int32_t& integer, ZELstring& text);
-    // Whether a popped argument count is at least `least` (what the keyword's
-    // signature demands) and can be served by the value stack; a count that
-    // cannot ends the run (the image is damaged).
-    bool CountFits(int32_t count, int32_t least = 0);
 
     // Requests to the host. The register i, which must exist.
     ZELstring& Register(int32_t i);

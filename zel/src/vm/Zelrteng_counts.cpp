@@ -2,13 +2,12 @@
 // parameters, checked once for all of them before the keyword's handler runs.
 //
 // The compiler passes such a keyword's argument words with their number on
-// top. The least number follows from the keyword's signature in the keyword
-// table (the words before its optional and repeated parts); a count below it,
-// or above what the value stack holds under it, comes from a damaged image.
-// The run ends there, before a handler reserves room for, waits on or pops
-// words that were never pushed. (A count above what the signature allows but
-// within the stack is the handler's to judge: several answer it with an
-// error of their own.)
+// top. The least and the most number follow from the keyword's signature in
+// the keyword table (the words before its optional and repeated parts, and
+// all of its words when nothing repeats); a count outside them, or above what
+// the value stack holds under it, comes from a damaged image. The run ends
+// there, before a handler reserves room for, waits on or pops words that
+// were never pushed, so no handler checks its count itself.
 #include "zel_codes.h"
 #include "Zelrteng.h"
 
@@ -63,12 +62,16 @@ std::array<CountRule, ZELopcodeTableSize> BuildCountRules() {
             uncounted[size_t(row->opcode)] = true;
             continue;
         }
-        merged = merged.counted ? CountRule{true, std::min(merged.least, rule.least)} : rule;
+        merged = merged.counted ? CountRule{true, std::min(merged.least, rule.least), std::max(merged.most, rule.most)}
+                                : rule;
     }
     // An opcode that some keyword emits without a count word is left to its
     // handler: the word on top is not a count there.
     for (size_t op = 0; op < rules.size(); ++op)
         if (uncounted[op]) rules[op] = CountRule{};
+    // The waits take more patterns than their signatures name and refuse
+    // more than the registers hold with an error of their own.
+    for (int32_t op : {OP_WAITFOR, OP_SENDWAITFOR}) rules[size_t(op)].most = INT32_MAX;
     return rules;
 }
 
@@ -76,7 +79,7 @@ std::array<CountRule, ZELopcodeTableSize> BuildCountRules() {
 
 ZELrteng::CountRule ZELrteng::CountRuleOf(const char* signature) {
     if (signature == nullptr || std::strpbrk(signature, CountedLetters) == nullptr) return {};
-    CountRule rule{true, 0};
+    CountRule rule{true, 0, 0};
     bool optional = false, repeated = false;
     for (const char* p = signature; *p != '\0';) {
         switch (*p) {
@@ -96,7 +99,9 @@ ZELrteng::CountRule ZELrteng::CountRuleOf(const char* signature) {
         }
         const int32_t words = ElementWords(p);
         if (!optional && !repeated) rule.least += words;
+        if (!repeated) rule.most += words;
     }
+    if (repeated) rule.most = INT32_MAX;
     return rule;
 }
 
@@ -112,7 +117,7 @@ void ZELrteng::mci_Counted() {
     const CountRule& rule = CountRuleOfOpcode(opcode);
     const int32_t below = valueStack->depth() - 1;
     const int32_t count = below >= 0 ? valueStack->peekinteger(0) : -1;
-    if (count < rule.least || count > below) {
+    if (count < rule.least || count > rule.most || count > below) {
         Fault(ZELerror::FatalInternal, "ZELrteng - %s with %" PRId32 " argument words on a stack of %" PRId32, ZELmnemonic(opcode),
               count, below < 0 ? 0 : below);
         return;
