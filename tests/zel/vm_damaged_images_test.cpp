@@ -69,12 +69,13 @@ TEST(ZELrtengDamagedImages, CountWordsOutOfBoundsEndTheRunBeforeTheKeyword) {
         std::vector<int32_t> counts = {INT32_MAX, -1, INT32_MIN, 2};
         if (rule.least > 0) counts.push_back(rule.least - 1);
         // One word more than the signature allows, with the stack holding it.
-        if (rule.most < 64) counts.push_back(rule.most + 1);
+        const int32_t beyondMost = rule.most < 64 ? rule.most + 1 : -1;
+        if (beyondMost > 0) counts.push_back(beyondMost);
         for (int32_t count : counts) {
             SCOPED_TRACE(std::string(ZELmnemonic(opcode)) + " " + std::to_string(count));
             ZelAssembler a;
             a.Int(7);
-            if (count == rule.most + 1)
+            if (count == beyondMost)
                 for (int32_t i = 0; i < count; ++i) a.Int(0);
             a.Int(count).Op(opcode).Int(1).Int(1).Op(OP_QUIT).Op(OP_EOF);
             kwhost::RecordingHost host;
