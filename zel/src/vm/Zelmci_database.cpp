@@ -42,9 +42,6 @@ using zeltruth::False;
 using zeltruth::True;
 
 constexpr int32_t ClientErrorBase = 100000;
-constexpr int32_t NoClientLibrary = 801;
-constexpr int32_t NotLoggedOn = 800;
-constexpr int32_t NoFreeConnection = 802;
 
 int32_t Truth(bool value) { return value ? True : False; }
 
@@ -55,7 +52,7 @@ std::span<const ZELrteng::HandlerRow> ZELrteng::DatabaseHandlers() { return kDat
 // The client library this host's settings name, or null with 801 raised.
 const ZELociLibrary* ZELrteng::DatabaseLibrary() {
     const ZELociLibrary* library = ZELoracle::Instance().Library(host->DatabaseClient, host->DatabaseEmbedded);
-    if (library == nullptr) SetError(NoClientLibrary);
+    if (library == nullptr) SetError(ZELerror::DatabaseClientMissing);
     return library;
 }
 
@@ -63,7 +60,7 @@ const ZELociLibrary* ZELrteng::DatabaseLibrary() {
 bool ZELrteng::DatabaseConnection(int32_t connection) {
     if (DatabaseLibrary() == nullptr) return false;
     if (ZELoracle::Instance().Connected(connection)) return true;
-    SetError(NotLoggedOn);
+    SetError(ZELerror::DatabaseNotLoggedOn);
     return false;
 }
 
@@ -121,7 +118,7 @@ void ZELrteng::mci_SQLLOGIN() {
     const bool allocated = db.Allocate(library, slot, created);
     WriteInteger(variable, created ? slot : -1);
     if (!allocated) {
-        SetError(NoFreeConnection);
+        SetError(ZELerror::DatabaseConnectionsExhausted);
         Push(False);
         return;
     }
@@ -204,7 +201,6 @@ void ZELrteng::mci_SQLNEXT() {
 // row reads as an empty text.
 void ZELrteng::mci_SQLGETFIELD() {
     const int32_t count = Pop();
-    if (!CountFits(count, 4)) return;
     const int32_t connection = Pop();
     const int32_t statement = Pop();
     const int32_t column = Pop();
@@ -317,7 +313,6 @@ void ZELrteng::mci_SQLDQMESSAGE() {
 
 void ZELrteng::mci_SQLAQPOPSTRING() {
     const int32_t count = Pop();
-    if (!CountFits(count, 2)) return;
     const int32_t connection = Pop();
     ZELarray array = ArrayAt(Pop());
     const std::array<int32_t, 3> variables = PopTextVariables(count - 2);

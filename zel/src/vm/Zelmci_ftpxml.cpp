@@ -103,12 +103,10 @@ void ZELrteng::mci_FTPPWD() {
 // the local one; a mode of 0 is ASCII, any other binary, none the session's.
 void ZELrteng::FtpTransfer(bool get) {
     const int32_t count = Pop();
-    if (!CountFits(count, 2)) return;
     const auto session = ZELFTPFactory::Instance().Get(Pop());
     const ZELstring local = PopString();
     const ZELstring remote = count >= 3 ? PopString() : local;
     const int binary = count >= 4 ? (Pop() != 0 ? 1 : 0) : -1;
-    if (count > 4) valueStack->discard(count - 4);
     if (!session || !FtpArgumentsSafe({&remote})) {
         Push(False);
         return;
