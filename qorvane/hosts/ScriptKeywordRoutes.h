@@ -7,23 +7,13 @@
 #include <cstdint>
 
 #include "Zelcomon_string.h"
+#include "zel_codes.h"
 
 namespace hosts {
 
-// The keyword classes of the user-script host; their sum is its keyword
-// group mask.
-enum KeywordClass : int32_t {
-    kClassConsole = 1,
-    kClassWindows = 8,
-    kClassReplies = 32,
-    kClassReports = 64,
-    kClassSession = 128,
-    kClassExecute = 256,
-    kClassDoCommand = 512,
-};
-constexpr int32_t kScriptKeywordGroups =
-    kClassConsole | kClassWindows | kClassReplies | kClassReports | kClassSession | kClassExecute |
-    kClassDoCommand;
+// The host accepts the keyword groups of an application script host; a
+// keyword's class is the group it asks under.
+constexpr int32_t kScriptKeywordGroups = ZELgroup::ScriptHost;
 
 enum class KeywordAction : uint8_t {
     Request,              // the keyword's registers 0..4 go as a0..a4

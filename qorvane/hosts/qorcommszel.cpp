@@ -6,15 +6,10 @@
 #include "streams/QORstream_serial.h"
 #include "streams/QORstream_telnet.h"
 #include "TVelmundIniFile.h"
+#include "zel_codes.h"
 
 #include <algorithm>
 #include <cstdio>
-
-namespace {
-
-constexpr int32_t kHostCallGroup = 512;
-
-}  // namespace
 
 std::string qorcommszel::ProgramPathFor(const std::string& executable) {
     const size_t slash = executable.find_last_of('/');
@@ -101,7 +96,7 @@ void qorcommszel::SetShared() {
 }
 
 bool qorcommszel::HostRequest(int32_t group, const ZELstring& keyword, int32_t count) {
-    if (group != kHostCallGroup) {
+    if (group != ZELgroup::DoCommand) {
         Registers[0] = "FAILED";
         return false;
     }

@@ -7,6 +7,7 @@
 #include "bus/MessageCatalogue.h"
 #include "bus/MessageController.h"
 #include "hosts/qorcommszel.h"
+#include "zel_codes.h"
 #include "LittleEndian.h"
 #include "SharedBlock.h"
 #include "TVelmundIniFile.h"
@@ -55,7 +56,7 @@ struct HostRig {
     }
 
     // A host call with registers 0.. set from the values; true when it returned true.
-    bool Call(const char* name, std::vector<std::string> values, int32_t kind = 512) {
+    bool Call(const char* name, std::vector<std::string> values, int32_t kind = ZELgroup::DoCommand) {
         for (size_t i = 0; i < values.size(); ++i) host->Registers[i].SetBytes(values[i].data(), int32_t(values[i].size()));
         return host->HostRequest(kind, ZELstring(name), int32_t(values.size()));
     }
@@ -96,7 +97,7 @@ TEST(CommsHost, SettingsCallsReadAndWriteTheThreeFiles) {
     // Names compare exactly; other kinds are refused.
     EXPECT_FALSE(rig.Call("getqorvaneiniinfo", {"Modes", "Current"}));
     EXPECT_EQ(rig.R(0), "FAILED");
-    EXPECT_FALSE(rig.Call("GETQORVANEINIINFO", {"Modes", "Current"}, 128));
+    EXPECT_FALSE(rig.Call("GETQORVANEINIINFO", {"Modes", "Current"}, ZELgroup::HostConnection));
     EXPECT_EQ(rig.R(0), "FAILED");
     EXPECT_TRUE(rig.Call("SETALLOK", {}));
     EXPECT_TRUE(rig.host->allOk.Wait(0));

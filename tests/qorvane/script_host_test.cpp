@@ -18,11 +18,13 @@
 #include "bus/MessageCatalogue.h"
 #include "bus/MessageController.h"
 #include "hosts/qorscriptzel.h"
+#include "zel_codes.h"
 #include "script_main_answerer.h"
 
 namespace {
 
 namespace M = msg::Main;
+namespace G = ZELgroup;
 
 class ScriptHost : public ::testing::Test {
 protected:
@@ -65,26 +67,26 @@ struct RouteCase {
 };
 
 const RouteCase kRoutes[] = {
-    {128, "HOSTCMD", 1, M::KwHostcmd, 1, true},
-    {128, "WAITFOR", 7, M::KwWaitfor, 5, true},  // only five cells travel
-    {128, "CONNECT", 5, M::KwConnect, 5, true},
-    {128, "REPLY", 1, M::KwReply, 1, true},
-    {128, "SCAN", 1, M::KwScan, 1, true},
-    {1, "INPUT", 4, M::KwInput, 4, true},
-    {8, "MENU", 4, M::KwMenu, 0, true},  // the menus read the script's data themselves
-    {8, "MENUARRAY", 3, M::KwMenu, 0, true},
-    {8, "KAVANEMENU", 2, M::KwLegacyMenu, 0, true},
-    {8, "KEYPRESS", 0, M::KwKeypress, 0, true},
-    {8, "GETDEST", 0, M::KwGetdest, 0, true},
-    {32, "WAITREPLY", 0, M::KwWaitreply, 0, true},
-    {64, "REPORT", 1, M::KwReport, 1, true},
-    {256, "EXECUTE", 1, M::KwExecute, 1, true},
-    {512, "GETPID", 0, M::KwGetpid, 0, true},
-    {8, "TITLE", 1, 0, 0, true},        // answered here, nothing posted
-    {8, "HOSTCMD", 1, 0, 0, false},     // HOSTCMD only in its own class
-    {128, "hostcmd", 1, 0, 0, false},   // names compare with case
-    {2, "HOSTCMD", 1, 0, 0, false},     // no such class
-    {128, "NOSUCH", 1, 0, 0, false},
+    {G::HostConnection, "HOSTCMD", 1, M::KwHostcmd, 1, true},
+    {G::HostConnection, "WAITFOR", 7, M::KwWaitfor, 5, true},  // only five cells travel
+    {G::HostConnection, "CONNECT", 5, M::KwConnect, 5, true},
+    {G::HostConnection, "REPLY", 1, M::KwReply, 1, true},
+    {G::HostConnection, "SCAN", 1, M::KwScan, 1, true},
+    {G::Console, "INPUT", 4, M::KwInput, 4, true},
+    {G::Terminal, "MENU", 4, M::KwMenu, 0, true},  // the menus read the script's data themselves
+    {G::Terminal, "MENUARRAY", 3, M::KwMenu, 0, true},
+    {G::Terminal, "KAVANEMENU", 2, M::KwLegacyMenu, 0, true},
+    {G::Terminal, "KEYPRESS", 0, M::KwKeypress, 0, true},
+    {G::Terminal, "GETDEST", 0, M::KwGetdest, 0, true},
+    {G::Replies, "WAITREPLY", 0, M::KwWaitreply, 0, true},
+    {G::Reports, "REPORT", 1, M::KwReport, 1, true},
+    {G::Execute, "EXECUTE", 1, M::KwExecute, 1, true},
+    {G::DoCommand, "GETPID", 0, M::KwGetpid, 0, true},
+    {G::Terminal, "TITLE", 1, 0, 0, true},        // answered here, nothing posted
+    {G::Terminal, "HOSTCMD", 1, 0, 0, false},     // HOSTCMD only in its own class
+    {G::HostConnection, "hostcmd", 1, 0, 0, false},   // names compare with case
+    {G::Streams, "HOSTCMD", 1, 0, 0, false},     // no such class
+    {G::HostConnection, "NOSUCH", 1, 0, 0, false},
 };
 
 TEST_F(ScriptHost, RoutesEachKeywordToItsMainRequestWithAtMostFiveCells) {
@@ -107,10 +109,10 @@ TEST_F(ScriptHost, RoutesEachKeywordToItsMainRequestWithAtMostFiveCells) {
 
 TEST_F(ScriptHost, RefusedRequestIsFailureAndClearsTheLastAnswer) {
     answerer.SetAnswer([](const SeenMessage&, qorscriptzel& h) { h.requestOk = false; });
-    EXPECT_FALSE(host.HostRequest(128, ZELstring("HOSTCMD"), 1));
+    EXPECT_FALSE(host.HostRequest(ZELgroup::HostConnection, ZELstring(ZELrequest::HostCmd), 1));
     // requestOk is cleared before each request: a stale success never leaks.
     answerer.SetAnswer(nullptr);
-    EXPECT_TRUE(host.HostRequest(128, ZELstring("HOSTCMD"), 1));
+    EXPECT_TRUE(host.HostRequest(ZELgroup::HostConnection, ZELstring(ZELrequest::HostCmd), 1));
 }
 
 TEST(ScriptHostShutdown, RequestCutShortByShutdownIsFailure) {
@@ -118,7 +120,7 @@ TEST(ScriptHostShutdown, RequestCutShortByShutdownIsFailure) {
     qorscriptzel host{1};
     host.SetRequestQueue(bus.Queue(msg::UserQueue));
     std::atomic<int> result{-1};
-    std::thread script([&] { result = host.HostRequest(128, ZELstring("HOSTCMD"), 1) ? 1 : 0; });
+    std::thread script([&] { result = host.HostRequest(ZELgroup::HostConnection, ZELstring(ZELrequest::HostCmd), 1) ? 1 : 0; });
     ASSERT_TRUE(bus.Queue(msg::MainQueue)->Wait(5000));  // the request is out; nobody answers
     bus.TerminateAll();
     script.join();
@@ -212,7 +214,7 @@ TEST_F(ScriptHostEditor, EditorGetsTheFileNameAsOneArgumentWithoutAShell) {
     host.SetEditorCommand(Editor("exit 0"));
     const std::string name = folder / "a b;touch PWNED";
     host.Registers[0] = name.c_str();
-    EXPECT_TRUE(host.HostRequest(8, ZELstring("EDITFILE"), 1));
+    EXPECT_TRUE(host.HostRequest(ZELgroup::Terminal, ZELstring(ZELrequest::EditFile), 1));
     EXPECT_EQ(Read("args"), "--line=3\n" + name + "\n");
     EXPECT_FALSE(platform::PathExists(folder / "PWNED"));
 }
@@ -222,7 +224,7 @@ TEST_F(ScriptHostEditor, EditorThatCannotStartFailsAtOnce) {
         SCOPED_TRACE(command);
         host.SetEditorCommand(command);
         host.Registers[0] = "file.txt";
-        EXPECT_FALSE(host.HostRequest(8, ZELstring("VIEWFILE"), 1));
+        EXPECT_FALSE(host.HostRequest(ZELgroup::Terminal, ZELstring(ZELrequest::ViewFile), 1));
     }
 }
 
@@ -236,7 +238,7 @@ TEST_F(ScriptHostEditor, WaitForTheEditorEndsOnStopAndOnShutdown) {
         host.Registers[0] = "notes.txt";
         std::atomic<bool> done{false};
         std::thread script([&] {
-            host.HostRequest(8, ZELstring("EDITFILE"), 1);
+            host.HostRequest(ZELgroup::Terminal, ZELstring(ZELrequest::EditFile), 1);
             done = true;
         });
         while (!platform::PathExists(folder / "pid")) std::this_thread::yield();

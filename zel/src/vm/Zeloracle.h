@@ -15,6 +15,7 @@
 #include "RecursiveLock.h"
 #include "Zelcomon_string.h"
 #include "Zeloci.h"
+#include "zel_codes.h"
 
 #include <array>
 #include <cstdint>
@@ -73,9 +74,9 @@ public:
     // its message code.
     static constexpr int32_t Ok = 0;
     static constexpr int32_t ClientFailed = -1;
-    static constexpr int32_t TextTooLong = 803;
-    static constexpr int32_t BadStatement = 804;
-    static constexpr int32_t NotPrepared = 805;
+    static constexpr int32_t TextTooLong = ZELerror::SqlTextTooLong;
+    static constexpr int32_t BadStatement = ZELerror::BadSqlStatement;
+    static constexpr int32_t NotPrepared = ZELerror::SqlNotPrepared;
 
     // One result column.
     struct DescribeRec {
