@@ -36,7 +36,7 @@ public:
 
 // A compiler on a CompileHost with its data segment and a top-level code segment.
 struct CompileFixture {
-    CompileFixture() : compiler(&host), code(compiler) {
+    CompileFixture() : compiler(host, host), code(compiler) {
         compiler.data = std::make_unique<ZELdatasegment>(compiler);
     }
 

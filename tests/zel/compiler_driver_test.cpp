@@ -1,6 +1,7 @@
 // The compiler driver: reports to the host, the error limit, the image laid
 // out and saved, and what a failed compilation or save leaves behind.
 #include "compiler_fixture.h"
+#include "zel_codes.h"
 
 #include <gtest/gtest.h>
 
@@ -22,7 +23,7 @@ std::string ReadFile(const std::string& path) {
 TEST(ZELcDriver, AMissingSourceIsOneErrorAndNoStart) {
     CompilerTest t;
     const std::string missing = t.folder / "missing.zls";
-    ZELc compiler(&t.host);
+    ZELc compiler(t.host, t.host);
     memblock image;
     image.write("keep", 4);
     EXPECT_FALSE(compiler.Compile(&image, ZELstring(missing.c_str()), ZELstring()));
@@ -81,11 +82,47 @@ TEST(ZELcDriver, TheErrorLimitIsTheHosts) {
     EXPECT_TRUE(t.host.HasError("Too many errors - compilation aborted"));
 }
 
+// The compiler needs no script host: a plain receiver of its reports and a
+// set of options drive it, with the receiver's message texts, and options
+// changed after the compiler was made still count (the host command on the
+// first line is allowed and not warned of).
+TEST(ZELcDriver, RunsOnAPlainReceiverAndOptionsWithoutAHost) {
+    struct Receiver : ZELcompilereports {
+        void CompileStarted(int32_t, const ZELstring& name) override { started.push_back(name.c_str()); }
+        void CompileError(int32_t, int32_t line, const ZELstring& text) override {
+            errors.push_back(std::to_string(line) + " " + text.c_str());
+        }
+        void CompileWarning(int32_t, int32_t, const ZELstring& text) override { warnings.push_back(text.c_str()); }
+        void CompileFinished(int32_t, const ZELstring&, int32_t errorCount, int32_t) override {
+            finishedErrors = errorCount;
+        }
+        ZELstring GetMessageText(int32_t code) override { return ZELstring(("text " + std::to_string(code)).c_str()); }
+        std::vector<std::string> started, errors, warnings;
+        int32_t finishedErrors = -1;
+    } receiver;
+    TempFolder folder;
+    const std::string source = folder.WriteFile("plain.zls", "netstat\n@inc(x)\n@inc(y)\n@inc(z)\n");
+    ZELcompileoptions options;
+    ZELc compiler(receiver, options);
+    options.MaxErrors = 2;
+    options.KeywordGroups = ZELgroup::Core | ZELgroup::HostConnection;
+    options.WarnImplicitHostCommands = false;
+    memblock image;
+    EXPECT_FALSE(compiler.Compile(&image, ZELstring(source.c_str()), ZELstring()));
+    EXPECT_EQ(receiver.started, std::vector<std::string>{source});
+    ASSERT_EQ(receiver.errors.size(), 3u) << ::testing::PrintToString(receiver.errors);
+    EXPECT_EQ(receiver.errors[0].rfind("2 text ", 0), 0u) << "the receiver's own texts";
+    EXPECT_EQ(receiver.errors[1].rfind("3 text ", 0), 0u);
+    EXPECT_EQ(receiver.errors[2], "0 Too many errors - compilation aborted");
+    EXPECT_TRUE(receiver.warnings.empty());
+    EXPECT_EQ(receiver.finishedErrors, 2);
+}
+
 TEST(ZELcDriver, WarningsAloneStillGiveAnImage) {
     CompilerTest t;
     const std::string source = t.folder.WriteFile("w.zls", "@integer unused\n@if true then @begin @end\n");
     const std::string output = t.folder / "w.zel";
-    ZELc compiler(&t.host);
+    ZELc compiler(t.host, t.host);
     memblock image;
     EXPECT_TRUE(compiler.Compile(&image, ZELstring(source.c_str()), ZELstring(output.c_str())));
     EXPECT_EQ(t.host.finishedWarnings, 2);
@@ -99,7 +136,7 @@ TEST(ZELcDriver, AnUnwritableOutputIsError57WithTheImageInTheBuffer) {
     CompilerTest t;
     const std::string source = t.folder.WriteFile("u.zls", "@quit(1)\n");
     const std::string output = t.folder / "no/such/folder/u.zel";
-    ZELc compiler(&t.host);
+    ZELc compiler(t.host, t.host);
     memblock image;
     EXPECT_FALSE(compiler.Compile(&image, ZELstring(source.c_str()), ZELstring(output.c_str())));
     EXPECT_TRUE(t.host.HasError(t.host.Text(57) + " - '" + output + "'"));
@@ -125,7 +162,7 @@ TEST(ZELcDriver, AFailedSaveLeavesThePreviousImage) {
     ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
     bool ok;
     {
-        ZELc compiler(&t.host);
+        ZELc compiler(t.host, t.host);
         ok = compiler.Compile(nullptr, ZELstring(path.c_str()), ZELstring(output.c_str()));
     }
     ::setrlimit(RLIMIT_FSIZE, &saved);
@@ -171,7 +208,7 @@ TEST(ZELcDriver, CompilationsOnSeveralThreadsTakeDistinctFileNumbers) {
             CompilerHost host;
             for (int round = 0; round < Rounds; ++round) {
                 memblock image;
-                ZELc compiler(&host);
+                ZELc compiler(host, host);
                 if (!compiler.Compile(&image, ZELstring(source.c_str()), ZELstring())) continue;
                 ZELimage view;
                 if (view.Open(image, true) == ZELimageerror::None) ids[size_t(k)].push_back(view.Files().Row(0).fileId);

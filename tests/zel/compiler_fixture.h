@@ -98,7 +98,7 @@ public:
     // was written.
     Compilation& Compile(const std::string& source, const std::string& name = "main.zls") {
         const std::string path = folder.WriteFile(name, source);
-        ZELc compiler(&host);
+        ZELc compiler(host, host);
         result.ok = compiler.Compile(&result.image, ZELstring(path.c_str()), ZELstring());
         if (result.image.size() > 0) result.view.Open(result.image, true);
         return result;

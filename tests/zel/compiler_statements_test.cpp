@@ -301,7 +301,7 @@ TEST_P(ZELcRuns, ComputeWhatTheSourceSays) {
     const std::string source = folder.WriteFile("prog.zls", GetParam().source);
     const std::string image = folder / "prog.zel";
     {
-        ZELc compiler(&host);
+        ZELc compiler(host, host);
         ASSERT_TRUE(compiler.Compile(nullptr, ZELstring(source.c_str()), ZELstring(image.c_str())))
             << ::testing::PrintToString(host.compileErrors);
     }

@@ -56,7 +56,7 @@ protected:
     }
 
     CompileHost host;
-    ZELc compiler{&host};
+    ZELc compiler{host, host};
     // The compiler owns its tables; the fixture names them.
     ZELctscopes& scopes = *(compiler.scopes = std::make_unique<ZELctscopes>());
     ZELctlabels& labels = *(compiler.labels = std::make_unique<ZELctlabels>());
@@ -329,7 +329,7 @@ TEST_F(symboltreeTest, DeclarationsFillTheLabelAndVariableTables) {
 
 TEST(ZELcttables, WriteCountThenRowsInOrder) {
     CompileHost host;
-    ZELc compiler{&host};
+    ZELc compiler{host, host};
     ZELctfiles files;
     files.Add({7, "main.zls", ""});
     files.Add({9, "lib.lib", "LIB"});

@@ -65,7 +65,7 @@ protected:
 
     TempFolder folder;
     CompileHost host;
-    ZELc compiler{&host};
+    ZELc compiler{host, host};
     // The compiler owns its tables; the fixture names them.
     ZELctscopes& scopes = *(compiler.scopes = std::make_unique<ZELctscopes>());
     ZELctlabels& labels = *(compiler.labels = std::make_unique<ZELctlabels>());
@@ -335,7 +335,7 @@ TEST_F(tokenfileTest, WordsAreLookedUpOnlyWhenAsked) {
 
 TEST(tokenfile, FileNumbersAreUniqueAcrossThreads) {
     CompileHost host;
-    ZELc compiler{&host};
+    ZELc compiler{host, host};
     constexpr int Threads = 8;
     constexpr int PerThread = 200;
     std::vector<std::vector<int32_t>> numbers(Threads);

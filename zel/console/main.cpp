@@ -152,7 +152,7 @@ void ApplyOptions(const Options& options, ZEL& host) {
 int Compile(ZEL& host, const Options& options) {
     const std::string& source = options.operands[0];
     const std::string image = options.operands.size() > 1 ? options.operands[1] : DefaultImageName(source);
-    ZELc compiler(&host);
+    ZELc compiler(host, host);
     return compiler.Compile(nullptr, ZELstring(source.c_str()), ZELstring(image.c_str())) ? ExitOk : ExitFailed;
 }
 

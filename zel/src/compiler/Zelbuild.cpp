@@ -3,27 +3,27 @@
 #include "Zelsegs.h"
 #include "Zelsyms.h"
 #include "Zeltoks.h"
-#include "zel.h"
 
 #include <cstdio>
 
-ZELc::ZELc(ZEL* host) : host(host) {}
+ZELc::ZELc(ZELcompilereports& reports, const ZELcompileoptions& options)
+    : reports(reports), options(options) {}
 
 ZELc::~ZELc() { FreeCompilation(); }
 
 // Errors past the limit are counted but not reported: the parsers still on
 // their way out of a statement would only repeat what is already said.
 void ZELc::Error(int32_t file, int32_t line, const char* text) {
-    if (++errorCount > host->MaxErrors) return;
-    host->CompileError(file, line, ZELstring(text));
+    if (++errorCount > options.MaxErrors) return;
+    reports.CompileError(file, line, ZELstring(text));
 }
 
 void ZELc::Warning(int32_t file, int32_t line, const char* text) {
     ++warningCount;
-    host->CompileWarning(file, line, ZELstring(text));
+    reports.CompileWarning(file, line, ZELstring(text));
 }
 
-ZELstring ZELc::MessageText(int32_t code) { return host->GetMessageText(code); }
+ZELstring ZELc::MessageText(int32_t code) { return reports.GetMessageText(code); }
 
 void ZELc::Report(bool error, int32_t file, int32_t line, int32_t code, const char* tail,
                   va_list args) {

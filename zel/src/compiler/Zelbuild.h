@@ -1,18 +1,18 @@
 // ZELc: the Zel compiler as one object. It turns a Zel source and the
 // libraries it pulls in into a compiled image; the parsers, the symbol tables,
-// the expression trees and the segments all reach the host through it: every
-// error and warning is counted here and handed to the host, and the host's
-// options steer what the compiler emits.
+// the expression trees and the segments all report through it: every error
+// and warning is counted here and handed to its ZELcompilereports, and its
+// ZELcompileoptions steer what the compiler emits.
 #pragma once
 
 #include "Zelcomon_string.h"
+#include "Zelcompilereports.h"
 
 #include <cstdarg>
 #include <cstdint>
 #include <memory>
 #include <vector>
 
-class ZEL;
 class ZELcodesegment;
 class ZELdatasegment;
 class ZELctfiles;
@@ -28,20 +28,21 @@ class tokenfile;
 
 class ZELc {
 public:
-    explicit ZELc(ZEL* host);
+    // Both must outlive the compiler.
+    ZELc(ZELcompilereports& reports, const ZELcompileoptions& options);
     ~ZELc();
     ZELc(const ZELc&) = delete;
     ZELc& operator=(const ZELc&) = delete;
 
-    // Count one error or warning and hand it to the host.
+    // Count one error or warning and hand it on.
     void Error(int32_t file, int32_t line, const char* text);
     void Warning(int32_t file, int32_t line, const char* text);
-    // The host's text for a message number.
+    // The text of a message number.
     ZELstring MessageText(int32_t code);
 
     // The text of `code`, followed by `tail` formatted with the arguments
     // (a message formatted "%s - '%s'" is ReportError(file, line, code,
-    // " - '%s'", name)). The host cuts each report to 255 characters.
+    // " - '%s'", name)). Each report is cut to 255 characters.
     void ReportError(int32_t file, int32_t line, int32_t code);
     void ReportError(int32_t file, int32_t line, int32_t code, const char* tail, ...)
         __attribute__((format(printf, 5, 6)));
@@ -75,7 +76,7 @@ public:
     // Compiles a source and the libraries it pulls in. The image is laid out
     // into `image` only when it is given and no error was counted (otherwise
     // the buffer is left as it was); it is saved to `outputName` when that is
-    // not empty. Every start, error, warning and the end reach the host.
+    // not empty. Every start, error, warning and the end are reported.
     // True when no error was reported.
     bool Compile(memblock* image, const ZELstring& sourceName, const ZELstring& outputName);
 
@@ -134,7 +135,8 @@ public:
     void ParseLibrary(ZELcodesegment& code, symboltree* scope);
     void UseLibrary(ZELcodesegment& code, symboltree* scope);
 
-    ZEL* host;
+    ZELcompilereports& reports;
+    const ZELcompileoptions& options;
     // The source being read; it owns the files that included it (its parent chain).
     std::unique_ptr<tokenfile> tokens;
     // The compile-time tables of the image, filled by the scopes and parsers.
@@ -176,7 +178,7 @@ private:
     // False when the declaration was given up and its line skipped.
     bool ParseArrayDeclaration(ZELcodesegment& code, symboltree* scope, token& name, int32_t type);
     void ParseScalarDeclaration(ZELcodesegment& code, symboltree* scope, token& name, int32_t type);
-    // Opens a library by its name or through the host's search paths; the
+    // Opens a library by its name or through the search paths; the
     // name that opened, or an empty text.
     ZELstring OpenLibrary(tokenfile& library, const ZELstring& name);
 

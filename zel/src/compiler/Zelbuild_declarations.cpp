@@ -9,7 +9,6 @@
 #include "Zelsyms.h"
 #include "Zelsyms_exptree.h"
 #include "Zeltoks.h"
-#include "zel.h"
 
 #include <array>
 

@@ -9,7 +9,6 @@
 #include "Zelsegs.h"
 #include "Zelsyms.h"
 #include "Zeltoks.h"
-#include "zel.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -58,7 +57,7 @@ bool ZELc::Compile(memblock* image, const ZELstring& sourceName, const ZELstring
 
     if (tokens->open(sourceName)) {
         files->Add(ZELfilerecord{mainFile, sourceName, ZELstring()});
-        host->CompileStarted(mainFile, sourceName);
+        reports.CompileStarted(mainFile, sourceName);
     } else {
         ReportError(0, 0, zelbuildmsg::FileNotLoaded, " - '%s'", sourceName.c_str());
     }
@@ -84,7 +83,7 @@ bool ZELc::Compile(memblock* image, const ZELstring& sourceName, const ZELstring
     code.reset();
     FreeCompilation();
 
-    host->CompileFinished(mainFile, sourceName, errorCount, warningCount);
+    reports.CompileFinished(mainFile, sourceName, errorCount, warningCount);
     return errorCount == 0;
 }
 
@@ -145,7 +144,7 @@ bool ZELc::ParseStatement(ZELcodesegment& code, symboltree* scope) {
     return closed;
 }
 
-bool ZELc::ErrorLimitReached() const { return errorCount >= host->MaxErrors; }
+bool ZELc::ErrorLimitReached() const { return errorCount >= options.MaxErrors; }
 
 void ZELc::SkipLine(const token& at, symboltree* scope) {
     token next;
@@ -157,7 +156,7 @@ void ZELc::SkipLine(const token& at, symboltree* scope) {
 void ZELc::ReportAbort() {
     if (abortReported_) return;
     abortReported_ = true;
-    host->CompileError(0, 0, ZELstring("Too many errors - compilation aborted"));
+    reports.CompileError(0, 0, ZELstring("Too many errors - compilation aborted"));
 }
 
 void ZELc::ParseProgram(ZELcodesegment& code, symboltree* scope) {
@@ -175,6 +174,6 @@ bool ZELc::PopTokenFile(ZELcodesegment&, symboltree* scope) {
     // The token after the library statement was looked up before the
     // library declared its names.
     tokens->relookup(scope);
-    host->CompileStarted(tokens->fileNumber(), tokens->fileName());
+    reports.CompileStarted(tokens->fileNumber(), tokens->fileName());
     return true;
 }

@@ -7,7 +7,6 @@
 #include "Zelsyms.h"
 #include "Zelsyms_exptree.h"
 #include "Zeltoks.h"
-#include "zel.h"
 
 #include <cstdio>
 #include <cstring>
@@ -516,7 +515,7 @@ int32_t ZELc::ParseExpression(ZELcodesegment& code, symboltree* scope, exptree* 
         tree.add(op);
     }
 
-    tree.fold(host->FoldConstants);
+    tree.fold(options.FoldConstants);
     if (target == nullptr) return tree.generate(true);
     int32_t type = tree.generate(false);
     target->adopt(tree);

@@ -11,7 +11,6 @@
 #include "Zelsyms.h"
 #include "Zelsyms_exptree.h"
 #include "Zeltoks.h"
-#include "zel.h"
 
 #include <algorithm>
 
@@ -422,7 +421,7 @@ void ZELc::ParseLibrary(ZELcodesegment& code, symboltree* scope) {
 
 ZELstring ZELc::OpenLibrary(tokenfile& library, const ZELstring& name) {
     if (library.open(name)) return name;
-    for (const ZELstring& folder : host->SearchPaths) {
+    for (const ZELstring& folder : options.SearchPaths) {
         if (folder.IsEmpty()) continue;
         ZELstring path = folder;
         // A folder written without its closing separator still names a folder.
@@ -450,7 +449,7 @@ void ZELc::UseLibrary(ZELcodesegment& code, symboltree* scope) {
         ReportError(keyword.file, keyword.line, zelbuildmsg::FileNotLoaded, " - '%s'", name.c_str());
         return;
     }
-    host->CompileStarted(library->fileNumber(), opened);
+    reports.CompileStarted(library->fileNumber(), opened);
 
     token declaration;
     token libraryName;
@@ -458,7 +457,7 @@ void ZELc::UseLibrary(ZELcodesegment& code, symboltree* scope) {
     library->gettoken(libraryName, scope, false);
     if (declaration.id != zelword::Library || libraryName.id != tokenid::Name) {
         ReportError(keyword.file, keyword.line, zelbuildmsg::NotALibrary, " - '%s'", opened.c_str());
-        host->CompileStarted(tokens->fileNumber(), tokens->fileName());
+        reports.CompileStarted(tokens->fileNumber(), tokens->fileName());
         return;
     }
     // Library names, like all names, are the same in any letter case.
@@ -466,7 +465,7 @@ void ZELc::UseLibrary(ZELcodesegment& code, symboltree* scope) {
     if (files->HasLibrary(libraryName.text)) {
         ReportWarning(keyword.file, keyword.line, zelbuildmsg::LibraryAlreadyUsed, " '%s'.",
                       libraryName.text.c_str());
-        host->CompileStarted(tokens->fileNumber(), tokens->fileName());
+        reports.CompileStarted(tokens->fileNumber(), tokens->fileName());
         return;
     }
     library->setLibraryDeclared(true);

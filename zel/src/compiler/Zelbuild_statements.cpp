@@ -14,7 +14,6 @@
 #include "Zelsyms.h"
 #include "Zelsyms_exptree.h"
 #include "Zeltoks.h"
-#include "zel.h"
 
 namespace {
 
@@ -138,7 +137,7 @@ bool ZELc::ParseCommand(ZELcodesegment& code, symboltree* scope) {
 }
 
 void ZELc::StatementHook(ZELcodesegment& code, const token& first) {
-    if (!host->DebugInfo) return;
+    if (!options.DebugInfo) return;
     int32_t location = code.location();
     if (lines->Add(first.file, first.line, location)) code.emit(true, OP_TRACELINE, first.file, first.line);
 }
@@ -148,7 +147,7 @@ void ZELc::ParseKeywordStatement(token& keyword, ZELcodesegment& code, symboltre
     exptree call(*this, code, scope);
     call.add(keyword);
     ParseParams(code, scope, keyword, call, false);
-    if (keyword.id == zelword::Debug && !host->DebugInfo) {
+    if (keyword.id == zelword::Debug && !options.DebugInfo) {
         ReportWarning(keyword.file, keyword.line, zelbuildmsg::DebugRemoved);
         return;
     }

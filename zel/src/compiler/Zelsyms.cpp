@@ -5,7 +5,6 @@
 #include "Zelsegs.h"
 #include "Zeltoks_keywords.h"
 #include "zel_codes.h"
-#include "zel.h"
 
 #include <cinttypes>
 #include <cstdio>
@@ -161,14 +160,14 @@ token* symboltree::Add(token& t, bool record, int32_t initialCount) {
             // Compiler-made labels (line 0) cannot be reached by name.
             if ((symbol.id == tokenid::Subroutine || symbol.line > 0) && owner_.labels != nullptr)
                 owner_.labels->Add(symbol, number_);
-        } else if (owner_.host->DebugInfo && owner_.variables != nullptr) {
+        } else if (owner_.options.DebugInfo && owner_.variables != nullptr) {
             owner_.variables->Add(symbol);
         }
     }
     if (this != &root_) {
         auto hidden = root_.symbols_.find(symbol.text);
         if (hidden != root_.symbols_.end()) {
-            bool soft = owner_.host->WarnHiddenKeywords && (hidden->second.groupMask & ZELgroup::HideWarnable) != 0;
+            bool soft = owner_.options.WarnHiddenKeywords && (hidden->second.groupMask & ZELgroup::HideWarnable) != 0;
             if (soft) {
                 owner_.ReportWarning(t.file, t.line, MsgHidesKeyword, " - '%s'", symbol.text.c_str());
             } else {
@@ -222,7 +221,7 @@ token* symboltree::Resolve(token& t) {
             owner_.ReportError(t.file, t.line, MsgKeywordWithdrawn, " - '%s'", symbol->text.c_str());
             // Reported once per keyword and compilation.
             symbol->keyword = false;
-        } else if ((symbol->groupMask & owner_.host->KeywordGroups) == 0) {
+        } else if ((symbol->groupMask & owner_.options.KeywordGroups) == 0) {
             owner_.ReportError(t.file, t.line, MsgKeywordNotSupported, " - '%s'", symbol->text.c_str());
         }
     }

@@ -3,7 +3,6 @@
 #include "LittleEndian.h"
 #include "Zelsyms.h"
 #include "Zelbuild.h"
-#include "zel.h"
 
 #include <atomic>
 #include <cinttypes>
@@ -322,9 +321,9 @@ bool tokenfile::stepComment(token& out) {
 }
 
 bool tokenfile::stepHostLine(token& out) {
-    if (owner_.host->ErrorImplicitHostCommands) {
+    if (owner_.options.ErrorImplicitHostCommands) {
         owner_.ReportError(fileNumber_, hostLineStart_, MsgImplicitHostCommand);
-    } else if (owner_.host->WarnImplicitHostCommands) {
+    } else if (owner_.options.WarnImplicitHostCommands) {
         owner_.ReportWarning(fileNumber_, hostLineStart_, MsgImplicitHostCommand);
     }
     produceName(out, "hostcmd", 0, hostLineStart_, true);

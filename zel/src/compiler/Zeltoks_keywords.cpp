@@ -1,6 +1,6 @@
 #include "Zeltoks_keywords.h"
+#include "Zelcompilereports.h"
 
-#include "zel.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -150,8 +150,8 @@ const ZELkeywordrow* ZELkeywords::Entry(int32_t i) {
     return &Table[i];
 }
 
-bool ZELkeywords::SelfTest(ZEL& host) {
-    return Check(Table, [&host](const ZELstring& text) { host.CompileError(0, 0, text); });
+bool ZELkeywords::SelfTest(ZELcompilereports& reports) {
+    return Check(Table, [&reports](const ZELstring& text) { reports.CompileError(0, 0, text); });
 }
 
 bool ZELkeywords::Check(std::span<const ZELkeywordrow> rows, const Reporter& report) {

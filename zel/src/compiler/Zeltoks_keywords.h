@@ -16,7 +16,7 @@
 #include "Zeltoks_token.h"
 #include "zel_codes.h"
 
-class ZEL;
+class ZELcompilereports;
 
 // One row of the keyword table, fields in table order.
 struct ZELkeywordrow {
@@ -45,9 +45,9 @@ public:
     // The row at index i; nullptr outside 0..Count()-1.
     static const ZELkeywordrow* Entry(int32_t i);
 
-    // Checks the shipped table, reporting each failure through the host's
+    // Checks the shipped table, reporting each failure through
     // CompileError at file 0, line 0; true when none.
-    static bool SelfTest(ZEL& host);
+    static bool SelfTest(ZELcompilereports& reports);
     // The same checks over any rows (the shipped table is one such span).
     static bool Check(std::span<const ZELkeywordrow> rows, const Reporter& report);
 

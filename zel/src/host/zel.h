@@ -1,12 +1,14 @@
 // ZEL: the script host. The one object through which the application compiles,
 // loads and runs scripts, and the only way by which an engine reaches its
-// surroundings: options for compiler and engine, the registers that carry
+// surroundings: the compiler's options and the receiver of its reports
+// (the compiler itself sees only those), options for the engine, the registers that carry
 // keyword arguments and results, search paths, host strings, the message table
 // and fourteen virtual operations that the application overrides. The base
 // class implements those operations for a plain console.
 #pragma once
 
 #include "Zelcomon_string.h"
+#include "Zelcompilereports.h"
 #include "zel_debugfile.h"
 
 #include <array>
@@ -30,7 +32,7 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-class ZEL {
+class ZEL : public ZELcompilereports, public ZELcompileoptions {
 public:
     // Engine kinds: 2 is the Kavane interpreter, every other kind the Zel
     // virtual machine unless an engine registered itself under that kind.
@@ -38,7 +40,6 @@ public:
     static constexpr int32_t EngineKavane = 2;
     static constexpr int32_t MinRegisters = 10;
     static constexpr int32_t HostStringCount = 8;
-    static constexpr int32_t SearchPathCount = 11;
 
     // Builds an engine for its host. The host is still being constructed when
     // it is called: an engine must not call the host's virtual operations from
@@ -61,11 +62,11 @@ public:
     ZEL& operator=(const ZEL&) = delete;
 
     // The application's hooks.
-    virtual void CompileStarted(int32_t file, const ZELstring& name);
-    virtual void CompileError(int32_t file, int32_t line, const ZELstring& text);
-    virtual void CompileWarning(int32_t file, int32_t line, const ZELstring& text);
-    virtual void CompileFinished(int32_t file, const ZELstring& name, int32_t errors,
-                                 int32_t warnings);
+    void CompileStarted(int32_t file, const ZELstring& name) override;
+    void CompileError(int32_t file, int32_t line, const ZELstring& text) override;
+    void CompileWarning(int32_t file, int32_t line, const ZELstring& text) override;
+    void CompileFinished(int32_t file, const ZELstring& name, int32_t errors,
+                         int32_t warnings) override;
     // target: 0 the current output window, 1 the terminal only.
     virtual void Output(const ZELstring& text, bool lineEnd, int32_t target);
     virtual void Debug(int32_t level, const ZELstring& text, bool lineEnd);
@@ -101,7 +102,7 @@ public:
     RTeng* SetEngine(RTeng* engine);
 
     // The message table.
-    ZELstring GetMessageText(int32_t code);
+    ZELstring GetMessageText(int32_t code) override;
     bool AddMessage(int32_t code, const char* text);
     // The help text of a keyword, or empty when the word is no keyword (so an
     // editor shows hints for keywords only).
@@ -114,13 +115,6 @@ public:
     void SetConsole(std::FILE* out, std::FILE* err, std::FILE* in);
 
     DebugFile Log;
-    int32_t MaxErrors = 25;
-    bool DebugInfo = true;
-    bool WarnImplicitHostCommands = true;
-    bool ErrorImplicitHostCommands = false;
-    bool FoldConstants = true;
-    bool WarnHiddenKeywords = false;
-    int32_t KeywordGroups = 1;
     int32_t Verbosity = 0;
     bool CompileSource = true;
     bool VerifyCrc = true;
@@ -131,7 +125,6 @@ public:
     // without them reports checked errors.
     bool CheckDefault = true;
     std::array<ZELstring, HostStringCount> HostStrings;
-    std::array<ZELstring, SearchPathCount> SearchPaths;
     // The database client library the SQL keywords load by name, and the
     // embedded client (on SQLite files) they use when that one is missing. A
     // bare name is looked for beside the program, then where the system

@@ -193,7 +193,7 @@ bool ZELrteng::CompileSourceInto(const ZELstring& name) {
     state.image->clear();
     bool compiled;
     {
-        ZELc compiler(host);
+        ZELc compiler(*host, *host);
         compiled = compiler.Compile(state.image.get(), name, ZELstring());
     }
     return compiled && CheckImage(name);
