@@ -1,6 +1,5 @@
 // Window, console and output keywords: their requests and answers, the
-// cancel convention of INKEY and INPUT, the output keywords' line joining,
-// and a script on the plain console host with real files as its streams.
+// cancel convention of INKEY and INPUT, and the output keywords' line joining.
 #include "zel_codes.h"
 #include "kw_request_host.h"
 
@@ -417,52 +416,6 @@ TEST(ZELrtengStreamSource, NameOfTheStreamBehindAHandle) {
         EXPECT_EQ(host.runtimeErrors.size(), c.error != 0 ? 1u : 0u);
         EXPECT_EQ(host.Vm().valueStack->depth(), 0);
     }
-}
-
-// ---------------------------------------------------------------- the plain console host
-
-// A script on the base host with files for its streams: it prints with the
-// output keywords, reads a line with INPUT and draws as the console host's
-// DRAW table says; INKEY at the end of input is refused and balanced.
-TEST(ConsoleHostScript, PrintsReadsAndDraws) {
-    TempFolder folder;
-    const std::string input = folder.WriteFile("in.txt", "Ada\n");
-    std::FILE* out = std::fopen((folder / "out.txt").c_str(), "w+");
-    std::FILE* err = std::fopen((folder / "err.txt").c_str(), "w+");
-    std::FILE* in = std::fopen(input.c_str(), "r");
-    ASSERT_TRUE(out && err && in);
-
-    ZelTestHost host;
-    host.goOnAfterErrors = true;
-    host.SetConsole(out, err, in);
-    Program program;
-    const int32_t name = program.StrVar();
-    program.TypedText("Hello").Int(2).Op(OP_COMMENT);
-    program.Text("Name? ").Int(name).Int(2).Op(OP_INPUT);
-    program.TypedText("!").TextRef(name).Int(2).Int(4).Op(OP_DISPLAY);
-    program.Int(0).Op(OP_CLRSCR);
-    program.Text("HIGH").Op(OP_DRAWATTR);
-    program.Int(3).Int(3).Int(1).Int(1).Op(OP_DRAWBOX);
-    program.Int(2).Int(5).Op(OP_DRAWCUP);
-    program.TypedText("ok").Op(OP_DRAWTEXT);
-    program.Text("LOW").Op(OP_DRAWATTR);
-    program.Int(0).Op(OP_INKEY);
-    ASSERT_TRUE(program.Run(host));
-
-    std::rewind(out);
-    std::string written;
-    for (int c; (c = std::fgetc(out)) != EOF;) written.push_back(char(c));
-    EXPECT_EQ(written,
-              "Hello\nName? Ada!\033[2J\033[1m"
-              "\033[s\033[1;1H###\033[2;1H# #\033[3;1H###\033[u"
-              "\033[2;5Hok\033[0m");
-    EXPECT_EQ(TextAt(host, name), "Ada");
-    // Only INKEY, at the end of input, was refused.
-    ASSERT_EQ(host.runtimeErrors.size(), 1u);
-    EXPECT_EQ(host.Vm().valueStack->depth(), 0);
-    std::fclose(out);
-    std::fclose(err);
-    std::fclose(in);
 }
 
 }  // namespace

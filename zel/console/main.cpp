@@ -1,10 +1,10 @@
-// zel: the console program around the base host. It compiles a Zel source
+// zel: the console program around its console host. It compiles a Zel source
 // into a compiled image, printing the compiler's reports on standard error in
 // the host's formats, or runs a script (a source or an image) on the virtual
-// machine.
+// machine with the console keywords drawn on the terminal.
+#include "ConsoleHost.h"
 #include "Zelbuild.h"
 #include "Zelcomon_string.h"
-#include "Zelrteng.h"
 #include "zel.h"
 #include "zel_codes.h"
 
@@ -155,32 +155,6 @@ int Compile(ZEL& host, const Options& options) {
     ZELc compiler(host, host);
     return compiler.Compile(nullptr, ZELstring(source.c_str()), ZELstring(image.c_str())) ? ExitOk : ExitFailed;
 }
-
-// The base host, which tells the operator of each checked run-time error in
-// the system's words and remembers that the run did not succeed.
-class ConsoleHost : public ZEL {
-public:
-    ConsoleHost() : ZEL(MinRegisters, EngineZel) {}
-
-    void RuntimeError(int32_t fileId, int32_t line, bool check, bool trapArmed, bool& stop) override {
-        ZEL::RuntimeError(fileId, line, check, trapArmed, stop);
-        int32_t currentFile = 0, currentLine = 0;
-        ZELstring path;
-        GetEngine()->GetPosition(currentFile, currentLine, path);
-        std::fprintf(stderr, "Runtime error %d '%s' occurred on line %05d in file %s\n", int(LastError),
-                     GetMessageText(LastError).c_str(), int(line), path.c_str());
-        runtimeError_ = runtimeError_ || stop;
-    }
-
-    // A checked run-time error stopped the script, or a fault ended the run.
-    bool RunFailed() const {
-        const auto* engine = dynamic_cast<const ZELrteng*>(GetEngine());
-        return runtimeError_ || (engine != nullptr && engine->Faulted());
-    }
-
-private:
-    bool runtimeError_ = false;
-};
 
 int Run(ConsoleHost& host, const Options& options) {
     const std::string& script = options.operands[0];

@@ -27,7 +27,6 @@ public:
     void CompileFinished(int32_t, const ZELstring&, int32_t, int32_t) override {}
     void Output(const ZELstring&, bool, int32_t) override {}
     void Debug(int32_t, const ZELstring&, bool) override {}
-    bool HostRequest(int32_t, const ZELstring&, int32_t) override { return false; }
 };
 
 // Moves the process into a fresh folder under the system's temporary folder.

@@ -1,10 +1,12 @@
 // ZEL: the script host. The one object through which the application compiles,
 // loads and runs scripts, and the only way by which an engine reaches its
-// surroundings: the compiler's options and the receiver of its reports
-// (the compiler itself sees only those), options for the engine, the registers that carry
-// keyword arguments and results, search paths, host strings, the message table
-// and fourteen virtual operations that the application overrides. The base
-// class implements those operations for a plain console.
+// surroundings: the compiler's options and the receiver of its reports (the
+// compiler itself sees only those), options for the engine, the registers that
+// carry keyword arguments and results, search paths, host strings, the message
+// table and fourteen virtual operations that the application overrides. The
+// base class writes reports, output and debug lines to its two streams and
+// serves no host requests: terminal drawing belongs to the hosts that have a
+// terminal (the console program's, the application's).
 #pragma once
 
 #include "Zelcomon_string.h"
@@ -70,6 +72,7 @@ public:
     // target: 0 the current output window, 1 the terminal only.
     virtual void Output(const ZELstring& text, bool lineEnd, int32_t target);
     virtual void Debug(int32_t level, const ZELstring& text, bool lineEnd);
+    // A keyword's request to the host: false when it is not served.
     virtual bool HostRequest(int32_t group, const ZELstring& keyword, int32_t count);
     // The caller owns the stream and deletes it through its virtual destructor.
     virtual ZELbasestream* CreateStream(const ZELstring& type, const ZELstring& destination,
@@ -111,8 +114,8 @@ public:
     // filter; returns their count.
     int32_t ListKeywords(const ZELstring& filter, int32_t max, ZELstring out[]);
 
-    // Where the base host's console operations read and write.
-    void SetConsole(std::FILE* out, std::FILE* err, std::FILE* in);
+    // Where the base host's output, debug lines and compile reports go.
+    void SetConsole(std::FILE* out, std::FILE* err);
 
     DebugFile Log;
     int32_t Verbosity = 0;
@@ -150,15 +153,8 @@ private:
     void Print(std::FILE* stream, const char* format, ...)
         __attribute__((format(printf, 3, 4)));
 
-    bool ClearScreen();
-    bool Input();
-    bool InputKey();
-    bool Draw();
-    bool DrawBox();
-
     std::unique_ptr<RTeng> engine_;
     std::FILE* out_ = stdout;
     std::FILE* err_ = stderr;
-    std::FILE* in_ = stdin;
 };
 
