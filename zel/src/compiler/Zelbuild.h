@@ -164,6 +164,12 @@ private:
     // Frees what a compilation made, in the order the tables depend on.
     void FreeCompilation();
 
+    // What a loop statement compiles inside the frame ParseLoop gives it.
+    using LoopBody = void (ZELc::*)(ZELcodesegment& loop, symboltree* scope, const token& keyword);
+    void ParseLoop(ZELcodesegment& code, symboltree* scope, LoopBody body);
+    void ForLoop(ZELcodesegment& loop, symboltree* scope, const token& keyword);
+    void WhileLoop(ZELcodesegment& loop, symboltree* scope, const token& keyword);
+    void RepeatLoop(ZELcodesegment& loop, symboltree* scope, const token& keyword);
     // Defines a compiler-made loop label at `offset` in `scope`.
     void DefineLoopLabel(symboltree* scope, const ZELstring& name, int32_t offset, const token& at);
     // Queues a reference of `id` to `name` whose placeholder lies at a code

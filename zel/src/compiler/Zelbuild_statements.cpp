@@ -233,32 +233,31 @@ void ZELc::QueueReference(symboltree* scope, const ZELstring& name, int32_t id, 
     scope->AddReference(reference, false);
 }
 
-namespace {
-
-// A loop's own code segment with its two labels: the next pass and the exit.
-struct LoopLabels {
-    ZELstring next;
-    ZELstring exit;
-};
-
-LoopLabels OpenLoop(symboltree* scope, ZELcodesegment& loop) {
-    LoopLabels labels;
-    scope->NewLoopLabel(labels.next);
-    scope->NewLoopLabel(labels.exit);
-    loop.nextLabel = labels.next;
-    loop.exitLabel = labels.exit;
-    return labels;
-}
-
-}  // namespace
-
-void ZELc::ParseFor(ZELcodesegment& code, symboltree* scope) {
+// Every loop statement: the loop gets a code segment of its own carrying its
+// next-pass and exit labels (which ENDLOOP and NEXTLOOP jump to), its keyword
+// is read and its line hooked, `body` compiles the loop between head and
+// tail (defining the next-pass label where the next pass starts), and the
+// loop is appended to `code` with its exit label behind it.
+void ZELc::ParseLoop(ZELcodesegment& code, symboltree* scope, LoopBody body) {
     ZELcodesegment loop(code, 0, true);
-    const LoopLabels labels = OpenLoop(scope, loop);
+    scope->NewLoopLabel(loop.nextLabel);
+    scope->NewLoopLabel(loop.exitLabel);
+    const ZELstring exitLabel = loop.exitLabel;
     token keyword;
     tokens->gettoken(keyword, scope, true);
     StatementHook(loop, keyword);
+    (this->*body)(loop, scope, keyword);
+    code.append(true, &loop);
+    DefineLoopLabel(scope, exitLabel, code.location(), keyword);
+}
 
+void ZELc::ParseFor(ZELcodesegment& code, symboltree* scope) { ParseLoop(code, scope, &ZELc::ForLoop); }
+void ZELc::ParseWhile(ZELcodesegment& code, symboltree* scope) { ParseLoop(code, scope, &ZELc::WhileLoop); }
+void ZELc::ParseRepeat(ZELcodesegment& code, symboltree* scope) { ParseLoop(code, scope, &ZELc::RepeatLoop); }
+
+// FOR [INTEGER] variable = start TO|DOWNTO end body: the variable set, the
+// body, then the tail that compares, steps and jumps back.
+void ZELc::ForLoop(ZELcodesegment& loop, symboltree* scope, const token& keyword) {
     token variable;
     token next;
     if (tokens->peektoken(next, scope) == zelword::Integer) {
@@ -296,21 +295,14 @@ void ZELc::ParseFor(ZELcodesegment& code, symboltree* scope) {
     auto body = ParseBody(loop, 0, scope, false);
     if (body->size() == 0) ReportWarning(keyword.file, keyword.line, zelbuildmsg::EmptyAfterFor);
     loop.append(true, body.get());
-    DefineLoopLabel(scope, labels.next, loop.location(), keyword);
+    DefineLoopLabel(scope, loop.nextLabel, loop.location(), keyword);
     loop.append(true, &tail);
-    code.append(true, &loop);
-    DefineLoopLabel(scope, labels.exit, code.location(), keyword);
 }
 
-void ZELc::ParseWhile(ZELcodesegment& code, symboltree* scope) {
-    ZELcodesegment loop(code, 0, true);
-    const LoopLabels labels = OpenLoop(scope, loop);
-    token keyword;
-    tokens->gettoken(keyword, scope, true);
-    StatementHook(loop, keyword);
+// WHILE condition DO body: the test at the head, the jump back after the body.
+void ZELc::WhileLoop(ZELcodesegment& loop, symboltree* scope, const token& keyword) {
     const int32_t head = loop.location();
-    DefineLoopLabel(scope, labels.next, head, keyword);
-
+    DefineLoopLabel(scope, loop.nextLabel, head, keyword);
     if (ParseExpression(loop, scope, nullptr) != returntype::Boolean)
         ReportError(keyword.file, keyword.line, zelbuildmsg::WhileNotBoolean);
     tokens->expect(nullptr, zelword::Do, "DO", scope);
@@ -319,30 +311,21 @@ void ZELc::ParseWhile(ZELcodesegment& code, symboltree* scope) {
     body->emit(true, OP_JMPi, head);
     loop.emit(true, OP_BIFZi, body->size());
     loop.append(true, body.get());
-    code.append(true, &loop);
-    DefineLoopLabel(scope, labels.exit, code.location(), keyword);
 }
 
-void ZELc::ParseRepeat(ZELcodesegment& code, symboltree* scope) {
-    ZELcodesegment loop(code, 0, true);
-    const LoopLabels labels = OpenLoop(scope, loop);
-    token keyword;
-    tokens->gettoken(keyword, scope, true);
-    StatementHook(loop, keyword);
+// REPEAT body UNTIL condition: the test after the body jumps back while false.
+void ZELc::RepeatLoop(ZELcodesegment& loop, symboltree* scope, const token& keyword) {
     const int32_t head = loop.location();
-
     auto body = ParseBody(loop, 0, scope, false);
     if (body->size() == 0) ReportWarning(keyword.file, keyword.line, zelbuildmsg::EmptyAfterRepeat);
     token until;
     tokens->expect(&until, zelword::Until, "UNTIL", scope);
     StatementHook(*body, until);
     loop.append(true, body.get());
-    DefineLoopLabel(scope, labels.next, loop.location(), keyword);
+    DefineLoopLabel(scope, loop.nextLabel, loop.location(), keyword);
     if (ParseExpression(loop, scope, nullptr) != returntype::Boolean)
         ReportError(until.file, until.line, zelbuildmsg::UntilNotBoolean);
     loop.emit(true, OP_JIFZi, head);
-    code.append(true, &loop);
-    DefineLoopLabel(scope, labels.exit, code.location(), keyword);
 }
 
 void ZELc::ParseLoopExit(ZELcodesegment& code, symboltree* scope) {
