@@ -77,78 +77,26 @@ ZELvariable* ZELvariable::GetElement(const int32_t[]) { return nullptr; }
 
 int32_t ZELvariable::GetBounds(int32_t[], int32_t[]) { return dimensions; }
 
-ZELvariable* ZELvariable::Create(const std::shared_ptr<ZELwatchregistry>& registry,
-                                 const memblock* image, const ZELnamerecord& row,
-                                 unsigned char* dataBase, int32_t dataSize) {
-    if (row.offset < 0 || row.offset >= dataSize) return nullptr;
-    unsigned char* data = dataBase + row.offset;
-    const int32_t room = dataSize - row.offset;
-    const int32_t scalarExtent = std::min<int32_t>(room, int32_t(sizeof(ZELstring)));
-    ZELvariable* watch = nullptr;
-    const char* typeName = nullptr;
-    switch (row.kind) {
-    case 'i':
-        if (room >= WordSize) watch = new ZEL_ivariable(registry, image, data, WordSize);
-        typeName = "INTEGER";
-        break;
-    case 'b':
-        if (room >= WordSize) watch = new ZEL_bvariable(registry, image, data, WordSize);
-        typeName = "BOOLEAN";
-        break;
-    case 's':
-        if (room >= WordSize + 1) watch = new ZEL_svariable(registry, image, data, scalarExtent);
-        typeName = "STRING";
-        break;
-    case 'I':
-        watch = new ZEL_Ivariable(registry, image, data, room);
-        typeName = "ARRAY OF INTEGER";
-        break;
-    case 'B':
-        watch = new ZEL_Bvariable(registry, image, data, room);
-        typeName = "ARRAY OF BOOLEAN";
-        break;
-    case 'S':
-        watch = new ZEL_Svariable(registry, image, data, room);
-        typeName = "ARRAY OF STRING";
-        break;
-    default:
-        return nullptr;
-    }
-    if (watch == nullptr) return nullptr;
-    watch->name = row.Name();
-    watch->typeName = typeName;
-    watch->file = row.fileId;
-    watch->line = row.scopeOrLine;
-    if (row.kind == 'I' || row.kind == 'B' || row.kind == 'S') {
-        const ZELarray array(data, size_t(room));
-        if (!array.IsValid()) {
-            delete watch;
-            return nullptr;
-        }
-        watch->dimensions = array.Dimensions();
-        watch->name.Append("[]");
-    }
-    return watch;
-}
-
 // ---------------------------------------------------------------- scalars
 
-bool ZEL_ivariable::ReadText(ZELstring& out) {
-    out.SetInteger(platform::ReadInt32LE(data_));
+namespace {
+
+bool ReadInteger(const unsigned char* data, int32_t, ZELstring& out) {
+    out.SetInteger(platform::ReadInt32LE(data));
     return true;
 }
 
-bool ZEL_ivariable::WriteText(const ZELstring& text) {
-    platform::WriteInt32LE(data_, LeadingInteger(text));
+bool WriteInteger(unsigned char* data, int32_t, const ZELstring& text) {
+    platform::WriteInt32LE(data, LeadingInteger(text));
     return true;
 }
 
-bool ZEL_bvariable::ReadText(ZELstring& out) {
-    out = platform::ReadInt32LE(data_) != 0 ? "TRUE" : "FALSE";
+bool ReadBoolean(const unsigned char* data, int32_t, ZELstring& out) {
+    out = platform::ReadInt32LE(data) != 0 ? "TRUE" : "FALSE";
     return true;
 }
 
-bool ZEL_bvariable::WriteText(const ZELstring& text) {
+bool WriteBoolean(unsigned char* data, int32_t, const ZELstring& text) {
     const ZELstring word = text.Upper();
     int32_t value;
     if (word.Equals("TRUE") || word.Equals("OK") || word.Equals("ON"))
@@ -157,25 +105,101 @@ bool ZEL_bvariable::WriteText(const ZELstring& text) {
         value = False;
     else
         return false;
-    platform::WriteInt32LE(data_, value);
+    platform::WriteInt32LE(data, value);
     return true;
 }
 
 // The stored length is outside input: a length the bytes cannot hold shows
 // as far as they reach.
-bool ZEL_svariable::ReadText(ZELstring& out) {
-    const int32_t room = std::max<int32_t>(0, std::min<int32_t>(ZELstring::MaxLength, extent_ - WordSize - 1));
-    const int32_t length = std::clamp<int32_t>(platform::ReadInt32LE(data_), 0, room);
-    out.SetBytes(data_ + WordSize, length);
+bool ReadString(const unsigned char* data, int32_t extent, ZELstring& out) {
+    const int32_t room = std::max<int32_t>(0, std::min<int32_t>(ZELstring::MaxLength, extent - WordSize - 1));
+    const int32_t length = std::clamp<int32_t>(platform::ReadInt32LE(data), 0, room);
+    out.SetBytes(data + WordSize, length);
     return true;
 }
 
-bool ZEL_svariable::WriteText(const ZELstring& text) {
-    if (WordSize + text.Length() + 1 > extent_) return false;
-    platform::WriteInt32LE(data_, text.Length());
-    std::memcpy(data_ + WordSize, text.Data(), size_t(text.Length()));
-    data_[WordSize + text.Length()] = '\0';
+bool WriteString(unsigned char* data, int32_t extent, const ZELstring& text) {
+    if (WordSize + text.Length() + 1 > extent) return false;
+    platform::WriteInt32LE(data, text.Length());
+    std::memcpy(data + WordSize, text.Data(), size_t(text.Length()));
+    data[WordSize + text.Length()] = '\0';
     return true;
+}
+
+}  // namespace
+
+// One row per scalar kind: its letter in the variable table, its type names,
+// the bytes it needs at least and at most, and how its text is read and
+// written. An array kind is its element kind's letter in upper case.
+struct ZELscalarvariable::Kind {
+    char letter;
+    const char* typeName;
+    const char* arrayTypeName;
+    int32_t leastExtent;
+    int32_t mostExtent;
+    bool (*read)(const unsigned char* data, int32_t extent, ZELstring& out);
+    bool (*write)(unsigned char* data, int32_t extent, const ZELstring& text);
+};
+
+namespace {
+
+const ZELscalarvariable::Kind kScalarKinds[] = {
+    {'i', "INTEGER", "ARRAY OF INTEGER", WordSize, WordSize, ReadInteger, WriteInteger},
+    {'b', "BOOLEAN", "ARRAY OF BOOLEAN", WordSize, WordSize, ReadBoolean, WriteBoolean},
+    {'s', "STRING", "ARRAY OF STRING", WordSize + 1, int32_t(sizeof(ZELstring)), ReadString, WriteString},
+};
+
+const ZELscalarvariable::Kind* ScalarKind(char letter) {
+    for (const auto& kind : kScalarKinds)
+        if (kind.letter == letter) return &kind;
+    return nullptr;
+}
+
+// A watch of the scalar at `data` with `room` bytes up to the end of the
+// data; null when they cannot hold it.
+ZELvariable* NewScalarWatch(const std::shared_ptr<ZELwatchregistry>& registry, const memblock* image,
+                            const ZELscalarvariable::Kind& kind, unsigned char* data, int32_t room) {
+    if (room < kind.leastExtent) return nullptr;
+    auto* watch = new ZELscalarvariable(registry, image, data, std::min(room, kind.mostExtent), kind);
+    watch->typeName = kind.typeName;
+    return watch;
+}
+
+}  // namespace
+
+ZELscalarvariable::ZELscalarvariable(const std::shared_ptr<ZELwatchregistry>& registry, const memblock* image,
+                                     unsigned char* data, int32_t extent, const Kind& kind)
+    : ZELvariable(registry, image, data, extent), kind_(kind) {}
+
+bool ZELscalarvariable::ReadText(ZELstring& out) { return kind_.read(data_, extent_, out); }
+
+bool ZELscalarvariable::WriteText(const ZELstring& text) { return kind_.write(data_, extent_, text); }
+
+ZELvariable* ZELvariable::Create(const std::shared_ptr<ZELwatchregistry>& registry,
+                                 const memblock* image, const ZELnamerecord& row,
+                                 unsigned char* dataBase, int32_t dataSize) {
+    if (row.offset < 0 || row.offset >= dataSize) return nullptr;
+    unsigned char* data = dataBase + row.offset;
+    const int32_t room = dataSize - row.offset;
+    const bool isArray = row.kind >= 'A' && row.kind <= 'Z';
+    const ZELscalarvariable::Kind* kind = ScalarKind(isArray ? char(row.kind - 'A' + 'a') : row.kind);
+    if (kind == nullptr) return nullptr;
+    ZELvariable* watch = nullptr;
+    if (!isArray) {
+        watch = NewScalarWatch(registry, image, *kind, data, room);
+        if (watch == nullptr) return nullptr;
+    } else {
+        const ZELarray array(data, size_t(room));
+        if (!array.IsValid()) return nullptr;
+        watch = new ZELarrayvariable(registry, image, data, room, kind->letter);
+        watch->typeName = kind->arrayTypeName;
+        watch->dimensions = array.Dimensions();
+    }
+    watch->name = row.Name();
+    if (isArray) watch->name.Append("[]");
+    watch->file = row.fileId;
+    watch->line = row.scopeOrLine;
+    return watch;
 }
 
 // ---------------------------------------------------------------- arrays
@@ -208,22 +232,8 @@ ZELvariable* ZELarrayvariable::GetElement(const int32_t indices[]) {
 
     unsigned char* at = reinterpret_cast<unsigned char*>(element);
     const int32_t room = int32_t(data_ + extent_ - at);
-    ZELvariable* watch;
-    const char* typeName;
-    switch (elementKind_) {
-    case 'i':
-        watch = new ZEL_ivariable(registry_, image_, at, WordSize);
-        typeName = "INTEGER";
-        break;
-    case 'b':
-        watch = new ZEL_bvariable(registry_, image_, at, WordSize);
-        typeName = "BOOLEAN";
-        break;
-    default:
-        watch = new ZEL_svariable(registry_, image_, at, std::min<int32_t>(room, int32_t(sizeof(ZELstring))));
-        typeName = "STRING";
-        break;
-    }
+    ZELvariable* watch = NewScalarWatch(registry_, image_, *ScalarKind(elementKind_), at, room);
+    if (watch == nullptr) return nullptr;
     ZELstring elementName = name;
     elementName.Truncate(name.Length() - 2);
     elementName.Append("[");
@@ -235,7 +245,6 @@ ZELvariable* ZELarrayvariable::GetElement(const int32_t indices[]) {
     }
     elementName.Append("]");
     watch->name = elementName;
-    watch->typeName = typeName;
     watch->file = file;
     watch->line = line;
     watch->dimensions = 0;

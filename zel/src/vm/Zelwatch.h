@@ -84,73 +84,35 @@ private:
     friend class ZELwatchregistry;
 };
 
-class ZEL_ivariable : public ZELvariable {
+// A scalar: an integer, boolean or string, read and written as its kind's
+// row in the table of scalar kinds says.
+class ZELscalarvariable : public ZELvariable {
 public:
-    ZEL_ivariable(const std::shared_ptr<ZELwatchregistry>& registry, const memblock* image, unsigned char* data,
-                  int32_t extent)
-        : ZELvariable(registry, image, data, extent) {}
+    struct Kind;
+    ZELscalarvariable(const std::shared_ptr<ZELwatchregistry>& registry, const memblock* image,
+                      unsigned char* data, int32_t extent, const Kind& kind);
 
 protected:
     bool ReadText(ZELstring& out) override;
     bool WriteText(const ZELstring& text) override;
-};
 
-class ZEL_bvariable : public ZELvariable {
-public:
-    ZEL_bvariable(const std::shared_ptr<ZELwatchregistry>& registry, const memblock* image, unsigned char* data,
-                  int32_t extent)
-        : ZELvariable(registry, image, data, extent) {}
-
-protected:
-    bool ReadText(ZELstring& out) override;
-    bool WriteText(const ZELstring& text) override;
-};
-
-class ZEL_svariable : public ZELvariable {
-public:
-    ZEL_svariable(const std::shared_ptr<ZELwatchregistry>& registry, const memblock* image, unsigned char* data,
-                  int32_t extent)
-        : ZELvariable(registry, image, data, extent) {}
-
-protected:
-    bool ReadText(ZELstring& out) override;
-    bool WriteText(const ZELstring& text) override;
+private:
+    const Kind& kind_;
 };
 
 // Arrays: bounds and element watches; no value of their own.
 class ZELarrayvariable : public ZELvariable {
 public:
+    ZELarrayvariable(const std::shared_ptr<ZELwatchregistry>& registry, const memblock* image,
+                     unsigned char* data, int32_t extent, char elementKind);
+
     ZELvariable* GetElement(const int32_t indices[]) override;
     int32_t GetBounds(int32_t lower[], int32_t upper[]) override;
 
 protected:
-    ZELarrayvariable(const std::shared_ptr<ZELwatchregistry>& registry, const memblock* image,
-                     unsigned char* data, int32_t extent, char elementKind);
-
     bool ReadText(ZELstring&) override { return false; }
     bool WriteText(const ZELstring&) override { return false; }
 
 private:
     char elementKind_;
-};
-
-class ZEL_Ivariable : public ZELarrayvariable {
-public:
-    ZEL_Ivariable(const std::shared_ptr<ZELwatchregistry>& registry, const memblock* image,
-                  unsigned char* data, int32_t extent)
-        : ZELarrayvariable(registry, image, data, extent, 'i') {}
-};
-
-class ZEL_Bvariable : public ZELarrayvariable {
-public:
-    ZEL_Bvariable(const std::shared_ptr<ZELwatchregistry>& registry, const memblock* image,
-                  unsigned char* data, int32_t extent)
-        : ZELarrayvariable(registry, image, data, extent, 'b') {}
-};
-
-class ZEL_Svariable : public ZELarrayvariable {
-public:
-    ZEL_Svariable(const std::shared_ptr<ZELwatchregistry>& registry, const memblock* image,
-                  unsigned char* data, int32_t extent)
-        : ZELarrayvariable(registry, image, data, extent, 's') {}
 };
