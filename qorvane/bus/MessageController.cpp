@@ -31,11 +31,19 @@ void MessageController::Signal(int32_t queueIndex) {
     queues_[static_cast<size_t>(queueIndex)]->SignalReply();
 }
 
+// The pool section alone guards the free list: a message taken while the
+// pool holds one costs one short lock and no wait. Only an empty pool waits
+// (at most kPoolWaitMs, holding no lock) for a message to come back.
 ITmessage* MessageController::GetMessage(int32_t type) {
+    if (ITmessage* message = TakePooled(type)) return message;
     poolEvent_.Wait(kPoolWaitMs);
-    std::lock_guard guard(lock_);
+    if (ITmessage* message = TakePooled(type)) return message;
+    return new ITmessage(type);
+}
+
+ITmessage* MessageController::TakePooled(int32_t type) {
     std::lock_guard pool(poolSection_);
-    if (poolCount_ <= 0) return new ITmessage(type);
+    if (poolCount_ <= 0) return nullptr;
     auto* message = static_cast<ITmessage*>(poolHead_);
     poolHead_ = message->Next;
     message->Next = nullptr;
@@ -47,16 +55,16 @@ ITmessage* MessageController::GetMessage(int32_t type) {
 
 void MessageController::ReleaseMessage(ZELmessage*& message) {
     if (message == nullptr) return;
-    std::lock_guard guard(lock_);
-    std::lock_guard pool(poolSection_);
-    if (dynamic_cast<ITmessage*>(message) != nullptr) {
-        message->Next = poolHead_;
-        poolHead_ = message;
-        ++poolCount_;
-        poolEvent_.Set();
-    } else {
+    if (dynamic_cast<ITmessage*>(message) == nullptr) {
         delete message;
+        message = nullptr;
+        return;
     }
+    std::lock_guard pool(poolSection_);
+    message->Next = poolHead_;
+    poolHead_ = message;
+    // Only the step from empty can release a waiting GetMessage.
+    if (poolCount_++ == 0) poolEvent_.Set();
     message = nullptr;
 }
 

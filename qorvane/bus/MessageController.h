@@ -52,6 +52,9 @@ public:
 
 private:
     bool ValidIndex(int32_t index) const { return index >= 0 && index < QueueCount(); }
+    // The head of the pool made into a cleared message of the type; null
+    // when the pool is empty.
+    ITmessage* TakePooled(int32_t type);
 
     ZELlock lock_;
     std::vector<std::unique_ptr<MessageQueue>> queues_;

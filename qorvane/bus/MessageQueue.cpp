@@ -61,7 +61,12 @@ void MessageQueue::Wake() {
 // reset: a push always sets the event after its message is queued.
 void MessageQueue::ResetWake() { wake_.Reset(); }
 
+// A reader thread posts its data-arrived notice after every piece it
+// stores; while one still waits the push would refuse the new one, so it is
+// refused here without the round trip through the pool. A notice taken just
+// after this look is followed by a drain that finds the piece.
 bool MessageQueue::PostNew(int32_t type, bool allowDuplicate) {
+    if (!allowDuplicate && HasQueued(type)) return false;
     ZELmessage* message = NewMessage(type);
     return Push(message, allowDuplicate);
 }

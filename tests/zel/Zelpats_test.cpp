@@ -290,6 +290,56 @@ TEST(ZELpattern, MatchSpansSeveralScans) {
     }
 }
 
+// A set of alternatives scanned piece by piece ends as the byte-by-byte
+// rule says: every byte goes to each alternative in turn; the first to
+// complete wins at once, a higher one completing is remembered and from then
+// on only the ones below it are fed; what each was fed carries over to the
+// next scan.
+TEST(ZELpattern, ScanOfSeveralAlternativesFollowsTheByteRule) {
+    std::mt19937 random(20261219);
+    const std::string patternAlphabet = "abE??*";
+    const std::string dataAlphabet = "aabEN!";
+    for (int round = 0; round < 1500; ++round) {
+        std::vector<ZELstring> texts;
+        std::vector<ZELpatternengine> reference(1 + random() % 4);
+        const int32_t level = int32_t(random() % 2);
+        for (ZELpatternengine& engine : reference) {
+            std::string text;
+            do {
+                text.assign(1 + random() % 4, 'a');
+                for (char& c : text) c = patternAlphabet[random() % patternAlphabet.size()];
+            } while (!engine.Compile(level, true, ZELstring(text.c_str())));
+            texts.emplace_back(text.c_str());
+        }
+        ZELpattern pattern(level, true, int32_t(texts.size()), texts.data());
+        ASSERT_FALSE(pattern.Error());
+        for (int scan = 0; scan < 4; ++scan) {
+            std::string data;
+            while (data.size() < size_t(random() % 60)) {
+                if (random() % 4 == 0) data.append(random() % 30, 'x');
+                data += dataAlphabet[random() % dataAlphabet.size()];
+            }
+            Found expected{0, 0, 0};
+            size_t active = reference.size();
+            for (size_t p = 0; p < data.size() && active > 0; ++p) {
+                for (size_t k = 0; k < active; ++k) {
+                    int32_t start = 0;
+                    if (!reference[k].Feed(uint8_t(data[p]), start)) continue;
+                    expected = {int32_t(k + 1), start, int32_t(p + 1)};
+                    active = k;
+                    break;
+                }
+            }
+            Found found{0, 0, 0};
+            found.alternative = pattern.Scan(data.data(), int32_t(data.size()), found.start, found.end);
+            ASSERT_EQ(found.alternative, expected.alternative) << "round " << round << " scan " << scan;
+            if (expected.alternative == 0) continue;
+            ASSERT_EQ(found.start, expected.start) << "round " << round << " scan " << scan;
+            ASSERT_EQ(found.end, expected.end) << "round " << round << " scan " << scan;
+        }
+    }
+}
+
 TEST(ZELpattern, FeedReportsLowestCompletingAlternative) {
     ZELstring texts[] = {ZELstring("xb"), ZELstring("b"), ZELstring("ab")};
     ZELpattern pattern(0, true, 3, texts);

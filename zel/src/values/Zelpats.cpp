@@ -394,19 +394,25 @@ int32_t ZELpattern::Feed(const uint8_t* bytes, int32_t n, int32_t& used, int32_t
     return 0;
 }
 
+// The alternatives do not touch each other's state, so each is run over the
+// bytes on its own, in blocks that pass over what cannot begin a match. An
+// alternative stops on its completion, and every higher one is then fed
+// only the bytes before it: alternative k runs up to the earliest completion
+// of the alternatives below it, exactly as far as a byte-by-byte feed of all
+// of them would take it.
 int32_t ZELpattern::Scan(const void* bytes, int32_t length, int32_t& start, int32_t& end) {
     const uint8_t* data = static_cast<const uint8_t*>(bytes);
-    size_t active = engines_.size();
+    int32_t limit = length < 0 ? 0 : length;
     int32_t result = 0;
-    for (int32_t p = 0; p < length && active > 0; ++p) {
-        for (size_t k = 0; k < active; ++k) {
-            int32_t engineStart;
-            if (!engines_[k].Feed(data[p], engineStart)) continue;
+    for (size_t k = 0; k < engines_.size() && limit > 0; ++k) {
+        int32_t engineStart = 0;
+        const int32_t completed = engines_[k].FeedBlock(data, limit, engineStart);
+        if (completed == 0) continue;
+        limit = completed - 1;
+        if (result == 0) {
             result = int32_t(k) + 1;
             start = engineStart;
-            end = p + 1;
-            active = k;  // alternative 1 completing leaves none active
-            break;
+            end = completed;
         }
     }
     return result;

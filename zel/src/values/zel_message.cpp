@@ -110,6 +110,11 @@ int32_t ZELmessagequeue::Count() {
     return count_;
 }
 
+bool ZELmessagequeue::HasQueued(int32_t type) {
+    std::lock_guard guard(QueueLock);
+    return HoldsType(type);
+}
+
 bool ZELmessagequeue::Push(ZELmessage*& message, bool allowDuplicate) {
     if (message == nullptr) return false;
     {

@@ -67,6 +67,8 @@ public:
     virtual void Clear();
     virtual bool IsEmpty();
     virtual int32_t Count();
+    // True while a message of the type is queued.
+    bool HasQueued(int32_t type);
     // Appends the message and takes it from the caller (pointer set to null),
     // then calls Wake. False for a null pointer or a message already queued
     // here (both left as they are), and for a second message of a queued type

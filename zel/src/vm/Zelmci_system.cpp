@@ -22,6 +22,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <vector>
 
@@ -358,7 +359,9 @@ void ZELrteng::mci_GETDATETIME() {
     PushString(now.GetText());
 }
 
-void ZELrteng::mci_GETEPOCH() { Push(Saturated(ZELdatetime(false).MakeTime())); }
+// The clock's own count of seconds: no trip through local time, which costs
+// a look at the time-zone file and is ambiguous in the hour a clock goes back.
+void ZELrteng::mci_GETEPOCH() { Push(Saturated(std::time(nullptr))); }
 
 // A text that does not parse has no POSIX time: -1, as the C library answers
 // for a time it cannot represent.
