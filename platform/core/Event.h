@@ -2,6 +2,7 @@
 // thread, waited for by others, with a time limit on every ordinary wait.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
@@ -37,7 +38,10 @@ private:
     void Consume();
 
     const EventReset reset_;
-    bool set_;
+    // Written under mutex_; read without it where the answer needs no
+    // waiter: setting a set event, resetting a clear one, and a manual-reset
+    // event found set by a wait change nothing, so they skip the lock.
+    std::atomic<bool> set_;
     std::mutex mutex_;
     std::condition_variable changed_;
 };

@@ -52,6 +52,9 @@ bool MessageQueue::Wait(int32_t milliseconds) { return wake_.Wait(milliseconds);
 // must not wait for a thread that pushes onto this queue.
 void MessageQueue::Wake() {
     wake_.Set();
+    // Without a notifier (every queue but the window's) the queue lock is
+    // not taken again.
+    if (!hasNotifier_.load()) return;
     std::lock_guard guard(QueueLock);
     if (notifier_) notifier_();
 }
@@ -74,6 +77,7 @@ bool MessageQueue::PostNew(int32_t type, bool allowDuplicate) {
 void MessageQueue::SetNotifier(Notifier notifier) {
     std::lock_guard guard(QueueLock);
     notifier_ = std::move(notifier);
+    hasNotifier_ = static_cast<bool>(notifier_);
 }
 
 void MessageQueue::SignalReply() {

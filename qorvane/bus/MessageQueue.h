@@ -74,4 +74,5 @@ private:
     std::atomic<bool> replied_{false};
     std::atomic<bool> terminate_{false};
     Notifier notifier_;  // guarded by the queue lock
+    std::atomic<bool> hasNotifier_{false};
 };

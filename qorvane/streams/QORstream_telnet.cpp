@@ -3,6 +3,7 @@
 #include "Zelcomon_string.h"
 #include "zel_message.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string_view>
 
@@ -145,9 +146,20 @@ void QORstream_telnet::SendBytes(const unsigned char* bytes, size_t n) {
 
 // ---------------------------------------------------------------- decoding
 
+// A run of plain data up to the next IAC is copied as a whole, cut where the
+// pending piece fills: the pieces are the same as byte by byte.
 void QORstream_telnet::Decode(const unsigned char* bytes, int32_t n) {
-    for (int32_t i = 0; i < n; ++i) {
-        DecodeByte(bytes[i]);
+    for (int32_t i = 0; i < n;) {
+        if (state_ == DecoderState::Data && bytes[i] != IAC) {
+            const int32_t room = std::min(n - i, kPendingSize - pendingCount_);
+            const void* iac = std::memchr(bytes + i, IAC, size_t(room));
+            const int32_t run = iac != nullptr ? int32_t(static_cast<const unsigned char*>(iac) - (bytes + i)) : room;
+            std::memcpy(pending_ + pendingCount_, bytes + i, size_t(run));
+            pendingCount_ += run;
+            i += run;
+        } else {
+            DecodeByte(bytes[i++]);
+        }
         if (pendingCount_ > kPendingSize - 1) MovePending();
     }
     if (pendingCount_ > 0) MovePending();

@@ -226,11 +226,20 @@ private:
 
     // Takes the message over (null afterwards) when it is forwarded.
     void Handle(ITmessage*& message) {
-        const Seen seen = Record(*message);
+        Seen seen = Record(*message);
+        // Terminal output is only kept: moved in, not copied.
+        if (seen.type == msg::Main::TerminalOutput) {
+            {
+                std::lock_guard guard(mutex_);
+                terminal_ += seen.cells[0];
+                seen_.push_back(std::move(seen));
+            }
+            changed_.notify_all();
+            return;
+        }
         {
             std::lock_guard guard(mutex_);
             seen_.push_back(seen);
-            if (seen.type == msg::Main::TerminalOutput) terminal_ += seen.cells[0];
         }
         changed_.notify_all();
 
