@@ -7,9 +7,8 @@
 #pragma once
 
 #include "Process.h"
-#include "SharedBlock.h"
+#include "SharedTableBlock.h"
 #include "TempFolder.h"
-#include "hosts/sharedmem.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -72,11 +71,7 @@ public:
     explicit ProgramRig(const std::string& display) : display_(display) {
         std::filesystem::create_directories(home / "run");
         ::chmod((home / "run").c_str(), 0700);
-        // The shared table's block, made as its keeper makes it, so the
-        // program neither waits for a keeper nor asks about one. The name
-        // stays: other test programs beside this one may be opening it.
-        std::string error;
-        sharedBlock_ = platform::SharedBlock::Create(sharedmem::kBlockName, error);
+        sharedBlock_ = MakeSharedTableBlock();
     }
     ~ProgramRig() {
         for (pid_t pid : pids_) {

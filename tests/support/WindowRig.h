@@ -11,14 +11,13 @@
 #pragma once
 
 #include "AppFolders.h"
-#include "SharedBlock.h"
 #include "Terminal/TKelm.h"
 #include "Terminal/VT100Decoder.h"
 #include "app/TForm1.h"
-#include "hosts/sharedmem.h"
 #include "session/CommandLine.h"
 #include "session/Settings.h"
 
+#include "SharedTableBlock.h"
 #include "TempFolder.h"
 
 #include <QCoreApplication>
@@ -45,7 +44,7 @@ public:
         if (!iniText.empty()) {
             home_.WriteFile(std::filesystem::relative(session::QorvaneIniPath(), home_.Path()).string(), iniText);
         }
-        OpenSharedTable();
+        sharedBlock_ = MakeSharedTableBlock();
 
         session::CommandLine commandLine;
         commandLine.arguments.push_back(programFolder + "/qorvane");
@@ -114,15 +113,6 @@ public:
     }
 
 private:
-    // The keeper's block, made when no keeper has made it yet, so the
-    // communications host finds its shared table at once. The name is left
-    // in place: other test programs running beside this one may be opening
-    // it.
-    void OpenSharedTable() {
-        std::string error;
-        sharedBlock_ = platform::SharedBlock::Create(sharedmem::kBlockName, error);
-    }
-
     TempFolder home_;
     std::unique_ptr<platform::SharedBlock> sharedBlock_;
     std::unique_ptr<TForm1> form_;

@@ -7,6 +7,8 @@
 #include "test_engine.h"
 #include "zel_codes.h"
 
+#include "WrittenText.h"
+
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -37,17 +39,8 @@ protected:
         host.SetConsole(out_, err_, in_);
     }
 
-    static std::string Take(std::FILE* file) {
-        std::fflush(file);
-        std::string text;
-        std::rewind(file);
-        for (int c; (c = std::fgetc(file)) != EOF;) text += char(c);
-        std::rewind(file);
-        ::ftruncate(::fileno(file), 0);
-        return text;
-    }
-    std::string Out() { return Take(out_); }
-    std::string Err() { return Take(err_); }
+    std::string Out() { return TakeWrittenText(out_); }
+    std::string Err() { return TakeWrittenText(err_); }
 
     bool Draw(const char* mode, int32_t a = 0, int32_t b = 0, int32_t c = 0, int32_t d = 0) {
         host.Registers[0] = mode;

@@ -3,6 +3,8 @@
 
 #include "test_engine.h"
 
+#include "WrittenText.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -20,17 +22,8 @@ protected:
         std::fclose(err_);
     }
 
-    static std::string Take(std::FILE* file) {
-        std::fflush(file);
-        std::string text;
-        std::rewind(file);
-        for (int c; (c = std::fgetc(file)) != EOF;) text += char(c);
-        std::rewind(file);
-        ::ftruncate(::fileno(file), 0);
-        return text;
-    }
-    std::string Out() { return Take(out_); }
-    std::string Err() { return Take(err_); }
+    std::string Out() { return TakeWrittenText(out_); }
+    std::string Err() { return TakeWrittenText(err_); }
 
     ZEL host{10, TestEngine::Kind};
     std::FILE* out_ = std::tmpfile();
