@@ -26,14 +26,15 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 # Seconds of the fastest of $runs runs of the command; its output goes to
-# $work/out (the last run's).
+# $work/out (the last run's). The clock is the shell's own, read without
+# starting a process, so that only the command's run is measured.
 fastest() {
     local best="" t
     for _ in $(seq "$runs"); do
         local start end
-        start=$(date +%s.%N)
+        start=$EPOCHREALTIME
         "$@" >"$work/out"
-        end=$(date +%s.%N)
+        end=$EPOCHREALTIME
         t=$(awk -v a="$start" -v b="$end" 'BEGIN { print b - a }')
         if [ -z "$best" ] || awk -v t="$t" -v b="$best" 'BEGIN { exit !(t < b) }'; then best=$t; fi
     done

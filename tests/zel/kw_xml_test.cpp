@@ -18,8 +18,7 @@ std::vector<std::string> Elements(const std::string& text) {
 
 // Loads each document with its prefix in one run; the results are kept as
 // loaded1, loaded2, ...
-kw::Outcome Load(const std::vector<std::pair<std::string, std::string>>& documents) {
-    ZelTestHost host;
+kw::Outcome Load(const std::vector<std::pair<std::string, std::string>>& documents, ZelTestHost& host) {
     kw::Script script;
     int n = 0;
     for (const auto& [prefix, text] : documents) {
@@ -28,6 +27,11 @@ kw::Outcome Load(const std::vector<std::pair<std::string, std::string>>& documen
         script.Call(OP_LOADXML, {S(prefix), Ref(array)}, false, Result::Integer, "loaded" + std::to_string(n));
     }
     return script.Run(host);
+}
+
+kw::Outcome Load(const std::vector<std::pair<std::string, std::string>>& documents) {
+    ZelTestHost host;
+    return Load(documents, host);
 }
 
 // The session variables under a prefix.
@@ -48,7 +52,8 @@ TEST(ZELrtengLoadXml, ElementsAttributesCdataAndEntitiesBecomeVariables) {
   <script><![CDATA[if a < b then]]></script>
   <deep><er><est note="n">z</est></er></deep>
 </cfg>)";
-    const kw::Outcome outcome = Load({{"X.", document}, {"X.", document}, {"Y.", "<cfg>broken</cfgx>"}});
+    ZelTestHost host;
+    const kw::Outcome outcome = Load({{"X.", document}, {"X.", document}, {"Y.", "<cfg>broken</cfgx>"}}, host);
     EXPECT_TRUE(outcome.Balanced());
     EXPECT_EQ(outcome["loaded1"], "-1");
     EXPECT_EQ(outcome["loaded2"], "-1") << "a second load takes the next numbers";
@@ -76,6 +81,8 @@ TEST(ZELrtengLoadXml, ElementsAttributesCdataAndEntitiesBecomeVariables) {
     };
     EXPECT_EQ(Under(outcome, "X."), expected) << "white space between elements makes no variable";
     EXPECT_TRUE(Under(outcome, "Y.").empty()) << "a document that is not well formed stores nothing";
+    ASSERT_EQ(host.debugLines.size(), 1u) << "only the broken document is reported, to the host";
+    EXPECT_NE(host.debugLines[0].find("Error loading XML text: "), std::string::npos) << host.debugLines[0];
 }
 
 // The parser reads nothing but the text: an external entity or DTD gives

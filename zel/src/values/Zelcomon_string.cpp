@@ -27,7 +27,9 @@ int32_t ClampLength(int64_t n) {
 
 // The first start at or after `from` of the needle (m >= 1 bytes) in hay,
 // or -1. Only starts whose first and last bytes match the needle's are
-// compared whole; with SSE2, sixteen starts are sifted at once.
+// compared whole; with SSE2, sixteen starts are sifted at once, and the last
+// sixteen possible starts are sifted together even where that repeats some,
+// so only a text of fewer than sixteen starts is walked byte by byte.
 int32_t NextStart(const char* hay, int32_t hayLength, const char* needle, int32_t m, int32_t from) {
     const int32_t lastStart = hayLength - m;
     const size_t middle = size_t(m > 2 ? m - 2 : 0);
@@ -35,16 +37,24 @@ int32_t NextStart(const char* hay, int32_t hayLength, const char* needle, int32_
 #ifdef __SSE2__
     const __m128i first = _mm_set1_epi8(needle[0]);
     const __m128i last = _mm_set1_epi8(needle[m - 1]);
-    for (; p + 15 <= lastStart; p += 16) {
-        const __m128i starts = _mm_loadu_si128(reinterpret_cast<const __m128i*>(hay + p));
-        const __m128i ends = _mm_loadu_si128(reinterpret_cast<const __m128i*>(hay + p + m - 1));
-        unsigned candidates = unsigned(
-            _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(starts, first), _mm_cmpeq_epi8(ends, last))));
-        while (candidates != 0) {
-            const int32_t at = p + __builtin_ctz(candidates);
+    // Bit i set: the start q + i has the needle's first and last bytes.
+    auto sift = [&](int32_t q) {
+        const __m128i starts = _mm_loadu_si128(reinterpret_cast<const __m128i*>(hay + q));
+        const __m128i ends = _mm_loadu_si128(reinterpret_cast<const __m128i*>(hay + q + m - 1));
+        return unsigned(_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(starts, first), _mm_cmpeq_epi8(ends, last))));
+    };
+    auto firstWhole = [&](int32_t q, unsigned candidates) {
+        for (; candidates != 0; candidates &= candidates - 1) {
+            const int32_t at = q + __builtin_ctz(candidates);
             if (std::memcmp(hay + at + 1, needle + 1, middle) == 0) return at;
-            candidates &= candidates - 1;
         }
+        return int32_t(-1);
+    };
+    for (; p + 15 <= lastStart; p += 16)
+        if (const int32_t at = firstWhole(p, sift(p)); at >= 0) return at;
+    if (p <= lastStart && lastStart >= 15) {
+        const int32_t q = lastStart - 15;
+        return firstWhole(q, sift(q) & (0xFFFFu << (p - q)));
     }
 #endif
     for (; p <= lastStart; ++p) {

@@ -164,6 +164,8 @@ void ZELrteng::mci_LOADXML() {
     const ZELarray array = ArrayAt(Pop());
     std::string text(size_t(array.TextLength()), '\0');
     text.resize(size_t(array.GetText(text.data(), int32_t(text.size()))));
-    ZELXML document(text);
-    Push(Truth(document.Parsed() && document.Flatten(prefix, sessionVariables)));
+    std::string error;
+    const bool loaded = ZELXML::Load(text, prefix, sessionVariables, error);
+    if (!loaded) Debug0("Error loading XML text: %s", error.c_str());
+    Push(Truth(loaded));
 }

@@ -94,14 +94,16 @@ void ZELrteng::mci_ORD() {
 // Saturates beyond the 32-bit range rather than wrapping.
 void ZELrteng::mci_DECIMAL() { Push(PopString().HexToInteger()); }
 
+// Scripts search screen text in loops: both strings are read where they lie
+// on the stack rather than copied off it.
 void ZELrteng::mci_STRPOS() {
     const int32_t count = Pop();
-    const ZELstring needle = PopString();
-    const ZELstring text = PopString();
-    int32_t occurrence = 1;
-    if (count > 2) occurrence = Pop();
+    const ZELstring& needle = *valueStack->peekptr(0);
+    const ZELstring& text = *valueStack->peekptr(1);
+    const int32_t occurrence = count > 2 ? PeekInteger(2) : 1;
     // 0, LAST (-1) and anything below 1 ask for the last occurrence.
     const int32_t at = text.Find(needle, occurrence < 1 ? -1 : occurrence, patternCaseFlag != 0);
+    valueStack->discard(count > 2 ? 3 : 2);
     Push(at + 1);
 }
 
