@@ -4,16 +4,16 @@
 #include "Zelxml_module.h"
 
 #include <algorithm>
-#include <memory>
 
 namespace {
 
 constexpr size_t MaxKey = ZELstring::MaxLength;
 
-// The reader module's function, bound on first use and kept for the life of
-// the process; null when the module cannot be loaded.
+// The reader module's function, bound on first use; null when the module
+// cannot be loaded. The module is never unloaded: the parser keeps its
+// platform set up for the life of the process.
 zelxml_read_fn Reader() {
-    static const std::unique_ptr<platform::DynamicLibrary> module = platform::DynamicLibrary::Open(ZelxmlModuleName);
+    static const platform::DynamicLibrary* const module = platform::DynamicLibrary::Open(ZelxmlModuleName).release();
     static const zelxml_read_fn read = module ? module->Lookup<zelxml_read_fn>(ZelxmlReadSymbol) : nullptr;
     return read;
 }
