@@ -7,12 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <atomic>
-#include <chrono>
 #include <memory>
 #include <thread>
 
@@ -93,6 +93,7 @@ public:
 };
 
 TEST(ZELrtengStreams, PutGetWaitScanAndClose) {
+    constexpr char Ready = '!';
     SocketHost host;
     kw::Script script;
     const int32_t handle = script.IntVar("handle");
@@ -121,6 +122,7 @@ TEST(ZELrtengStreams, PutGetWaitScanAndClose) {
     script.Call(OP_STRMLBGET, {h, I(50)}, false, Result::String, "line50");
     script.Call(OP_STRMLBSCAN, {h, S("OK"), kw::Ref(column)}, true, Result::Integer, "scanned");
     script.Call(OP_STRMWAITFORANY, {h, I(50), S("NEVER")}, true, Result::Integer, "timedOut");
+    script.Call(OP_STRMPBYTE, {h, I(Ready)}, true);
     script.Call(OP_STRMWAITFORANY, {h, I(5000), S("LATE")}, true, Result::Integer, "late");
     script.Call(OP_STRMSSTATUS, {h, I(1)}, false);
     script.Call(OP_STRMGSTATUS, {h}, false, Result::Integer, "status");
@@ -134,12 +136,21 @@ TEST(ZELrtengStreams, PutGetWaitScanAndClose) {
     script.Call(OP_STRMGSTATUS, {h}, false, Result::Integer, "gone");
 
     // The script creates the stream, so the peer exists only once it runs:
-    // the test's bytes go out as soon as it does.
-    std::thread peer([&host] {
-        while (host.firstPeer < 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        const auto send = [&host](const std::string& text) { ::send(host.firstPeer, text.data(), text.size(), 0); };
+    // the test's bytes go out as soon as it does. The last text goes out
+    // once the script has said it is past the timed-out wait and the next
+    // wait has blocked.
+    std::string received;
+    std::thread peer([&host, &received] {
+        while (host.firstPeer < 0) std::this_thread::yield();
+        const int end = host.firstPeer;
+        const auto send = [end](const std::string& text) { ::send(end, text.data(), text.size(), 0); };
         send("abc\ndOK rest\n");
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        pollfd readable{end, POLLIN, 0};
+        char byte = 0;
+        while (byte != Ready && ::poll(&readable, 1, 10000) == 1 && ::recv(end, &byte, 1, 0) == 1)
+            received += byte;
+        if (byte != Ready) return;
+        while (!host.GetEngine()->waiting) std::this_thread::yield();
         send("too LATE");
     });
     const kw::Outcome outcome = script.Run(host);
@@ -147,7 +158,7 @@ TEST(ZELrtengStreams, PutGetWaitScanAndClose) {
     EXPECT_TRUE(outcome.Balanced());
     EXPECT_EQ(outcome["handle"], "1");
     EXPECT_EQ(outcome["arrived"], "13");
-    EXPECT_EQ(host.Received(), "hello\nABxyz");
+    EXPECT_EQ(received + host.Received(), "hello\nABxyz!");
     EXPECT_EQ(outcome["line"], "abc\n");
     EXPECT_EQ(outcome["lineCount"], "4");
     EXPECT_EQ(outcome["byteResult"], "1");

@@ -10,10 +10,11 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <fstream>
+#include <mutex>
 #include <random>
 #include <thread>
 
@@ -60,39 +61,52 @@ void BuildWorkout(ZelAssembler& a) {
 }
 
 // Pauses a run that goes on for longer than its budget: a damaged image may
-// well loop for ever, which is a program like any other.
+// well loop for ever, which is a program like any other. The host is paused
+// under the lock that disarming takes, so it is never touched once disarmed.
 class Watchdog {
 public:
     Watchdog() : thread_([this] { Watch(); }) {}
     ~Watchdog() {
-        done_ = true;
+        {
+            std::lock_guard guard(lock_);
+            done_ = true;
+        }
+        changed_.notify_one();
         thread_.join();
     }
     void Arm(ZEL* host, int32_t budgetMs) {
-        host_ = host;
-        deadline_ = Now() + budgetMs;
+        {
+            std::lock_guard guard(lock_);
+            host_ = host;
+            deadline_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(budgetMs);
+        }
+        changed_.notify_one();
     }
     void Disarm() {
-        deadline_ = INT64_MAX;
+        std::lock_guard guard(lock_);
         host_ = nullptr;
     }
 
 private:
-    static int64_t Now() {
-        using namespace std::chrono;
-        return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-    }
     void Watch() {
+        std::unique_lock lock(lock_);
         while (!done_) {
-            ZEL* host = host_;
-            if (host != nullptr && Now() > deadline_) host->Pause();
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            if (host_ == nullptr) {
+                changed_.wait(lock);
+            } else if (std::chrono::steady_clock::now() >= deadline_) {
+                host_->Pause();
+                host_ = nullptr;
+            } else {
+                changed_.wait_until(lock, deadline_);
+            }
         }
     }
 
-    std::atomic<ZEL*> host_{nullptr};
-    std::atomic<int64_t> deadline_{INT64_MAX};
-    std::atomic<bool> done_{false};
+    std::mutex lock_;
+    std::condition_variable changed_;
+    ZEL* host_ = nullptr;
+    std::chrono::steady_clock::time_point deadline_;
+    bool done_ = false;
     std::thread thread_;
 };
 

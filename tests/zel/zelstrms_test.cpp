@@ -186,9 +186,11 @@ TEST_F(StreamTest, WaitforReturnsTheAlternativeAndLeavesTheRestUnread) {
 TEST_F(StreamTest, WaitforFindsAMatchSplitAcrossArrivals) {
     lbstream& stream = OpenPair();
     const ZELstring prompt[] = {"<login>"};
+    // The first part is there before the wait starts, which takes all that
+    // has arrived before it blocks: the rest comes only once it has.
+    host.Send("welcome <log");
     std::thread writer([&] {
-        host.Send("welcome <log");
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        while (!host.GetEngine()->waiting) std::this_thread::yield();
         host.Send("in> more");
     });
     EXPECT_EQ(stream.waitfor(true, 5000, 1, prompt), 1);
