@@ -66,13 +66,18 @@ std::unique_ptr<SharedBlock> SharedBlock::Open(const std::string& base, std::str
     return block;
 }
 
-std::unique_ptr<SharedBlock> SharedBlock::Create(const std::string& base, std::string& error) {
+std::unique_ptr<SharedBlock> SharedBlock::Create(const std::string& base, std::string& error,
+                                                 CreateFailure* failure) {
+    CreateFailure ignored;
+    CreateFailure& why = failure != nullptr ? *failure : ignored;
     const std::string name = NameFor(base);
     const int fd = ::shm_open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0) {
+        why = errno == EEXIST ? CreateFailure::Exists : CreateFailure::Name;
         error = SystemText("create");
         return nullptr;
     }
+    why = CreateFailure::Block;
     unsigned char* view = nullptr;
     if (::fchmod(fd, 0600) != 0 || ::ftruncate(fd, kSize) != 0) {
         error = SystemText("size");

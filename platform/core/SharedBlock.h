@@ -26,9 +26,16 @@ public:
     // Opens the block the keeper made; null with the reason in error when
     // there is none, or it is not fit to use (see above).
     static std::unique_ptr<SharedBlock> Open(const std::string& base, std::string& error);
+    // Why Create failed: the name was taken already, the name could not be
+    // made, or the block behind a new name could not be sized, mapped or
+    // given its lock (the name is then removed again).
+    enum class CreateFailure { Exists, Name, Block };
+
     // The keeper's side: makes the block (zeroed, mode 0600, failing when it
-    // exists) and its lock. Null with the reason in error.
-    static std::unique_ptr<SharedBlock> Create(const std::string& base, std::string& error);
+    // exists) and its lock. Null with the reason in error, and its kind in
+    // `failure` when one is given.
+    static std::unique_ptr<SharedBlock> Create(const std::string& base, std::string& error,
+                                               CreateFailure* failure = nullptr);
     // Removes the name; blocks already open stay usable.
     static void Unlink(const std::string& base);
 

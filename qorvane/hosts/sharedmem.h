@@ -9,6 +9,7 @@
 // item with a length outside 0..255 is neither free nor found.
 #pragma once
 
+#include "SharedTableName.h"
 #include "Zelcomon_string.h"
 
 #include <array>
@@ -27,8 +28,8 @@ public:
     static constexpr int32_t kItemSize = 780;
     static constexpr int32_t kFieldSize = 260;
     static constexpr int32_t kLockTimeoutMs = 5000;
-    // The name of the keeper's block (per user, see SharedBlock).
-    static constexpr const char* kBlockName = "qorvanesharedmemoryfile";
+    // The name of the keeper's block.
+    static constexpr const char* kBlockName = kSharedTableName;
 
     // How the table reports while it opens: a debug line, and a box once
     // all tries have failed.
