@@ -8,6 +8,7 @@
 #pragma once
 
 #include <functional>
+#include <initializer_list>
 #include <string>
 
 #include "Kalabels.h"
@@ -86,6 +87,7 @@ public:
     void checkkeywordtable();
 
     // --- syntax layer ----------------------------------------------------
+    // The lines read, continuation lines included.
     int checkfile();
     void ParseCommand();
     bool expecttoken(int id, const std::string& text);
@@ -104,9 +106,9 @@ public:
     labeltree& labels() { return labels_; }
     labellist& references() { return references_; }
 
+private:
     using commandparser = void (checker::*)(const token&);
 
-private:
     // Commands with their own syntax by token id from 200: the parser and
     // the end text it expects afterwards (none for those that stop early).
     struct syntaxcommandentry {

@@ -54,12 +54,11 @@ void checker::syntaxcheck(const std::string& fileName) {
 }
 
 int checker::checkfile() {
-    int lines = 0;
+    const int first = currentline;
     std::string line;
     for (;;) {
         const int length = readline(line, convertcaret);
         if (length == -1) break;
-        ++lines;
         if (length == -255) {
             ++currentline;
             reporterror("Line too long");
@@ -87,7 +86,7 @@ int checker::checkfile() {
                 break;
         }
     }
-    return lines;
+    return currentline - first;
 }
 
 void checker::continueline() {

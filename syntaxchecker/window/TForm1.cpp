@@ -296,7 +296,7 @@ void TForm1::RunCheck() {
 
     const std::string fileName = platform::ToLatin1(Edit1->text());
     if (!LoadEditor(fileName)) {
-        SetStatus("No file selected");
+        statusBar()->clearMessage();
         return;
     }
     Memo2->appendPlainText("Checking " + Edit1->text());
