@@ -197,6 +197,12 @@ public:
     // scroll box. The drawing window sits in a scroll box of its own.
     QWidget* pnlTerm;
     QWidget* pnlTermActive;
+    // The editor's and the tab pane's panes and their focus markers.
+    QWidget* pnlCFV;
+    QWidget* pnlCFVActive;
+    QWidget* pnlTabPane;
+    QWidget* pnlTabPaneActive;
+    void MarkActivePane(QWidget* active);
     TDrawWindow* DrawWindow1;
     QScrollArea* DrawWindowScrollBox;
     // Host output for a waiting automation client, exactly the bytes the
@@ -240,6 +246,24 @@ public:
     // The user-script host (null without the worker threads).
     qorscriptzel* ScriptHost() const;
 
+    // Compile results in the messages pane (TForm1_CompileResults.cpp).
+    void BindCompileResults();
+    void ShowCompilerError(ZELmessage& message);
+    void ShowCompilerWarning(ZELmessage& message);
+    void ShowCompileSummary(ZELmessage& message);
+    void ScriptFileLoaded(ZELmessage& message);
+    void DebugMessagesMessageDblClkd(int32_t file, int32_t line);
+
+    // The script editor's events (TForm1_EditorEvents.cpp).
+    void BindEditorEvents();
+    void TabbedCMDFileView1AttrChange(int32_t fileIndex, int line, int attr, bool value, bool& confirm);
+    void TabbedCMDFileView1Enter();
+    void TabbedCMDFileView1KeywordHint(const std::string& key, int32_t& count, std::vector<std::string>& texts);
+    void TabbedCMDFileView1KeywordList(const std::string& key, int32_t& count, std::vector<std::string>& texts);
+    void LoadScriptView(ZELmessage& message);
+    void ScriptFileUnloaded(ZELmessage& message);
+    void ShowFileMessage(const std::string& text);
+
     QAction *CheckSyntax1, *Reload, *Run1, *Step1, *Pause1, *UpdateWatches1, *ClearWatches1, *TraceLines1;
     QAction *BCheckSyntax1, *BReload1, *BRun1, *BStep1, *BPause1;
     QToolBar* RunToolBar;
@@ -264,10 +288,7 @@ private:
     void ResumeExecuting();
     void TraceLine(ZELmessage& message);
     void ShowRuntimeError(ZELmessage& message);
-    void ScriptFileLoaded(ZELmessage& message);
-    void ScriptFileCompiling(ZELmessage& message);
     void RunFinished(bool imageKept);
-    void EditorAttrChange(int32_t fileIndex, int line, int attr, bool value, bool& confirm);
     void RefreshWatches();
     void ClearWatches();
     void ReleaseScriptThread();

@@ -137,24 +137,21 @@ void TForm1::HandleMainMessage(ZELmessage*& message) {
     case Main::PortSettingsRead: AnswerPortSettingsRead(m, *dlgComSettingsForm); return;
     case Main::PortSettingsApply: AnswerPortSettingsApply(m, *dlgComSettingsForm); return;
     case Main::PortSettingsShow: ShowPortSettingsReport(m, *dlgComSettingsForm); return;
-    // Notices of the script host that its thread waits for: the lines go to
-    // the messages pane and the thread goes on.
-    case Main::CompileError:
-        ShowUserMessage("Compile error line " + std::to_string(GetInt(m, 1)) + " : " + GetText(m, 2));
-        bus_->Signal(UserQueue);
-        return;
+    // Compile results and the editor's tabs (TForm1_CompileResults.cpp,
+    // TForm1_EditorEvents.cpp).
+    case Main::CompileError: ShowCompilerError(m); return;
+    case Main::CompileWarning: ShowCompilerWarning(m); return;
+    case Main::CompileFinished: ShowCompileSummary(m); return;
+    case Main::FileLoaded: ScriptFileLoaded(m); return;
+    case Main::CompileStarted: LoadScriptView(m); return;
+    case Main::FileUnloaded: ScriptFileUnloaded(m); return;
     // Run control (TForm1_RunControl.cpp).
     case Main::RuntimeError: ShowRuntimeError(m); return;
     case Main::TraceLine: TraceLine(m); return;
-    case Main::FileLoaded: ScriptFileLoaded(m); return;
     case Main::ScriptLoaded: ScriptLoaded(m); return;
     case Main::RunAboutToStart: ResumeExecuting(); return;
     case Main::StopUserScript: PauseScript(); return;
     case Main::KwTrace: SetTrace(true, GetText(m, 0)); return;
-    case Main::CompileStarted: ScriptFileCompiling(m); return;
-    // A notice the script thread does not wait for: answering it would
-    // release whatever wait of that thread came next.
-    case Main::FileUnloaded: return;
     case Main::ScriptDebugLine: ShowUserMessage(GetText(m, 0)); return;
     default: break;
     }

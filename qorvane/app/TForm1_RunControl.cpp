@@ -2,7 +2,7 @@
 // run, step, pause and reload the user script, which runs on the script
 // thread. The window keeps a small run state, enables the commands from it,
 // and answers the script thread's blocking callbacks (script loaded, run
-// about to start, trace line, run-time error, file loaded). Stepping works by
+// about to start, trace line, run-time error). Stepping works by
 // holding a trace line: the window leaves it unanswered until the operator
 // runs, steps or pauses.
 #include "app/TForm1.h"
@@ -87,10 +87,6 @@ void TForm1::BuildRunControlMenus() {
     // The item has already toggled its check when this runs.
     connect(TraceLines1, &QAction::triggered, this, [this] { SetTrace(false); });
 
-    auto* editor = Editor();
-    editor->OnAttrChange = [this](TTabbedCMDFileView*, int32_t index, int line, int attr, bool value, bool& confirm) {
-        EditorAttrChange(index, line, attr, value, confirm);
-    };
     EnableRunCommands(false, false, false, false);
 }
 
@@ -370,26 +366,6 @@ void TForm1::ShowRuntimeError(ZELmessage& message) {
     if (ask) activateWindow();
 }
 
-// MAIN 217: a0 file index, a1 name, a2 the script's first file; the thread
-// waits. The file is shown in the editor so that its lines can be marked.
-void TForm1::ScriptFileLoaded(ZELmessage& message) {
-    const int32_t file = msg::GetInt(message, 0);
-    const bool first = msg::GetByte(message, 2) != 0;
-    Editor()->LoadFile(file, msg::GetText(message, 1), false);
-    if (first) mainFileIndex = file;
-    Editor()->SetCurrentRow(file, first ? 1 : 0, false);
-    ReleaseScriptThread();
-}
-
-// MAIN 265, posted as the compiler starts on a file: the file opens in the
-// editor under its index. Nothing waits for it.
-void TForm1::ScriptFileCompiling(ZELmessage& message) {
-    const std::string name = msg::GetText(message, 1);
-    qorscriptzel* host = ScriptHost();
-    DebugMessages->ShowCompiling(name, host != nullptr && host->EngineKind() == ZEL::EngineKavane ? "Kavane" : "Qorvane");
-    Editor()->LoadFile(msg::GetInt(message, 0), name, false);
-}
-
 // The end of a run (MAIN 205 and 271): the commands for a loaded or an
 // unloaded script, and the editor open for changes again.
 void TForm1::RunFinished(bool imageKept) {
@@ -406,17 +382,3 @@ void TForm1::RunFinished(bool imageKept) {
     if (view != nullptr) Editor()->SetCurrentRow(index, view->CurrentRow() + 1, false);  // the view counts from 0
 }
 
-// A breakpoint or the next line to run, asked for in the editor's gutter;
-// refused while the script runs freely.
-void TForm1::EditorAttrChange(int32_t fileIndex, int line, int attr, bool value, bool& confirm) {
-    qorscriptzel* host = ScriptHost();
-    if ((scriptRunning && !stepping) || host == nullptr) {
-        confirm = false;
-        return;
-    }
-    switch (attr) {
-    case TCMDFileView::kAttrBreakpoint: confirm = host->SetBreakpoint(fileIndex, line, value); return;
-    case TCMDFileView::kAttrCurrentLine: confirm = host->GotoLabel(ZELstring(), fileIndex, line); return;
-    default: confirm = false; return;
-    }
-}

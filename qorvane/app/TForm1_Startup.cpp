@@ -58,24 +58,34 @@ TForm1::TForm1(QWidget* owner) : QMainWindow(owner) {
 void TForm1::BuildWindow() {
     setWindowTitle(identity::kTitle);
     auto* split = new QSplitter(Qt::Vertical, this);
-    auto* editor = new TTabbedCMDFileView(split);
+    // Each pane has a strip at its left that shows, in blue, the pane that
+    // has the focus.
+    auto markedPane = [split](QWidget*& marker) {
+        auto* pane = new QWidget(split);
+        auto* layout = new QHBoxLayout(pane);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(0);
+        marker = new QWidget(pane);
+        marker->setFixedWidth(4);
+        marker->setAutoFillBackground(true);
+        layout->addWidget(marker);
+        return pane;
+    };
+    pnlCFV = markedPane(pnlCFVActive);
+    auto* editor = new TTabbedCMDFileView(pnlCFV);
+    pnlCFV->layout()->addWidget(editor);
     editor->Loaded();
     EditorPane = editor;
-    pnlTerm = new QWidget(split);
-    auto* termLayout = new QHBoxLayout(pnlTerm);
-    termLayout->setContentsMargins(0, 0, 0, 0);
-    termLayout->setSpacing(0);
-    pnlTermActive = new QWidget(pnlTerm);
-    pnlTermActive->setFixedWidth(4);
-    pnlTermActive->setAutoFillBackground(true);
-    termLayout->addWidget(pnlTermActive);
+    pnlTerm = markedPane(pnlTermActive);
     KelmScrollBox = new QScrollArea(pnlTerm);
     KelmScrollBox->setWidgetResizable(false);
-    termLayout->addWidget(KelmScrollBox, 1);
+    static_cast<QHBoxLayout*>(pnlTerm->layout())->addWidget(KelmScrollBox, 1);
     Kelm = new TKelm;
     Kelm->Loaded();
     Kelm->SetScrollBoxContainer(KelmScrollBox);
-    TabPane = new QTabWidget(split);
+    pnlTabPane = markedPane(pnlTabPaneActive);
+    TabPane = new QTabWidget(pnlTabPane);
+    pnlTabPane->layout()->addWidget(TabPane);
     DebugMessages = new TDebugMessages(TabPane, "Messages.log");
     TabPane->addTab(DebugMessages, "Messages");
     // Showing the Messages tab brings its queued lines in.
@@ -114,6 +124,8 @@ void TForm1::BuildWindow() {
     dlgComSettingsForm->SetBus(mainQueue_);
     CreateDialogs();
     BindTerminalEvents();
+    BindEditorEvents();
+    BindCompileResults();
     qApp->installEventFilter(this);
     // The editor's paste command follows the clipboard.
     connect(QApplication::clipboard(), &QClipboard::dataChanged, this, [this] { ClipboardChanged(); });

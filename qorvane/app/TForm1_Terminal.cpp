@@ -45,7 +45,7 @@ void PaintMarker(QWidget* marker, const QColor& colour) {
 void TForm1::BindTerminalEvents() {
     Kelm->OnKeyData = [this](TKelm*, const std::string& data) { TermKeyData(data); };
     Kelm->OnInsertKey = [this](TKelm*) { TermOvertypeStatus(); };
-    PaintMarker(pnlTermActive, palette().color(QPalette::Button));
+    MarkActivePane(nullptr);
     // Focus moving into the terminal pane (the terminal or the pane itself)
     // enters it; moving to another control of the program leaves it. The
     // program losing the focus as a whole changes nothing.
@@ -161,9 +161,16 @@ void TForm1::TermKeyData(const std::string& data) {
 // shows the terminal's insert flag (1 "OVERWRITE" while the flag is set, as
 // the status bar has always shown it on entry).
 void TForm1::TermEnter() {
-    PaintMarker(pnlTermActive, Qt::blue);
+    MarkActivePane(pnlTermActive);
     StatusBar->SetInsert(Kelm->GetInsertMode() ? 1 : 0);
     Kelm->EnableKeys();
+}
+
+// Blue for the pane with the focus (none when null), the button face for
+// the others.
+void TForm1::MarkActivePane(QWidget* active) {
+    for (QWidget* marker : {pnlCFVActive, pnlTermActive, pnlTabPaneActive})
+        PaintMarker(marker, marker == active ? QColor(Qt::blue) : palette().color(QPalette::Button));
 }
 
 // The marker is left to the pane that takes the focus.

@@ -169,8 +169,10 @@ TEST_F(RunControlTest, RunsToABreakpointStepsResumesAndEnds) {
     EXPECT_EQ(Form().StatusBar->ScriptStatus(), "Execution Finished");
     EXPECT_FALSE(Form().Pause1->isEnabled());
     EXPECT_FALSE(Editor().GetReadOnly());
-    EXPECT_EQ(Editor().ActiveView()->CurrentRow(), 6 - 1);  // the last line run, counted from 0
-    EXPECT_FALSE(Editor().ActiveView()->Executing());
+    // The end of the script unloads it: its tab closes and only Reload is left.
+    EXPECT_TRUE(WindowRig::WaitUntil([&] { return Editor().GetFileCount() == 0; }));
+    EXPECT_TRUE(Form().Reload->isEnabled());
+    EXPECT_FALSE(Form().Run1->isEnabled() || Form().Step1->isEnabled());
 }
 
 // A script that does not compile: the box, the Messages tab, and only
@@ -414,7 +416,10 @@ TEST_F(RunControlTest, StrayCompletionLeavesAHeldScriptHeld) {
     ASSERT_TRUE(HeldAt(2));
     for (int32_t number : {106, 116, int32_t(msg::Main::CompileStarted), int32_t(msg::Main::FileUnloaded)}) {
         ZELmessage* stray = Form().Bus().GetMessage(number);
-        msg::SetInt(*stray, 0, number < 200 ? -1 : Form().mainFileIndex);
+        // The unload names a file the script does not have: an unload of
+        // one of its own files would close its tab.
+        const int32_t file = number == msg::Main::FileUnloaded ? Form().mainFileIndex + 50 : Form().mainFileIndex;
+        msg::SetInt(*stray, 0, number < 200 ? -1 : file);
         if (number > 200) msg::SetText(*stray, 1, path);
         ASSERT_TRUE(Form().Bus().Post(msg::MainQueue, stray, true));
     }

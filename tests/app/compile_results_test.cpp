@@ -1,0 +1,137 @@
+// Compile results and the script editor's events in the started window:
+// scripts compiled on the real script thread report into the messages pane
+// and mark the editor; the editor asks the window for keyword help and
+// lists, and shows which pane has the focus.
+#include "app/TdlgCustomMsg.h"
+#include "CFView/TTabbedCMDFileView.h"
+#include "DebugMessages/TDebugMessages.h"
+#include "StatusCoolBar/TStatusCoolBar.h"
+#include "Terminal/TKelm.h"
+
+#include "DialogAnswerer.h"
+#include "GuiTestApp.h"
+#include "WindowRig.h"
+
+#include <QAction>
+#include <QTabWidget>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Line 2 is a host command the compiler only warns about, line 3 an error;
+// the variable, used only in the wrong line, is warned about as unused.
+const char* const kFlawed =
+    "@integer a\n"
+    "SHOW A\n"
+    "@inc(missing)\n";
+
+class CompileResultsTest : public GuiTest {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(rig.StartStatus(), 0);
+        ASSERT_TRUE(rig.WaitForComms());
+    }
+
+    TForm1& Form() { return rig.Window(); }
+    TTabbedCMDFileView& Editor() { return *Form().Editor(); }
+
+    std::string Messages() {
+        Form().DebugMessages->PaintWin();
+        return Form().DebugMessages->toPlainText().toStdString();
+    }
+
+    // Loads the script under the name, every box closed unanswered, and
+    // waits for the load's end.
+    TCMDFileView* LoadFlawed(const std::string& name) {
+        const std::string path = rig.Home().WriteFile(name, kFlawed);
+        DialogAnswerer boxes;
+        Form().LoadScript(path);
+        if (!WindowRig::WaitUntil([&] { return Form().userScriptFile == path && Form().Reload->isEnabled(); }))
+            return nullptr;
+        int tab = 0;
+        for (const FileIndexRecord& record : Editor().FileIndexRecords())
+            if (TCMDFileView* view = Editor().GetViewByIndex(record.fileIndex, tab)) return view;
+        return nullptr;
+    }
+
+    WindowRig rig;
+};
+
+// The Zel-only mode marks the refused line; the Auto mode leaves it
+// unmarked, since the file may still load as a Kavane command file.
+TEST_F(CompileResultsTest, ErrorsAndWarningsReachThePaneAndTheEditor) {
+    struct Case {
+        int32_t scriptingMode;
+        bool errorMarked;
+    };
+    for (const Case& c : {Case{1, true}, Case{0, false}}) {
+        SCOPED_TRACE(c.scriptingMode);
+        Form().scriptingMode = c.scriptingMode;
+        Form().DebugMessages->Clear();
+        TCMDFileView* view = LoadFlawed("flawed" + std::to_string(c.scriptingMode) + ".zls");
+        ASSERT_NE(view, nullptr) << Messages();
+        const std::string messages = Messages();
+        EXPECT_NE(messages.find("USER : Line 00002 : WARNING : Implicit host command"), std::string::npos) << messages;
+        EXPECT_NE(messages.find("USER : Line 00003 : ERROR   : "), std::string::npos) << messages;
+        EXPECT_NE(messages.find("USER : Finished compiling '" + view->FileName() + "' : 1 Errors : 2 Warnings"),
+                  std::string::npos)
+            << messages;
+        EXPECT_TRUE(view->Attributes().Has(1, kCompilerWarning));
+        EXPECT_EQ(view->Attributes().Has(2, kCompilerError), c.errorMarked);
+        Editor().CloseFile(view->FileIndex(), std::string(), true);
+    }
+}
+
+// A double click on a warning or an error shows its line; a plain line
+// (no file, no line) moves nothing.
+TEST_F(CompileResultsTest, DoubleClickOnAReportShowsItsLine) {
+    Form().scriptingMode = 1;
+    TCMDFileView* view = LoadFlawed("flawed.zls");
+    ASSERT_NE(view, nullptr);
+    TDebugMessages& pane = *Form().DebugMessages;
+    ASSERT_TRUE(pane.OnMessageDblClkd);
+    pane.OnMessageDblClkd(&pane, view->FileIndex(), 3);
+    EXPECT_EQ(view->CurrentRow(), 3 - 1);
+    pane.OnMessageDblClkd(&pane, 0, 0);
+    EXPECT_EQ(view->CurrentRow(), 3 - 1);
+}
+
+TEST_F(CompileResultsTest, KeywordHelpAndListsComeFromTheScriptHost) {
+    TTabbedCMDFileView& editor = Editor();
+    std::vector<std::string> texts;
+    int32_t count = 0;
+    editor.OnKeywordHint("DISPLAY", count, texts);
+    EXPECT_EQ(count, 1);
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_FALSE(texts[0].empty());
+
+    count = 3;  // room for three names, fewer than there are
+    editor.OnKeywordList("str", count, texts);
+    EXPECT_EQ(count, 3);
+    ASSERT_EQ(texts.size(), 3u);
+    for (const std::string& name : texts) EXPECT_NE(name.find("str"), std::string::npos) << name;
+
+    count = 0;
+    editor.OnKeywordList("str", count, texts);
+    EXPECT_EQ(count, 0);
+    EXPECT_EQ(texts, std::vector<std::string>{"0"});
+}
+
+// Entering the editor marks its pane, unmarks the terminal's and takes the
+// keyboard from the terminal; the editor's messages go to the pane.
+TEST_F(CompileResultsTest, EnteringTheEditorMarksItsPane) {
+    Form().Kelm->setFocus();
+    ASSERT_TRUE(WindowRig::WaitUntil([&] { return Form().pnlTermActive->palette().color(QPalette::Window) == Qt::blue; }));
+    Editor().NewFile();
+    Editor().SetFocus();
+    ASSERT_TRUE(WindowRig::WaitUntil([&] { return Form().pnlCFVActive->palette().color(QPalette::Window) == Qt::blue; }));
+    EXPECT_NE(Form().pnlTermActive->palette().color(QPalette::Window), QColor(Qt::blue));
+    EXPECT_NE(Form().pnlTabPaneActive->palette().color(QPalette::Window), QColor(Qt::blue));
+    EXPECT_EQ(Form().StatusBar->Insert(), Editor().GetOvertype() ? 1 : 0);
+
+    Editor().ActiveView()->OnMessageToUser("saved");
+    EXPECT_NE(Messages().find("FILE : saved"), std::string::npos);
+}
+
+}  // namespace
