@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,6 +21,7 @@
 #include "session/CommandLine.h"
 #include "session/Settings.h"
 
+class CommandHistory;
 class MessageController;
 class QAction;
 class QActionGroup;
@@ -34,6 +36,8 @@ class TDebugMessages;
 class TDrawWindow;
 class TKelm;
 class TStatusCoolBar;
+class TVariableWatch;
+class TWatchVar;
 class TdlgAboutBox;
 class TdlgComSettingsForm;
 class TdlgCustomMsg;
@@ -46,6 +50,7 @@ class TfrmSplash;
 class UserScriptPort;
 class ZEL;
 class ZELmessage;
+class ZELvariable;
 struct DialogAnswer;
 namespace session {
 class Qor_Session;
@@ -254,6 +259,21 @@ public:
     void ScriptFileLoaded(ZELmessage& message);
     void DebugMessagesMessageDblClkd(int32_t file, int32_t line);
 
+    // The command history and the variable watch (TForm1_HistoryWatch.cpp).
+    CommandHistory* CommandHistory1;
+    TVariableWatch* VariableWatch1;
+    std::string lastHistoryCommand;
+    void BuildHistoryAndWatch();
+    void BindTabPaneFocus();
+    void PageControl1Enter();
+    void AddHistoryCommand(ZELmessage& message);
+    void LoadSaveHistory(ZELmessage& message);
+    void CommandHistory1CommandExecute(const std::string& command);
+    void FillWatchList(const std::string& fileName);
+    void RemoveFileWatches(int32_t file);
+    void ClearWatchList();
+    ZELvariable* WatchObject(const void* reference) const;
+
     // The script editor's events (TForm1_EditorEvents.cpp).
     void BindEditorEvents();
     void TabbedCMDFileView1AttrChange(int32_t fileIndex, int line, int attr, bool value, bool& confirm);
@@ -291,6 +311,15 @@ private:
     void RunFinished(bool imageKept);
     void RefreshWatches();
     void ClearWatches();
+    void AddWatchRow(std::unique_ptr<ZELvariable> variable, const std::string& fileName);
+    void RedrawWatches();
+    TWatchVar* RowVariable(int row) const;
+    void VariableWatch1ArrayDimRequest(const void* reference, long* lower, long* upper);
+    void VariableWatch1ArrayWatchRequest(const void* reference, const int* indices, std::string& name,
+                                         const void*& cell, std::string& value, bool& valid);
+    // The engine's watch objects of the rows, by the reference a row keeps.
+    std::map<const void*, std::unique_ptr<ZELvariable>> watchObjects_;
+    bool tabPaneFocused_ = false;
     void ReleaseScriptThread();
     FileCommandStates fileCommands_;
     bool loadCursorShown_ = false;

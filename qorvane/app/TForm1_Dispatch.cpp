@@ -145,6 +145,9 @@ void TForm1::HandleMainMessage(ZELmessage*& message) {
     case Main::FileLoaded: ScriptFileLoaded(m); return;
     case Main::CompileStarted: LoadScriptView(m); return;
     case Main::FileUnloaded: ScriptFileUnloaded(m); return;
+    // The command history (TForm1_HistoryWatch.cpp).
+    case Main::HistoryCommand: AddHistoryCommand(m); return;
+    case Main::KwCmdhist: LoadSaveHistory(m); return;
     // Run control (TForm1_RunControl.cpp).
     case Main::RuntimeError: ShowRuntimeError(m); return;
     case Main::TraceLine: TraceLine(m); return;

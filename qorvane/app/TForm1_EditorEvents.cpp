@@ -111,6 +111,7 @@ void TForm1::LoadScriptView(ZELmessage& message) {
 void TForm1::ScriptFileUnloaded(ZELmessage& message) {
     if (msg::GetByte(message, 2) != 0) EnableRunCommands(true, false, false, false);
     Editor()->CloseFile(msg::GetInt(message, 0), std::string(), false);
+    RemoveFileWatches(msg::GetInt(message, 0));
     if (engineSwitchReload) {
         engineSwitchReload = false;
         ReloadScript();

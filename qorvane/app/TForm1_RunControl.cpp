@@ -109,10 +109,6 @@ qorscriptzel* TForm1::ScriptHost() const { return script_ != nullptr ? script_->
 // fields it will read are written before this.
 void TForm1::ReleaseScriptThread() { bus_->Signal(msg::UserQueue); }
 
-// The variable watch pane takes its values from the host here.
-void TForm1::RefreshWatches() {}
-void TForm1::ClearWatches() {}
-
 // ---------------------------------------------------------------- commands
 
 void TForm1::LoadScript(const std::string& fileName) {

@@ -31,6 +31,7 @@
 #include "Terminal/TKelm.h"
 #include "zel_debugfile.h"
 
+#include "Zelwatch.h"
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
@@ -95,7 +96,8 @@ void TForm1::BuildWindow() {
     DrawWindowScrollBox = new QScrollArea(TabPane);
     DrawWindow1 = new TDrawWindow;
     DrawWindowScrollBox->setWidget(DrawWindow1);
-    TabPane->addTab(DrawWindowScrollBox, "@WINDOW");
+    TabPane->insertTab(TabPane->indexOf(DebugMessages), DrawWindowScrollBox, "@WINDOW");
+    BuildHistoryAndWatch();
     split->setStretchFactor(0, 1);
     split->setStretchFactor(1, 3);
     split->setStretchFactor(2, 1);
@@ -125,6 +127,7 @@ void TForm1::BuildWindow() {
     CreateDialogs();
     BindTerminalEvents();
     BindEditorEvents();
+    BindTabPaneFocus();
     BindCompileResults();
     qApp->installEventFilter(this);
     // The editor's paste command follows the clipboard.

@@ -14,6 +14,7 @@
 #include "bus/MessageCatalogue.h"
 #include "bus/MessageController.h"
 #include "session/Qor_Session.h"
+#include "Zelwatch.h"
 
 #include <QMetaObject>
 #include <QPointer>
