@@ -31,6 +31,7 @@ class QToolBar;
 class TTabbedCMDFileView;
 class qorscriptzel;
 class QScrollArea;
+class QSplitter;
 class QTabWidget;
 class TDebugMessages;
 class TDrawWindow;
@@ -208,6 +209,30 @@ public:
     QWidget* pnlTabPane;
     QWidget* pnlTabPaneActive;
     void MarkActivePane(QWidget* active);
+
+    // The pane layout and the Window menu (TForm1_Panes.cpp).
+    QSplitter* Panel1;
+    QMenu* Window1 = nullptr;
+    QAction *ScriptWindow1 = nullptr, *TerminalWindow1 = nullptr, *CmdHistoryWindow1 = nullptr;
+    QAction* TerminalBlackOnWhite1 = nullptr;
+    int32_t savedScriptHeight = 0, savedTabHeight = 0;
+    // What scripts asked of the panes, over the Window menu, until they end.
+    bool scriptPaneForced = false, scriptPaneHidden = false;
+    bool terminalPaneForced = false, terminalPaneHidden = false;
+    bool tabPaneForced = false, tabPaneHidden = false;
+    bool windowMaximised = false, windowClosed = false;
+    void BuildWindowMenu();
+    void ApplyWindowSettings();
+    void StoreWindowSettings(session::SessionSettings& settings) const;
+    bool ScriptPaneWanted() const;
+    bool TerminalPaneWanted() const;
+    bool TabPaneWanted() const;
+    void ClearPaneOverrides();
+    void ArrangePanes(int change);
+    void UpperSplitterMoved();
+    void LowerSplitterMoved();
+    void SetTerminalColours();
+    int32_t PaneHeight(const QWidget* pane) const;
     TDrawWindow* DrawWindow1;
     QScrollArea* DrawWindowScrollBox;
     // Host output for a waiting automation client, exactly the bytes the
@@ -283,6 +308,8 @@ public:
     void LoadScriptView(ZELmessage& message);
     void ScriptFileUnloaded(ZELmessage& message);
     void ShowFileMessage(const std::string& text);
+    void TabbedCMDFileView1NoFiles();
+    void TabbedCMDFileView1NewFile();
 
     QAction *CheckSyntax1, *Reload, *Run1, *Step1, *Pause1, *UpdateWatches1, *ClearWatches1, *TraceLines1;
     QAction *BCheckSyntax1, *BReload1, *BRun1, *BStep1, *BPause1;

@@ -242,6 +242,7 @@ void TForm1::ScriptFinished(ZELmessage*& message) {
     const int32_t result = GetInt(*message, kResultCell);
     const int32_t error = GetInt(*message, kErrorCell);
     const bool commandLineRun = message->Type == Main::CommandLineRunEnded;
+    RefreshWatches();
     scriptRunning = false;
     stepping = false;
     pendingScriptReply_ = 0;
@@ -262,4 +263,7 @@ void TForm1::ScriptFinished(ZELmessage*& message) {
     bus_->Signal(UserQueue);
     if (!loaded) bus_->Queue(CommQueue)->PostNew(Comm::NoUserScript, true);
     if (script_ != nullptr && script_->Host().QuitRequested) RequestExit(script_->Host().ExitStatus);
+    // What the script asked of the panes ends with it.
+    ClearPaneOverrides();
+    ArrangePanes(0);
 }

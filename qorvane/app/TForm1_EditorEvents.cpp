@@ -37,6 +37,8 @@ void TForm1::BindEditorEvents() {
         TabbedCMDFileView1KeywordList(key, count, texts);
     };
     editor->OnMessageToUser = [this](const std::string& text) { ShowFileMessage(text); };
+    editor->OnNoFiles = [this](TTabbedCMDFileView*) { TabbedCMDFileView1NoFiles(); };
+    editor->OnNewFile = [this](TTabbedCMDFileView*) { TabbedCMDFileView1NewFile(); };
 }
 
 // A breakpoint or the next line to run, asked for in the editor's gutter;
@@ -116,6 +118,23 @@ void TForm1::ScriptFileUnloaded(ZELmessage& message) {
         engineSwitchReload = false;
         ReloadScript();
     }
+}
+
+// The last tab has closed: nothing to save or close, and what scripts had
+// asked of the panes is forgotten.
+void TForm1::TabbedCMDFileView1NoFiles() {
+    EnableFileCommands(FileCommands().newFile, FileCommands().open, false, false);
+    ClearPaneOverrides();
+    ArrangePanes(0);
+}
+
+// A tab was added. A script started by an action (function key, utility,
+// event) brings the script pane forward only when the operator asked for it.
+void TForm1::TabbedCMDFileView1NewFile() {
+    EnableFileCommands(FileCommands().newFile, FileCommands().open, true, true);
+    if ((Editor()->GetFileCount() == 1 && !actionScriptStarted) || showActionScript) ArrangePanes(1);
+    showActionScript = false;
+    actionScriptStarted = false;
 }
 
 void TForm1::ShowFileMessage(const std::string& text) { DebugMessages->ShowMessage("FILE : " + text); }

@@ -79,14 +79,6 @@ bool TForm1::HandleWindowRequest(ZELmessage*& message) {
     }
 }
 
-// Pane 1 the script editor, 2 the terminal, 3 the tab pane; a pane changes
-// only when it is shown and asked to hide or hidden and asked to show.
-void TForm1::ShowHidePane(bool show, int32_t pane) {
-    QWidget* widget = pane == 1 ? EditorPane : pane == 2 ? pnlTerm : TabPane;
-    if (widget != nullptr && widget->isHidden() == show) widget->setVisible(show);
-    AnswerScript(true);
-}
-
 void TForm1::SaveRestoreFocus(bool save) {
     if (save) {
         savedFocusControl_ = focusWidget();

@@ -58,7 +58,8 @@ TForm1::TForm1(QWidget* owner) : QMainWindow(owner) {
 
 void TForm1::BuildWindow() {
     setWindowTitle(identity::kTitle);
-    auto* split = new QSplitter(Qt::Vertical, this);
+    Panel1 = new QSplitter(Qt::Vertical, this);
+    auto* split = Panel1;
     // Each pane has a strip at its left that shows, in blue, the pane that
     // has the focus.
     auto markedPane = [split](QWidget*& marker) {
@@ -117,6 +118,7 @@ void TForm1::BuildWindow() {
     BuildFileMenu();
     BuildConnectionMenus();
     BuildRunControlMenus();
+    BuildWindowMenu();
 
     dlgCustomMsg = new TdlgCustomMsg(this);
     dlgAboutBox = new TdlgAboutBox(this);
@@ -205,6 +207,7 @@ int32_t TForm1::StartUp(const session::CommandLine& commandLine) {
     RefreshReconnectItems();
     Kelm->SetHideMark(sessionSettings_.hideMark);
     resize(sessionSettings_.width, sessionSettings_.height);
+    ApplyWindowSettings();
     SetBaseCaption(session_->GetCaption());
     SetUserScriptFile("");
 
@@ -318,6 +321,7 @@ void TForm1::WriteSettings() {
     sessionSettings.traceUserScriptLinesDefault = TraceLines1->isChecked();
     sessionSettings.width = width();
     sessionSettings.height = height();
+    StoreWindowSettings(sessionSettings);
     if (!platform::TVelmundIniFile::Update(session_->GetIniFileName(), [&sessionSettings](platform::TVelmundIniFile& file) {
             session::WriteSessionSettings(file, sessionSettings);
         })) {

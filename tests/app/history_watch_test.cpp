@@ -119,8 +119,8 @@ TEST_F(HistoryWatchTest, TheWatchFollowsTheScriptFromLoadToUnload) {
     view->OnAttrChange(view, 5, TCMDFileView::kAttrBreakpoint, true, confirm);
     ASSERT_TRUE(confirm);
     Form().Run1->trigger();  // held at line 5: COUNT is 1
-    ASSERT_TRUE(WindowRig::WaitUntil([&] { return WatchRows() == std::vector<std::string>{"+COUNT=1", "WORD"}; }))
-        << ::testing::PrintToString(WatchRows());
+    ASSERT_TRUE(WindowRig::WaitUntil([&] { return Form().haltedAtLine && Form().Run1->isEnabled(); }));
+    EXPECT_EQ(WatchRows(), (std::vector<std::string>{"+COUNT=1", "WORD"}));
 
     Form().UpdateWatches1->trigger();
     Form().ClearWatches1->trigger();

@@ -1,0 +1,140 @@
+// The layout of the three stacked panes: the height rules on their own, then
+// the started window with its Window menu, open script files and a script's
+// HIDETERM.
+#include "app/PaneLayout.h"
+#include "CFView/TTabbedCMDFileView.h"
+
+#include "GuiTestApp.h"
+#include "WindowRig.h"
+
+#include <QAction>
+#include <QSplitter>
+
+#include <gtest/gtest.h>
+
+// Found by argument-dependent look-up, so beside the type.
+static bool operator==(const PaneHeights& a, const PaneHeights& b) {
+    return a.script == b.script && a.terminal == b.terminal && a.tab == b.tab;
+}
+
+static std::ostream& operator<<(std::ostream& out, const PaneHeights& h) {
+    return out << "{" << h.script << ", " << h.terminal << ", " << h.tab << "}";
+}
+
+namespace {
+
+PaneHeights Heights(int32_t script, int32_t terminal, int32_t tab) { return PaneHeights{script, terminal, tab}; }
+
+TEST(PaneHeights, HiddenPanesComeBackAtTheirEarlierHeight) {
+    PaneLayoutState state;
+    state.panel = 600;
+    state.now = Heights(0, 400, 200);
+    // The tab pane hidden, then shown again: its 200 come back.
+    PaneLayout layout = ArrangePaneHeights(state, PaneRequest{false, true, false, 3}, false);
+    EXPECT_EQ(layout.heights, Heights(0, 600, 0));
+    EXPECT_EQ(state.savedTabHeight, 200);
+    state.now = layout.heights;
+    layout = ArrangePaneHeights(state, PaneRequest{false, true, true, 3}, false);
+    EXPECT_EQ(layout.heights, Heights(0, 400, 200));
+    EXPECT_EQ(layout.focus, PaneFocus::Terminal);
+
+    // Shown for the first time it takes half the panel.
+    PaneLayoutState fresh;
+    fresh.panel = 600;
+    fresh.now = Heights(0, 600, 0);
+    EXPECT_EQ(ArrangePaneHeights(fresh, PaneRequest{false, true, true, 3}, false).heights, Heights(0, 300, 300));
+}
+
+TEST(PaneHeights, ARefreshSharesThePanelInProportion) {
+    PaneLayoutState state;
+    state.panel = 1200;
+    state.now = Heights(100, 300, 200);
+    const PaneLayout layout = ArrangePaneHeights(state, PaneRequest{true, true, true, 0}, false);
+    // 100 and 200 of 604 (the three and two splitters) of 1200; the
+    // terminal takes the rest.
+    EXPECT_EQ(layout.heights, Heights(198, 1200 - 198 - 397, 397));
+    EXPECT_EQ(state.savedScriptHeight, 198);
+    EXPECT_EQ(layout.focus, PaneFocus::Editor);
+}
+
+TEST(PaneHeights, EveryCaseFitsThePanel) {
+    for (int wanted = 0; wanted < 8; ++wanted) {
+        for (int change = 0; change <= 3; ++change) {
+            PaneLayoutState state;
+            state.panel = 300;
+            state.now = Heights(290, 5, 5);
+            state.savedTabHeight = 280;
+            const PaneHeights h =
+                ArrangePaneHeights(state, PaneRequest{(wanted & 1) != 0, (wanted & 2) != 0, (wanted & 4) != 0, change},
+                                   false)
+                    .heights;
+            SCOPED_TRACE(::testing::Message() << "wanted " << wanted << " change " << change << " " << h);
+            EXPECT_GE(h.script, 0);
+            EXPECT_GE(h.terminal, 0);
+            EXPECT_GE(h.tab, 0);
+            EXPECT_LE(h.script + h.terminal + h.tab, 300);
+        }
+    }
+}
+
+class PaneLayoutTest : public GuiTest {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(rig.StartStatus(), 0);
+        ASSERT_TRUE(rig.WaitForComms());
+    }
+    TForm1& Form() { return rig.Window(); }
+    bool Shown(const QWidget* pane) { return !pane->isHidden(); }
+
+    WindowRig rig;
+};
+
+TEST_F(PaneLayoutTest, TheScriptPaneShowsOnlyWithAFileOpen) {
+    if (!Form().ScriptWindow1->isChecked()) Form().ScriptWindow1->trigger();
+    EXPECT_FALSE(Shown(Form().pnlCFV)) << "no file is open";
+    Form().Editor()->NewFile();
+    EXPECT_TRUE(Shown(Form().pnlCFV));
+    Form().ScriptWindow1->trigger();
+    EXPECT_FALSE(Shown(Form().pnlCFV));
+}
+
+// The lower splitter dragged until the tab pane is under 25 pixels leaves
+// it at least 25 while the Window menu wants it, and that height is the one
+// the pane comes back with.
+TEST_F(PaneLayoutTest, TheTabPaneKeepsItsLeastHeight) {
+    if (!Form().CmdHistoryWindow1->isChecked()) Form().CmdHistoryWindow1->trigger();
+    ASSERT_TRUE(Shown(Form().pnlTabPane));
+    QList<int> sizes = Form().Panel1->sizes();
+    sizes[1] += sizes[2] - 5;
+    sizes[2] = 5;
+    Form().Panel1->setSizes(sizes);
+    emit Form().Panel1->splitterMoved(0, 2);
+    EXPECT_GE(Form().Panel1->sizes()[2], 25);
+    EXPECT_EQ(Form().savedTabHeight, Form().Panel1->sizes()[2]);
+}
+
+// HIDETERM hides the terminal over the Window menu until the script ends.
+TEST_F(PaneLayoutTest, AScriptHidesTheTerminalUntilItEnds) {
+    if (!Form().TerminalWindow1->isChecked()) Form().TerminalWindow1->trigger();
+    if (!Form().TraceLines1->isChecked()) Form().TraceLines1->trigger();
+    ASSERT_TRUE(Shown(Form().pnlTerm));
+    const std::string path = rig.Home().WriteFile("hide.zls", "@hideterm\n@integer a\n@a = 1\n");
+    Form().LoadScript(path);
+    ASSERT_TRUE(WindowRig::WaitUntil([&] { return Form().userScriptFile == path && Form().Run1->isEnabled(); }));
+    TCMDFileView* view = Form().Editor()->ActiveView();
+    ASSERT_NE(view, nullptr);
+    bool confirm = false;
+    view->OnAttrChange(view, 3, TCMDFileView::kAttrBreakpoint, true, confirm);
+    ASSERT_TRUE(confirm);
+    Form().Run1->trigger();
+    ASSERT_TRUE(WindowRig::WaitUntil([&] { return Form().haltedAtLine && Form().Run1->isEnabled(); }));
+    EXPECT_FALSE(Shown(Form().pnlTerm));
+    EXPECT_TRUE(Form().TerminalWindow1->isChecked());
+
+    Form().Run1->trigger();
+    ASSERT_TRUE(WindowRig::WaitUntil([&] { return !Form().scriptRunning && Form().Reload->isEnabled(); }));
+    EXPECT_TRUE(Shown(Form().pnlTerm));
+    EXPECT_FALSE(Form().terminalPaneForced);
+}
+
+}  // namespace
