@@ -1,0 +1,184 @@
+// The keyword tables of the Kavane interpreter, in data: the names and their
+// ids, and for the ids that need it the parameter signature the dispatcher
+// checks, the bracket rule, where the position goes after the handler, and
+// whether the keyword is refused or only warned about. Keywords whose handlers
+// are not part of this engine yet have no handler: the dispatcher reports them.
+#include "Kaikeywords.h"
+
+#include <array>
+#include <map>
+
+namespace {
+
+struct NamedKeyword {
+    const char* name;
+    int32_t id;
+};
+
+// In the order the map was always filled; LOGOF and LOGOFF share an id, and
+// SAVEDIR is a function listed among the commands.
+constexpr NamedKeyword KeywordNames[] = {
+    {"RVXPWORD", 1}, {"AUTODIAL", 2}, {"BAUD", 3}, {"BELL", 4},
+    {"UMODDIR", 5}, {"BREAK", 6}, {"CAT", 7}, {"CATFILE", 8},
+    {"CHDIR", 9}, {"CHECK", 10}, {"CLOSE", 11}, {"CLRSCR", 12},
+    {"CMDHIST", 13}, {"CNTRLD", 14}, {"COMMENT", 15}, {"COMMENTTML", 16},
+    {"CONNECT", 17}, {"DEC", 18}, {"DEL5MSEC", 19}, {"DELAY", 20},
+    {"DELAYSEC", 21}, {"DISCONNECT", 22}, {"DRAW", 23}, {"DTRBREAK", 24},
+    {"EDITFILE", 25}, {"ELSE", 26}, {"ENDFOR", 27}, {"!$$$$!", 28},
+    {"ERASE", 29}, {"ESCKEY", 30}, {"EVDELETE", 31}, {"EVSETPRI", 32},
+    {"EXECUTE", 33}, {"FILECLOSE", 34}, {"FILEEND", 35}, {"FILELNSTART", 36},
+    {"FILEOPEN", 37}, {"FILESCANCH", 38}, {"FILESCANLN", 39}, {"FILESEEKCH", 40},
+    {"FILESEEKLN", 41}, {"FILESTART", 42}, {"FILEWRITECH", 43}, {"FILEWRITELN", 44},
+    {"FLUSHALL", 45}, {"FLUSHVAR", 46}, {"FOR", 47}, {"FORM", 48},
+    {"FUNBUSY", 49}, {"FUNKEY", 50}, {"GOSUB", 51}, {"GOTO", 52},
+    {"HIDE", 53}, {"HIDECMDHIST", 54}, {"HIDETERM", 55}, {"IFERROR", 56},
+    {"IF", 57}, {"INC", 58}, {"INCLUDE", 59}, {"INKEY", 60},
+    {"INPUT", 61}, {"KEYTIMEOUT", 62}, {"LABEL", 63}, {"LOG", 64},
+    {"LOGOF", 65}, {"LOGOFF", 65}, {"LOGON", 66}, {"MARK", 67},
+    {"MENU", 68}, {"MKDIR", 69}, {"MODE", 70}, {"NEXT", 71},
+    {"OPENREAD", 72}, {"ORDERED", 73}, {"PARAMISS", 74}, {"PAUSE", 75},
+    {"PORTNO", 76}, {"PRINTER", 77}, {"PROMPT", 78}, {"QUIT", 79},
+    {"READ", 80}, {"RENAME", 81}, {"REPORT", 82}, {"RESPONSETO", 83},
+    {"RESTART", 84}, {"RETURN", 85}, {"RMDIR", 86}, {"SAVEDIR", 239},
+    {"SCREENTIMEOUT", 87}, {"SELFILE", 88}, {"SELPRINT", 89}, {"SEND", 90},
+    {"SET", 91}, {"SETDEST", 92}, {"SETPASSWORD", 93}, {"SETREPLY", 94},
+    {"SETUSERNAME", 95}, {"STOP", 96}, {"SYSPWORD", 97}, {"TITLE", 98},
+    {"TRACE", 99}, {"UNHIDE", 100}, {"UNHIDECMDHIST", 101}, {"UNHIDETERM", 102},
+    {"UPPERCASEINPUT", 103}, {"VIEWFILE", 104}, {"WAITFOR", 105}, {"WAITREPLY", 106},
+    {"WINDEND", 107}, {"WINDOW", 108}, {"WRITE", 109}, {"ADVANCE", 200},
+    {"CHR", 201}, {"CONCAT", 202}, {"COPY", 203}, {"DECIMAL", 204},
+    {"DISKFREE", 205}, {"EVLOADED", 206}, {"FILECHPOS", 207}, {"FILELNPOS", 208},
+    {"FILEREADCH", 209}, {"FILEREADLN", 210}, {"FILETRANS", 211}, {"GETDATE", 212},
+    {"GETDEST", 213}, {"GETDIR", 214}, {"GETERRORFLAG", 215}, {"GETHEADER", 216},
+    {"GETLOG", 217}, {"GETMODE", 218}, {"GETNAME", 219}, {"GETPASSWORD", 220},
+    {"GETPORT", 221}, {"GETPRINT", 222}, {"GETSCHED", 223}, {"GETUSERNAME", 224},
+    {"HEX", 225}, {"INHISTORY", 226}, {"INSET", 227}, {"KEYPRESS", 228},
+    {"LENGTH", 229}, {"LOWCASE", 230}, {"MACHINEDIR", 231}, {"MEMAVAIL", 232},
+    {"ORD", 233}, {"POS", 234}, {"PROGRAMDIR", 235}, {"REGRESS", 236},
+    {"REPLY", 237}, {"REPLYLEN", 238}, {"SCAN", 240}, {"SENDWAITFOR", 241},
+    {"SESSION", 242}, {"SESSIONDIR", 243}, {"TEXTEVSET", 244}, {"TIMEEVSET", 245},
+    {"TRIM", 246}, {"UPCASE", 247}, {"USERDIR", 248}, {"VAREXIST", 249},
+    {"VERSION", 250},
+};
+
+using B = KAIbrackets;
+using A = KAIafter;
+using S = KAIspecial;
+
+constexpr KAIkeywordrow KeywordRows[] = {
+    // Checked by the dispatcher against a signature.
+    {1, "[s]", B::Optional},
+    {9, "s", B::Required},
+    {10, "`ON`|`OFF`", B::Required},
+    {15, "{?}", B::Optional},
+    {16, "{?}", B::Optional},
+    {18, "I[i]", B::Required},
+    {23, "(`BOX`iiii)|(`CUP`ii)|`HIGH`|`INV`|`LOW`|s{(`BOX`iiii)|(`CUP`ii)|`HIGH`|`INV`|`LOW`|s}", B::Required},
+    {44, "s{s}", B::Required},
+    {48, "iii&{iii&}", B::Required},
+    {58, "I[i]", B::Required},
+    {97, "[s]", B::Optional},
+    {103, "`ON`|`OFF`", B::Required},
+    {200, "ss[`SINGLE`]", B::Required},
+    {201, "i", B::Required},
+    {202, "?{?}", B::Required},
+    {203, "sii", B::Required},
+    {204, "s", B::Required},
+    {205, "[s]", B::Optional},
+    {206, "[s]", B::Optional},
+    {207, "s", B::Required},
+    {208, "s", B::Required},
+    {209, "s[i]", B::Required},
+    {210, "s", B::Required},
+    {212, "[&[&]]", B::Dual, A::Handler, S::None, nullptr, true},
+    {213, "", B::Optional},
+    {214, "[&]", B::Dual, A::Handler, S::None, nullptr, true},
+    {215, "[&[&]]", B::Dual, A::Handler, S::None, nullptr, true},
+    {231, "[&]", B::Dual, A::Handler, S::None, nullptr, true},
+    {234, "ss[i|`LAST`]", B::Required},
+    {235, "[&]", B::Dual, A::Handler, S::None, nullptr, true},
+    {236, "ss", B::Required},
+    {237, "i", B::Required},
+    {238, "", B::Optional},
+    {239, "[&]", B::Dual, A::Handler, S::None, nullptr, true},
+    {240, "s[&]", B::Required},
+    {241, "?i?[?]", B::Required, A::Handler, S::None, nullptr, true},
+    {242, "", B::Optional},
+    {243, "[&]", B::Dual, A::Handler, S::None, nullptr, true},
+    {244, "ss", B::Required},
+    {245, "ss[s]", B::Required},
+    {246, "s", B::Required},
+    {247, "s", B::Required},
+    {248, "[&]", B::Dual, A::Handler, S::None, nullptr, true},
+    {249, "V", B::Required},
+    {250, "", B::Optional},
+    // Refused, or only warned about.
+    {2, nullptr, B::Required, A::Handler, S::Unsupported},
+    {7, nullptr, B::Required, A::Handler, S::Unsupported},
+    {221, nullptr, B::Required, A::Handler, S::Unsupported},
+    {222, nullptr, B::Required, A::Handler, S::Unsupported},
+    {5, nullptr, B::Required, A::Handler, S::WarnOnly, "@UMODDIR"},
+    {8, nullptr, B::Required, A::Handler, S::WarnOnly, "@CATFILE"},
+    {76, nullptr, B::Required, A::Handler, S::WarnOnly, "@PORTNO"},
+    {77, nullptr, B::Required, A::Handler, S::WarnOnly, "@PRINTER"},
+    {87, nullptr, B::Required, A::Handler, S::WarnOnly, "@SCREENTIMEOUT"},
+    {89, nullptr, B::Required, A::Handler, S::WarnOnly, "@SELPRINT"},
+    {98, nullptr, B::Required, A::Handler, S::WarnOnly, "@TITLE"},
+    {211, nullptr, B::Required, A::Handler, S::WarnOnly, "FILETRANS"},
+    // Where the position goes once the handler has run.
+    {6, nullptr, B::Required, A::PastName},    // BREAK
+    {11, nullptr, B::Required, A::PastName},   // CLOSE
+    {12, nullptr, B::Required, A::PastName},   // CLRSCR
+    {96, nullptr, B::Required, A::PastName},   // STOP
+    {100, nullptr, B::Required, A::PastName},  // UNHIDE
+    {101, nullptr, B::Required, A::PastName},  // UNHIDECMDHIST
+    {102, nullptr, B::Required, A::PastName},  // UNHIDETERM
+    {106, nullptr, B::Required, A::PastName},  // WAITREPLY
+    {107, nullptr, B::Required, A::PastName},  // WINDEND
+    {28, nullptr, B::Required, A::LineEnd},    // !$$$$!
+    {45, nullptr, B::Required, A::LineEnd},    // FLUSHALL
+    {75, nullptr, B::Required, A::LineEnd},    // PAUSE
+    {79, nullptr, B::Required, A::LineEnd},    // QUIT
+    {84, nullptr, B::Required, A::LineEnd},    // RESTART
+    {24, nullptr, B::Required, A::LineEndUnlessError},  // DTRBREAK
+    {53, nullptr, B::Required, A::LineEndUnlessError},  // HIDE
+    {54, nullptr, B::Required, A::LineEndUnlessError},  // HIDECMDHIST
+    {55, nullptr, B::Required, A::LineEndUnlessError},  // HIDETERM
+    {65, nullptr, B::Required, A::LineEndUnlessError},  // LOGOF, LOGOFF
+    {66, nullptr, B::Required, A::LineEndUnlessError},  // LOGON
+    {78, nullptr, B::Required, A::LineEndUnlessError},  // PROMPT
+    {85, nullptr, B::Required, A::LineEndUnlessError},  // RETURN
+};
+
+bool IsKeywordId(int32_t id) {
+    return (id >= 1 && id <= KAIkeywords::LastCommand) ||
+           (id >= KAIkeywords::FirstFunction && id <= KAIkeywords::LastFunction);
+}
+
+}  // namespace
+
+namespace KAIkeywords {
+
+bool Lookup(const ZELstring& upperName, int32_t& id) {
+    static const std::map<ZELstring, int32_t> map = [] {
+        std::map<ZELstring, int32_t> names;
+        for (const NamedKeyword& keyword : KeywordNames) names.emplace(ZELstring(keyword.name), keyword.id);
+        return names;
+    }();
+    auto found = map.find(upperName);
+    if (found == map.end()) return false;
+    id = found->second;
+    return true;
+}
+
+const KAIkeywordrow* Row(int32_t id) {
+    static const std::array<KAIkeywordrow, LastFunction + 1> rows = [] {
+        std::array<KAIkeywordrow, LastFunction + 1> all{};
+        for (int32_t i = 0; i <= LastFunction; ++i) all[size_t(i)].id = i;
+        for (const KAIkeywordrow& row : KeywordRows) all[size_t(row.id)] = row;
+        return all;
+    }();
+    return IsKeywordId(id) ? &rows[size_t(id)] : nullptr;
+}
+
+}  // namespace KAIkeywords

@@ -1,0 +1,207 @@
+// KAIrteng: the engine that runs Kavane command files straight from their
+// text, one logical line at a time, with no compile step. The host drives it as
+// it drives the virtual machine; the loader lays the file out in the compiled
+// image's layout (header, one file record, a line table, the text as code), so
+// the host, the editor and the breakpoint machinery see the same tables.
+//
+// The engine is split by concern:
+//   Kairteng.cpp             state, loader, run and execute loops, debugger slots
+//   Kairteng_reader.cpp      characters, physical and logical lines, the line
+//                            interpreter, variable substitution, quoted text
+//   Kairteng_evaluate.cpp    the expression evaluator and its scanners
+//   Kairteng_dispatch.cpp    keyword look-up, the dispatcher, error reporting
+//   Kairteng_parameters.cpp  parameter lists and signature checks
+//   Kaikeywords.cpp          the keyword, signature and handler tables (data)
+//
+// Every value is text of at most 255 characters; numbers are decimal texts of
+// 32-bit integers. Failures never throw: they are reported with a code and a
+// severity, and the execute loop decides from the gravest severity of a line
+// whether the script goes on, asks the host, or halts.
+#pragma once
+
+#include "Kaistate.h"
+#include "Kaivariables.h"
+#include "Rteng.h"
+
+#include <cstdint>
+#include <map>
+#include <memory>
+
+class ZEL;
+
+// Makes the host build a KAIrteng for engine kind 2. Programs that run Kavane
+// command files call it once before their first host is built; true when the
+// kind was free.
+bool RegisterKavaneEngine();
+
+// Keyword ids: commands 1 to 109, functions 200 to 250.
+namespace KAIkeyword {
+inline constexpr int32_t FirstFunction = 200;
+inline constexpr int32_t Else = 26;
+inline constexpr int32_t EndMarker = 28;
+inline constexpr int32_t VarExist = 249;
+}  // namespace KAIkeyword
+
+// Severities of a reported error, 8 the gravest.
+namespace KAIseverity {
+inline constexpr int32_t None = 1;
+inline constexpr int32_t Minor = 2;
+inline constexpr int32_t Keyword = 4;
+inline constexpr int32_t Fatal = 8;
+}  // namespace KAIseverity
+
+class KAIrteng : public RTeng {
+public:
+    static constexpr int32_t IncludeDepth = 20;
+    static constexpr int32_t LineLimit = ZELstring::MaxLength;
+    // Evaluations nested deeper than this (brackets, function calls in
+    // parameters) are refused rather than run the thread's stack out.
+    static constexpr int32_t NestingLimit = 48;
+    // Substitutions of braced names allowed while one line is read: a value
+    // that names itself in braces would otherwise be substituted for ever.
+    static constexpr int32_t SubstitutionBudget = 1024;
+
+    explicit KAIrteng(ZEL* host);
+    ~KAIrteng() override;
+
+    // ---- the engine's slots
+    bool LoadScript(ZELstring name) override;
+    bool GetPosition(int32_t& fileId, int32_t& line, ZELstring& path) override;
+    bool Run(int32_t count) override;
+    bool SetBreakpoint(int32_t fileId, int32_t line, bool on) override;
+    bool GotoLabel(ZELstring label, int32_t fileId, int32_t line) override;
+    ZELvariable* GetWatchVariable(int32_t index) override;
+    bool RewindLine() override;
+    void Start() override;
+    void TakeArguments() override;
+    void Execute() override;
+    void Unload() override;
+    void Reset() override;
+
+    // ---- state of the flow keywords
+    static void ClearState(KAIstateinformation& state);
+    static void NewGosubFrame(KAIgosubframe& frame);
+    static void FreeGosubFrame(KAIgosubframe& frame);
+    // The read position of the label, found in the cache; false when unknown.
+    // (The search through the text belongs to the label keywords.)
+    bool FindLabel(const ZELstring& upperName);
+
+    // ---- line reader
+    char ReadChar();
+    char PeekChar();
+    char SkipToLineEnd();
+    bool ReadPhysicalLine(ZELstring& line);
+    bool PeekPhysicalLine(ZELstring& line);
+    static int32_t FindCommentStart(const ZELstring& line);
+    static void CutComment(ZELstring& line);
+    bool ReadLogicalLine(ZELstring& line);
+    void BeginLine();
+    void InterpretLine(ZELstring* line, int32_t position, int32_t initialState);
+    // 2 replaced (or, strict, a missing name left in place), 1 declined (no
+    // brace, no closing brace or, not strict, no such variable), 0 failed.
+    int32_t SubstituteVariables(ZELstring* line, int32_t position, bool strict,
+                                bool inParameterList, bool forVarExist);
+    int32_t ExtractQuoted(ZELstring* line, ZELstring& out, char closing, int32_t start);
+    void EndOfFile();
+
+    // ---- expressions
+    int32_t EvaluateExpression(ZELstring* line, int32_t* count, int32_t start, int32_t mode,
+                               bool insideRelation);
+    int32_t ScanIdentifier(ZELstring* line, ZELstring& name, int32_t position);
+    int32_t ParseNumber(const ZELstring& line, ZELstring& text, int32_t maxDigits, bool& isCharacter,
+                        int32_t position);
+    static int32_t ScanOperator(const ZELstring& line, int32_t& code, int32_t position);
+    static ZELstring OperatorText(int32_t code);
+    bool IsCallAhead(ZELstring* line, const ZELstring& name, int32_t position);
+    bool EvalArithmetic(ZELstring& result, int32_t op, const ZELstring& left, const ZELstring& right);
+    bool EvalRelational(ZELstring& result, int32_t op, const ZELstring& left, const ZELstring& right);
+    bool EvalLogical(ZELstring& result, int32_t op, const ZELstring& left, const ZELstring& right);
+    bool EvalBitwise(ZELstring& result, int32_t op, const ZELstring& left, const ZELstring& right);
+
+    // ---- keywords and reporting
+    bool LookupKeyword(ZELstring name, int32_t* id);
+    bool FindVariable(ZELstring name, ZEL_svariable** variable);
+    int32_t ExecuteKeyword(ZELstring* line, int32_t id, int32_t position, char* result);
+    void ReportError(const ZELstring& text, int32_t code, int32_t severity);
+    void PushErrorText(const ZELstring& text);
+    void ReportWarning(int32_t fileId, int32_t line, const ZELstring& text);
+    void WarnNotImplemented(const char* keyword);
+
+    // ---- parameters
+    bool ParseParameters(ZELstring* line, int32_t* count, int32_t* position, const ZELstring* name,
+                         const ZELstring* signature, bool bracketsRequired);
+    int32_t EvaluateParameters(ZELstring* line, int32_t* count, int32_t start, const ZELstring* name);
+    int32_t CheckParameters(int32_t n, const ZELstring* signature);
+    bool MatchSignature(int32_t n, int32_t* index, const ZELstring& signature, int32_t* position,
+                        bool* variableCount);
+    bool NextSignatureElement(const ZELstring& signature, ZELstring* element, int32_t* position);
+    // A checked variable parameter: the reference an entry carries in its bytes.
+    static ZELstring VariableReference(ZEL_svariable* variable);
+    // Null unless the entry refers to a variable of the list.
+    ZEL_svariable* ReferencedVariable(const ZELstring& entry);
+
+    // ---- the variable list (its keywords come later; the list is the engine's)
+    KAIvariablelist& Variables() { return variables_; }
+
+    // ---- state
+    bool haltDecision = false;
+    std::atomic<bool> breakRequest{false};
+    KAIstateinformation state;
+    bool suppressCheckOnce = false;
+    bool braceFailed = false;
+
+    // The code offset of the loaded image (0 when none) and the read position.
+    int32_t CodeOffset() const;
+    int32_t ReadPosition() const;
+    void SetReadPosition(int32_t position);
+
+private:
+    // printf into the engine's message buffer, cut to fit; the buffer's text.
+    const char* Format(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    void ReportFormatted(int32_t code, int32_t severity, const char* format, ...)
+        __attribute__((format(printf, 4, 5)));
+    void Warn(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    ZELstring MessageText(int32_t code);
+
+    void SendErrorTexts();
+    void CheckLineErrors();
+    void PushIncludingState();
+    void PopIncludingState();
+    void ReleaseStatesOnStack();
+    bool LoadFromSearchPaths(memblock& file, ZELstring& name);
+    void BuildImage(memblock& file, int32_t fileId, const ZELstring& name);
+    void RewriteVarExist(ZELstring* line);
+    bool RunKeywordLine(ZELstring* line, int32_t position, bool readHere);
+    bool SendHostCommand(ZELstring* line, int32_t position, bool readHere);
+
+    // Evaluator pieces.
+    struct Scan;
+    bool ScanStep(Scan& scan);
+    bool ReadLiteral(Scan& scan);
+    bool ApplyOperator(Scan& scan);
+    bool ReadRightOperand(Scan& scan, int32_t op, ZELstring& right);
+    bool ReadPrimary(Scan& scan, int32_t op, ZELstring& value);
+    bool CallFunction(ZELstring* line, int32_t& position, const ZELstring& name, ZELstring& value,
+                      bool& called);
+    bool EvaluateOne(ZELstring* line, int32_t& position, int32_t mode, bool insideRelation,
+                     ZELstring& value);
+    bool Substitute(ZELstring* line, int32_t position);
+    int32_t SubstituteAt(ZELstring* line, int32_t position, bool strict, bool inParameterList,
+                         bool forVarExist, int32_t* resume);
+    bool SpendSubstitution();
+
+    // Parameter pieces.
+    bool MatchItem(int32_t n, int32_t* index, const ZELstring& element, int32_t& at,
+                   bool* variableCount, bool& evaluated);
+    bool MatchValueItem(int32_t index, char item, bool& evaluated);
+    bool MatchVariableItem(int32_t index, char item);
+    bool MatchPhrase(int32_t index, const ZELstring& phrase);
+
+    KAIvariablelist variables_;
+    std::unique_ptr<bytestack> includeStack_;
+    int32_t substitutionsLeft_ = SubstitutionBudget;
+    int32_t nesting_ = 0;
+    // Where the script last halted before a line (breakpoint or trace
+    // answer): going on from there runs that line instead of halting again.
+    int32_t haltedAt_ = -1;
+};
