@@ -1,0 +1,318 @@
+// The Kavane engine driven through the host as the application drives it:
+// loading, running, the error policy at line boundaries, pause and stop from
+// another thread, breakpoints, tracing and watches.
+#include "kavane_host.h"
+
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+using Commands = std::vector<std::string>;
+
+int32_t CurrentFileId(KavaneHost& host) {
+    int32_t fileId = 0, line = 0;
+    ZELstring path;
+    host.GetCurrentFile(fileId, line, path);
+    return fileId;
+}
+
+int32_t CurrentLine(KavaneHost& host) {
+    int32_t fileId = 0, line = 0;
+    ZELstring path;
+    host.GetCurrentFile(fileId, line, path);
+    return line;
+}
+
+TEST(KavaneEngine, TheHostBuildsItForKindTwo) {
+    KavaneHost host;
+    EXPECT_NE(dynamic_cast<KAIrteng*>(host.GetEngine()), nullptr);
+    EXPECT_TRUE(ZEL::HasEngine(ZEL::EngineKavane));
+}
+
+TEST(KavaneEngine, LineRecordsFollowTheLineFeedsUpToANul) {
+    TempFolder folder;
+    KavaneHost host;
+    ASSERT_TRUE(host.LoadText(folder, "A\nB\nC\n"));
+    const int32_t id = CurrentFileId(host);
+    EXPECT_TRUE(host.SetBreakpoint(id, 3, true));
+    EXPECT_FALSE(host.SetBreakpoint(id, 4, true)) << "the end after the last line feed is no line";
+
+    const std::string withNul = std::string("1\n2\n3\n4\n5") + '\0' + "5b\n6\n7\n";
+    ASSERT_TRUE(host.LoadText(folder, withNul));
+    const int32_t second = CurrentFileId(host);
+    EXPECT_TRUE(host.SetBreakpoint(second, 5, true));
+    EXPECT_FALSE(host.SetBreakpoint(second, 6, true));
+    KAIrteng& engine = host.Engine();
+    EXPECT_EQ(engine.state.image->size(), engine.CodeOffset() + int32_t(withNul.size()))
+        << "the whole file is the code";
+
+    ASSERT_EQ(host.Run(1), 1);
+    EXPECT_EQ(host.commands, (Commands{"1", "2", "3", "4", "5"})) << "the NUL ends the text";
+}
+
+TEST(KavaneEngine, FileIdsCountUpAcrossLoadsAndUnloads) {
+    TempFolder folder;
+    KavaneHost host;
+    ASSERT_TRUE(host.LoadText(folder, "A\n"));
+    const int32_t first = CurrentFileId(host);
+    ASSERT_TRUE(host.LoadText(folder, "B\n"));
+    EXPECT_EQ(CurrentFileId(host), first + 1);
+    ASSERT_TRUE(host.Run(1));  // runs to its end and unloads
+    EXPECT_EQ(CurrentFileId(host), 0);
+    ASSERT_TRUE(host.LoadText(folder, "C\n"));
+    EXPECT_EQ(CurrentFileId(host), first + 2);
+    EXPECT_EQ(host.loaded.size(), 3u);
+}
+
+TEST(KavaneEngine, SearchPathsFindTheFileAndNameIt) {
+    TempFolder folder;
+    KavaneHost host;
+    folder.WriteFile("base/sub/found.cmd", "A\n");
+    host.SearchPaths[0] = (folder.Path() + "/base/").c_str();
+    host.SearchPaths[2] = (folder.Path() + "/elsewhere/").c_str();
+    host.SearchPaths[3] = "./sub/";
+    ASSERT_TRUE(host.Load("found.cmd"));
+    int32_t fileId = 0, line = 0;
+    ZELstring path;
+    ASSERT_TRUE(host.GetCurrentFile(fileId, line, path));
+    EXPECT_EQ(std::string(path.c_str()), folder.Path() + "/base/./sub/found.cmd");
+    EXPECT_EQ(line, 1);
+
+    EXPECT_FALSE(host.Load("missing.cmd"));
+    EXPECT_EQ(host.debugLines.back(), "Couldn't load missing.cmd");
+    EXPECT_FALSE(host.GetCurrentFile(fileId, line, path)) << "nothing stays loaded";
+    EXPECT_EQ(host.Run(1), 0);
+}
+
+TEST(KavaneEngine, RunRefusesNoArgumentsAndNothingLoaded) {
+    TempFolder folder;
+    KavaneHost host;
+    EXPECT_EQ(host.Run(1), 0);
+    ASSERT_TRUE(host.LoadText(folder, "A\n"));
+    EXPECT_EQ(host.Run(0), 0);
+    EXPECT_TRUE(host.commands.empty());
+    EXPECT_EQ(host.Run(1), 1);
+    EXPECT_EQ(host.commands, Commands{"A"});
+    EXPECT_FALSE(host.ScriptLoaded) << "a script that ran to its end is unloaded";
+    EXPECT_EQ(host.unloaded.size(), 1u);
+}
+
+TEST(KavaneEngine, TheArgumentsComeFromTheRegisters) {
+    TempFolder folder;
+    KavaneHost host;
+    ASSERT_TRUE(host.LoadText(folder, "A\n"));
+    host.Registers[0] = "script.cmd";
+    host.Registers[1] = "first";
+    host.Engine().pendingArgumentCount = 2;
+    host.Engine().TakeArguments();
+    EXPECT_EQ(host.Engine().state.argumentCount, 2);
+    EXPECT_TRUE(host.Engine().state.arguments[1].Equals("first"));
+    EXPECT_TRUE(host.Engine().state.arguments[2].IsEmpty());
+}
+
+TEST(KavaneEngine, ABreakpointSwitchedOffStaysAsAnEntry) {
+    TempFolder folder;
+    KavaneHost host;
+    ASSERT_TRUE(host.LoadText(folder, "A\nB\n"));
+    const int32_t id = CurrentFileId(host);
+    KAIbreakpoints& breakpoints = *host.Engine().state.breakpoints;
+    EXPECT_TRUE(host.SetBreakpoint(id, 2, false));
+    EXPECT_TRUE(breakpoints.empty());
+    EXPECT_TRUE(host.SetBreakpoint(id, 2, true));
+    EXPECT_TRUE(host.SetBreakpoint(id, 2, false));
+    ASSERT_EQ(breakpoints.size(), 1u);
+    EXPECT_FALSE(breakpoints.begin()->second);
+    EXPECT_FALSE(host.SetBreakpoint(id + 1, 2, true)) << "another file's line";
+}
+
+// Each row: what fails on line 2, the @CHECK flag, the host's answer, and
+// whether line 3 runs without a further Run.
+struct ErrorPolicyCase {
+    const char* name;
+    const char* failingLine;
+    bool check;
+    bool hostSaysGoOn;
+    bool asksHost;
+    bool goesOn;
+};
+
+class KavaneErrorPolicy : public ::testing::TestWithParam<ErrorPolicyCase> {};
+
+TEST_P(KavaneErrorPolicy, DecidesAtTheEndOfTheFailingLine) {
+    const ErrorPolicyCase& row = GetParam();
+    TempFolder folder;
+    KavaneHost host;
+    host.goOnAfterErrors = row.hostSaysGoOn;
+    ASSERT_TRUE(host.LoadText(folder, std::string("A\n") + row.failingLine + "\nC\n"));
+    host.Engine().checkEnabled = row.check;
+    ASSERT_EQ(host.Run(1), 1);
+    ASSERT_FALSE(host.errors.empty());
+    EXPECT_EQ(host.errorLines.front(), 2) << "the error carries its line";
+    EXPECT_EQ(host.runtimeErrors.size(), row.asksHost ? 1u : 0u);
+    if (row.asksHost) {
+        EXPECT_EQ(host.runtimeErrors[0].ask, row.check);
+    }
+    EXPECT_EQ(host.commands, row.goesOn ? (Commands{"A", "C"}) : Commands{"A"});
+    EXPECT_EQ(host.ScriptLoaded, !row.goesOn) << "a halted script stays loaded";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, KavaneErrorPolicy,
+    ::testing::Values(
+        // Refused keyword: severity 2.
+        ErrorPolicyCase{"MinorUnchecked", "@CAT", false, false, false, true},
+        ErrorPolicyCase{"MinorCheckedGoOn", "@CAT", true, true, true, true},
+        ErrorPolicyCase{"MinorCheckedStop", "@CAT", true, false, true, false},
+        // Unknown keyword: severity 8.
+        ErrorPolicyCase{"FatalUnchecked", "@NOSUCHWORD", false, false, true, false},
+        ErrorPolicyCase{"FatalGoOn", "@NOSUCHWORD", false, true, true, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(KavaneEngine, AHaltedScriptGoesOnAtTheNextLine) {
+    TempFolder folder;
+    KavaneHost host;
+    ASSERT_TRUE(host.LoadText(folder, "A\n@NOSUCHWORD\nC\n"));
+    ASSERT_EQ(host.Run(1), 1);
+    EXPECT_EQ(CurrentLine(host), 2);
+    ASSERT_EQ(host.Run(1), 1);
+    EXPECT_EQ(host.commands, (Commands{"A", "C"}));
+    EXPECT_EQ(host.runtimeErrors.size(), 1u);
+}
+
+// Another thread pauses the script while a host command is being sent, as
+// the operator does: the line ends, the script halts, and a second Run goes
+// on from the next line. Stop is refused while Run is active and unloads the
+// script once it has returned.
+TEST(KavaneEngine, PauseAndStopFromAnotherThread) {
+    TempFolder folder;
+    KavaneHost host;
+    std::mutex lock;
+    std::condition_variable changed;
+    bool asked = false, answered = false, stopDuringRun = true;
+    host.onCommand = [&](const std::string& command) {
+        if (command != "B") return true;
+        std::unique_lock guard(lock);
+        asked = true;
+        changed.notify_all();
+        changed.wait(guard, [&] { return answered; });
+        return true;
+    };
+    std::thread operatorThread([&] {
+        std::unique_lock guard(lock);
+        changed.wait(guard, [&] { return asked; });
+        stopDuringRun = host.Stop();
+        host.Pause();
+        answered = true;
+        changed.notify_all();
+    });
+    ASSERT_TRUE(host.LoadText(folder, "A\nB\nC\nD\n"));
+    ASSERT_EQ(host.Run(1), 1);
+    operatorThread.join();
+    EXPECT_FALSE(stopDuringRun);
+    EXPECT_EQ(host.commands, (Commands{"A", "B"}));
+    EXPECT_TRUE(host.ScriptLoaded);
+
+    host.onCommand = [&](const std::string& command) {
+        if (command == "C") host.Pause();
+        return true;
+    };
+    ASSERT_EQ(host.Run(1), 1);
+    EXPECT_EQ(host.commands, (Commands{"A", "B", "C"}));
+    EXPECT_TRUE(host.Stop());
+    EXPECT_EQ(host.unloaded.size(), 1u);
+    EXPECT_EQ(host.Run(1), 0);
+}
+
+TEST(KavaneEngine, BreakpointsHaltBeforeTheirLineAndGoOnFromIt) {
+    TempFolder folder;
+    KavaneHost host;
+    host.Breakpoints = true;
+    ASSERT_TRUE(host.LoadText(folder, "A\n! note\nB\nC\nD\n"));
+    const int32_t id = CurrentFileId(host);
+    ASSERT_TRUE(host.SetBreakpoint(id, 4, true));
+    ASSERT_EQ(host.Run(1), 1);
+    EXPECT_EQ(host.commands, (Commands{"A", "B"}));
+    EXPECT_EQ(host.tracedLines, std::vector<int32_t>{4});
+    EXPECT_EQ(CurrentLine(host), 4);
+    ASSERT_EQ(host.Run(1), 1);
+    EXPECT_EQ(host.commands, (Commands{"A", "B", "C", "D"}));
+    EXPECT_FALSE(host.ScriptLoaded);
+}
+
+TEST(KavaneEngine, SteppingRunsOneLinePerRun) {
+    TempFolder folder;
+    KavaneHost host;
+    host.Trace = true;
+    host.onTraceLine = [](int32_t, int32_t, bool& stop) { stop = true; };
+    ASSERT_TRUE(host.LoadText(folder, "A\n\nB\nC\n"));
+    ASSERT_EQ(host.Run(1), 1);
+    EXPECT_TRUE(host.commands.empty()) << "the first line halts before it runs";
+    std::vector<Commands> afterEachRun;
+    for (int i = 0; i < 6 && host.ScriptLoaded; ++i) {
+        host.Run(1);
+        afterEachRun.push_back(host.commands);
+    }
+    ASSERT_GE(afterEachRun.size(), 3u);
+    EXPECT_EQ(afterEachRun[0], Commands{"A"});
+    EXPECT_EQ(host.commands, (Commands{"A", "B", "C"}));
+}
+
+TEST(KavaneEngine, ABreakRequestHaltsAfterTheCurrentLine) {
+    TempFolder folder;
+    KavaneHost host;
+    host.onCommand = [&](const std::string& command) {
+        if (command == "B") host.Engine().breakRequest = true;
+        return true;
+    };
+    ASSERT_TRUE(host.RunText(folder, "A\nB\nC\n"));
+    EXPECT_EQ(host.commands, (Commands{"A", "B"}));
+    EXPECT_TRUE(host.ScriptLoaded);
+}
+
+TEST(KavaneEngine, RewindLineRunsTheLineAgain) {
+    TempFolder folder;
+    KavaneHost host;
+    int rewinds = 0;
+    host.onCommand = [&](const std::string& command) {
+        if (command == "B" && rewinds++ == 0) host.Engine().RewindLine();
+        return true;
+    };
+    ASSERT_TRUE(host.RunText(folder, "A\nB\nC\n"));
+    EXPECT_EQ(host.commands, (Commands{"A", "B"}));
+    ASSERT_EQ(host.Run(1), 1);
+    EXPECT_EQ(host.commands, (Commands{"A", "B", "B", "C"}));
+}
+
+TEST(KavaneEngine, InDebugModeTheEndOfTheTextPauses) {
+    TempFolder folder;
+    KavaneHost host;
+    host.DebugMode = true;
+    ASSERT_TRUE(host.RunText(folder, "A\n"));
+    EXPECT_TRUE(host.ScriptLoaded);
+    EXPECT_TRUE(host.unloaded.empty());
+}
+
+TEST(KavaneEngine, WatchesShareTheLiveVariable) {
+    TempFolder folder;
+    KavaneHost host;
+    ASSERT_TRUE(host.LoadText(folder, "{V}\n"));
+    ZEL_svariable* variable = host.Engine().Variables().Create("v", 1, 1);
+    variable->Value() = "old";
+    EXPECT_EQ(host.GetVariable(1), nullptr);
+    std::unique_ptr<ZELvariable> watch(host.GetVariable(0));
+    ASSERT_NE(watch, nullptr);
+    EXPECT_TRUE(watch->name.Equals("V"));
+    EXPECT_TRUE(watch->typeName.Equals("STRING"));
+    ASSERT_TRUE(watch->SetValue("new"));
+    ASSERT_EQ(host.Run(1), 1);
+    EXPECT_EQ(host.commands, Commands{"new"});
+    ZELstring seen;
+    EXPECT_FALSE(watch->GetValue(seen)) << "the variables died with the script";
+}
+
+}  // namespace
