@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -295,6 +296,66 @@ TEST(KavaneEngine, InDebugModeTheEndOfTheTextPauses) {
     ASSERT_TRUE(host.RunText(folder, "A\n"));
     EXPECT_TRUE(host.ScriptLoaded);
     EXPECT_TRUE(host.unloaded.empty());
+}
+
+TEST(KavaneEngine, GotoAnEmptyLabelContinuesAtALine) {
+    TempFolder folder;
+    KavaneHost host;
+    ASSERT_TRUE(host.LoadText(folder, "A\nB\nC\n"));
+    const int32_t id = CurrentFileId(host);
+    EXPECT_FALSE(host.GotoLabel("", id, 9));
+    EXPECT_FALSE(host.GotoLabel(" nowhere ", id, 0));
+    ASSERT_TRUE(host.GotoLabel("  ", id, 3));
+    ASSERT_EQ(host.Run(1), 1);
+    EXPECT_EQ(host.commands, Commands{"C"});
+}
+
+// The include keyword's part, played by the host: it names the file in
+// register 0, raises the pending flags and ends the line's execution.
+void IncludeOnCommand(KavaneHost& host, const std::string& file) {
+    KAIrteng& engine = host.Engine();
+    host.Registers[0] = file.c_str();
+    engine.includePending = true;
+    engine.pendingArgumentCount = 1;
+    engine.running = false;
+}
+
+TEST(KavaneEngine, AnIncludedFileRunsAndItsIncluderGoesOn) {
+    TempFolder folder;
+    KavaneHost host;
+    const std::string included = folder.WriteFile("inc.cmd", "I1\nI2\n");
+    host.onCommand = [&](const std::string& command) {
+        if (command == "INC") IncludeOnCommand(host, included);
+        return true;
+    };
+    ASSERT_TRUE(host.LoadText(folder, "A\nINC\nB\n"));
+    host.Engine().Variables().Create("KEPT", 1, 1);
+    ASSERT_EQ(host.Run(1), 1);
+    EXPECT_EQ(host.commands, (Commands{"A", "INC", "I1", "I2", "B"}));
+    ASSERT_EQ(host.unloaded.size(), 2u);
+    EXPECT_EQ(host.unloaded[0].find(":last"), std::string::npos) << "the included file is not the last";
+    EXPECT_NE(host.unloaded[1].find(":last"), std::string::npos);
+}
+
+TEST(KavaneEngine, IncludesDeeperThanTwentyLevelsGiveUpTheIncluder) {
+    TempFolder folder;
+    KavaneHost host;
+    const std::string included = folder.WriteFile("inc.cmd", "I\nINC\nAFTER\n");
+    host.onCommand = [&](const std::string& command) {
+        if (command == "INC" && host.errors.empty()) IncludeOnCommand(host, included);
+        return true;
+    };
+    ASSERT_TRUE(host.LoadText(folder, "INC\nMAIN\n"));
+    ASSERT_EQ(host.Run(1), 1);
+    EXPECT_EQ(host.errors, std::vector<std::string>{"Too many nested @INCLUDEs"});
+    // The main file and 19 included ones are saved; the 20th included file
+    // is given up for the 21st, which runs to its end; the saved levels then
+    // go on after their includes.
+    EXPECT_EQ(std::count(host.commands.begin(), host.commands.end(), "I"), 21);
+    EXPECT_EQ(std::count(host.commands.begin(), host.commands.end(), "AFTER"), 20);
+    EXPECT_EQ(std::count(host.commands.begin(), host.commands.end(), "MAIN"), 1);
+    EXPECT_EQ(host.loaded.size(), host.unloaded.size());
+    EXPECT_FALSE(host.ScriptLoaded);
 }
 
 TEST(KavaneEngine, WatchesShareTheLiveVariable) {

@@ -34,9 +34,8 @@ class ZEL;
 // kind was free.
 bool RegisterKavaneEngine();
 
-// Keyword ids: commands 1 to 109, functions 200 to 250.
+// Keyword ids the reader and the dispatcher name (the table is Kaikeywords).
 namespace KAIkeyword {
-inline constexpr int32_t FirstFunction = 200;
 inline constexpr int32_t Else = 26;
 inline constexpr int32_t EndMarker = 28;
 inline constexpr int32_t VarExist = 249;
@@ -167,7 +166,6 @@ private:
     void CheckLineErrors();
     void PushIncludingState();
     void PopIncludingState();
-    void ReleaseStatesOnStack();
     bool LoadFromSearchPaths(memblock& file, ZELstring& name);
     void BuildImage(memblock& file, int32_t fileId, const ZELstring& name);
     void RewriteVarExist(ZELstring* line);
