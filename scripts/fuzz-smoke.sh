@@ -7,7 +7,7 @@ set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-$top/build-fuzz}" && pwd)
 seconds=${2:-5}
-for input in source image pattern date; do
+for input in source image pattern date kavane; do
   if [ ! -x "$build/zel/fuzz/fuzz_$input" ]; then
     echo "no $build/zel/fuzz/fuzz_$input: build the fuzzing targets first" >&2
     exit 1
@@ -22,7 +22,7 @@ for source in "$seeds"/source/*.zls; do
   name=$(basename "${source%.zls}")
   "$build/zel/console/zel" "$source" "$work/image/$name.zel" > /dev/null 2>&1 || true
 done
-for input in source image pattern date; do
+for input in source image pattern date kavane; do
   mkdir -p "$work/$input"
   if [ -d "$seeds/$input" ]; then cp "$seeds/$input"/* "$work/$input/"; fi
   echo "fuzz_$input: $seconds s"

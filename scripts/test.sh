@@ -21,5 +21,5 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 # seconds from its seeds.
 cmake -S "$top" -B "$top/build-fuzz" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DQORVANE_FUZZ=ON \
   -DQORVANE_GUI=OFF -DQORVANE_BENCH=OFF
-cmake --build "$top/build-fuzz" -j "$jobs" --target fuzz_source fuzz_image fuzz_pattern fuzz_date zel_console
+cmake --build "$top/build-fuzz" -j "$jobs" --target fuzz_source fuzz_image fuzz_pattern fuzz_date fuzz_kavane zel_console
 bash "$top/scripts/fuzz-smoke.sh" "$top/build-fuzz" 5

@@ -15,7 +15,7 @@
 
 class FuzzHost : public ZEL {
 public:
-    FuzzHost() : ZEL(20, ZEL::EngineZel) {
+    explicit FuzzHost(int32_t engineKind = ZEL::EngineZel) : ZEL(20, engineKind) {
         VerifyCrc = false;
         CheckDefault = false;
     }
