@@ -37,6 +37,10 @@ class TDebugMessages;
 class TDrawWindow;
 class TKelm;
 class TStatusCoolBar;
+class TTextEvent;
+class TTextEventGrid;
+class TTimeEvent;
+class TTimeEventGrid;
 class TVariableWatch;
 class TWatchVar;
 class TdlgAboutBox;
@@ -298,6 +302,18 @@ public:
     void RemoveFileWatches(int32_t file);
     void ClearWatchList();
     ZELvariable* WatchObject(const void* reference) const;
+
+    // Text and time events (TForm1_Events.cpp).
+    TTextEventGrid* TextEventGrid1;
+    TTimeEventGrid* TimeEventGrid1;
+    bool eventScriptRunning = false;
+    void BuildEventPanes();
+    void UpdateTextEventGrid(ZELmessage& message);
+    void UpdateTimeEventGrid(ZELmessage& message);
+    void PostTextEvent(const TTextEvent& event);
+    void PostTimeEvent(const TTimeEvent& event);
+    void PostEventRemoval(const std::string& fileName, const std::string& label, int32_t index);
+    void EventTriggered(ZELmessage*& message);
 
     // The script editor's events (TForm1_EditorEvents.cpp).
     void BindEditorEvents();

@@ -6,6 +6,7 @@
 #include "app/ComPortRequests.h"
 #include "app/UserScriptPort.h"
 #include "bus/MessageCatalogue.h"
+#include "CFView/TTabbedCMDFileView.h"
 #include "bus/MessageCells.h"
 #include "bus/MessageController.h"
 #include "DebugMessages/TDebugMessages.h"
@@ -148,6 +149,11 @@ void TForm1::HandleMainMessage(ZELmessage*& message) {
     // The command history (TForm1_HistoryWatch.cpp).
     case Main::HistoryCommand: AddHistoryCommand(m); return;
     case Main::KwCmdhist: LoadSaveHistory(m); return;
+    // Text and time events (TForm1_Events.cpp).
+    case Main::TextEventEntry: UpdateTextEventGrid(m); return;
+    case Main::TimeEventEntry: UpdateTimeEventGrid(m); return;
+    case Main::RunEventScript: EventTriggered(message); return;
+    case Main::KwEvdelete: SetInt(m, 2, 0); break;  // a script deletes by file and label only
     // Run control (TForm1_RunControl.cpp).
     case Main::RuntimeError: ShowRuntimeError(m); return;
     case Main::TraceLine: TraceLine(m); return;
@@ -248,7 +254,14 @@ void TForm1::ScriptFinished(ZELmessage*& message) {
     pendingScriptReply_ = 0;
     const bool loaded = script_ != nullptr && script_->Host().ScriptLoaded;
 
-    ForwardToComm(message, Comm::UserScriptEnded);
+    // An event script that has ended leaves the editor with its tab.
+    if (eventScriptRunning && !loaded) {
+        eventScriptRunning = false;
+        Editor()->CloseActive(true);
+        ForwardToComm(message, Comm::NoUserScript);
+    } else {
+        ForwardToComm(message, Comm::UserScriptEnded);
+    }
 
     if (result != 0) {
         StatusBar->SetScriptStatus("Execution Finished");

@@ -99,6 +99,7 @@ void TForm1::BuildWindow() {
     DrawWindowScrollBox->setWidget(DrawWindow1);
     TabPane->insertTab(TabPane->indexOf(DebugMessages), DrawWindowScrollBox, "@WINDOW");
     BuildHistoryAndWatch();
+    BuildEventPanes();
     split->setStretchFactor(0, 1);
     split->setStretchFactor(1, 3);
     split->setStretchFactor(2, 1);

@@ -32,28 +32,8 @@ namespace {
 
 std::string Int(int32_t v) { return IntCell(v); }
 
-class DispatcherTest : public GuiTest {
+class DispatcherTest : public BareWindowTest {
 protected:
-    void SetUp() override {
-        form = std::make_unique<TForm1>();
-        form->SetScriptPort(&port);
-        form->SetFormReady(true);
-    }
-    void TearDown() override {
-        form->SetScriptPort(nullptr);
-        form.reset();
-    }
-    MessageController& Bus() { return form->Bus(); }
-
-    template <typename Pred>
-    bool RunUntil(Pred done, int ms = 5000) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > end) return false;
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        }
-        return true;
-    }
     void Settle() {
         for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
     }
@@ -70,9 +50,6 @@ protected:
         for (size_t i = 0; i < cells.size(); ++i) msg::SetText(*m, int32_t(i), cells[i]);
         ASSERT_TRUE(Bus().Post(msg::MainQueue, m, true));
     }
-
-    TestScriptPort port;
-    std::unique_ptr<TForm1> form;
 };
 
 // Each request of the window's own Parts: forwarded with its completion,

@@ -31,29 +31,14 @@ namespace M = msg::Main;
 
 std::string Byte(uint8_t b) { return std::string(1, char(b)); }
 
-class TerminalRequestsTest : public GuiTest {
+class TerminalRequestsTest : public BareWindowTest {
 protected:
-    void SetUp() override {
-        form = std::make_unique<TForm1>();
-        form->SetScriptPort(&port);
-        form->SetFormReady(true);
-    }
     void TearDown() override {
         form->Kelm->SetLogFile("");
-        form->SetScriptPort(nullptr);
-        form.reset();
+        BareWindowTest::TearDown();
     }
-    MessageController& Bus() { return form->Bus(); }
     TKelm& Kelm() { return *form->Kelm; }
 
-    bool RunUntil(const std::function<bool()>& done, int ms = 5000) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > end) return false;
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        }
-        return true;
-    }
     void PostMain(int32_t number, const std::vector<std::string>& cells = {}) {
         ZELmessage* m = Bus().GetMessage(number);
         for (size_t i = 0; i < cells.size(); ++i) m->SetAttribute(int32_t(i), cells[i].data(), int32_t(cells[i].size()));
@@ -84,8 +69,6 @@ protected:
     // The cell's foreground colour field (0 default, 7 cyan, 8 white).
     uint32_t Foreground(int row, int col) { return Kelm().GetTermBuff()[row][size_t(col)].attr & termattr::kForeground; }
 
-    TestScriptPort port;
-    std::unique_ptr<TForm1> form;
     TempFolder folder;
     std::string logPath = folder / "capture.log";
 };

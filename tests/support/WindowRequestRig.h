@@ -4,11 +4,19 @@
 // the test's GUI thread runs the window.
 #pragma once
 
+#include "app/TForm1.h"
 #include "app/UserScriptPort.h"
 #include "bus/MessageCatalogue.h"
 #include "bus/MessageCells.h"
 #include "bus/MessageController.h"
 #include "zel.h"
+
+#include "GuiTestApp.h"
+
+#include <QCoreApplication>
+
+#include <chrono>
+#include <memory>
 
 #include <atomic>
 #include <string>
@@ -61,3 +69,32 @@ inline std::string IntCell(int32_t v) {
     msg::SetInt(m, 0, v);
     return msg::GetText(m, 0);
 }
+
+// A bare main window (no worker threads) whose script port is a
+// TestScriptPort; the test's GUI thread runs it with RunUntil.
+class BareWindowTest : public GuiTest {
+protected:
+    void SetUp() override {
+        form = std::make_unique<TForm1>();
+        form->SetScriptPort(&port);
+        form->SetFormReady(true);
+    }
+    void TearDown() override {
+        form->SetScriptPort(nullptr);
+        form.reset();
+    }
+    MessageController& Bus() { return form->Bus(); }
+
+    template <typename Pred>
+    bool RunUntil(Pred done, int ms = 5000) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > end) return false;
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        }
+        return true;
+    }
+
+    TestScriptPort port;
+    std::unique_ptr<TForm1> form;
+};
