@@ -1,5 +1,7 @@
 #include "hosts/DirectoryLookup.h"
 
+#include "zel_codes.h"
+
 #define LDAP_DEPRECATED 1
 #include <lber.h>
 #include <ldap.h>
@@ -96,7 +98,7 @@ DirectoryAnswer LookUpDirectory(const std::string& server, const std::string& ba
             answer.text = std::string("Search Failed (ldap_search_ext_s): ") + ldap_err2string(searched);
         } else if (FindValue(session, result, baseDn, attribute, answer.value)) {
             answer.found = true;
-            answer.text = "OK";
+            answer.text = ZELanswer::Ok;
         } else {
             answer.text = "LDAP Error - Value not found";
         }

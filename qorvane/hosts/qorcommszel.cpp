@@ -59,7 +59,7 @@ void qorcommszel::ReadIni(const std::string& file) {
     const platform::TVelmundIniFile ini(file);
     std::string value = ini.ReadString(Registers[0].c_str(), Registers[1].c_str(), "*");
     if (value.size() > size_t(ZELstring::MaxLength)) value.resize(size_t(ZELstring::MaxLength));
-    Registers[0] = !value.empty() && value[0] == '*' ? "BADKEY" : "OK";
+    Registers[0] = !value.empty() && value[0] == '*' ? ZELanswer::BadKey : ZELanswer::Ok;
     Registers[1].SetBytes(value.data(), int32_t(value.size()));
 }
 
@@ -82,46 +82,47 @@ void qorcommszel::GetShared() {
     if (shared_->Get(Registers[0], value, value2)) {
         Registers[1] = value;
         Registers[2] = value2;
-        Registers[0] = "OK";
+        Registers[0] = ZELanswer::Ok;
     } else {
-        Registers[1] = "BADKEY";
+        Registers[1] = ZELanswer::BadKey;
     }
 }
 
 void qorcommszel::SetShared() {
     if (shared_->Set(Registers[0], Registers[1], Registers[2]))
-        Registers[0] = "OK";
+        Registers[0] = ZELanswer::Ok;
     else
-        Registers[1] = "FAILED";
+        Registers[1] = ZELanswer::Failed;
 }
 
 bool qorcommszel::HostRequest(int32_t group, const ZELstring& keyword, int32_t count) {
+    namespace R = ZELrequest;
     if (group != ZELgroup::DoCommand) {
-        Registers[0] = "FAILED";
+        Registers[0] = ZELanswer::Failed;
         return false;
     }
     const std::string name = keyword.c_str();
     const std::string session = setup_.sessionSettingsFile ? setup_.sessionSettingsFile() : std::string();
-    if (name == "SETALLOK") {
+    if (name == R::SetAllOk) {
         allOk.Set();
-    } else if (name == "GETQORVANEINIINFO") {
+    } else if (name == R::GetQorvaneIniInfo) {
         ReadIni(setup_.qorvaneIni);
-    } else if (name == "SETQORVANEINIINFO") {
+    } else if (name == R::SetQorvaneIniInfo) {
         WriteIni(setup_.qorvaneIni);
-    } else if (name == "GETSESSIONINIINFO") {
+    } else if (name == R::GetSessionIniInfo) {
         ReadIni(session);
-    } else if (name == "SETSESSIONINIINFO") {
+    } else if (name == R::SetSessionIniInfo) {
         WriteIni(session);
-    } else if (name == "GETUMODINIINFO") {
+    } else if (name == R::GetUmodIniInfo) {
         ReadIni(setup_.umoduleIni);
-    } else if (name == "GETSHARED") {
+    } else if (name == R::GetShared) {
         GetShared();
-    } else if (name == "SETSHARED") {
+    } else if (name == R::SetShared) {
         SetShared();
-    } else if (name == "LDAPSEARCH") {
+    } else if (name == R::LdapSearch) {
         return SearchDirectory(count);
     } else {
-        Registers[0] = "FAILED";
+        Registers[0] = ZELanswer::Failed;
         return false;
     }
     return true;

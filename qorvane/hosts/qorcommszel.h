@@ -5,7 +5,8 @@
 // to COMM. COMM is its message queue, so the program's message keywords read
 // COMM and post to the other queues.
 //
-// Host calls (DOCMD, compared exactly; rN is register N):
+// Host calls (DOCMD, compared exactly; rN is register N; the names are
+// ZELrequest's and the answer words ZELanswer's, in zel_codes.h):
 //   SETALLOK                               sets the all-OK event
 //   GETQORVANEINIINFO r0 section, r1 key   r0 "OK" or "BADKEY" (value begins
 //   GETSESSIONINIINFO                      with "*" or is missing), r1 value

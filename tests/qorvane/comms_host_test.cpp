@@ -23,6 +23,8 @@
 
 namespace {
 
+namespace R = ZELrequest;
+
 // A block name no other test uses.
 std::string UniqueBlockName() {
     static std::atomic<int> counter{0};
@@ -75,31 +77,31 @@ TEST(CommsHost, SettingsCallsReadAndWriteTheThreeFiles) {
     rig.folder.WriteFile("qorvane.ini", "[Modes]\nCurrent=MML\nStar=*kept\n");
     rig.folder.WriteFile("umodule.ini", "[AXE]\nserver=docs\n");
 
-    EXPECT_TRUE(rig.Call("GETQORVANEINIINFO", {"Modes", "current"}));
-    EXPECT_EQ(rig.R(0), "OK");
+    EXPECT_TRUE(rig.Call(R::GetQorvaneIniInfo, {"Modes", "current"}));
+    EXPECT_EQ(rig.R(0), ZELanswer::Ok);
     EXPECT_EQ(rig.R(1), "MML");
     // A value that begins with an asterisk reads as no value, but is given.
-    EXPECT_TRUE(rig.Call("GETQORVANEINIINFO", {"Modes", "Star"}));
-    EXPECT_EQ(rig.R(0), "BADKEY");
+    EXPECT_TRUE(rig.Call(R::GetQorvaneIniInfo, {"Modes", "Star"}));
+    EXPECT_EQ(rig.R(0), ZELanswer::BadKey);
     EXPECT_EQ(rig.R(1), "*kept");
-    EXPECT_TRUE(rig.Call("GETQORVANEINIINFO", {"Modes", "Missing"}));
-    EXPECT_EQ(rig.R(0), "BADKEY");
+    EXPECT_TRUE(rig.Call(R::GetQorvaneIniInfo, {"Modes", "Missing"}));
+    EXPECT_EQ(rig.R(0), ZELanswer::BadKey);
 
-    EXPECT_TRUE(rig.Call("SETSESSIONINIINFO", {"Last", "Destination", "10.0.0.7:23"}));
-    EXPECT_TRUE(rig.Call("GETSESSIONINIINFO", {"Last", "Destination"}));
-    EXPECT_EQ(rig.R(0), "OK");
+    EXPECT_TRUE(rig.Call(R::SetSessionIniInfo, {"Last", "Destination", "10.0.0.7:23"}));
+    EXPECT_TRUE(rig.Call(R::GetSessionIniInfo, {"Last", "Destination"}));
+    EXPECT_EQ(rig.R(0), ZELanswer::Ok);
     EXPECT_EQ(rig.R(1), "10.0.0.7:23");
-    EXPECT_TRUE(rig.Call("SETQORVANEINIINFO", {"Modes", "Current", "UNIX"}));
+    EXPECT_TRUE(rig.Call(R::SetQorvaneIniInfo, {"Modes", "Current", "UNIX"}));
     EXPECT_NE(platform::TVelmundIniFile(rig.folder / "qorvane.ini").ReadString("Modes", "Star", ""), "");
-    EXPECT_TRUE(rig.Call("GETUMODINIINFO", {"AXE", "server"}));
+    EXPECT_TRUE(rig.Call(R::GetUmodIniInfo, {"AXE", "server"}));
     EXPECT_EQ(rig.R(1), "docs");
 
     // Names compare exactly; other kinds are refused.
     EXPECT_FALSE(rig.Call("getqorvaneiniinfo", {"Modes", "Current"}));
-    EXPECT_EQ(rig.R(0), "FAILED");
-    EXPECT_FALSE(rig.Call("GETQORVANEINIINFO", {"Modes", "Current"}, ZELgroup::HostConnection));
-    EXPECT_EQ(rig.R(0), "FAILED");
-    EXPECT_TRUE(rig.Call("SETALLOK", {}));
+    EXPECT_EQ(rig.R(0), ZELanswer::Failed);
+    EXPECT_FALSE(rig.Call(R::GetQorvaneIniInfo, {"Modes", "Current"}, ZELgroup::HostConnection));
+    EXPECT_EQ(rig.R(0), ZELanswer::Failed);
+    EXPECT_TRUE(rig.Call(R::SetAllOk, {}));
     EXPECT_TRUE(rig.host->allOk.Wait(0));
 }
 
@@ -130,22 +132,22 @@ TEST(CommsHost, PrivateSharedTableWhenNoKeeperRuns) {
     HostRig rig;
     EXPECT_FALSE(rig.host->SharedTable().IsShared());
     ASSERT_EQ(rig.boxes.size(), 1u);  // told once, after the last try
-    EXPECT_TRUE(rig.Call("GETSHARED", {"NOKEY"}));
-    EXPECT_EQ(rig.R(1), "BADKEY");
+    EXPECT_TRUE(rig.Call(R::GetShared, {"NOKEY"}));
+    EXPECT_EQ(rig.R(1), ZELanswer::BadKey);
     EXPECT_EQ(rig.R(0), "NOKEY");
 
     for (int i = 0; i < sharedmem::kItemCount; ++i) {
-        ASSERT_TRUE(rig.Call("SETSHARED", {"K" + std::to_string(i), "v" + std::to_string(i), "w"}));
-        ASSERT_EQ(rig.R(0), "OK");
+        ASSERT_TRUE(rig.Call(R::SetShared, {"K" + std::to_string(i), "v" + std::to_string(i), "w"}));
+        ASSERT_EQ(rig.R(0), ZELanswer::Ok);
     }
-    EXPECT_TRUE(rig.Call("SETSHARED", {"K5", "five", "again"}));
-    EXPECT_EQ(rig.R(0), "OK");
-    EXPECT_TRUE(rig.Call("SETSHARED", {"NEW", "x", "y"}));
-    EXPECT_EQ(rig.R(1), "FAILED");
+    EXPECT_TRUE(rig.Call(R::SetShared, {"K5", "five", "again"}));
+    EXPECT_EQ(rig.R(0), ZELanswer::Ok);
+    EXPECT_TRUE(rig.Call(R::SetShared, {"NEW", "x", "y"}));
+    EXPECT_EQ(rig.R(1), ZELanswer::Failed);
     EXPECT_EQ(rig.R(0), "NEW");
 
-    EXPECT_TRUE(rig.Call("GETSHARED", {"K5"}));
-    EXPECT_EQ(rig.R(0), "OK");
+    EXPECT_TRUE(rig.Call(R::GetShared, {"K5"}));
+    EXPECT_EQ(rig.R(0), ZELanswer::Ok);
     EXPECT_EQ(rig.R(1), "five");
     EXPECT_EQ(rig.R(2), "again");
 }
@@ -155,9 +157,9 @@ TEST(CommsHost, TwoInstancesShareTheKeepersBlock) {
     HostRig first(keeper.name), second(keeper.name);
     ASSERT_TRUE(first.host->SharedTable().IsShared());
     EXPECT_TRUE(first.boxes.empty());
-    ASSERT_TRUE(first.Call("SETSHARED", {"A", "1", "one"}));
-    ASSERT_TRUE(first.Call("SETSHARED", {"B", "2", "two"}));
-    EXPECT_TRUE(second.Call("GETSHARED", {"B"}));
+    ASSERT_TRUE(first.Call(R::SetShared, {"A", "1", "one"}));
+    ASSERT_TRUE(first.Call(R::SetShared, {"B", "2", "two"}));
+    EXPECT_TRUE(second.Call(R::GetShared, {"B"}));
     EXPECT_EQ(second.R(1), "2");
     EXPECT_EQ(second.R(2), "two");
 
@@ -171,9 +173,9 @@ TEST(CommsHost, TwoInstancesShareTheKeepersBlock) {
 
     // Item 0 freed by someone else: a new key goes there, before B.
     std::memset(keeper.block->Data(), 0, 780);
-    ASSERT_TRUE(second.Call("SETSHARED", {"B", "new", ""}));
+    ASSERT_TRUE(second.Call(R::SetShared, {"B", "new", ""}));
     EXPECT_EQ(platform::ReadInt32LE(keeper.block->Data()), 1);
-    EXPECT_TRUE(first.Call("GETSHARED", {"B"}));
+    EXPECT_TRUE(first.Call(R::GetShared, {"B"}));
     EXPECT_EQ(first.R(1), "new");
 }
 
@@ -183,8 +185,8 @@ TEST(CommsHost, DamagedLengthsInTheBlockAreRefused) {
     Keeper keeper;
     HostRig rig(keeper.name);
     ASSERT_TRUE(rig.host->SharedTable().IsShared());
-    ASSERT_TRUE(rig.Call("SETSHARED", {"A", "1", "one"}));
-    ASSERT_TRUE(rig.Call("SETSHARED", {"B", "2", "two"}));
+    ASSERT_TRUE(rig.Call(R::SetShared, {"A", "1", "one"}));
+    ASSERT_TRUE(rig.Call(R::SetShared, {"B", "2", "two"}));
     unsigned char* table = keeper.block->Data();
     struct Damage {
         int32_t offset, length;
@@ -192,12 +194,12 @@ TEST(CommsHost, DamagedLengthsInTheBlockAreRefused) {
     for (const Damage& damage : cases) {
         SCOPED_TRACE(damage.offset);
         platform::WriteInt32LE(table + damage.offset, damage.length);
-        EXPECT_TRUE(rig.Call("GETSHARED", {"A"}));
-        EXPECT_EQ(rig.R(1), "BADKEY");
+        EXPECT_TRUE(rig.Call(R::GetShared, {"A"}));
+        EXPECT_EQ(rig.R(1), ZELanswer::BadKey);
         // B behind it is still found; the damaged item is not taken as free.
-        EXPECT_TRUE(rig.Call("GETSHARED", {"B"}));
+        EXPECT_TRUE(rig.Call(R::GetShared, {"B"}));
         EXPECT_EQ(rig.R(1), "2");
-        EXPECT_TRUE(rig.Call("SETSHARED", {"C", "3", ""}));
+        EXPECT_TRUE(rig.Call(R::SetShared, {"C", "3", ""}));
         EXPECT_EQ(table[2 * 780 + 4], 'C');
         EXPECT_EQ(platform::ReadInt32LE(table + damage.offset), damage.length);
         platform::WriteInt32LE(table + damage.offset, damage.offset == 0 ? 1 : damage.offset == 260 ? 1 : 3);
@@ -217,7 +219,7 @@ TEST(CommsHost, ABlockOthersMayUseIsNotOpened) {
     ::close(fd);
     HostRig rig(keeper.name);
     EXPECT_FALSE(rig.host->SharedTable().IsShared());
-    ASSERT_TRUE(rig.Call("SETSHARED", {"A", "1", ""}));
+    ASSERT_TRUE(rig.Call(R::SetShared, {"A", "1", ""}));
     EXPECT_EQ(platform::ReadInt32LE(keeper.block->Data()), 0);  // nothing went into the block
 }
 
@@ -236,10 +238,10 @@ TEST(CommsHost, DirectoryLookUpReadsOneAttributeOfOneEntry) {
     };
     const std::string server = directory.Address();
     const std::vector<Case> cases = {
-        {{server, entry, "description"}, true, "OK", "10.1.2.3"},
-        {{server, entry, "description", admin}, true, "OK", "10.1.2.3"},
+        {{server, entry, "description"}, true, ZELanswer::Ok, "10.1.2.3"},
+        {{server, entry, "description", admin}, true, ZELanswer::Ok, "10.1.2.3"},
         // A user or password of 0 binds anonymously.
-        {{server, entry, "description", "0:whatever"}, true, "OK", "10.1.2.3"},
+        {{server, entry, "description", "0:whatever"}, true, ZELanswer::Ok, "10.1.2.3"},
         {{server, entry, "description", std::string(DirectoryServer::kAdmin) + ":wrong"}, false,
          "Binding to Server Failed(ldap_simple_bind_s): Invalid credentials", ""},
         {{server, entry, "seeAlso"}, false, "LDAP Error - Value not found", ""},
@@ -252,7 +254,7 @@ TEST(CommsHost, DirectoryLookUpReadsOneAttributeOfOneEntry) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.registers[0] + " " + c.registers[2] + (c.registers.size() > 3 ? " " + c.registers[3] : ""));
         rig.host->Registers[1] = "left over";
-        EXPECT_EQ(rig.Call("LDAPSEARCH", c.registers), c.found);
+        EXPECT_EQ(rig.Call(R::LdapSearch, c.registers), c.found);
         EXPECT_EQ(rig.R(0), c.r0);
         EXPECT_EQ(rig.R(1), c.r1);
     }

@@ -130,7 +130,30 @@ inline constexpr char Execute[] = "EXECUTE";
 // ZELgroup::DoCommand: DOCMD sends the script's own command name; this is
 // the one the application itself defines.
 inline constexpr char GetPid[] = "GETPID";
+
+// The communications program's own DOCMD commands, which its host serves:
+// the all-OK event, the three settings files, the shared table and the
+// directory look-up. Their values come in registers 0 up (DOCMD's own
+// order) and their answers go back in registers 0 and 1 (DOCMDGETATTR 1
+// and 2).
+inline constexpr char SetAllOk[] = "SETALLOK";
+inline constexpr char GetQorvaneIniInfo[] = "GETQORVANEINIINFO";
+inline constexpr char SetQorvaneIniInfo[] = "SETQORVANEINIINFO";
+inline constexpr char GetSessionIniInfo[] = "GETSESSIONINIINFO";
+inline constexpr char SetSessionIniInfo[] = "SETSESSIONINIINFO";
+inline constexpr char GetUmodIniInfo[] = "GETUMODINIINFO";
+inline constexpr char GetShared[] = "GETSHARED";
+inline constexpr char SetShared[] = "SETSHARED";
+inline constexpr char LdapSearch[] = "LDAPSEARCH";
 }  // namespace ZELrequest
+
+// The words the communications program's host leaves in a register to say
+// how a DOCMD command went.
+namespace ZELanswer {
+inline constexpr char Ok[] = "OK";
+inline constexpr char BadKey[] = "BADKEY";  // no such key, or a value that stands for none
+inline constexpr char Failed[] = "FAILED";  // an unknown command, or a value not stored
+}  // namespace ZELanswer
 
 // Message codes of run-time errors (the message table holds their texts).
 // Codes from FirstApplicationCode up are the application's own.
