@@ -132,6 +132,10 @@ public:
     // Enables and ticks the items as a right-button press does.
     void UpdatePopupMenu();
 
+    // The terminal's handling of a key down: also called by the main window
+    // for control keys typed in the command history, so they reach the host.
+    virtual void KeyDown(int& key, platform::TShiftState shift);
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -142,7 +146,6 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
     bool focusNextPrevChild(bool next) override;
 
-    virtual void KeyDown(int& key, platform::TShiftState shift);
     virtual void KeyPress(char& key);
 
 private:

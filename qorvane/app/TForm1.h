@@ -36,6 +36,8 @@ class QTabWidget;
 class TDebugMessages;
 class TDrawWindow;
 class TKelm;
+class QKeyEvent;
+class TFunctionKeys;
 class TStatusCoolBar;
 class TTextEvent;
 class TTextEventGrid;
@@ -302,6 +304,15 @@ public:
     void RemoveFileWatches(int32_t file);
     void ClearWatchList();
     ZELvariable* WatchObject(const void* reference) const;
+
+    // The key preview and the function keys (TForm1_Keys.cpp).
+    TFunctionKeys* FunctionKeys1;
+    void BuildFunctionKeysPane();
+    bool FormKeyDown(QKeyEvent& event);
+    void RunFunctionKey(const std::string& type, const std::string& action);
+    void SetFunctionKey(ZELmessage& message);
+    // The KEYPRESS code of a virtual-key code, -1 when it has none.
+    static int32_t KeyCode(int virtualKey);
 
     // Text and time events (TForm1_Events.cpp).
     TTextEventGrid* TextEventGrid1;

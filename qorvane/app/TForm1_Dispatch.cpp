@@ -149,6 +149,7 @@ void TForm1::HandleMainMessage(ZELmessage*& message) {
     // The command history (TForm1_HistoryWatch.cpp).
     case Main::HistoryCommand: AddHistoryCommand(m); return;
     case Main::KwCmdhist: LoadSaveHistory(m); return;
+    case Main::KwFunkey: SetFunctionKey(m); return;
     // Text and time events (TForm1_Events.cpp).
     case Main::TextEventEntry: UpdateTextEventGrid(m); return;
     case Main::TimeEventEntry: UpdateTimeEventGrid(m); return;

@@ -81,14 +81,14 @@ void TForm1::AppException(std::exception_ptr error) {
     ShowMessageBox(this, formReady_, text, "Application Error", msgbox::kOk);
 }
 
-// The window previews the keys typed in it: the last character is kept for
-// KEYPRESS.
+// The window previews the keys typed in it (TForm1_Keys.cpp), once per key:
+// at the control that has the focus, before it sees the key.
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::Resize && watched == KelmScrollBox->viewport()) KelmScrollBoxResize();
     if (event->type() == QEvent::KeyPress && watched->isWidgetType() &&
-        static_cast<QWidget*>(watched)->window() == this) {
-        const std::string bytes = platform::ToLatin1(static_cast<QKeyEvent*>(event)->text());
-        if (!bytes.empty()) lastKey = static_cast<unsigned char>(bytes[0]);
-    }
+        static_cast<QWidget*>(watched)->window() == this &&
+        (watched == QApplication::focusWidget() || (QApplication::focusWidget() == nullptr && watched == this)) &&
+        FormKeyDown(*static_cast<QKeyEvent*>(event)))
+        return true;
     return QMainWindow::eventFilter(watched, event);
 }

@@ -31,6 +31,7 @@
 #include "Terminal/TKelm.h"
 #include "zel_debugfile.h"
 
+#include "FunctionKeys/TFunctionKeys.h"
 #include "Zelwatch.h"
 #include <QApplication>
 #include <QClipboard>
@@ -100,6 +101,7 @@ void TForm1::BuildWindow() {
     TabPane->insertTab(TabPane->indexOf(DebugMessages), DrawWindowScrollBox, "@WINDOW");
     BuildHistoryAndWatch();
     BuildEventPanes();
+    BuildFunctionKeysPane();
     split->setStretchFactor(0, 1);
     split->setStretchFactor(1, 3);
     split->setStretchFactor(2, 1);
@@ -209,6 +211,7 @@ int32_t TForm1::StartUp(const session::CommandLine& commandLine) {
     Kelm->SetHideMark(sessionSettings_.hideMark);
     resize(sessionSettings_.width, sessionSettings_.height);
     ApplyWindowSettings();
+    FunctionKeys1->ReadFromINIFile(platform::TVelmundIniFile(session_->GetIniFileName()));
     SetBaseCaption(session_->GetCaption());
     SetUserScriptFile("");
 
@@ -323,8 +326,9 @@ void TForm1::WriteSettings() {
     sessionSettings.width = width();
     sessionSettings.height = height();
     StoreWindowSettings(sessionSettings);
-    if (!platform::TVelmundIniFile::Update(session_->GetIniFileName(), [&sessionSettings](platform::TVelmundIniFile& file) {
+    if (!platform::TVelmundIniFile::Update(session_->GetIniFileName(), [this, &sessionSettings](platform::TVelmundIniFile& file) {
             session::WriteSessionSettings(file, sessionSettings);
+            FunctionKeys1->SaveToINIFile(file);
         })) {
         LogLine("Could not write " + session_->GetIniFileName());
     }
