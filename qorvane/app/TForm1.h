@@ -252,12 +252,50 @@ public:
 
     // --- the File menu (TForm1_FileMenu.cpp) ---
     void BuildFileMenu();
+    void New1Click();
+    void NewQorvane1Click();
     void Open1Click();
+    void UScriptClick(QAction* item);
+    void FavouritesClick(QAction* item);
+    void AddtoFavourites1Click();
+    void FavouritesFileMenuClick(QAction* item);
+    // Asks for a script file for favourite slot 0..14; a cancelled dialog
+    // leaves the slot as it was.
+    void ChooseFavourite(int32_t slotIndex);
+    void Save1Click();
+    void SaveAs1Click();
+    void SaveAll1Click();
+    void Close1Click();
+    void CloseAll1Click();
+    void EnableLogging1Click();
+    void ViewLogFile1Click();
+    void DisableLogging1Click();
+    void Exit1Click();
+    // Opens the capture log (an empty name closes it). The menu passes the
+    // name and no message; a script (MAIN 218) or an automation client
+    // (MAIN 308) passes its request, whose a0 is the name, and is answered.
+    void SetLogFile(ZELmessage* request, const std::string& name, bool fromScript, bool fromAutomation);
+    // MAIN 221 and 309: closes the capture log when a0 is empty or names
+    // it; any other name goes to the communications program (COMM 30).
+    void CloseLogFile(ZELmessage*& request, bool fromScript, bool fromAutomation);
     // Asks to stop a running script; false when the operator says No.
     bool StopRunningScriptFirst();
+    // The favourite slots 1..15 (full paths, empty when free).
+    const session::FavouritesList& Favourites() const { return sessionSettings_.favourites; }
+    // Offers the switch away from the Auto scripting mode; New goes on only
+    // when the mode was switched. Set by the preferences.
+    std::function<void()> OfferScriptingModeSwitch;
     QMenu* File1 = nullptr;
-    QAction* Open1 = nullptr;
-    QAction* BOpen1 = nullptr;
+    QMenu* Reopen1 = nullptr;
+    QMenu* FavouriteScriptFiles1 = nullptr;
+    QAction *New1 = nullptr, *NewQorvane1 = nullptr, *Open1 = nullptr, *AddtoFavourites1 = nullptr;
+    QAction *Save1 = nullptr, *SaveAs1 = nullptr, *SaveAll1 = nullptr, *Close1 = nullptr, *CloseAll1 = nullptr;
+    QAction *EnableLogging1 = nullptr, *ViewLogFile1 = nullptr, *DisableLogging1 = nullptr, *Exit1 = nullptr;
+    QAction *BNew1 = nullptr, *BOpen1 = nullptr, *BSave1 = nullptr, *BSaveAll1 = nullptr, *BClose1 = nullptr;
+    std::array<QAction*, 10> UScriptItems{};     // UScript1..UScript10
+    std::array<QAction*, 15> FavouriteItems{};   // Favourites1..Favourites15
+    // The pop-up offered when all fifteen favourites are taken (null until then).
+    QMenu* FavouritesRemoveMenu = nullptr;
 
     // --- script run control (TForm1_RunControl.cpp) ---
     // The Script menu, the run tool bar and the trace item of Preferences.
@@ -335,8 +373,10 @@ public:
     void LoadScriptView(ZELmessage& message);
     void ScriptFileUnloaded(ZELmessage& message);
     void ShowFileMessage(const std::string& text);
-    void TabbedCMDFileView1NoFiles();
+    void TabbedCMDFileView1TabChange();
+    void TabbedCMDFileView1FileChange();
     void TabbedCMDFileView1NewFile();
+    void TabbedCMDFileView1NoFiles();
 
     QAction *CheckSyntax1, *Reload, *Run1, *Step1, *Pause1, *UpdateWatches1, *ClearWatches1, *TraceLines1;
     QAction *BCheckSyntax1, *BReload1, *BRun1, *BStep1, *BPause1;
@@ -382,6 +422,20 @@ private:
     void PostWakeUp();
     bool MessagesPaneShown() const;
     void ApplyFileCommands();
+    // Save and Save All from the editor's unsaved changes.
+    void EnableSaveFromChanges();
+    void RefreshReopenItems();
+    void RefreshFavouriteItems();
+    // The capture log's name in the status bar; View Log File while one is open.
+    void ShowLogState();
+    // Clears the script host's kept image and tells the communications program.
+    void DropKeptImage();
+    // Loads the active editor file as the user script (after a save).
+    void LoadActiveFile();
+    // Starts a program the window does not wait for; those that have ended
+    // since are reaped first.
+    void StartUnwaited(const std::vector<std::string>& arguments);
+    std::vector<int> startedPrograms_;  // process ids
     bool BusQuiet();
     void HandleMainMessage(ZELmessage*& message);
     void CompleteRequest(ZELmessage& message);

@@ -155,6 +155,11 @@ void TForm1::HandleMainMessage(ZELmessage*& message) {
     case Main::TimeEventEntry: UpdateTimeEventGrid(m); return;
     case Main::RunEventScript: EventTriggered(message); return;
     case Main::KwEvdelete: SetInt(m, 2, 0); break;  // a script deletes by file and label only
+    // The capture log (TForm1_FileMenu.cpp).
+    case Main::KwLog: SetLogFile(message, std::string(), true, false); return;
+    case Main::KwClose: CloseLogFile(message, true, false); return;
+    case Main::AutoOpenLog: SetLogFile(message, std::string(), false, true); return;
+    case Main::AutoCloseLog: CloseLogFile(message, false, true); return;
     // Run control (TForm1_RunControl.cpp).
     case Main::RuntimeError: ShowRuntimeError(m); return;
     case Main::TraceLine: TraceLine(m); return;

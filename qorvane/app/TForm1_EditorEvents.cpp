@@ -29,7 +29,9 @@ void TForm1::BindEditorEvents() {
     };
     editor->OnEnter = [this](QObject*) { TabbedCMDFileView1Enter(); };
     editor->OnOvertypeStatus = [this](bool overtype) { StatusBar->SetInsert(overtype ? 1 : 0); };
-    editor->OnTabChange = [this](TTabbedCMDFileView*) { StatusBar->SetInsert(Editor()->GetOvertype() ? 1 : 0); };
+    editor->OnTabChange = [this](TTabbedCMDFileView*) { TabbedCMDFileView1TabChange(); };
+    editor->OnFileChange = [this](TTabbedCMDFileView*) { TabbedCMDFileView1FileChange(); };
+    editor->OnPopUpSave = [this](TTabbedCMDFileView*) { Save1Click(); };
     editor->OnKeywordHint = [this](const std::string& key, int32_t& count, std::vector<std::string>& texts) {
         TabbedCMDFileView1KeywordHint(key, count, texts);
     };
@@ -39,6 +41,17 @@ void TForm1::BindEditorEvents() {
     editor->OnMessageToUser = [this](const std::string& text) { ShowFileMessage(text); };
     editor->OnNoFiles = [this](TTabbedCMDFileView*) { TabbedCMDFileView1NoFiles(); };
     editor->OnNewFile = [this](TTabbedCMDFileView*) { TabbedCMDFileView1NewFile(); };
+}
+
+// Save and Save All follow the editor's unsaved changes, except while a
+// script runs or steps, when the file commands stay as the run set them.
+void TForm1::TabbedCMDFileView1TabChange() {
+    if (!scriptRunning && !stepping) EnableSaveFromChanges();
+    StatusBar->SetInsert(Editor()->GetOvertype() ? 1 : 0);
+}
+
+void TForm1::TabbedCMDFileView1FileChange() {
+    if (!scriptRunning && !stepping) EnableSaveFromChanges();
 }
 
 // A breakpoint or the next line to run, asked for in the editor's gutter;

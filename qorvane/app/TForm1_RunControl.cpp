@@ -130,6 +130,7 @@ void TForm1::LoadScript(const std::string& fileName) {
     if (!loadCursorShown_) QApplication::setOverrideCursor(Qt::WaitCursor);
     loadCursorShown_ = true;
     sessionSettings_.reopen.Add(fileName);
+    RefreshReopenItems();
 
     ZELmessage* load = bus_->GetMessage(msg::User::LoadScript);
     msg::SetText(*load, 0, fileName);

@@ -207,6 +207,9 @@ int32_t TForm1::StartUp(const session::CommandLine& commandLine) {
 
     sessionSettings_ = session::ReadSessionSettings(platform::TVelmundIniFile(session_->GetIniFileName()), 400);
     captureLogName = sessionSettings_.logFileName;
+    if (sessionSettings_.logFileOpen) SetLogFile(nullptr, captureLogName, false, false);
+    RefreshReopenItems();
+    RefreshFavouriteItems();
     RefreshReconnectItems();
     Kelm->SetHideMark(sessionSettings_.hideMark);
     resize(sessionSettings_.width, sessionSettings_.height);

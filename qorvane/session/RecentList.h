@@ -35,6 +35,13 @@ public:
     // The entry at index 0..N-1; empty for any other index.
     std::string Get(int32_t index) const { return Valid(index) ? entries_[static_cast<size_t>(index)] : std::string(); }
 
+    // Writes the entry at index 0..N-1 in place; false for any other index.
+    bool Set(int32_t index, const std::string& text) {
+        if (!Valid(index)) return false;
+        entries_[static_cast<size_t>(index)] = text;
+        return true;
+    }
+
     // The entries after the index move up and the last becomes empty; false
     // for an index outside 0..N-1.
     bool Remove(int32_t index) {

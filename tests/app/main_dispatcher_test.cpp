@@ -76,8 +76,9 @@ TEST_F(DispatcherTest, EachRequestGetsItsAnswerForwardOrCompletion) {
         {282, 0, 0, true},    {262, 0, 0, true},  // EXECUTE: the command was run
         {238, 0, 0, true},    {239, 0, 0, true},    {240, 0, 0, true},    {241, 0, 0, true},
         {259, 0, 0, true},
+        {221, 30, 0, true},  // CLOSE of a file that is not the capture log
         // Requests whose handlers the window does not have yet: refused at once.
-        {218, 0, 0, false},   {221, 0, 0, false},   {253, 0, 0, false},
+        {253, 0, 0, false},
         {255, 0, 0, false},   {284, 0, 0, false},   {400, 0, 0, false},
     };
     for (const Case& c : cases) {
