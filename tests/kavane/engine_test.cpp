@@ -105,15 +105,22 @@ TEST(KavaneEngine, RunRefusesNoArgumentsAndNothingLoaded) {
 
 TEST(KavaneEngine, TheArgumentsComeFromTheRegisters) {
     TempFolder folder;
-    KavaneHost host;
+    KavaneHost host(300);
     ASSERT_TRUE(host.LoadText(folder, "A\n"));
+    KAIrteng& engine = host.Engine();
     host.Registers[0] = "script.cmd";
     host.Registers[1] = "first";
-    host.Engine().pendingArgumentCount = 2;
-    host.Engine().TakeArguments();
-    EXPECT_EQ(host.Engine().state.argumentCount, 2);
-    EXPECT_TRUE(host.Engine().state.arguments[1].Equals("first"));
-    EXPECT_TRUE(host.Engine().state.arguments[2].IsEmpty());
+    engine.pendingArgumentCount = 2;
+    engine.TakeArguments();
+    EXPECT_EQ(engine.state.argumentCount, 2);
+    EXPECT_TRUE(engine.state.arguments[1].Equals("first"));
+    EXPECT_TRUE(engine.state.arguments[2].IsEmpty());
+    EXPECT_EQ(engine.pendingArgumentCount, 0);
+
+    engine.pendingArgumentCount = 40;
+    engine.TakeArguments();
+    EXPECT_EQ(engine.state.argumentCount, KAIstateinformation::ArgumentCount)
+        << "no more arguments than there are strings for";
 }
 
 TEST(KavaneEngine, ABreakpointSwitchedOffStaysAsAnEntry) {

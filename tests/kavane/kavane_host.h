@@ -23,7 +23,7 @@ public:
         bool ask;
     };
 
-    KavaneHost() : ZEL(20, (RegisterKavaneEngine(), ZEL::EngineKavane)) {
+    explicit KavaneHost(int32_t registers = 20) : ZEL(registers, (RegisterKavaneEngine(), ZEL::EngineKavane)) {
         WarnImplicitHostCommands = false;
         CheckDefault = false;
         Engine().checkDefault = Engine().checkEnabled = false;

@@ -7,6 +7,7 @@
 #include "zel.h"
 #include "zel_codes.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cinttypes>
 #include <cstring>
@@ -213,8 +214,11 @@ void KAIrteng::Start() {
     image.seek(CodeOffset(), 0);
 }
 
+// A file takes at most its twenty argument strings, however many registers
+// the host passes.
 void KAIrteng::TakeArguments() {
-    pendingArgumentCount = std::min(pendingArgumentCount, host->RegisterCount);
+    pendingArgumentCount =
+        std::min({pendingArgumentCount, host->RegisterCount, KAIstateinformation::ArgumentCount});
     for (int32_t i = 0; i < KAIstateinformation::ArgumentCount; ++i) {
         if (i < pendingArgumentCount)
             state.arguments[i] = host->Registers[size_t(i)];
