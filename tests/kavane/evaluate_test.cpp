@@ -97,6 +97,10 @@ TEST_F(KavaneEvaluator, Values) {
         {"A <> B", "1"},
         {"'' = ''", "1"},
         {"`q`", "q"},
+        // Unclosed braces nested deeply are kept, and looked at once each.
+        {"'{{{{{{{{{{{{{{{{{{{{{{{{{{{{{{{{{{{{{{{{{{{{{{{{x'", "{{{{{{{{{{{{{{{{{{{{{{{{{{{{{{{{{{{{{{{{{{{{{{{{x"},
+        {"'{{{{{{{{{{{{{{{{{{{{{{{{{{{{{{{{{{{{{{{{{{{{{{{{NONE}'", "{{{{{{{{{{{{{{{{{{{{{{{{{{{{{{{{{{{{{{{{{{{{{{{{NONE}"},
+        {"'{X{NONE}}'", "{X{NONE}}"},
     };
     for (const ValueCase& row : cases) {
         ClearErrors();

@@ -439,8 +439,11 @@ bool KAIrteng::SpendSubstitution() {
     return false;
 }
 
-// resume: where scanning goes on after a result of 2 (past the value put in,
-// or past a name left in place).
+// resume: where scanning goes on past this brace: after the value put in,
+// after a name left in place or declined, or -1 when no closing brace
+// follows (then none follows for an enclosing brace either, which is not
+// looked for again: nested unclosed braces would otherwise cost time
+// exponential in their number).
 int32_t KAIrteng::SubstituteAt(ZELstring* line, int32_t position, bool strict, bool inParameterList,
                                bool forVarExist, int32_t* resume) {
     if (position < 0 || line->CharAt(position) != '{' || position >= line->Length()) return 1;
@@ -456,23 +459,25 @@ int32_t KAIrteng::SubstituteAt(ZELstring* line, int32_t position, bool strict, b
         const int32_t nested = SubstituteAt(line, close, strict, direct && inParameterList,
                                             direct && forVarExist, &after);
         if (nested == 0) return 0;
-        close = nested == 2 ? after : close + 1;
+        if (after < 0) break;
+        close = after;
     }
-    if (close >= line->Length()) {
+    if (close >= line->Length() || line->CharAt(close) != '}') {
         braceFailed = true;
         *line = saved;
+        *resume = -1;
         return 1;
     }
     const ZELstring braced = line->SubString(position, close - position + 1);
     const ZELstring name = line->SubString(position + 1, close - position - 1).Upper();
     ZEL_svariable* variable = variables_.Find(name);
+    *resume = close + 1;
     if (variable == nullptr) {
         if (!strict) {
             braceFailed = true;
             *line = saved;
             return 1;
         }
-        *resume = close + 1;
         return 2;
     }
     if (!SpendSubstitution()) {
