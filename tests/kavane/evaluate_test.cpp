@@ -133,7 +133,7 @@ TEST_F(KavaneEvaluator, Failures) {
         {"A B", "Operator, comma or closing bracket expected got \"B\"", KAIseverity::Fatal},
         {"?", "Expected command, procedure or variable got \"?\"", KAIseverity::Fatal},
         {"'{SELF}'", "Too many variable substitutions", KAIseverity::Fatal},
-        {std::string(100, '('), "Expression nested too deeply", KAIseverity::Fatal},
+        {std::string(200, '('), "Expression nested too deeply", KAIseverity::Fatal},
     };
     for (const FailureCase& row : cases) {
         ClearErrors();
@@ -152,6 +152,12 @@ TEST_F(KavaneEvaluator, SilentFailuresLeaveTheReportToTheCaller) {
         EXPECT_FALSE(Evaluate(expression).has_value()) << expression;
         EXPECT_TRUE(ErrorTexts().empty()) << expression;
     }
+}
+
+TEST_F(KavaneEvaluator, ALongChainOfConditionsFitsTheNestingLimit) {
+    std::string chain = "1 = 1";
+    while (chain.size() + 10 <= 255) chain += " AND 1 = 1";
+    EXPECT_EQ(Evaluate(chain), "1");
 }
 
 TEST_F(KavaneEvaluator, ALiteralAfterAValueReplacesItWithAWarning) {

@@ -55,7 +55,7 @@ public:
     static constexpr int32_t LineLimit = ZELstring::MaxLength;
     // Evaluations nested deeper than this (brackets, function calls in
     // parameters) are refused rather than run the thread's stack out.
-    static constexpr int32_t NestingLimit = 48;
+    static constexpr int32_t NestingLimit = 100;
     // Substitutions of braced names allowed while one line is read: a value
     // that names itself in braces would otherwise be substituted for ever.
     static constexpr int32_t SubstitutionBudget = 1024;
