@@ -1,6 +1,6 @@
 // The compiler driver: reports to the host, the error limit, the image laid
 // out and saved, and what a failed compilation or save leaves behind.
-#include "compiler_fixture.h"
+#include "ZelScriptHarness.h"
 #include "zel_codes.h"
 
 #include <gtest/gtest.h>
@@ -21,7 +21,7 @@ std::string ReadFile(const std::string& path) {
 }
 
 TEST(ZELcDriver, AMissingSourceIsOneErrorAndNoStart) {
-    CompilerTest t;
+    ZelScriptHarness t;
     const std::string missing = t.folder / "missing.zls";
     ZELc compiler(t.host, t.host);
     memblock image;
@@ -35,7 +35,7 @@ TEST(ZELcDriver, AMissingSourceIsOneErrorAndNoStart) {
 }
 
 TEST(ZELcDriver, AnEmptySourceIsNotCompiled) {
-    CompilerTest t;
+    ZelScriptHarness t;
     Compilation& c = t.Compile("");
     EXPECT_FALSE(c.ok);
     EXPECT_EQ(t.host.finishedErrors, 1);
@@ -43,7 +43,7 @@ TEST(ZELcDriver, AnEmptySourceIsNotCompiled) {
 }
 
 TEST(ZELcDriver, AnEmptyLineCompilesToTheEofWordAlone) {
-    CompilerTest t;
+    ZelScriptHarness t;
     Compilation& c = t.Compile("\n");
     ASSERT_TRUE(c.ok);
     ASSERT_TRUE(c.view.IsOpen()) << c.view.ErrorText();
@@ -59,7 +59,7 @@ TEST(ZELcDriver, AnEmptyLineCompilesToTheEofWordAlone) {
 }
 
 TEST(ZELcDriver, StopsReadingAtTheErrorLimit) {
-    CompilerTest t;
+    ZelScriptHarness t;
     std::string source;
     for (int i = 0; i < 40; ++i) source += "@inc(nothing)\n";
     Compilation& c = t.Compile(source);
@@ -75,7 +75,7 @@ TEST(ZELcDriver, StopsReadingAtTheErrorLimit) {
 }
 
 TEST(ZELcDriver, TheErrorLimitIsTheHosts) {
-    CompilerTest t;
+    ZelScriptHarness t;
     t.host.MaxErrors = 2;
     t.Compile("@inc(x)\n@inc(y)\n@inc(z)\n");
     EXPECT_EQ(t.host.finishedErrors, 2);
@@ -119,7 +119,7 @@ TEST(ZELcDriver, RunsOnAPlainReceiverAndOptionsWithoutAHost) {
 }
 
 TEST(ZELcDriver, WarningsAloneStillGiveAnImage) {
-    CompilerTest t;
+    ZelScriptHarness t;
     const std::string source = t.folder.WriteFile("w.zls", "@integer unused\n@if true then @begin @end\n");
     const std::string output = t.folder / "w.zel";
     ZELc compiler(t.host, t.host);
@@ -133,7 +133,7 @@ TEST(ZELcDriver, WarningsAloneStillGiveAnImage) {
 }
 
 TEST(ZELcDriver, AnUnwritableOutputIsError57WithTheImageInTheBuffer) {
-    CompilerTest t;
+    ZelScriptHarness t;
     const std::string source = t.folder.WriteFile("u.zls", "@quit(1)\n");
     const std::string output = t.folder / "no/such/folder/u.zel";
     ZELc compiler(t.host, t.host);
@@ -145,7 +145,7 @@ TEST(ZELcDriver, AnUnwritableOutputIsError57WithTheImageInTheBuffer) {
 }
 
 TEST(ZELcDriver, AFailedSaveLeavesThePreviousImage) {
-    CompilerTest t;
+    ZelScriptHarness t;
     const std::string output = t.folder / "prog.zel";
     const std::string previous(4096, 'p');
     t.folder.WriteFile("prog.zel", previous);
@@ -182,7 +182,7 @@ TEST(ZELcDriver, AFailedSaveLeavesThePreviousImage) {
 // Two compilations of one source differ only in the file numbers the
 // process hands out (and so in the CRC): every unused byte is zero.
 TEST(ZELcDriver, TheSameSourceGivesTheSameImageButItsFileNumber) {
-    CompilerTest t;
+    ZelScriptHarness t;
     const std::string source = "@string s defaultvalue = \"x\"\n@integer a[2]\n@s = \"text\"\n";
     Compilation& first = t.Compile(source);
     ASSERT_TRUE(first.ok);
@@ -205,7 +205,7 @@ TEST(ZELcDriver, CompilationsOnSeveralThreadsTakeDistinctFileNumbers) {
     std::vector<std::thread> workers;
     for (int k = 0; k < Threads; ++k) {
         workers.emplace_back([&, k] {
-            CompilerHost host;
+            ZelTestHost host;
             for (int round = 0; round < Rounds; ++round) {
                 memblock image;
                 ZELc compiler(host, host);

@@ -1,7 +1,7 @@
 // Sources cut off anywhere, or cut off and followed by another statement: the
 // compiler ends every one of them with its errors reported, never more than
 // the error limit, and never stalls on a token it does not take.
-#include "compiler_fixture.h"
+#include "ZelScriptHarness.h"
 
 #include <gtest/gtest.h>
 
@@ -25,21 +25,21 @@ TEST(ZELcRobustness, EveryCutOffSourceEndsWithinTheErrorLimit) {
     for (const char* tail : {"", "\n@stop\n"}) {
         for (size_t cut = 0; cut <= whole.size(); ++cut) {
             SCOPED_TRACE(whole.substr(0, cut) + tail);
-            CompilerTest t;
+            ZelScriptHarness t;
             t.host.MaxErrors = Limit;
             t.Compile(whole.substr(0, cut) + tail);
             EXPECT_EQ(t.host.finished, 1);
             // The limit, and the notice that the compilation was abandoned.
-            EXPECT_LE(t.host.errors.size(), size_t(Limit + 1));
+            EXPECT_LE(t.host.compileErrors.size(), size_t(Limit + 1));
         }
     }
 }
 
 TEST(ZELcRobustness, AnUnfinishedDrawListEndsAtTheNextStatement) {
-    CompilerTest t;
+    ZelScriptHarness t;
     Compilation& c = t.Compile("@draw(\n@stop\n");
     EXPECT_FALSE(c.ok);
-    EXPECT_FALSE(t.host.errors.empty());
+    EXPECT_FALSE(t.host.compileErrors.empty());
     EXPECT_EQ(t.host.finished, 1);
 }
 
@@ -52,10 +52,10 @@ namespace {
 TEST(ZELcRobustness, AFailedArgumentOfAnyTypeIsReportedOnce) {
     for (const char* source : {"@display(1, nosuch)\n", "@comment(nosuch)\n", "@display(1 +)\n"}) {
         SCOPED_TRACE(source);
-        CompilerTest t;
+        ZelScriptHarness t;
         Compilation& c = t.Compile(source);
         EXPECT_FALSE(c.ok);
-        EXPECT_EQ(t.host.errors.size(), 1u) << ::testing::PrintToString(t.host.errors);
+        EXPECT_EQ(t.host.compileErrors.size(), 1u) << ::testing::PrintToString(t.host.compileErrors);
     }
 }
 

@@ -1,7 +1,7 @@
 // Routines and their parameters, assignments, declarations and constants,
 // and libraries found by name or through the host's search paths.
 #include "Zelcomon_array.h"
-#include "compiler_fixture.h"
+#include "ZelScriptHarness.h"
 
 #include <gtest/gtest.h>
 
@@ -15,41 +15,41 @@ std::string Parameters(int count, const char* prefix, const char* suffix = "") {
 }
 
 TEST(ZELcRoutines, TwentyScalarParametersFitAndATwentyFirstIsRefused) {
-    CompilerTest t;
+    ZelScriptHarness t;
     EXPECT_TRUE(t.Compile("@procedure p(integer " + Parameters(20, "a") + ") @begin @end\n@p(" +
                           Parameters(20, "") + ")\n").ok)
         << ::testing::PrintToString(t.host.reports);
 
-    CompilerTest u;
+    ZelScriptHarness u;
     EXPECT_FALSE(u.Compile("@procedure p(integer " + Parameters(21, "a") + ") @begin @end\n").ok);
     EXPECT_TRUE(u.host.HasError(u.host.Text(93) + " (20 maximum)"));
 }
 
 TEST(ZELcRoutines, ArrayParametersTakeThreeSignatureCharacters) {
-    CompilerTest t;
+    ZelScriptHarness t;
     t.Compile("@procedure p(byref integer " + Parameters(7, "a", "[]") + ", b[]) @begin @end\n");
     EXPECT_TRUE(t.host.HasError(t.host.Text(93))) << ::testing::PrintToString(t.host.reports);
 
-    CompilerTest u;
+    ZelScriptHarness u;
     u.Compile("@procedure p(byref integer " + Parameters(6, "a", "[]") + ", b[]) @begin @end\n");
     EXPECT_FALSE(u.host.HasError(u.host.Text(93))) << ::testing::PrintToString(u.host.reports);
 }
 
 TEST(ZELcRoutines, ArrayParametersAreChecked) {
-    CompilerTest t;
+    ZelScriptHarness t;
     Compilation& c = t.Compile(
         "@procedure p(byref string s[,]; integer n) @begin @s[n, 1] = \"x\" @end\n"
         "@string list[2, 3]\n@p(list, 2)\n");
     ASSERT_TRUE(c.ok) << ::testing::PrintToString(t.host.reports);
 
-    CompilerTest u;
+    ZelScriptHarness u;
     u.Compile("@procedure p(integer a[]) @begin @end\n@procedure q(byref integer b[,,,,,,,,,,]) @begin @end\n");
     EXPECT_TRUE(u.host.HasError(u.host.Text(6)));
     EXPECT_TRUE(u.host.HasError(u.host.Text(5)));
 }
 
 TEST(ZELcRoutines, AFunctionsResultIsAVariableOnlyInItsOwnBody) {
-    CompilerTest t;
+    ZelScriptHarness t;
     Compilation& c = t.Compile("@function integer f() @begin @f = 1 @inc(f, 2) @end\n@quit(f())\n");
     ASSERT_TRUE(c.ok) << ::testing::PrintToString(t.host.reports);
     const std::vector<int32_t> expected = {
@@ -57,33 +57,33 @@ TEST(ZELcRoutines, AFunctionsResultIsAVariableOnlyInItsOwnBody) {
         OP_JPROCi, 8, OP_iPUSHd, 0, OP_iPUSHi, 1, OP_QUIT, OP_EOF};
     EXPECT_EQ(c.Code(), expected);
 
-    CompilerTest u;
+    ZelScriptHarness u;
     u.Compile("@function integer f() @begin @end\n@f = 1\n@f\n@inc(f)\n@clear(f)\n");
-    EXPECT_EQ(u.host.errors.size(), 4u) << ::testing::PrintToString(u.host.reports);
+    EXPECT_EQ(u.host.compileErrors.size(), 4u) << ::testing::PrintToString(u.host.reports);
     EXPECT_TRUE(u.host.HasError(u.host.Text(59)));
     EXPECT_TRUE(u.host.HasError(u.host.Text(10)));
 }
 
 TEST(ZELcRoutines, AnEmptySubroutineStillReturns) {
-    CompilerTest t;
+    ZelScriptHarness t;
     Compilation& c = t.Compile("@subroutine s @begin\n@end\n@gosub s\n");
     ASSERT_TRUE(c.ok);
     EXPECT_TRUE(t.host.HasWarning(t.host.Text(306) + " after 'SUBROUTINE'"));
     EXPECT_EQ(c.Code(), (std::vector<int32_t>{OP_BRAi, 4, OP_RTS, OP_JSRi, 8, OP_EOF}));
 
-    CompilerTest u;
+    ZelScriptHarness u;
     u.Compile("@procedure p() @begin @end\n@p\n");
     EXPECT_TRUE(u.host.HasWarning(u.host.Text(306) + " after PROCEDURE P"));
 }
 
 TEST(ZELcRoutines, OrderedTakesOffOnOrAll) {
-    CompilerTest t;
+    ZelScriptHarness t;
     t.host.KeywordGroups = 1023;
     Compilation& c = t.Compile("@ordered(on)\n@ordered(All)\n");
     ASSERT_TRUE(c.ok) << ::testing::PrintToString(t.host.reports);
     EXPECT_EQ(c.Code(), (std::vector<int32_t>{OP_iPUSHi, 1, OP_ORDERED, OP_iPUSHi, 2, OP_ORDERED, OP_EOF}));
 
-    CompilerTest u;
+    ZelScriptHarness u;
     u.host.KeywordGroups = 1023;
     u.Compile("@ordered(sometimes)\n");
     EXPECT_TRUE(u.host.HasError(u.host.Text(40) + " 1 of 'ORDERED' (Expected keywords: OFF, ON or ALL )"));
@@ -121,7 +121,7 @@ const MessageCase kRoutineErrors[] = {
 class ZELcRoutineErrors : public ::testing::TestWithParam<MessageCase> {};
 
 TEST_P(ZELcRoutineErrors, AreReported) {
-    CompilerTest t;
+    ZelScriptHarness t;
     EXPECT_FALSE(t.Compile(GetParam().source).ok);
     EXPECT_TRUE(t.host.HasError(t.host.Text(GetParam().code))) << ::testing::PrintToString(t.host.reports);
 }
@@ -129,13 +129,13 @@ TEST_P(ZELcRoutineErrors, AreReported) {
 INSTANTIATE_TEST_SUITE_P(Table, ZELcRoutineErrors, ::testing::ValuesIn(kRoutineErrors));
 
 TEST(ZELcDeclarations, ArraysTakeTheirBoundsAndOneLetterPerDimension) {
-    CompilerTest t;
+    ZelScriptHarness t;
     t.host.DebugInfo = true;
     Compilation& c = t.Compile("@integer A[10], B[0..3, 2]\n@inc(A[1])\n@inc(B[0, 1])\n@integer n[5..1]\n");
     ASSERT_FALSE(c.ok);
     EXPECT_TRUE(t.host.HasError(t.host.Text(4)));
 
-    CompilerTest u;
+    ZelScriptHarness u;
     u.host.DebugInfo = true;
     Compilation& d = u.Compile("@integer A[10], B[0..3, 2]\n@inc(A[1])\n@inc(B[0, 1])\n");
     ASSERT_TRUE(d.ok) << ::testing::PrintToString(u.host.reports);
@@ -155,7 +155,7 @@ TEST(ZELcDeclarations, ArraysTakeTheirBoundsAndOneLetterPerDimension) {
 }
 
 TEST(ZELcDeclarations, DefaultValuesLandInTheDataAndAssignmentsInTheCode) {
-    CompilerTest t;
+    ZelScriptHarness t;
     Compilation& c = t.Compile("@string a defaultvalue = \"hi\"\n@string b = \"hi\"\n@boolean f defaultvalue = true\n");
     ASSERT_TRUE(c.ok);
     ZELstring a, b;
@@ -168,17 +168,17 @@ TEST(ZELcDeclarations, DefaultValuesLandInTheDataAndAssignmentsInTheCode) {
 }
 
 TEST(ZELcDeclarations, AConstantTakesTheTypeOfItsValue) {
-    CompilerTest t;
+    ZelScriptHarness t;
     t.Compile("@constant integer K = \"text\"\n@string s = K\n");
-    ASSERT_EQ(t.host.errors.size(), 1u) << ::testing::PrintToString(t.host.reports);
-    EXPECT_EQ(t.host.errors[0], "Initialising expression does not return expected type");
+    ASSERT_EQ(t.host.compileErrors.size(), 1u) << ::testing::PrintToString(t.host.reports);
+    EXPECT_EQ(t.host.compileErrors[0].text, "Initialising expression does not return expected type");
 }
 
 // Libraries: the name as written, else each search path in turn; a library
 // taken in twice is compiled once.
 class ZELcLibraries : public ::testing::Test {
 protected:
-    CompilerTest t;
+    ZelScriptHarness t;
 };
 
 TEST_F(ZELcLibraries, AreFoundThroughTheSearchPaths) {
@@ -221,7 +221,7 @@ TEST_F(ZELcLibraries, FaultsAreReported) {
     EXPECT_TRUE(t.host.HasError(t.host.Text(55)));
     EXPECT_TRUE(t.host.HasError(t.host.Text(75)));
 
-    CompilerTest u;
+    ZelScriptHarness u;
     u.Compile("@integer x\n@library late\n");
     EXPECT_TRUE(u.host.HasError(u.host.Text(72)));
 }

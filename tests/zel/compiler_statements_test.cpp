@@ -3,7 +3,7 @@
 // table; the statement errors; and compiled programs run on the virtual
 // machine.
 #include "ZelTestHost.h"
-#include "compiler_fixture.h"
+#include "ZelScriptHarness.h"
 
 #include <gtest/gtest.h>
 
@@ -111,7 +111,7 @@ const GoldenCase kGolden[] = {
 class ZELcGolden : public ::testing::TestWithParam<GoldenCase> {};
 
 TEST_P(ZELcGolden, EmitsTheCodeOfEachStatement) {
-    CompilerTest t;
+    ZelScriptHarness t;
     t.host.KeywordGroups = 1023;
     Compilation& c = t.Compile(GetParam().source);
     ASSERT_TRUE(c.ok) << ::testing::PrintToString(t.host.reports);
@@ -126,7 +126,7 @@ INSTANTIATE_TEST_SUITE_P(Statements, ZELcGolden, ::testing::ValuesIn(kGolden), [
 });
 
 TEST(ZELcReferences, CompileTimeValuesLandInTheData) {
-    CompilerTest t;
+    ZelScriptHarness t;
     Compilation& c = t.Compile(
         "@labelref q defaultvalue = there\n@subroutineref s defaultvalue = sub\n@goto q\n"
         "@subroutine sub @begin @end\n@label there\n@gosub s\n");
@@ -148,7 +148,7 @@ namespace {
 // its TRACELINE and the line's row of the line table; further statements on
 // that line do not.
 TEST(ZELcLineTrace, OneTraceAndOneRowPerSourceLine) {
-    CompilerTest t;
+    ZelScriptHarness t;
     t.host.DebugInfo = true;
     Compilation& c = t.Compile("@integer a\n@inc(a) @inc(a)\n\n@repeat @inc(a) @until a = 2\n");
     ASSERT_TRUE(c.ok) << ::testing::PrintToString(t.host.reports);
@@ -169,7 +169,7 @@ TEST(ZELcLineTrace, OneTraceAndOneRowPerSourceLine) {
 }
 
 TEST(ZELcLineTrace, WithoutDebugInformationTheTablesStayEmpty) {
-    CompilerTest t;
+    ZelScriptHarness t;
     Compilation& c = t.Compile("@integer a\n@inc(a)\n@debug(1, \"x\")\n");
     ASSERT_TRUE(c.ok);
     EXPECT_EQ(c.view.Lines().Count(), 0);
@@ -213,7 +213,7 @@ const ErrorCase kErrors[] = {
 class ZELcStatementErrors : public ::testing::TestWithParam<ErrorCase> {};
 
 TEST_P(ZELcStatementErrors, AreReportedAtTheirLine) {
-    CompilerTest t;
+    ZelScriptHarness t;
     t.host.KeywordGroups = 1023;
     const ErrorCase& e = GetParam();
     Compilation& c = t.Compile(e.source);
@@ -231,7 +231,7 @@ TEST_P(ZELcStatementErrors, AreReportedAtTheirLine) {
 INSTANTIATE_TEST_SUITE_P(Table, ZELcStatementErrors, ::testing::ValuesIn(kErrors));
 
 TEST(ZELcBlocks, ABlockOpenedInALibraryEndsInTheFileThatUsedIt) {
-    CompilerTest t;
+    ZelScriptHarness t;
     t.folder.WriteFile("open.lib", "@library opener\n@begin\n@integer inner\n");
     Compilation& c = t.Compile("@uselibraryfile(\"" + t.folder / "open.lib" + "\")\n@inc(inner)\n@end\n");
     EXPECT_TRUE(c.ok) << ::testing::PrintToString(t.host.reports);
@@ -239,7 +239,7 @@ TEST(ZELcBlocks, ABlockOpenedInALibraryEndsInTheFileThatUsedIt) {
 }
 
 TEST(ZELcBlocks, ABlockScopeHidesItsNamesFromTheOuterScope) {
-    CompilerTest t;
+    ZelScriptHarness t;
     Compilation& c = t.Compile("@begin @integer x @inc(x) @end\n@inc(x)\n");
     EXPECT_FALSE(c.ok);
     EXPECT_TRUE(t.host.HasError("'X'")) << ::testing::PrintToString(t.host.reports);

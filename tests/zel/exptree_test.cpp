@@ -3,7 +3,7 @@
 #include "LittleEndian.h"
 #include "Zelmagic_opcodes.h"
 #include "Zelsyms.h"
-#include "compile_host.h"
+#include "ZelScriptHarness.h"
 
 #include <gtest/gtest.h>
 
@@ -66,7 +66,7 @@ constexpr int32_t A = 1000, B = 1004, C = 1008, D = 1012, P = 1016, Q = 1020, S 
 // an integer constant of value 6, numbers, TRUE and FALSE, "text" string
 // literals, operators, and ( ) around a sub-expression that is built as a
 // tree of its own, folded when asked, and adopted.
-class ExpressionFixture : public CompileFixture {
+class ExpressionFixture : public CompilerParts {
 public:
     std::unique_ptr<exptree> Tree() { return std::make_unique<exptree>(compiler, code, nullptr); }
 
@@ -180,7 +180,7 @@ TEST_F(exptreeTest, GeneratesOperandsInOrderAndOperatorsByPrecedence) {
         EXPECT_EQ(tree->generate(true), c.type) << c.expression;
         EXPECT_EQ(Words(code), c.code) << c.expression;
     }
-    EXPECT_TRUE(host.errors.empty());
+    EXPECT_TRUE(host.compileErrors.empty());
 }
 
 TEST_F(exptreeTest, StringLiteralsAreStoredInTheDataSegmentWhenWritten) {
@@ -256,7 +256,7 @@ TEST_F(exptreeTest, FoldsConstantsAsTheMachineComputesThem) {
         EXPECT_EQ(tree->generate(true), c.type) << c.expression;
         EXPECT_EQ(code.size(), 8) << c.expression;
     }
-    EXPECT_TRUE(host.errors.empty());
+    EXPECT_TRUE(host.compileErrors.empty());
 }
 
 TEST_F(exptreeTest, NamedConstantsAreInlinedOnlyWhenAsked) {
@@ -291,8 +291,8 @@ TEST_F(exptreeTest, OnlyConstantSubTreesFold) {
         tree->generate(true);
         EXPECT_EQ(Words(code), c.code) << c.expression;
     }
-    ASSERT_EQ(host.errors.size(), 1u);  // TRUE = 1 cannot be generated
-    EXPECT_EQ(host.errors[0].text, host.Text(82) + " '='");
+    ASSERT_EQ(host.compileErrors.size(), 1u);  // TRUE = 1 cannot be generated
+    EXPECT_EQ(host.compileErrors[0].text, host.Text(82) + " '='");
 
     auto empty = Tree();
     EXPECT_EQ(empty->fold(true), -1);
@@ -316,22 +316,22 @@ TEST_F(exptreeTest, FoldingErrorsAreReportedOnceAndLeaveTheTree) {
         {"\"" + long200 + "\" + \"" + long56 + "\"", 12, " (255)"},
     };
     for (const Case& c : cases) {
-        host.errors.clear();
+        host.compileErrors.clear();
         auto tree = Build(c.expression);
         EXPECT_EQ(tree->fold(true), -2) << c.message;
         EXPECT_EQ(tree->fold(true), -2) << c.message;
         code.clear();
         tree->generate(true);
-        ASSERT_EQ(host.errors.size(), 1u) << c.message;
-        EXPECT_EQ(host.errors[0].text, host.Text(c.message) + c.details);
-        EXPECT_EQ(host.errors[0].line, 7);
+        ASSERT_EQ(host.compileErrors.size(), 1u) << c.message;
+        EXPECT_EQ(host.compileErrors[0].text, host.Text(c.message) + c.details);
+        EXPECT_EQ(host.compileErrors[0].line, 7);
         token root;
         tree->roottoken(root);
         EXPECT_EQ(root.kind, tokenkind::Operator) << c.message;
     }
 
     // 10 / 0 stays a division, so the machine reports it if it ever runs.
-    host.errors.clear();
+    host.compileErrors.clear();
     code.clear();
     auto division = Build("10 / 0");
     division->fold(true);
@@ -358,13 +358,13 @@ TEST_F(exptreeTest, OperandsOfMismatchedTypesAreReportedAtGeneration) {
         {"s xor t", 81, " 'xor'"},
     };
     for (const Case& c : cases) {
-        host.errors.clear();
+        host.compileErrors.clear();
         code.clear();
         auto tree = Build(c.expression);
         EXPECT_EQ(tree->generate(false), returntype::None) << c.expression;
         EXPECT_EQ(tree->generate(true), returntype::None) << c.expression;
-        ASSERT_EQ(host.errors.size(), 1u) << c.expression;
-        EXPECT_EQ(host.errors[0].text, host.Text(c.message) + c.details);
+        ASSERT_EQ(host.compileErrors.size(), 1u) << c.expression;
+        EXPECT_EQ(host.compileErrors[0].text, host.Text(c.message) + c.details);
     }
 }
 
@@ -384,7 +384,7 @@ TEST_F(exptreeTest, CallsPushTheLastArgumentFirstAndTheCountLast) {
     EXPECT_EQ(call->generate(true), returntype::String);
     EXPECT_EQ(Words(code), (Code{OP_iPUSHd, A, OP_iPUSHi, 1, OP_iADD, OP_sPUSHd, S, OP_iPUSHi, 2,
                                  OP_STRCAT}));
-    EXPECT_TRUE(host.errors.empty());
+    EXPECT_TRUE(host.compileErrors.empty());
 }
 
 TEST_F(exptreeTest, CallsAndNamesGenerateTheirPushes) {
@@ -438,7 +438,7 @@ TEST_F(exptreeTest, CallsAndNamesGenerateTheirPushes) {
     session->adopt(*name);
     EXPECT_EQ(session->generate(true), returntype::String);
     EXPECT_EQ(Words(code), (Code{OP_sPUSHd, S, OP_dsPUSH}));
-    EXPECT_TRUE(host.errors.empty());
+    EXPECT_TRUE(host.compileErrors.empty());
 }
 
 TEST_F(exptreeTest, LabelsUsedAsValuesQueueAReferenceToTheirPlaceholder) {
@@ -463,8 +463,8 @@ TEST_F(exptreeTest, LabelsUsedAsValuesQueueAReferenceToTheirPlaceholder) {
     trap.add(Make("ONERROR", tokenkind::Name, tokenid::Trap));
     trap.generate(true);
     EXPECT_EQ(root.PendingReferences().size(), 1u);
-    ASSERT_EQ(host.errors.size(), 1u);
-    EXPECT_EQ(host.errors[0].text, host.Text(66));
+    ASSERT_EQ(host.compileErrors.size(), 1u);
+    EXPECT_EQ(host.compileErrors[0].text, host.Text(66));
 }
 
 TEST_F(exptreeTest, NodesItCannotGenerateAreInternalErrors) {
@@ -481,42 +481,42 @@ TEST_F(exptreeTest, NodesItCannotGenerateAreInternalErrors) {
         {Make("THEN", tokenkind::Auxiliary, 601), 26, ""},
     };
     for (const Case& c : cases) {
-        host.errors.clear();
+        host.compileErrors.clear();
         code.clear();
         auto tree = Tree();
         tree->add(c.leaf);
         EXPECT_EQ(tree->generate(true), returntype::None) << c.leaf.text.c_str();
         EXPECT_EQ(code.size(), 0);
-        ASSERT_EQ(host.errors.size(), 1u) << c.leaf.text.c_str();
-        EXPECT_EQ(host.errors[0].text, host.Text(c.message) + c.details);
+        ASSERT_EQ(host.compileErrors.size(), 1u) << c.leaf.text.c_str();
+        EXPECT_EQ(host.compileErrors[0].text, host.Text(c.message) + c.details);
     }
 
     // A withdrawn keyword was reported when it was read; it generates quietly.
-    host.errors.clear();
+    host.compileErrors.clear();
     auto withdrawn = Tree();
     token cat = Make("CAT", tokenkind::Command, 104, 0);
     cat.groupMask = 16;
     withdrawn->add(cat);
     withdrawn->generate(true);
-    EXPECT_TRUE(host.errors.empty());
+    EXPECT_TRUE(host.compileErrors.empty());
 }
 
 TEST_F(exptreeTest, MisplacedItemsAreInternalErrors) {
     auto full = Build("a + b");
     full->add(Item("c"));
-    ASSERT_EQ(host.errors.size(), 1u);
-    EXPECT_EQ(host.errors[0].text, host.Text(19) + " ('C')");
+    ASSERT_EQ(host.compileErrors.size(), 1u);
+    EXPECT_EQ(host.compileErrors[0].text, host.Text(19) + " ('C')");
 
     auto call = Build("a");
     call->add(Make("LENGTH", tokenkind::Function, 454, OP_STRLEN, "s", returntype::Integer));
-    ASSERT_EQ(host.errors.size(), 2u);
-    EXPECT_EQ(host.errors[1].text, host.Text(21) + " ('LENGTH')");
+    ASSERT_EQ(host.compileErrors.size(), 2u);
+    EXPECT_EQ(host.compileErrors[1].text, host.Text(21) + " ('LENGTH')");
 
     auto other = Build("c");
     full->adopt(*other);
-    ASSERT_EQ(host.errors.size(), 3u);
-    EXPECT_EQ(host.errors[2].text, host.Text(20));
-    EXPECT_EQ(host.errors[2].line, 0);
+    ASSERT_EQ(host.compileErrors.size(), 3u);
+    EXPECT_EQ(host.compileErrors[2].text, host.Text(20));
+    EXPECT_EQ(host.compileErrors[2].line, 0);
     EXPECT_EQ(other->generate(true), returntype::None);  // emptied either way
 
 }
@@ -529,10 +529,10 @@ TEST_F(exptreeTest, PrecedenceComparesOperatorLevels) {
     EXPECT_EQ(tree->precendence(Item("or"), plus), -1);
     EXPECT_EQ(tree->precendence(Make(",", tokenkind::Operator, tokenid::Comma), plus), 1);
     EXPECT_EQ(tree->precendence(Make("LENGTH", tokenkind::Function, 454), plus), -1);
-    EXPECT_TRUE(host.errors.empty());
+    EXPECT_TRUE(host.compileErrors.empty());
     EXPECT_EQ(tree->precendence(Item("a"), plus), -2);
-    ASSERT_EQ(host.errors.size(), 1u);
-    EXPECT_EQ(host.errors[0].text, host.Text(23) + " 'A'");
+    ASSERT_EQ(host.compileErrors.size(), 1u);
+    EXPECT_EQ(host.compileErrors[0].text, host.Text(23) + " 'A'");
 
     for (const char* text : {"NEG", "~", "not", "*", "/", "%", "+", "-", "<", ">", "<=", ">=",
                              "=", "<>", "&", "^", "|", "and", "xor", "or"}) {

@@ -13,16 +13,6 @@
 
 namespace {
 
-// A host that keeps the compile errors reported to it.
-class CompileErrorHost : public ZEL {
-public:
-    CompileErrorHost() : ZEL(10, TestEngine::Kind) {}
-    void CompileError(int32_t file, int32_t line, const ZELstring& text) override {
-        errors.push_back(std::to_string(file) + ":" + std::to_string(line) + ": " + text.c_str());
-    }
-    std::vector<std::string> errors;
-};
-
 std::vector<std::string> Reports(std::span<const ZELkeywordrow> rows, bool* result = nullptr) {
     std::vector<std::string> texts;
     bool ok = ZELkeywords::Check(rows, [&](const ZELstring& text) { texts.emplace_back(text.c_str()); });
@@ -58,9 +48,9 @@ ZELkeywordrow Fixture(const char* name, int32_t kind, int32_t returnType, const 
 }  // namespace
 
 TEST(ZELkeywords, SelfTestPassesOnTheShippedTable) {
-    CompileErrorHost host;
+    TestEngineHost host;
     EXPECT_TRUE(ZELkeywords::SelfTest(host));
-    EXPECT_TRUE(host.errors.empty()) << host.errors.front();
+    EXPECT_TRUE(host.compileErrors.empty()) << host.compileErrors.front();
 }
 
 TEST(ZELkeywords, CheckReportsEveryBrokenRule) {
@@ -430,7 +420,7 @@ TEST(ZELopcode, InstructionListMatchesTheInstructionSet) {
 namespace {
 
 TEST(ZELkeywordsThroughTheHost, HelpOnlyForKeywordsAndListWithTheHostGroups) {
-    RecordingHost host;
+    TestEngineHost host;
     EXPECT_EQ(host.KeywordHelp("nosuchword").Length(), 0);
     EXPECT_EQ(ZELkeywords::Help("nosuchword"), ZELstring("Keyword 'nosuchword' not found."));
     EXPECT_EQ(host.KeywordHelp("ADVANCE"), ZELkeywords::Help("advance"));

@@ -97,7 +97,7 @@ TEST(ZELrtengWindowKeywords, BaudSendsDefaultsAndReportsItsOwnCode) {
     for (bool ok : {true, false}) {
         Call run;
         run.program.Int(9600).Int(1).Op(OP_BAUD);
-        run.host.script.push_back({ok, 77, {}});
+        run.host.answers.push_back({ok, 77, {}});
         ASSERT_TRUE(run.program.Run(run.host));
         ASSERT_EQ(run.host.requests.size(), 1u);
         const Request& request = run.host.requests[0];
@@ -124,7 +124,7 @@ TEST(ZELrtengWindowKeywords, KeypressStoresTheKeyOrZero) {
         const int32_t key = run.program.IntVar(9);
         run.program.Int(key).Int(1).Op(OP_KEYPRESS);
         const int32_t result = run.program.KeepInt();
-        run.host.script.push_back({c.ok, 5, {{0, IntBytes(c.key)}}});
+        run.host.answers.push_back({c.ok, 5, {{0, IntBytes(c.key)}}});
         ASSERT_TRUE(run.program.Run(run.host));
         EXPECT_EQ(IntAt(run.host, result), c.result) << c.key;
         EXPECT_EQ(IntAt(run.host, key), c.variable) << c.key;
@@ -137,7 +137,7 @@ TEST(ZELrtengWindowKeywords, GetLogFlagIsWrittenOnlyOnSuccess) {
         const int32_t flag = run.program.IntVar(5);
         run.program.Int(flag).Int(1).Op(OP_GETLOG);
         const int32_t result = run.program.KeepText();
-        run.host.script.push_back({ok, 5, {{0, "term.log"}, {1, IntBytes(3)}}});
+        run.host.answers.push_back({ok, 5, {{0, "term.log"}, {1, IntBytes(3)}}});
         ASSERT_TRUE(run.program.Run(run.host));
         EXPECT_EQ(TextAt(run.host, result), ok ? "term.log" : "");
         EXPECT_EQ(IntAt(run.host, flag), ok ? -1 : 5);
@@ -149,7 +149,7 @@ TEST(ZELrtengWindowKeywords, SelfileOffersTheValueAndEmptiesTheVariable) {
         Call run;
         const int32_t name = run.program.StrVar("old.txt");
         run.program.Text("Pick one").Int(name).Int(2).Op(OP_SELFILE);
-        run.host.script.push_back({ok, 5, {{0, "new.txt"}}});
+        run.host.answers.push_back({ok, 5, {{0, "new.txt"}}});
         ASSERT_TRUE(run.program.Run(run.host));
         ASSERT_EQ(run.host.requests.size(), 1u);
         EXPECT_EQ(run.host.requests[0].registers[0], "old.txt");
@@ -170,7 +170,7 @@ TEST(ZELrtengWindowKeywords, PromptPausesOnNoAndOnARefusal) {
         const int32_t after = run.program.IntVar(0);
         run.program.Op(OP_PROMPT).Int(1);
         run.program.a.Op(OP_iPOPd, {after});
-        run.host.script.push_back({c.ok, 5, {{0, c.answer}}});
+        run.host.answers.push_back({c.ok, 5, {{0, c.answer}}});
         ASSERT_TRUE(run.program.Run(run.host));
         ASSERT_EQ(run.host.requests.size(), 1u);
         EXPECT_EQ(run.host.requests[0].registers[0], "Continue execution [Y/N] ?");
@@ -190,7 +190,7 @@ TEST(ZELrtengInput, InkeyStoresTheKey) {
         const int32_t key = run.program.StrVar("-");
         run.program.Int(upper ? -1 : 0).Op(OP_UPPERCASEINPUT);
         run.program.Text("Key?").Int(key).Int(2).Op(OP_INKEY);
-        run.host.script.push_back({true, 0, {{0, "q"}}});
+        run.host.answers.push_back({true, 0, {{0, "q"}}});
         ASSERT_TRUE(run.program.Run(run.host));
         ASSERT_EQ(run.host.requests.size(), 1u);
         EXPECT_EQ(run.host.requests[0].group, Console);
@@ -210,7 +210,7 @@ TEST(ZELrtengInput, InkeyWithoutAVariableInALoopKeepsTheStackBalanced) {
     run.program.Int(0).Op(OP_INKEY);
     run.program.a.Op(OP_iDECd, {left}).Branch(OP_BRAi, top);
     run.program.a.Bind(done);
-    for (int32_t i = 0; i < 400; ++i) run.host.script.push_back({true, 0, {{0, "X"}}});
+    for (int32_t i = 0; i < 400; ++i) run.host.answers.push_back({true, 0, {{0, "X"}}});
     ASSERT_TRUE(run.program.Run(run.host));
     EXPECT_EQ(run.host.requests.size(), 400u);
     EXPECT_EQ(IntAt(run.host, left), 0);
@@ -224,8 +224,8 @@ TEST(ZELrtengInput, CancelledInkeyRunsAgainWithTheSameArguments) {
     Call run;
     const int32_t key = run.program.StrVar("-");
     run.program.Text("Key?").Int(key).Int(2).Op(OP_INKEY);
-    run.host.script.push_back({true, 0, {{0, ""}}, true});
-    run.host.script.push_back({true, 0, {{0, "k"}}});
+    run.host.answers.push_back({true, 0, {{0, ""}}, true});
+    run.host.answers.push_back({true, 0, {{0, "k"}}});
     ASSERT_TRUE(run.program.Run(run.host));
     EXPECT_TRUE(run.host.Vm().IsPaused());
     EXPECT_EQ(run.Depth(), 3);
@@ -241,7 +241,7 @@ TEST(ZELrtengInput, InputConfirmedStoresTheLine) {
     Call run;
     const int32_t line = run.program.StrVar("default");
     run.program.Int(-1).Text("Name?").Int(line).Int(3).Op(OP_INPUT);
-    run.host.script.push_back({true, 0, {{0, "abc"}, {1, IntBytes(1)}}});
+    run.host.answers.push_back({true, 0, {{0, "abc"}, {1, IntBytes(1)}}});
     ASSERT_TRUE(run.program.Run(run.host));
     ASSERT_EQ(run.host.requests.size(), 1u);
     const Request& request = run.host.requests[0];
@@ -263,8 +263,8 @@ TEST(ZELrtengInput, CancelledInputKeepsItsFourArgumentsForTheRetry) {
     const int32_t line = run.program.StrVar("default");
     run.program.Int(0).Op(OP_UPPERCASEINPUT);
     run.program.Int(0).Text("Name?").Int(line).Int(3).Op(OP_INPUT);
-    run.host.script.push_back({true, 0, {{0, "typed"}, {1, IntBytes(0)}}, true});
-    run.host.script.push_back({true, 0, {{0, "abc"}, {1, IntBytes(1)}}});
+    run.host.answers.push_back({true, 0, {{0, "typed"}, {1, IntBytes(0)}}, true});
+    run.host.answers.push_back({true, 0, {{0, "abc"}, {1, IntBytes(1)}}});
     ASSERT_TRUE(run.program.Run(run.host));
     EXPECT_EQ(TextAt(run.host, line), "default");
     EXPECT_EQ(run.Depth(), 4);
@@ -285,8 +285,8 @@ TEST(ZELrtengInput, UnconfirmedAndRefusedInputLeaveTheStackBalanced) {
         const int32_t line = run.program.StrVar("default");
         run.program.Int(line).Int(1).Op(OP_INPUT);
         run.program.Int(0).Op(OP_INKEY);
-        run.host.script.push_back(answer);
-        run.host.script.push_back(answer);
+        run.host.answers.push_back(answer);
+        run.host.answers.push_back(answer);
         ASSERT_TRUE(run.program.Run(run.host));
         EXPECT_EQ(run.host.requests.size(), 2u);
         EXPECT_EQ(run.host.requests[0].registers[0], "");
@@ -344,8 +344,8 @@ TEST(ZELrtengOutput, DebugWritesOnlyUpToTheVerbosity) {
         Call run;
         run.program.TypedInt(7).TypedText("x=").Int(level).Int(5).Op(OP_DEBUG);
         ASSERT_TRUE(run.program.Run(run.host));
-        std::vector<DebugCall> written;
-        for (const DebugCall& call : run.host.debugCalls)
+        std::vector<ZelTestHost::DebugCall> written;
+        for (const ZelTestHost::DebugCall& call : run.host.debugCalls)
             if (call.text.rfind("x=", 0) == 0) written.push_back(call);
         if (level == 0) {
             ASSERT_EQ(written.size(), 1u);
@@ -385,8 +385,9 @@ public:
     }
 };
 
-class StreamHost : public RecordingHost {
+class StreamHost : public ZelTestHost {
 public:
+    StreamHost() { kwhost::Record(*this); }
     ZELbasestream* CreateStream(const ZELstring& type, const ZELstring&, const ZELstring&,
                                 const ZELstring&) override {
         return new NamedStream(type.Equals("BROKEN") ? -1 : 0);

@@ -2,7 +2,7 @@
 // client on a file in a temporary folder, and against settings that name no
 // loadable library at all.
 #include "Zeloracle.h"
-#include "script_transcript.h"
+#include "ZelScriptHarness.h"
 
 #include <gtest/gtest.h>
 
@@ -22,12 +22,13 @@ protected:
         return "@constant string DB = \"" + folder / "test.db" + "\"\n@integer h\n@boolean r\n" + body;
     }
 
-    TempFolder folder;
-    TranscriptHost host;
+    ZelScriptHarness harness;
+    TempFolder& folder = harness.folder;
+    ZelTestHost& host = harness.host;
 };
 
 TEST_F(DatabaseKeywords, ScriptStoresAndReadsRowsAndQueueMessages) {
-    ASSERT_TRUE(host.RunSource(folder, Script(R"zel(
+    ASSERT_TRUE(harness.RunSource(Script(R"zel(
 @string buf[20]
 @string name
 @integer total
@@ -111,7 +112,7 @@ TEST_F(DatabaseKeywords, ScriptStoresAndReadsRowsAndQueueMessages) {
 // Each failure raises its code; a failure the client reports carries the
 // client's text under 100000 + its code. SQL text is never run cut short.
 TEST_F(DatabaseKeywords, FailuresRaiseTheirCodes) {
-    ASSERT_TRUE(host.RunSource(folder, Script("@constant string PIECE = \"" + std::string(250, 'x') + "\"\n" + R"zel(
+    ASSERT_TRUE(harness.RunSource(Script("@constant string PIECE = \"" + std::string(250, 'x') + "\"\n" + R"zel(
 @integer i
 @integer spare
 @string buf[2]
@@ -162,7 +163,7 @@ TEST_F(DatabaseKeywords, FailuresRaiseTheirCodes) {
 // Connections are process-wide, 32 at most; the 33rd logon sets the
 // variable to -1 and raises 802.
 TEST_F(DatabaseKeywords, ThirtyTwoConnectionsAtMost) {
-    ASSERT_TRUE(host.RunSource(folder, Script(R"zel(
+    ASSERT_TRUE(harness.RunSource(Script(R"zel(
 @integer handles[32]
 @integer i
 @integer opened
@@ -187,7 +188,7 @@ TEST_F(DatabaseKeywords, ThirtyTwoConnectionsAtMost) {
 // A bound value stays with its statement until the statement is prepared
 // again or the same placeholder bound again, whatever else runs meanwhile.
 TEST_F(DatabaseKeywords, BoundValuesLiveWithTheirStatement) {
-    ASSERT_TRUE(host.RunSource(folder, Script(R"zel(
+    ASSERT_TRUE(harness.RunSource(Script(R"zel(
 @string buf[2]
 @r = sqllogin(h, "u", "p", DB)
 @r = sqlparse(h, 0, true, "CREATE TABLE v (a VARCHAR2(10), b VARCHAR2(10))")
@@ -215,7 +216,7 @@ TEST_F(DatabaseKeywords, BoundValuesLiveWithTheirStatement) {
 }
 
 TEST_F(DatabaseKeywords, ColumnNamesAndQueueLimits) {
-    ASSERT_TRUE(host.RunSource(folder, Script("@constant string PIECE = \"" + std::string(255, 'q') + "\"\n" + R"zel(
+    ASSERT_TRUE(harness.RunSource(Script("@constant string PIECE = \"" + std::string(255, 'q') + "\"\n" + R"zel(
 @string name defaultvalue = "stale"
 @string text[20]
 @string message[3]
@@ -265,7 +266,7 @@ TEST_F(DatabaseKeywords, ColumnNamesAndQueueLimits) {
 TEST_F(DatabaseKeywords, WithoutAnyClientEveryKeywordReports801) {
     host.DatabaseClient = "libqorvane-no-such-client.so";
     host.DatabaseEmbedded = (folder / "missing/libzelsqlite.so");
-    ASSERT_TRUE(host.RunSource(folder, Script(R"zel(
+    ASSERT_TRUE(harness.RunSource(Script(R"zel(
 @string buf[2]
 @string name
 @r = sqllogin(h, "u", "p", DB)
@@ -295,7 +296,7 @@ TEST_F(DatabaseKeywords, WithoutAnyClientEveryKeywordReports801) {
 // Without the named client library the embedded one serves.
 TEST_F(DatabaseKeywords, MissingClientFallsBackToTheEmbeddedOne) {
     host.DatabaseClient = "libqorvane-no-such-client.so";
-    ASSERT_TRUE(host.RunSource(folder, Script(R"zel(
+    ASSERT_TRUE(harness.RunSource(Script(R"zel(
 @r = sqllogin(h, "u", "p", DB)
 @comment(r, " ", sqllogout(h))
 )zel"))) << host.transcript;
@@ -306,9 +307,9 @@ TEST_F(DatabaseKeywords, MissingClientFallsBackToTheEmbeddedOne) {
 // writes its rows and logs off, and every row arrives.
 TEST_F(DatabaseKeywords, EnginesOnSeveralThreadsShareTheConnections) {
     {
-        TranscriptHost setup;
-        setup.DatabaseClient.clear();
-        ASSERT_TRUE(setup.RunSource(folder, Script(R"zel(
+        ZelScriptHarness setup;
+        setup.host.DatabaseClient.clear();
+        ASSERT_TRUE(setup.RunSource(Script(R"zel(
 @r = sqllogin(h, "u", "p", DB)
 @r = sqlparse(h, 0, true, "CREATE TABLE w (worker INTEGER, n INTEGER)")
 @r = sqlexecute(h, 0)
@@ -321,9 +322,9 @@ TEST_F(DatabaseKeywords, EnginesOnSeveralThreadsShareTheConnections) {
     std::vector<std::string> transcripts(Workers);
     for (int w = 0; w < Workers; ++w) {
         threads.emplace_back([&, w] {
-            TranscriptHost worker;
-            worker.DatabaseClient.clear();
-            worker.RunSource(folder, Script("@constant string WORKER = \"" + std::to_string(w) + "\"\n" + R"zel(
+            ZelScriptHarness worker;
+            worker.host.DatabaseClient.clear();
+            worker.RunSource(Script("@constant string WORKER = \"" + std::to_string(w) + "\"\n" + R"zel(
 @integer i
 @integer stored
 @r = sqllogin(h, "u", "p", DB)
@@ -337,12 +338,12 @@ TEST_F(DatabaseKeywords, EnginesOnSeveralThreadsShareTheConnections) {
 @comment(stored, " ", sqllogout(h))
 )zel"),
                              "worker" + std::to_string(w) + ".zls");
-            transcripts[size_t(w)] = worker.transcript;
+            transcripts[size_t(w)] = worker.Transcript();
         });
     }
     for (std::thread& t : threads) t.join();
     for (const std::string& transcript : transcripts) EXPECT_EQ(transcript, "20 TRUE\n");
-    ASSERT_TRUE(host.RunSource(folder, Script(R"zel(
+    ASSERT_TRUE(harness.RunSource(Script(R"zel(
 @string buf[2]
 @r = sqllogin(h, "u", "p", DB)
 @r = sqlparse(h, 0, true, "SELECT count(*), count(DISTINCT worker) FROM w")

@@ -3,7 +3,7 @@
 #include "DynamicLibrary.h"
 #include "Zelftp.h"
 #include "ftp_server.h"
-#include "script_transcript.h"
+#include "ZelScriptHarness.h"
 
 #include <gtest/gtest.h>
 
@@ -32,18 +32,19 @@ protected:
                "/\"\n@integer h\n@boolean r\n" + body;
     }
 
-    TempFolder folder;
+    ZelScriptHarness harness;
+    TempFolder& folder = harness.folder;
+    ZelTestHost& host = harness.host;
     const std::string root = folder / "root";
     const std::string local = folder.Path();
     std::unique_ptr<FtpServer> server;
-    TranscriptHost host;
 };
 
 TEST_F(FtpKeywords, SessionWorksTheServersFiles) {
     const std::string binary("line\r\nnul\0high\xff\n", 17);
     folder.WriteFile("data.bin", binary);
     folder.WriteFile("notes.txt", "one\ntwo\n");
-    ASSERT_TRUE(host.RunSource(folder, Script(R"zel(
+    ASSERT_TRUE(harness.RunSource(Script(R"zel(
 @h = ftpconnect(SERVER)
 @comment("connect ", h)
 @comment("bad password ", ftplogin(h, "operator", "wrong"))
@@ -104,7 +105,7 @@ TEST_F(FtpKeywords, SessionWorksTheServersFiles) {
 // sessions down, and their connections stay up. A failed connect leaves the
 // list as it was.
 TEST_F(FtpKeywords, HandlesArePositionsInTheSessionList) {
-    ASSERT_TRUE(host.RunSource(folder, Script(R"zel(
+    ASSERT_TRUE(harness.RunSource(Script(R"zel(
 @integer second
 @h = ftpconnect(SERVER)
 @second = ftpconnect(SERVER)
@@ -139,7 +140,7 @@ TEST_F(FtpKeywords, CommandInjectionRefusedAndPasswordNeverEchoed) {
     const int capture = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     dup2(capture, 2);
     close(capture);
-    const bool ran = host.RunSource(folder, Script(R"zel(
+    const bool ran = harness.RunSource(Script(R"zel(
 @string crlf
 @crlf = chr(13) + chr(10)
 @h = ftpconnect(SERVER)
@@ -163,14 +164,14 @@ TEST_F(FtpKeywords, CommandInjectionRefusedAndPasswordNeverEchoed) {
 // A server that goes away mid-session gives failures, not a hang.
 TEST_F(FtpKeywords, ServerGoneMidSessionFails) {
     folder.WriteFile("up.txt", "data");
-    ASSERT_TRUE(host.RunSource(folder, Script(R"zel(
+    ASSERT_TRUE(harness.RunSource(Script(R"zel(
 @h = ftpconnect(SERVER)
 @r = ftplogin(h, "operator", "s3cret")
 @comment("login ", r, " ", ftppwd(h))
 )zel"))) << host.transcript;
     EXPECT_EQ(host.transcript, "login TRUE /\n");
     server->Stop();
-    ASSERT_TRUE(host.RunSource(folder, Script(R"zel(
+    ASSERT_TRUE(harness.RunSource(Script(R"zel(
 @comment("pwd [", ftppwd(0), "]")
 @comment("put ", ftpput(0, LOCAL + "up.txt"))
 @comment("mkdir ", ftpmkdir(0, "d"), " size ", ftpsize(0, "up.txt"))

@@ -164,7 +164,7 @@ TEST(ZELrtengWaitFor, MorePatternsThanRegistersRaise651) {
         for (int32_t i = 0; i < patterns; ++i) run.program.TypedText("p" + std::to_string(i));
         run.program.Int(10).Int(1 + 2 * patterns).Op(OP_WAITFOR);
         const int32_t result = run.program.KeepInt();
-        run.host.script.push_back({true, 0, {{0, IntBytes(4)}}});
+        run.host.answers.push_back({true, 0, {{0, IntBytes(4)}}});
         ASSERT_TRUE(run.program.Run(run.host));
         EXPECT_EQ(run.host.Vm().valueStack->depth(), 0);
         if (requested) {
@@ -193,7 +193,7 @@ TEST(ZELrtengWaitFor, RefusalWithACodeSkipsTheNextCheck) {
                 run.program.TypedText("OK").Int(10).Int(3).Op(OP_WAITFOR).Op(OP_POP);
             else
                 run.program.Op(OP_WAITREPLY);
-            run.host.script.push_back({false, code, {}});
+            run.host.answers.push_back({false, code, {}});
             ASSERT_TRUE(run.program.Run(run.host));
             EXPECT_TRUE(run.host.Vm().errorFlag);
             EXPECT_EQ(run.host.LastError, code);
@@ -223,7 +223,7 @@ TEST(ZELrtengGetAllModes, StoresWhatFitsAndReportsTheRest) {
     const int32_t modes = run.program.StrArray(1, 3);
     run.program.Int(modes).Int(count).Op(OP_GETALLMODES);
     const int32_t result = run.program.KeepInt();
-    run.host.script.push_back(
+    run.host.answers.push_back(
         {true, 0, {{0, IntBytes(5)}, {1, "A"}, {2, "B"}, {3, "C"}, {4, "D"}, {5, "E"}}});
     ASSERT_TRUE(run.program.Run(run.host));
     EXPECT_EQ(IntAt(run.host, result), 0);
@@ -243,7 +243,7 @@ TEST(ZELrtengGetAllModes, AllStoredIsTrueAndARefusalZeroesTheCount) {
         const int32_t modes = run.program.StrArray(1, 3);
         run.program.Int(modes).Int(count).Op(OP_GETALLMODES);
         const int32_t result = run.program.KeepInt();
-        run.host.script.push_back({ok, 5, {{0, IntBytes(2)}, {1, "SYS"}, {2, "USR"}}});
+        run.host.answers.push_back({ok, 5, {{0, IntBytes(2)}, {1, "SYS"}, {2, "USR"}}});
         ASSERT_TRUE(run.program.Run(run.host));
         EXPECT_EQ(IntAt(run.host, result), ok ? -1 : 0);
         EXPECT_EQ(IntAt(run.host, count), ok ? 2 : 0);
@@ -275,7 +275,7 @@ TEST(ZELrtengDoCommand, AttributesPrepareAndReadTheRegisters) {
     run.program.Text("GO").Int(1).Op(OP_DOCMD);
     run.program.Int(text).Int(2).Int(1).Op(OP_DOCMDGETATTR);
     run.program.Int(number).Int(0).Int(2).Op(OP_DOCMDGETATTR);
-    run.host.script.push_back({true, 0, {{0, "answer"}, {1, IntBytes(1234)}}});
+    run.host.answers.push_back({true, 0, {{0, "answer"}, {1, IntBytes(1234)}}});
     ASSERT_TRUE(run.program.Run(run.host));
     ASSERT_EQ(run.host.requests.size(), 1u);
     EXPECT_EQ(run.host.requests[0].registers[2], "abc");

@@ -253,7 +253,7 @@ TEST_F(ZELrtengMessages, AttributesFromAndToFiles) {
     EXPECT_EQ(IntAt(Vm(), saved), 2);
     std::ifstream out(folder / "out.bin", std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(out), {}), "ab");
-    EXPECT_EQ(ErrorCodes(host), std::vector<int32_t>{ZELerror::MessageFailed});
+    EXPECT_EQ(host.ErrorCodes(), std::vector<int32_t>{ZELerror::MessageFailed});
 }
 
 // Each step's error code and result, in order.
@@ -279,7 +279,7 @@ TEST_F(ZELrtengMessages, FailuresAndTheirCodes) {
     program.Call(OP_MSGGETATTR, {I(1), Var(notFour, 0)}).IntoInt(notFour);            // 902
     Run();
 
-    EXPECT_EQ(ErrorCodes(host), (std::vector<int32_t>{ZELerror::MessageFailed, ZELerror::MessageFailed, ZELerror::BadMessageAttribute, ZELerror::BadMessageAttribute, ZELerror::MessageFailed, ZELerror::MessageFailed, ZELerror::MessageFailed, ZELerror::MessageFailed, ZELerror::MessageFailed, ZELerror::MessageFailed, ZELerror::BadMessageAttribute}));
+    EXPECT_EQ(host.ErrorCodes(), (std::vector<int32_t>{ZELerror::MessageFailed, ZELerror::MessageFailed, ZELerror::BadMessageAttribute, ZELerror::BadMessageAttribute, ZELerror::MessageFailed, ZELerror::MessageFailed, ZELerror::MessageFailed, ZELerror::MessageFailed, ZELerror::MessageFailed, ZELerror::MessageFailed, ZELerror::BadMessageAttribute}));
     EXPECT_EQ(IntAt(Vm(), noCurrentSend), 0);
     EXPECT_EQ(IntAt(Vm(), refused), 0);
     EXPECT_EQ(IntAt(Vm(), sent), -1) << "the refused message was kept and could be sent";
@@ -332,7 +332,7 @@ TEST_F(ZELrtengMessages, HostWithoutQueueRaises900) {
     }
     Run();
 
-    EXPECT_EQ(ErrorCodes(host), std::vector<int32_t>(calls.size(), ZELerror::MessagingNotAvailable));
+    EXPECT_EQ(host.ErrorCodes(), std::vector<int32_t>(calls.size(), ZELerror::MessagingNotAvailable));
     size_t r = 0;
     for (const Call& call : calls) {
         if (!call.function) continue;

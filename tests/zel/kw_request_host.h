@@ -1,5 +1,4 @@
-// A host that records every request a keyword makes and answers from a
-// script, and a builder of small programs that call one keyword and keep its
+// A builder of small programs that call one keyword and keep its
 // results in variables. Programs end with PAUSE, so the image and its data
 // stay loaded for the test to read, and whatever a keyword left on the value
 // stack is still there.
@@ -28,74 +27,17 @@ inline std::string IntBytes(int32_t v) {
     return std::string(s.Data(), 4);
 }
 
-struct Request {
-    int32_t group;
-    std::string name;
-    int32_t count;
-    std::vector<std::string> registers;  // the contents when the request came
-    std::vector<int32_t> integers;       // the same read as integers
-};
+using Request = ZelTestHost::Request;
+using Answer = ZelTestHost::Answer;
 
-// The application's answer to one request.
-struct Answer {
-    bool ok = true;
-    int32_t lastError = 0;
-    std::vector<std::pair<int32_t, std::string>> registers;
-    // The user cancelled: rewind the engine onto the instruction first.
-    bool rewind = false;
-};
-
-struct OutputCall {
-    std::string text;
-    bool lineEnd;
-    int32_t target;
-};
-
-struct DebugCall {
-    int32_t level;
-    std::string text;
-    bool lineEnd;
-};
-
-class RecordingHost : public ZelTestHost {
-public:
-    explicit RecordingHost(int32_t registers = 20) : ZelTestHost(registers) {
-        goOnAfterErrors = true;
-        // Leftovers that an emptied register must not show.
-        for (ZELstring& reg : Registers) reg = "junk";
-    }
-
-    bool HostRequest(int32_t group, const ZELstring& keyword, int32_t count) override {
-        Request request{group, std::string(keyword.Data(), size_t(keyword.Length())), count, {}, {}};
-        for (const ZELstring& reg : Registers) {
-            request.registers.emplace_back(reg.Data(), size_t(reg.Length()));
-            request.integers.push_back(reg.IntegerBytes());
-        }
-        requests.push_back(request);
-        Answer answer;
-        if (!script.empty()) {
-            answer = script.front();
-            script.pop_front();
-        }
-        for (const auto& [index, text] : answer.registers)
-            Registers[size_t(index)].SetBytes(text.data(), int32_t(text.size()));
-        if (answer.rewind) GetEngine()->RewindLine();
-        if (!answer.ok) LastError = answer.lastError;
-        return answer.ok;
-    }
-    void Output(const ZELstring& text, bool lineEnd, int32_t target) override {
-        outputs.push_back({std::string(text.Data(), size_t(text.Length())), lineEnd, target});
-    }
-    void Debug(int32_t level, const ZELstring& text, bool lineEnd) override {
-        debugCalls.push_back({level, text.c_str(), lineEnd});
-        ZelTestHost::Debug(level, text, lineEnd);
-    }
-
-    std::deque<Answer> script;
-    std::vector<Request> requests;
-    std::vector<OutputCall> outputs;
-    std::vector<DebugCall> debugCalls;
-};
+// The host as the keyword tests use it: it answers every request it has no
+// answer for with true, leaves the run going after errors, and its registers
+// start with leftovers that an emptied register must not show.
+inline void Record(ZelTestHost& host) {
+    host.goOnAfterErrors = true;
+    host.acceptUnanswered = true;
+    host.FillRegisters("junk");
+}
 
 // Arguments are pushed as the compiler passes them: call the push methods
 // from the last argument to the first, then Count when the signature has
@@ -176,9 +118,9 @@ inline std::string ElementAt(ZelTestHost& host, int32_t head, int32_t index) {
 
 // One program on its own recording host.
 struct Call {
-    RecordingHost host;
+    ZelTestHost host;
     Program program;
-    explicit Call(int32_t registers = 20) : host(registers) {}
+    explicit Call(int32_t registers = 20) : host(registers) { Record(host); }
     int32_t Errors() const { return int32_t(host.runtimeErrors.size()); }
     int32_t Error(size_t i) const { return host.runtimeErrors[i].code; }
     int32_t Depth() { return host.Vm().valueStack->depth(); }
@@ -206,7 +148,7 @@ inline void PrintTo(const RequestCase& row, std::ostream* out) { *out << row.nam
 // Registers that must be empty: length 0 and read as the integer 0.
 inline std::string Empty() { return {}; }
 
-inline std::string ResultOf(RecordingHost& host, const RequestCase& row, int32_t at) {
+inline std::string ResultOf(ZelTestHost& host, const RequestCase& row, int32_t at) {
     if (at < 0) return {};
     return row.integerResult ? std::to_string(IntAt(host, at)) : TextAt(host, at);
 }
@@ -224,10 +166,11 @@ inline void CheckRequest(const RequestCase& row, const Request& request) {
 }
 
 inline void RunAnswered(const RequestCase& row) {
-    RecordingHost host;
+    ZelTestHost host;
+    Record(host);
     Program program;
     const int32_t at = row.call(program);
-    host.script.push_back(row.answer);
+    host.answers.push_back(row.answer);
     ASSERT_TRUE(program.Run(host));
     ASSERT_EQ(host.requests.size(), 1u);
     CheckRequest(row, host.requests[0]);
@@ -237,10 +180,11 @@ inline void RunAnswered(const RequestCase& row) {
 }
 
 inline void RunRefused(const RequestCase& row) {
-    RecordingHost host;
+    ZelTestHost host;
+    Record(host);
     Program program;
     const int32_t at = row.call(program);
-    host.script.push_back({false, 77, {}, false});
+    host.answers.push_back({false, 77, {}, false});
     ASSERT_TRUE(program.Run(host));
     ASSERT_EQ(host.requests.size(), 1u);
     EXPECT_EQ(ResultOf(host, row, at), row.failResult);

@@ -108,18 +108,4 @@ inline std::string IntBytes(int32_t value) {
     cell.SetIntegerBytes(value);
     return Bytes(cell);
 }
-inline ZELstring IntCell(int32_t value) {
-    ZELstring cell;
-    cell.SetIntegerBytes(value);
-    return cell;
-}
-
-// The codes of the errors the run raised, in order, as the host was asked
-// about them (the host lets the script go on after each).
-inline std::vector<int32_t> ErrorCodes(const ZelTestHost& host) {
-    std::vector<int32_t> codes;
-    for (const auto& call : host.runtimeErrors) codes.push_back(call.code);
-    return codes;
-}
-
 }  // namespace kwui

@@ -16,57 +16,19 @@ namespace {
 
 using namespace kwui;
 
-struct Request {
-    int32_t group;
-    std::string name;
-    int32_t count;
-    std::vector<std::string> registers;
-    std::vector<std::string> table;
-};
+using Request = ZelTestHost::Request;
 
-struct Answer {
-    bool accept = true;
-    std::map<int32_t, ZELstring> registers;
-    int32_t lastError = 0;
-    // What the application does when the operator cancels a form.
-    bool rewind = false;
-};
-
-class RecordingHost : public ZelTestHost {
-public:
-    // The fewest registers a host has, so that menus meet the limit.
-    RecordingHost() : ZelTestHost(ZEL::MinRegisters) {
-        goOnAfterErrors = true;
-        // Whatever an earlier request left in the registers.
-        for (ZELstring& cell : Registers) cell = "stale";
-    }
-
-    bool HostRequest(int32_t group, const ZELstring& keyword, int32_t count) override {
-        Request request{group, keyword.c_str(), count, {}, {}};
-        for (int32_t i = 0; i < count && i < RegisterCount; ++i)
-            request.registers.push_back(Bytes(Registers[size_t(i)]));
-        const bool form = request.name == "FORM", dialog = request.name == "DIALOG";
-        if (form || dialog) {
-            const auto* table = static_cast<const ZELstring*>(platform::ReadPointerCell(Registers[2].Data()));
-            const int32_t cells = Registers[1].IntegerBytes() * (dialog ? 8 : 6);
-            for (int32_t i = 0; i < cells; ++i) request.table.push_back(Bytes(table[i]));
-        }
-        requests.push_back(request);
-
-        Answer answer;
-        if (!answers.empty()) {
-            answer = answers.front();
-            answers.pop_front();
-        }
-        if (answer.rewind) GetEngine()->RewindLine();
-        for (const auto& [index, value] : answer.registers) Registers[size_t(index)] = value;
-        if (!answer.accept) LastError = answer.lastError;
-        return answer.accept;
-    }
-
-    std::deque<Answer> answers;
-    std::vector<Request> requests;
-};
+// What FORM and DIALOG hand the application: the field table behind the
+// address in register 2, read as the application reads it.
+std::vector<std::string> FieldTable(const Request& request) {
+    const bool form = request.name == "FORM", dialog = request.name == "DIALOG";
+    if (!form && !dialog) return {};
+    const auto* table = static_cast<const ZELstring*>(platform::ReadPointerCell(request.registers[2].data()));
+    const int32_t cells = request.integers[1] * (dialog ? 8 : 6);
+    std::vector<std::string> texts;
+    for (int32_t i = 0; i < cells; ++i) texts.push_back(Bytes(table[i]));
+    return texts;
+}
 
 class ZELrtengScriptUi : public ::testing::Test {
 protected:
@@ -77,8 +39,18 @@ protected:
     ZELrteng& Vm() { return host.Vm(); }
     int32_t Depth() { return Vm().valueStack->depth(); }
 
+    ZELrtengScriptUi() {
+        host.goOnAfterErrors = true;
+        host.acceptUnanswered = true;
+        host.FillRegisters("stale");
+        host.onRequest = [this](const Request& request) { tables.push_back(FieldTable(request)); };
+    }
+
     TempFolder folder;
-    RecordingHost host;
+    // The fewest registers a host has, so that menus meet the limit.
+    ZelTestHost host{ZEL::MinRegisters};
+    // The field table of each request (empty but for FORM and DIALOG).
+    std::vector<std::vector<std::string>> tables;
     Program program;
 };
 
@@ -88,7 +60,7 @@ TEST_F(ZELrtengScriptUi, FunkeySendsWhatWasGivenAndEmptiesTheRest) {
     program.Call(OP_FUNKEY, {I(3)}, true);
     program.Call(OP_FUNKEY, {I(4), S("HOSTCMD"), S("ALLIP;")}, true);
     program.Call(OP_FUNKEY, {I(5), S("RUN"), S("a.zls"), S("start a")}, true);
-    host.answers = {{}, {}, {false, {}, 42}};
+    host.answers = {{}, {}, {false, 42, {}}};
     Run(program);
 
     ASSERT_EQ(host.requests.size(), 3u);
@@ -101,9 +73,9 @@ TEST_F(ZELrtengScriptUi, FunkeySendsWhatWasGivenAndEmptiesTheRest) {
         EXPECT_EQ(host.requests[i].group, ZELgroup::Terminal);
         EXPECT_EQ(host.requests[i].name, "FUNKEY");
         EXPECT_EQ(host.requests[i].count, 4);
-        EXPECT_EQ(host.requests[i].registers, sent[i]) << "request " << i;
+        EXPECT_EQ(host.requests[i].Sent(), sent[i]) << "request " << i;
     }
-    EXPECT_EQ(ErrorCodes(host), std::vector<int32_t>{42}) << "a refusal raises the application's code";
+    EXPECT_EQ(host.ErrorCodes(), std::vector<int32_t>{42}) << "a refusal raises the application's code";
     EXPECT_EQ(Depth(), 0);
 }
 
@@ -114,26 +86,26 @@ TEST_F(ZELrtengScriptUi, MenuSendsItsItemsAndStoresTheChoice) {
     const int32_t second = program.IntVar(99);
     program.Call(OP_MENU, {Ref(choice), I(30), S("Pick"), S("a"), S("b"), S("c"), S("d")}, true);
     program.Call(OP_MENU, {Ref(second), I(0), S("Again"), S("x")}, true);
-    host.answers = {{true, {{0, IntCell(3)}}}, {true, {{0, IntCell(0)}}}};
+    host.answers = {{true, 0, {{0, IntBytes(3)}}}, {true, 0, {{0, IntBytes(0)}}}};
     Run(program);
 
     ASSERT_EQ(host.requests.size(), 2u);
     EXPECT_EQ(host.requests[0].count, 7);
-    EXPECT_EQ(host.requests[0].registers,
+    EXPECT_EQ(host.requests[0].Sent(),
               (std::vector<std::string>{IntBytes(30), "Pick", IntBytes(4), "a", "b", "c", "d"}));
     EXPECT_EQ(IntAt(Vm(), choice), 3);
     EXPECT_EQ(IntAt(Vm(), second), 0) << "a cancelled menu stores 0";
-    EXPECT_EQ(ErrorCodes(host), std::vector<int32_t>{ZELerror::MenuCancelled});
+    EXPECT_EQ(host.ErrorCodes(), std::vector<int32_t>{ZELerror::MenuCancelled});
     EXPECT_EQ(Depth(), 0);
 }
 
 TEST_F(ZELrtengScriptUi, RefusedMenuStoresZeroAndRaises511) {
     const int32_t choice = program.IntVar(7);
     program.Call(OP_MENU, {Ref(choice), I(0), S("t"), S("a")}, true);
-    host.answers = {{false, {{0, IntCell(2)}}, 33}};
+    host.answers = {{false, 33, {{0, IntBytes(2)}}}};
     Run(program);
     EXPECT_EQ(IntAt(Vm(), choice), 0);
-    EXPECT_EQ(ErrorCodes(host), std::vector<int32_t>{ZELerror::MenuCancelled});
+    EXPECT_EQ(host.ErrorCodes(), std::vector<int32_t>{ZELerror::MenuCancelled});
 }
 
 TEST_F(ZELrtengScriptUi, MenuKeepsAsManyItemsAsThereAreRegisters) {
@@ -141,7 +113,7 @@ TEST_F(ZELrtengScriptUi, MenuKeepsAsManyItemsAsThereAreRegisters) {
     std::vector<Arg> args = {Ref(choice), I(0), S("t")};
     for (int i = 1; i <= 12; ++i) args.push_back(S("item" + std::to_string(i)));
     program.Call(OP_MENU, args, true);
-    host.answers = {{true, {{0, IntCell(1)}}}};
+    host.answers = {{true, 0, {{0, IntBytes(1)}}}};
     Run(program);
 
     ASSERT_EQ(host.requests.size(), 1u);
@@ -161,17 +133,17 @@ TEST_F(ZELrtengScriptUi, MenuArrayStopsAtAMissingElement) {
                     sizeof value);
     }
     program.Call(OP_MENUARRAY, {Ref(choice), I(10), S("Menu"), I(3), Ref(items)});
-    host.answers = {{true, {{0, IntCell(2)}}}};
+    host.answers = {{true, 0, {{0, IntBytes(2)}}}};
     Run(program);
 
     ASSERT_EQ(host.requests.size(), 1u);
     EXPECT_EQ(host.requests[0].name, "MENUARRAY");
     EXPECT_EQ(host.requests[0].count, 6);
-    EXPECT_EQ(host.requests[0].registers,
+    EXPECT_EQ(host.requests[0].Sent(),
               (std::vector<std::string>{IntBytes(10), "Menu", IntBytes(2), "first", "second", ""}))
         << "the menu offers the elements before the missing one, and no stale text";
     EXPECT_EQ(IntAt(Vm(), choice), 2);
-    EXPECT_EQ(ErrorCodes(host), std::vector<int32_t>{ZELerror::TooManyMenuItems});
+    EXPECT_EQ(host.ErrorCodes(), std::vector<int32_t>{ZELerror::TooManyMenuItems});
     EXPECT_EQ(Depth(), 0);
 }
 
@@ -198,7 +170,7 @@ protected:
 
 TEST_F(ZELrtengForm, TableReachesTheHostAndAnswersLandByType) {
     TwoFields();
-    host.answers = {{true, {{0, IntCell(0)}, {1, IntCell(77)}, {2, ZELstring("new")}}}};
+    host.answers = {{true, 0, {{0, IntBytes(0)}, {1, IntBytes(77)}, {2, std::string("new")}}}};
     Run(program);
 
     ASSERT_EQ(host.requests.size(), 1u);
@@ -209,7 +181,7 @@ TEST_F(ZELrtengForm, TableReachesTheHostAndAnswersLandByType) {
     EXPECT_EQ(request.registers[0], IntBytes(-1)) << "upper-case input is on";
     EXPECT_EQ(request.registers[1], IntBytes(2));
     EXPECT_EQ(request.registers[2].size(), platform::kPointerCellSize);
-    EXPECT_EQ(request.table, kTwoFieldTable);
+    EXPECT_EQ(tables[0], kTwoFieldTable);
     EXPECT_EQ(IntAt(Vm(), number), 77);
     EXPECT_EQ(StrAt(Vm(), name), "new");
     EXPECT_TRUE(host.runtimeErrors.empty());
@@ -220,7 +192,7 @@ TEST_F(ZELrtengForm, TableReachesTheHostAndAnswersLandByType) {
 // register 2 still holds the table's address from the request.
 TEST_F(ZELrtengForm, HiddenFieldKeepsItsValue) {
     TwoFields(0);
-    host.answers = {{true, {{0, IntCell(0)}, {1, IntCell(8)}}}};
+    host.answers = {{true, 0, {{0, IntBytes(0)}, {1, IntBytes(8)}}}};
     Run(program);
     EXPECT_EQ(IntAt(Vm(), number), 8);
     EXPECT_EQ(StrAt(Vm(), name), "old");
@@ -228,11 +200,11 @@ TEST_F(ZELrtengForm, HiddenFieldKeepsItsValue) {
 
 TEST_F(ZELrtengForm, RefusedFormChangesNoVariable) {
     TwoFields();
-    host.answers = {{false, {{1, IntCell(77)}, {2, ZELstring("new")}}, 1234}};
+    host.answers = {{false, 1234, {{1, IntBytes(77)}, {2, std::string("new")}}}};
     Run(program);
     EXPECT_EQ(IntAt(Vm(), number), 5);
     EXPECT_EQ(StrAt(Vm(), name), "old");
-    EXPECT_EQ(ErrorCodes(host), std::vector<int32_t>{1234});
+    EXPECT_EQ(host.ErrorCodes(), std::vector<int32_t>{1234});
     EXPECT_EQ(Depth(), 0);
 }
 
@@ -243,8 +215,7 @@ void ZELrtengForm::CancelThenAnswer(bool applicationRewinds) {
     TwoFields();
     const int32_t after = program.IntVar(0);
     program.a.Int(1).Op(OP_iPOPd, {after});
-    host.answers = {{true, {{0, IntCell(1)}, {1, IntCell(66)}}, 0, applicationRewinds},
-                    {true, {{0, IntCell(0)}, {1, IntCell(77)}, {2, ZELstring("new")}}}};
+    host.answers = {{true, 0, {{0, IntBytes(1)}, {1, IntBytes(66)}}, applicationRewinds}, {true, 0, {{0, IntBytes(0)}, {1, IntBytes(77)}, {2, std::string("new")}}}};
     Run(program);
 
     EXPECT_TRUE(Vm().IsPaused());
@@ -255,7 +226,7 @@ void ZELrtengForm::CancelThenAnswer(bool applicationRewinds) {
 
     host.Run(1);
     ASSERT_EQ(host.requests.size(), 2u);
-    EXPECT_EQ(host.requests[1].table, kTwoFieldTable) << "the same form is asked again";
+    EXPECT_EQ(tables[1], kTwoFieldTable) << "the same form is asked again";
     EXPECT_EQ(IntAt(Vm(), number), 77);
     EXPECT_EQ(StrAt(Vm(), name), "new");
     EXPECT_EQ(IntAt(Vm(), after), 1);
@@ -273,14 +244,14 @@ TEST_F(ZELrtengForm, DialogSendsItsFlags) {
     const int32_t flag = program.IntVar(0);
     program.Call(OP_DIALOG, {I(1), I(2), I(8), Var(secret, 2), S("Password"), I(-1), I(0), I(1), I(3), I(1), Var(flag, 1), S("Keep"), I(0), I(0)},
                  true);
-    host.answers = {{true, {{0, IntCell(0)}, {1, ZELstring("xyz")}, {2, IntCell(-1)}}}};
+    host.answers = {{true, 0, {{0, IntBytes(0)}, {1, std::string("xyz")}, {2, IntBytes(-1)}}}};
     Run(program);
 
     ASSERT_EQ(host.requests.size(), 1u);
     const Request& request = host.requests[0];
     EXPECT_EQ(request.name, "DIALOG");
     EXPECT_EQ(request.registers[1], IntBytes(2));
-    EXPECT_EQ(request.table, (std::vector<std::string>{
+    EXPECT_EQ(tables[0], (std::vector<std::string>{
                                  IntBytes(1), IntBytes(2), IntBytes(8), IntBytes(2), "abc", "Password",
                                  IntBytes(-1), IntBytes(0),
                                  IntBytes(1), IntBytes(3), IntBytes(1), IntBytes(1), IntBytes(0), "Keep",
@@ -294,7 +265,7 @@ TEST_F(ZELrtengForm, DialogSendsItsFlags) {
 TEST_F(ZELrtengForm, UpperCaseInputOffTravelsAsFalse) {
     const int32_t text = program.StrVar();
     program.Call(OP_FORM, {I(1), I(1), I(5), Var(text, 2), S("t")}, true);
-    host.answers = {{true, {{0, IntCell(0)}, {1, ZELstring("mixed Case")}}}};
+    host.answers = {{true, 0, {{0, IntBytes(0)}, {1, std::string("mixed Case")}}}};
     ASSERT_TRUE(program.Load(host, folder));
     Vm().upperCaseInput = false;
     host.Run(1);
@@ -343,7 +314,7 @@ TEST_F(ZELrtengEvents, EventRequestsCarryPathAndTopLevelLabel) {
     program.Call(OP_EVSETPRI, {L(start)}, true);
     program.Call(OP_EVLOADED, {L(start)}, true).IntoInt(loaded);
     program.Call(OP_EVLOADED, {L(start)}, true).IntoInt(unknown);
-    host.answers = {{}, {}, {true, {{0, IntCell(1)}}}, {true, {{0, IntCell(0)}}}};
+    host.answers = {{}, {}, {true, 0, {{0, IntBytes(1)}}}, {true, 0, {{0, IntBytes(0)}}}};
     Run();
 
     ASSERT_EQ(host.requests.size(), 4u);
@@ -353,7 +324,7 @@ TEST_F(ZELrtengEvents, EventRequestsCarryPathAndTopLevelLabel) {
         EXPECT_EQ(host.requests[i].group, ZELgroup::Terminal);
         EXPECT_EQ(host.requests[i].name, sent[i].first);
         EXPECT_EQ(host.requests[i].count, 2);
-        EXPECT_EQ(host.requests[i].registers, (std::vector<std::string>{Path(), sent[i].second}));
+        EXPECT_EQ(host.requests[i].Sent(), (std::vector<std::string>{Path(), sent[i].second}));
     }
     EXPECT_EQ(IntAt(Vm(), loaded), -1);
     EXPECT_EQ(IntAt(Vm(), unknown), 0);
@@ -365,13 +336,13 @@ TEST_F(ZELrtengEvents, UnusableLabelIsSentEmpty) {
     const int32_t loaded = program.IntVar(5);
     program.Call(OP_EVDELETE, {L(inner)}, true);
     program.Call(OP_EVLOADED, {L(nowhere)}, true).IntoInt(loaded);
-    host.answers = {{}, {true, {{0, IntCell(0)}}}};
+    host.answers = {{}, {true, 0, {{0, IntBytes(0)}}}};
     Run();
 
     ASSERT_EQ(host.requests.size(), 2u);
     EXPECT_EQ(host.requests[0].registers[1], "");
     EXPECT_EQ(host.requests[1].registers[1], "");
-    EXPECT_EQ(ErrorCodes(host), (std::vector<int32_t>{ZELerror::BadLabel, ZELerror::NotALabel}));
+    EXPECT_EQ(host.ErrorCodes(), (std::vector<int32_t>{ZELerror::BadLabel, ZELerror::NotALabel}));
     EXPECT_EQ(IntAt(Vm(), loaded), 0);
     EXPECT_EQ(Depth(), 0);
 }
@@ -384,7 +355,7 @@ TEST_F(ZELrtengEvents, SettingEvents) {
     program.Call(OP_TIMEEVSET, {L(start), S("2026-12-17 03:00"), S("A"), S("10")}, true).IntoInt(timed);
     program.Call(OP_TEXTEVSET, {L(start), S("x")}, true).IntoInt(refused);
     program.Call(OP_TEXTEVSET, {L(inner), S("y"), S("z")}, true).IntoInt(inside);
-    host.answers = {{}, {}, {}, {false, {{0, IntCell(7)}}, 7}};
+    host.answers = {{}, {}, {}, {false, 7, {{0, IntBytes(7)}}}};
     Run();
 
     ASSERT_EQ(host.requests.size(), 4u) << "a label inside a routine sends nothing";
@@ -396,14 +367,14 @@ TEST_F(ZELrtengEvents, SettingEvents) {
     };
     for (size_t i = 0; i < sent.size(); ++i) {
         EXPECT_EQ(host.requests[i].count, 4);
-        EXPECT_EQ(host.requests[i].registers, sent[i]) << "request " << i;
+        EXPECT_EQ(host.requests[i].Sent(), sent[i]) << "request " << i;
     }
     EXPECT_EQ(IntAt(Vm(), text), 0);
     EXPECT_EQ(IntAt(Vm(), plain), 0);
     EXPECT_EQ(IntAt(Vm(), timed), 0);
     EXPECT_EQ(IntAt(Vm(), refused), 7);
     EXPECT_EQ(IntAt(Vm(), inside), 2);
-    EXPECT_EQ(ErrorCodes(host), (std::vector<int32_t>{7, ZELerror::BadLabel}));
+    EXPECT_EQ(host.ErrorCodes(), (std::vector<int32_t>{7, ZELerror::BadLabel}));
     EXPECT_EQ(Depth(), 0);
 }
 
@@ -412,11 +383,11 @@ TEST_F(ZELrtengEvents, GetschedAnswersZeroForNothing) {
     program.Call(OP_GETSCHED, {}).IntoStr(first);
     program.Call(OP_GETSCHED, {}).IntoStr(second);
     program.Call(OP_GETSCHED, {}).IntoStr(third);
-    host.answers = {{true, {{0, ZELstring()}}}, {true, {{0, ZELstring("daily 03:00")}}}, {false, {}, 0}};
+    host.answers = {{true, 0, {{0, std::string()}}}, {true, 0, {{0, std::string("daily 03:00")}}}, {false}};
     Run();
 
     ASSERT_EQ(host.requests.size(), 3u);
-    EXPECT_EQ(host.requests[0].registers, std::vector<std::string>{Path()});
+    EXPECT_EQ(host.requests[0].Sent(), std::vector<std::string>{Path()});
     EXPECT_EQ(StrAt(Vm(), first), "0");
     EXPECT_EQ(StrAt(Vm(), second), "daily 03:00");
     EXPECT_EQ(StrAt(Vm(), third), "0");

@@ -7,7 +7,7 @@
 #include "Zelsyms_exptree.h"
 #include "Zeltoks_keywords.h"
 #include "Zeltoks.h"
-#include "compile_host.h"
+#include "ZelScriptHarness.h"
 
 #include <gtest/gtest.h>
 
@@ -32,7 +32,7 @@ Code Words(const memblock& block, int32_t from = 0) {
 //   F an integer function (i, i); ARR a 2 x 3 integer array;
 //   NAMES a one-dimensional and GRID a two-dimensional string array;
 //   R an integer passed by reference.
-class ZELcParseTest : public ::testing::Test, public CompileFixture {
+class ZELcParseTest : public ::testing::Test, public CompilerParts {
 protected:
     ZELcParseTest() {
         a = Declare("A", tokenid::IntegerVariable, returntype::Integer);
@@ -109,7 +109,7 @@ protected:
 
     std::vector<std::string> Errors() {
         std::vector<std::string> texts;
-        for (const CompileMessage& m : host.errors) texts.push_back(m.text);
+        for (const ZelTestHost::CompileReport& m : host.compileErrors) texts.push_back(m.text);
         return texts;
     }
 
@@ -170,7 +170,7 @@ TEST_F(ZELcParseTest, ExpressionsCompileOperandsBeforeTheirOperators) {
         EXPECT_EQ(Next(), "END") << c.text;
     }
     EXPECT_EQ(Errors(), std::vector<std::string>{});
-    EXPECT_TRUE(host.warnings.empty());
+    EXPECT_TRUE(host.compileWarnings.empty());
 }
 
 TEST_F(ZELcParseTest, ConstantsFoldAndNamedConstantsFollowTheHostOption) {
@@ -199,7 +199,7 @@ TEST_F(ZELcParseTest, ConstantsFoldAndNamedConstantsFollowTheHostOption) {
     int32_t before = data().size();
     EXPECT_EQ(Expression("\"AB\" + \"CD\""), (Code{OP_sPUSHd, before}));
     EXPECT_EQ(StringAt(before), 4);
-    EXPECT_TRUE(host.errors.empty());
+    EXPECT_TRUE(host.compileErrors.empty());
 }
 
 TEST_F(ZELcParseTest, ParseConstantInlinesNamedConstants) {
@@ -228,7 +228,7 @@ TEST_F(ZELcParseTest, ParseConstantInlinesNamedConstants) {
     EXPECT_EQ(compiler.ParseConstant(code, &program, text), returntype::String);
     EXPECT_STREQ(text.secondText.c_str(), "AB");
     EXPECT_EQ(code.size(), 0);  // nothing is emitted for a constant
-    EXPECT_TRUE(host.errors.empty());
+    EXPECT_TRUE(host.compileErrors.empty());
 }
 
 TEST_F(ZELcParseTest, FoldingErrorsAreReportedAtCompileTime) {
@@ -243,24 +243,24 @@ TEST_F(ZELcParseTest, ConsecutiveUnaryOperatorsAreWarnedAboutAndStillTaken) {
     EXPECT_EQ(Expression("not not TRUE"), (Code{OP_iPUSHi, -1}));
     EXPECT_EQ(Expression("~-a"), (Code{OP_iPUSHi, -1, OP_iPUSHi, -1, OP_iPUSHd, a, OP_iMUL,
                                        OP_iXOR}));
-    ASSERT_EQ(host.warnings.size(), 3u);
-    EXPECT_EQ(host.warnings[0].text, Text(307));
-    EXPECT_TRUE(host.errors.empty());
+    ASSERT_EQ(host.compileWarnings.size(), 3u);
+    EXPECT_EQ(host.compileWarnings[0].text, Text(307));
+    EXPECT_TRUE(host.compileErrors.empty());
 }
 
 TEST_F(ZELcParseTest, MissingOrMisplacedOperandsAreReported) {
     Expression("a + ");
     EXPECT_EQ(Errors(), std::vector<std::string>{Text(43) + " - 'END'"});
-    host.errors.clear();
+    host.compileErrors.clear();
     Expression("{a}");
     EXPECT_EQ(Errors(), std::vector<std::string>{Text(89)});
-    host.errors.clear();
+    host.compileErrors.clear();
     Expression("undeclared * 2");
     EXPECT_EQ(Errors(), std::vector<std::string>{Text(43) + " - 'UNDECLARED'"});
-    host.errors.clear();
+    host.compileErrors.clear();
     Expression("random + 1");
-    ASSERT_FALSE(host.errors.empty());
-    EXPECT_EQ(host.errors[0].text.rfind(Text(95), 0), 0u) << host.errors[0].text;
+    ASSERT_FALSE(host.compileErrors.empty());
+    EXPECT_EQ(host.compileErrors[0].text.rfind(Text(95), 0), 0u) << host.compileErrors[0].text;
 }
 
 TEST_F(ZELcParseTest, KeywordArgumentsArePoppedFirstToLastAfterTheirCount) {
@@ -300,7 +300,7 @@ TEST_F(ZELcParseTest, KeywordArgumentsArePoppedFirstToLastAfterTheirCount) {
         EXPECT_EQ(words, c.words) << c.text;
         EXPECT_EQ(Next(), "END") << c.text;
     }
-    EXPECT_TRUE(host.errors.empty());
+    EXPECT_TRUE(host.compileErrors.empty());
 
     int32_t literal = data().size();
     EXPECT_EQ(Call("advance(s, t, SINGLE)"),
@@ -317,7 +317,7 @@ TEST_F(ZELcParseTest, BareArgumentsGoWithoutParentheses) {
                     OP_HOSTCMD}));
     EXPECT_EQ(words, 4);
     EXPECT_EQ(Next(), "END");
-    EXPECT_TRUE(host.errors.empty());
+    EXPECT_TRUE(host.compileErrors.empty());
 }
 
 TEST_F(ZELcParseTest, RepeatedSignaturesTakeWholeGroupsAfterAComma) {
@@ -326,7 +326,7 @@ TEST_F(ZELcParseTest, RepeatedSignaturesTakeWholeGroupsAfterAComma) {
     EXPECT_EQ(words, 16);  // & takes a type word beside the offset
     EXPECT_EQ(code.back(), OP_DIALOG);
     EXPECT_EQ(code[code.size() - 2], 16);  // the count word is pushed last
-    EXPECT_TRUE(host.errors.empty());
+    EXPECT_TRUE(host.compileErrors.empty());
 }
 
 TEST_F(ZELcParseTest, LabelArgumentsQueueAReferenceToTheirPlaceholder) {
@@ -338,7 +338,7 @@ TEST_F(ZELcParseTest, LabelArgumentsQueueAReferenceToTheirPlaceholder) {
     EXPECT_EQ(reference.id, tokenid::Label);
     EXPECT_EQ(reference.codeOffset, codeStart + 4);
     EXPECT_STREQ(reference.text.c_str(), "HERE");
-    EXPECT_TRUE(host.errors.empty());
+    EXPECT_TRUE(host.compileErrors.empty());
 
     Call("evdelete(5)");
     EXPECT_EQ(Errors(), std::vector<std::string>{Text(41) + " 1 of 'EVDELETE' but got '5'"});

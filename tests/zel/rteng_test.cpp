@@ -12,7 +12,7 @@
 namespace {
 
 TEST(RTeng, ConstructionClearsTheHostsRunResults) {
-    RecordingHost host;
+    TestEngineHost host;
     host.QuitRequested = true;
     host.ExitStatus = 4;
     host.LastError = ZELerror::FileNameEmpty;
@@ -29,7 +29,7 @@ TEST(RTeng, ConstructionClearsTheHostsRunResults) {
 }
 
 TEST(RTeng, SetErrorZeroKeepsTheStoredCode) {
-    RecordingHost host;
+    TestEngineHost host;
     TestEngine& engine = host.engine();
     engine.SetError(ZELerror::IndexOutOfBounds);
     EXPECT_EQ(host.LastError, ZELerror::IndexOutOfBounds);
@@ -47,7 +47,7 @@ TEST(RTeng, SetErrorZeroKeepsTheStoredCode) {
 }
 
 TEST(RTeng, StopIsRefusedWhileARunIsInProgress) {
-    RecordingHost host;
+    TestEngineHost host;
     TestEngine& engine = host.engine();
     bool stopDuringRun = true;
     engine.script = [&] {
@@ -88,7 +88,7 @@ TEST(RTeng, PopAsTextConvertsByTypeTag) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        RecordingHost host;
+        TestEngineHost host;
         TestEngine& engine = host.engine();
         engine.valueStack->pushvalue(ZELstring("below"));
         c.push(*engine.valueStack);
@@ -101,7 +101,7 @@ TEST(RTeng, PopAsTextConvertsByTypeTag) {
 }
 
 TEST(RTeng, PopAsTextOnAnEmptyStackGivesNothing) {
-    RecordingHost host;
+    TestEngineHost host;
     TestEngine& engine = host.engine();
     ZELstring out("stale");
     testing::internal::CaptureStderr();

@@ -4,7 +4,7 @@
 #include "Zelbuild.h"
 #include "Zelsegs.h"
 #include "Zeltoks_keywords.h"
-#include "compile_host.h"
+#include "ZelScriptHarness.h"
 
 #include <gtest/gtest.h>
 
@@ -44,18 +44,18 @@ protected:
         return scope.Add(t, record, 0);
     }
 
-    std::vector<std::string> Texts(const std::vector<CompileMessage>& messages) {
+    std::vector<std::string> Texts(const std::vector<ZelTestHost::CompileReport>& messages) {
         std::vector<std::string> texts;
-        for (const CompileMessage& m : messages) texts.push_back(m.text);
+        for (const ZelTestHost::CompileReport& m : messages) texts.push_back(m.text);
         return texts;
     }
 
     void ClearMessages() {
-        host.errors.clear();
-        host.warnings.clear();
+        host.compileErrors.clear();
+        host.compileWarnings.clear();
     }
 
-    CompileHost host;
+    ZelTestHost host;
     ZELc compiler{host, host};
     // The compiler owns its tables; the fixture names them.
     ZELctscopes& scopes = *(compiler.scopes = std::make_unique<ZELctscopes>());
@@ -68,8 +68,8 @@ protected:
 TEST_F(symboltreeTest, ScopesShadowAndRejectDuplicates) {
     ASSERT_NE(Declare(*program, "count", tokenid::IntegerVariable, 3), nullptr);
     EXPECT_EQ(Declare(*program, "Count", tokenid::StringVariable, 5), nullptr);
-    EXPECT_EQ(Texts(host.errors), (std::vector<std::string>{host.Text(86) + " - 'COUNT' on line 3"}));
-    EXPECT_EQ(host.errors[0].line, 5);
+    EXPECT_EQ(Texts(host.compileErrors), (std::vector<std::string>{host.Text(86) + " - 'COUNT' on line 3"}));
+    EXPECT_EQ(host.compileErrors[0].line, 5);
     {
         symboltree block(*program);
         ASSERT_NE(Declare(block, "COUNT", tokenid::StringVariable, 7), nullptr);
@@ -81,13 +81,13 @@ TEST_F(symboltreeTest, ScopesShadowAndRejectDuplicates) {
     token use = Symbol("count", tokenid::Name, 9);
     EXPECT_EQ(program->Find(use, false, false)->id, tokenid::IntegerVariable);
     EXPECT_STREQ(use.text.c_str(), "COUNT");
-    EXPECT_EQ(host.errors.size(), 1u);
+    EXPECT_EQ(host.compileErrors.size(), 1u);
 
     token missing = Symbol("nowhere", tokenid::Name, 10);
     EXPECT_EQ(program->Find(missing, false, true), nullptr);
     EXPECT_EQ(program->FindTyped(use, tokenid::Label, false, true), nullptr);
-    EXPECT_EQ(host.errors[1].text, host.Text(76) + " - 'NOWHERE'");
-    EXPECT_EQ(host.errors[2].text, host.Text(77) + " - 'COUNT'");
+    EXPECT_EQ(host.compileErrors[1].text, host.Text(76) + " - 'NOWHERE'");
+    EXPECT_EQ(host.compileErrors[2].text, host.Text(77) + " - 'COUNT'");
 }
 
 TEST_F(symboltreeTest, NamesAreCutToThirtyCharacters) {
@@ -96,10 +96,10 @@ TEST_F(symboltreeTest, NamesAreCutToThirtyCharacters) {
     token* stored = Declare(*program, first.c_str(), tokenid::IntegerVariable, 1);
     ASSERT_NE(stored, nullptr);
     EXPECT_EQ(std::string(stored->text.c_str()), std::string(30, 'A'));
-    EXPECT_EQ(Texts(host.warnings), (std::vector<std::string>{host.Text(312) + " - '" + std::string(30, 'A') +
+    EXPECT_EQ(Texts(host.compileWarnings), (std::vector<std::string>{host.Text(312) + " - '" + std::string(30, 'A') +
                                                                 "1' to '" + std::string(30, 'A') + "'"}));
     EXPECT_EQ(Declare(*program, second.c_str(), tokenid::IntegerVariable, 2), nullptr);
-    EXPECT_EQ(host.errors.size(), 1u);
+    EXPECT_EQ(host.compileErrors.size(), 1u);
 }
 
 TEST_F(symboltreeTest, HidingAKeywordIsAnErrorOrAWarning) {
@@ -124,8 +124,8 @@ TEST_F(symboltreeTest, HidingAKeywordIsAnErrorOrAWarning) {
         ASSERT_NE(stored, nullptr) << c.name;
         EXPECT_FALSE(stored->keyword);
         std::string expected = host.Text(62) + " - '" + ZELstring(c.name).Upper().c_str() + "'";
-        EXPECT_EQ(Texts(c.warning ? host.warnings : host.errors), std::vector<std::string>{expected}) << c.name;
-        EXPECT_TRUE((c.warning ? host.errors : host.warnings).empty()) << c.name;
+        EXPECT_EQ(Texts(c.warning ? host.compileWarnings : host.compileErrors), std::vector<std::string>{expected}) << c.name;
+        EXPECT_TRUE((c.warning ? host.compileErrors : host.compileWarnings).empty()) << c.name;
         stored->refCount = 1;
     }
 }
@@ -159,7 +159,7 @@ TEST_F(symboltreeTest, ResolveTurnsNamesIntoSymbolsAndChecksKeywordGroups) {
     EXPECT_EQ(keyword.kind, tokenkind::Function);
     EXPECT_EQ(keyword.returnType, returntype::Integer);
     EXPECT_STREQ(keyword.secondText.c_str(), "s");
-    EXPECT_TRUE(host.errors.empty());
+    EXPECT_TRUE(host.compileErrors.empty());
 
     // A withdrawn keyword is reported once per compilation.
     token withdrawn = Symbol("title", tokenid::Name, 4);
@@ -170,13 +170,13 @@ TEST_F(symboltreeTest, ResolveTurnsNamesIntoSymbolsAndChecksKeywordGroups) {
     token stream = Symbol("streambreak", tokenid::Name, 6);
     program->Resolve(stream);
     program->Resolve(stream);
-    EXPECT_EQ(Texts(host.errors),
+    EXPECT_EQ(Texts(host.compileErrors),
               (std::vector<std::string>{host.Text(98) + " - 'TITLE'", host.Text(97) + " - 'STREAMBREAK'",
                                         host.Text(97) + " - 'STREAMBREAK'"}));
     host.KeywordGroups = ZELgroup::Core | ZELgroup::Streams;
     token accepted = Symbol("streambreak", tokenid::Name, 7);
     program->Resolve(accepted);
-    EXPECT_EQ(host.errors.size(), 3u);
+    EXPECT_EQ(host.compileErrors.size(), 3u);
 
     token empty = Symbol("", tokenid::Name, 7);
     EXPECT_EQ(program->Resolve(empty), nullptr);
@@ -201,9 +201,9 @@ TEST_F(symboltreeTest, ReferencesMoveOutwardUntilResolved) {
     ASSERT_EQ(program->CrossReferences().size(), 2u);
     EXPECT_STREQ(program->CrossReferences()[1].text.c_str(), "OUTER");
     EXPECT_EQ(program->CrossReferences()[1].value, 40);
-    EXPECT_EQ(Texts(host.errors), (std::vector<std::string>{host.Text(96) + " to label 'NOWHERE'",
+    EXPECT_EQ(Texts(host.compileErrors), (std::vector<std::string>{host.Text(96) + " to label 'NOWHERE'",
                                                              host.Text(96) + " to trap 'TRAPPED'"}));
-    EXPECT_EQ(host.errors[0].line, 6);
+    EXPECT_EQ(host.compileErrors[0].line, 6);
     EXPECT_TRUE(program->PendingReferences().empty());
 }
 
@@ -229,13 +229,13 @@ TEST_F(symboltreeTest, ClosingAScopeWarnsOfUnusedSymbols) {
         token use = Symbol("used", tokenid::Name, 5);
         block.Find(use, true, false);
     }
-    EXPECT_EQ(Texts(host.warnings),
+    EXPECT_EQ(Texts(host.compileWarnings),
               (std::vector<std::string>{host.Text(310) + " - 'A_UNUSED'", host.Text(310) + " - 'B_UNUSED'"}));
-    EXPECT_EQ(host.warnings[0].line, 4);
+    EXPECT_EQ(host.compileWarnings[0].line, 4);
     // The root holds only keywords and never warns.
     ClearMessages();
     program.reset();
-    EXPECT_TRUE(host.warnings.empty());
+    EXPECT_TRUE(host.compileWarnings.empty());
 }
 
 TEST_F(symboltreeTest, ScopeNumbersAndLoopLabels) {
@@ -288,16 +288,16 @@ TEST_F(symboltreeTest, CrossReferencesArePatchedOnlyIntoPlaceholdersInside) {
     EXPECT_EQ(code.position(), code.size());
     EXPECT_EQ(data.position(), data.size());
     std::string refused = host.Text(92) + " for 'HERE'";
-    EXPECT_EQ(Texts(host.errors), (std::vector<std::string>{refused, refused, refused}));
-    EXPECT_EQ(host.errors[1].line, 6);
+    EXPECT_EQ(Texts(host.compileErrors), (std::vector<std::string>{refused, refused, refused}));
+    EXPECT_EQ(host.compileErrors[1].line, 6);
     EXPECT_EQ(program->CrossReferences().size(), 3u);
 
     // Only the top-level code takes references.
     ClearMessages();
     ZELcodesegment nested(code, 0, true);
     program->WriteXReferences(nested, data);
-    EXPECT_EQ(Texts(host.errors), (std::vector<std::string>{host.Text(90)}));
-    EXPECT_EQ(host.errors[0].line, 0);
+    EXPECT_EQ(Texts(host.compileErrors), (std::vector<std::string>{host.Text(90)}));
+    EXPECT_EQ(host.compileErrors[0].line, 0);
 }
 
 TEST_F(symboltreeTest, DeclarationsFillTheLabelAndVariableTables) {
@@ -308,8 +308,8 @@ TEST_F(symboltreeTest, DeclarationsFillTheLabelAndVariableTables) {
     Declare(*program, "cells", tokenid::IntegerArray, 5, true);
     Declare(*program, "alias", tokenid::StringByReference, 6, true);
     Declare(*program, "limit", tokenid::IntegerConstant, 7, true);
-    EXPECT_EQ(Texts(host.errors), (std::vector<std::string>{host.Text(83)}));
-    EXPECT_EQ(host.errors[0].line, 7);
+    EXPECT_EQ(Texts(host.compileErrors), (std::vector<std::string>{host.Text(83)}));
+    EXPECT_EQ(host.compileErrors[0].line, 7);
 
     std::vector<std::string> labelRows;
     for (const ZELnamerecord& r : labels.Records())
@@ -328,7 +328,7 @@ TEST_F(symboltreeTest, DeclarationsFillTheLabelAndVariableTables) {
 }
 
 TEST(ZELcttables, WriteCountThenRowsInOrder) {
-    CompileHost host;
+    ZelTestHost host;
     ZELc compiler{host, host};
     ZELctfiles files;
     files.Add({7, "main.zls", ""});

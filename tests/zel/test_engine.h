@@ -3,6 +3,7 @@
 #pragma once
 
 #include "Rteng.h"
+#include "ZelTestHost.h"
 #include "zel.h"
 
 #include <functional>
@@ -49,15 +50,9 @@ public:
     int resets = 0;
 };
 
-// The base host on the test engine, whose Debug lines are kept.
-class RecordingHost : public ZEL {
+// The test host on the test engine.
+class TestEngineHost : public ZelTestHost {
 public:
-    RecordingHost() : ZEL(10, TestEngine::Kind) {}
-
-    void Debug(int32_t level, const ZELstring& text, bool lineEnd) override {
-        if (level <= Verbosity) debugLines.push_back(std::string(text.c_str()) + (lineEnd ? "\n" : ""));
-    }
-    TestEngine& engine() { return *static_cast<TestEngine*>(GetEngine()); }
-
-    std::vector<std::string> debugLines;
+    TestEngineHost() : ZelTestHost(10, TestEngine::Kind) {}
+    TestEngine& engine() { return EngineAs<TestEngine>(); }
 };

@@ -4,7 +4,7 @@
 #include "Zelbuild.h"
 #include "Zelsyms.h"
 #include "Zeltoks_keywords.h"
-#include "compile_host.h"
+#include "ZelScriptHarness.h"
 
 #include <gtest/gtest.h>
 
@@ -57,14 +57,14 @@ protected:
         return out;
     }
 
-    std::vector<std::string> Texts(const std::vector<CompileMessage>& messages) {
+    std::vector<std::string> Texts(const std::vector<ZelTestHost::CompileReport>& messages) {
         std::vector<std::string> texts;
-        for (const CompileMessage& m : messages) texts.push_back(m.text);
+        for (const ZelTestHost::CompileReport& m : messages) texts.push_back(m.text);
         return texts;
     }
 
     TempFolder folder;
-    CompileHost host;
+    ZelTestHost host;
     ZELc compiler{host, host};
     // The compiler owns its tables; the fixture names them.
     ZELctscopes& scopes = *(compiler.scopes = std::make_unique<ZELctscopes>());
@@ -148,18 +148,18 @@ TEST_F(tokenfileTest, ScrambledSourceGivesTheSameTokensAsItsPlainTwin) {
     for (char c : plain) scrambled += char(~static_cast<unsigned char>(c));
 
     std::string plainStream = Stream(plain);
-    auto plainWarnings = Texts(host.warnings);
-    auto plainErrors = Texts(host.errors);
-    host.warnings.clear();
-    host.errors.clear();
+    auto plainWarnings = Texts(host.compileWarnings);
+    auto plainErrors = Texts(host.compileErrors);
+    host.compileWarnings.clear();
+    host.compileErrors.clear();
     auto file = Open(scrambled);
     EXPECT_TRUE(file->scrambled());
     std::string scrambledStream;
     for (const token& t : Tokens(*file)) scrambledStream += (scrambledStream.empty() ? "" : " | ") + Render(t);
 
     EXPECT_EQ(scrambledStream, plainStream);
-    EXPECT_EQ(Texts(host.warnings), plainWarnings);
-    EXPECT_EQ(Texts(host.errors), plainErrors);
+    EXPECT_EQ(Texts(host.compileWarnings), plainWarnings);
+    EXPECT_EQ(Texts(host.compileErrors), plainErrors);
 }
 
 TEST_F(tokenfileTest, OpenNeedsAtLeastOneByte) {
@@ -185,14 +185,14 @@ TEST_F(tokenfileTest, ImplicitHostCommandLinesFollowTheHostOptions) {
     };
     const Case cases[] = {{true, false, 1, 0}, {false, false, 0, 0}, {true, true, 0, 1}, {false, true, 0, 1}};
     for (const Case& c : cases) {
-        host.warnings.clear();
-        host.errors.clear();
+        host.compileWarnings.clear();
+        host.compileErrors.clear();
         host.WarnImplicitHostCommands = c.warn;
         host.ErrorImplicitHostCommands = c.error;
         Stream("@a\n\n  DISPLAY X\n");
-        const auto& reports = c.error ? host.errors : host.warnings;
-        ASSERT_EQ(host.warnings.size(), c.warnings);
-        ASSERT_EQ(host.errors.size(), c.errors);
+        const auto& reports = c.error ? host.compileErrors : host.compileWarnings;
+        ASSERT_EQ(host.compileWarnings.size(), c.warnings);
+        ASSERT_EQ(host.compileErrors.size(), c.errors);
         if (!reports.empty()) {
             EXPECT_EQ(reports[0].text, host.Text(64));
             EXPECT_EQ(reports[0].line, 3);
@@ -204,8 +204,8 @@ TEST_F(tokenfileTest, HostCommandOutsideTheKeywordGroupsIsAnError) {
     host.KeywordGroups = ZELgroup::Core;
     host.WarnImplicitHostCommands = false;
     Stream("SHOW\n");
-    ASSERT_EQ(host.errors.size(), 1u);
-    EXPECT_EQ(host.errors[0].text, host.Text(97) + " - 'HOSTCMD'");
+    ASSERT_EQ(host.compileErrors.size(), 1u);
+    EXPECT_EQ(host.compileErrors[0].text, host.Text(97) + " - 'HOSTCMD'");
 }
 
 TEST_F(tokenfileTest, NumbersTooLargeFor32BitsAreReportedNotWrapped) {
@@ -227,13 +227,13 @@ TEST_F(tokenfileTest, NumbersTooLargeFor32BitsAreReportedNotWrapped) {
         {"@x $g\n", "800:X | 800:G | 0:", host.Text(70)},
     };
     for (const Case& c : cases) {
-        host.errors.clear();
+        host.compileErrors.clear();
         EXPECT_EQ(Stream(c.source), c.tokens) << c.source;
         if (c.error.empty()) {
-            EXPECT_TRUE(host.errors.empty()) << c.source;
+            EXPECT_TRUE(host.compileErrors.empty()) << c.source;
         } else {
-            ASSERT_EQ(host.errors.size(), 1u) << c.source;
-            EXPECT_EQ(host.errors[0].text, c.error);
+            ASSERT_EQ(host.compileErrors.size(), 1u) << c.source;
+            EXPECT_EQ(host.compileErrors[0].text, c.error);
         }
     }
 }
@@ -257,42 +257,42 @@ TEST_F(tokenfileTest, StringLimitsAndBadEscapes) {
         {"@x `a\\qb`\n", "800:X | 702:\"ab\" | 0:", {67}},
     };
     for (const Case& c : cases) {
-        host.errors.clear();
+        host.compileErrors.clear();
         std::string stream = Stream(c.source);
         EXPECT_EQ(stream, c.tokens);
         std::vector<std::string> expected;
         for (int32_t code : c.errors) expected.push_back(host.Text(code));
-        EXPECT_EQ(Texts(host.errors), expected) << c.source.substr(0, 10);
+        EXPECT_EQ(Texts(host.compileErrors), expected) << c.source.substr(0, 10);
     }
 }
 
 TEST_F(tokenfileTest, IllegalCharactersAreReportedAndSkipped) {
     EXPECT_EQ(Stream("@a \x01? . b\n"), "800:A | 800:B | 0:");
-    EXPECT_EQ(Texts(host.warnings), (std::vector<std::string>{host.Text(63) + " '0x1' discarded"}));
-    EXPECT_EQ(Texts(host.errors), (std::vector<std::string>{host.Text(63) + " '?'", host.Text(94)}));
+    EXPECT_EQ(Texts(host.compileWarnings), (std::vector<std::string>{host.Text(63) + " '0x1' discarded"}));
+    EXPECT_EQ(Texts(host.compileErrors), (std::vector<std::string>{host.Text(63) + " '?'", host.Text(94)}));
 }
 
 TEST_F(tokenfileTest, EosubMarkerWarns) {
     Stream("!$$$$!\n");
-    EXPECT_EQ(Texts(host.warnings), (std::vector<std::string>{host.Text(313)}));
+    EXPECT_EQ(Texts(host.compileWarnings), (std::vector<std::string>{host.Text(313)}));
 }
 
 TEST_F(tokenfileTest, EmbeddedNameNeedsItsClosingBrace) {
     EXPECT_EQ(Stream("A {X\n@b\n"),
               "167:HOSTCMD | 1000:implicit host line | 702:\"A \" | 1022:, | 800:X | 1001:) | 800:B | 0:");
-    EXPECT_EQ(Texts(host.errors), (std::vector<std::string>{host.Text(30)}));
+    EXPECT_EQ(Texts(host.compileErrors), (std::vector<std::string>{host.Text(30)}));
 }
 
 TEST_F(tokenfileTest, LongHostLinesAreNotCutSilently) {
     std::string line(300, 'x');
     Stream(line + "\n");
-    EXPECT_EQ(Texts(host.errors), (std::vector<std::string>{host.Text(74)}));
+    EXPECT_EQ(Texts(host.compileErrors), (std::vector<std::string>{host.Text(74)}));
 }
 
 TEST_F(tokenfileTest, LongNamesAreCutWhenLookedUp) {
     std::string name(31, 'n');
     EXPECT_EQ(Stream("@" + name + "\n"), "800:" + std::string(30, 'N') + " | 0:");
-    EXPECT_EQ(Texts(host.warnings),
+    EXPECT_EQ(Texts(host.compileWarnings),
               (std::vector<std::string>{host.Text(312) + " - '" + name + "' to '" + std::string(30, 'n') + "'"}));
 }
 
@@ -312,7 +312,7 @@ TEST_F(tokenfileTest, PeekExpectRelookupAndSkipline) {
     EXPECT_EQ(file->peektoken(t, &program), tokenid::IntegerLiteral);
     file->relookup(&program);
     EXPECT_EQ(file->expect(&t, tokenid::StringLiteral, "a string", &program), tokenid::IntegerLiteral);
-    EXPECT_EQ(Texts(host.errors), (std::vector<std::string>{host.Text(95) + " - '7' expected a string"}));
+    EXPECT_EQ(Texts(host.compileErrors), (std::vector<std::string>{host.Text(95) + " - '7' expected a string"}));
     // After an error the rest of the line is skipped.
     EXPECT_EQ(file->gettoken(t, &program, true), tokenid::Name);
     EXPECT_STREQ(t.text.c_str(), "X");
@@ -334,7 +334,7 @@ TEST_F(tokenfileTest, WordsAreLookedUpOnlyWhenAsked) {
 }
 
 TEST(tokenfile, FileNumbersAreUniqueAcrossThreads) {
-    CompileHost host;
+    ZelTestHost host;
     ZELc compiler{host, host};
     constexpr int Threads = 8;
     constexpr int PerThread = 200;

@@ -186,7 +186,7 @@ TEST_F(ZELrtengControl, TwentyNestedIncludesRunAndTheTwentyFirstOverflows) {
     ASSERT_TRUE(LoadProgram(self, "self.zel"));
     host.Run(1);
     EXPECT_EQ(Trail(), std::string(22, 'x') + std::string(20, 'y'));
-    EXPECT_EQ(host.compileErrors, std::vector<std::string>{"Too many nested @INCLUDEs"});
+    EXPECT_EQ(host.CompileErrorTexts(), std::vector<std::string>{"Too many nested @INCLUDEs"});
     EXPECT_TRUE(host.Logged("INCLUDE stack overflow error"));
     EXPECT_FALSE(host.ScriptLoaded);
 }

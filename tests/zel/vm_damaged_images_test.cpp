@@ -46,13 +46,14 @@ TEST(ZELrtengDamagedImages, ReproducersEndAtOnceWithAnError) {
     TempFolder folder;
     for (const Reproducer& r : kReproducers) {
         SCOPED_TRACE(r.name);
-        kwhost::RecordingHost host;
+        ZelTestHost host;
+        kwhost::Record(host);
         ASSERT_TRUE(host.Load(SaveHex(folder / "image.zel", r.hex).c_str()));
         host.Run(1);
         EXPECT_TRUE(host.Vm().Faulted());
         EXPECT_EQ(host.Vm().state.image, nullptr);
         EXPECT_LE(host.debugCalls.size(), 3u);
-        for (const kwhost::OutputCall& output : host.outputs) EXPECT_LE(output.text.size(), 255u);
+        for (const ZelTestHost::OutputCall& output : host.outputs) EXPECT_LE(output.text.size(), 255u);
     }
 }
 
@@ -78,7 +79,8 @@ TEST(ZELrtengDamagedImages, CountWordsOutOfBoundsEndTheRunBeforeTheKeyword) {
             if (count == beyondMost)
                 for (int32_t i = 0; i < count; ++i) a.Int(0);
             a.Int(count).Op(opcode).Int(1).Int(1).Op(OP_QUIT).Op(OP_EOF);
-            kwhost::RecordingHost host;
+            ZelTestHost host;
+        kwhost::Record(host);
             ASSERT_TRUE(host.Load(a.Save(folder / "count.zel").c_str()));
             host.Run(1);
             EXPECT_TRUE(host.Vm().Faulted());

@@ -15,7 +15,7 @@ bool IsUnknown(ZEL& host, int32_t code) {
 }
 
 TEST(ZELMessageTable, BuiltInTextsAreExact) {
-    RecordingHost host;
+    TestEngineHost host;
     const std::pair<int32_t, const char*> samples[] = {
         {0, "ZEL: An error occurred - no other information supplied"},
         {1, "Array bounds must be constant integer expressions"},
@@ -44,7 +44,7 @@ TEST(ZELMessageTable, BuiltInTextsAreExact) {
 
 // Every code of the built-in ranges has a text; every code between them has none.
 TEST(ZELMessageTable, RangesAreCompleteAndGapsUnknown) {
-    RecordingHost host;
+    TestEngineHost host;
     const std::pair<int32_t, int32_t> ranges[] = {
         {0, 101},   {300, 313}, {500, 523}, {600, 603}, {650, 654}, {700, 701},
         {750, 756}, {800, 805}, {900, 902}, {950, 953},
@@ -63,7 +63,7 @@ TEST(ZELMessageTable, RangesAreCompleteAndGapsUnknown) {
 }
 
 TEST(ZELMessageTable, OnlyApplicationCodesCanBeAdded) {
-    RecordingHost host;
+    TestEngineHost host;
     EXPECT_TRUE(host.AddMessage(1000, "first"));
     EXPECT_STREQ(host.GetMessageText(1000).c_str(), "first");
     EXPECT_TRUE(host.AddMessage(1000, "second"));
@@ -86,8 +86,8 @@ TEST(ZELMessageTable, OnlyApplicationCodesCanBeAdded) {
 }
 
 TEST(ZELMessageTable, EachHostHasItsOwnTable) {
-    RecordingHost first;
-    RecordingHost second;
+    TestEngineHost first;
+    TestEngineHost second;
     EXPECT_EQ(first.Messages, nullptr);  // built on first use only
     first.AddMessage(1000, "only here");
     EXPECT_NE(first.Messages, nullptr);
@@ -101,7 +101,7 @@ namespace {
 // The script thread reads texts while the GUI thread adds the application's
 // own; the table must stay whole for both.
 TEST(ZELMessageTable, TextsAddedWhileAnotherThreadReads) {
-    RecordingHost host;
+    TestEngineHost host;
     std::atomic<bool> adding{true};
     std::thread reader([&] {
         while (adding) {

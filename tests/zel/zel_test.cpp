@@ -96,7 +96,7 @@ TEST(ZEL, SetEngineHandsTheOldEngineBack) {
 }
 
 TEST(ZEL, BreakPausesAndRaisesTheErrorKeepingTheCode) {
-    RecordingHost host;
+    TestEngineHost host;
     TestEngine& engine = host.engine();
     engine.SetError(ZELerror::DivideByZero);
     engine.ClearError(ZELerror::DivideByZero);

@@ -3,7 +3,7 @@
 #include "LittleEndian.h"
 #include "Zelcomon_array.h"
 #include "Zeltoks_token.h"
-#include "compile_host.h"
+#include "ZelScriptHarness.h"
 
 #include <gtest/gtest.h>
 
@@ -26,7 +26,7 @@ token Symbol(int32_t id, int32_t value = 0, const char* secondText = "") {
     return t;
 }
 
-class ZELcodesegmentTest : public ::testing::Test, public CompileFixture {};
+class ZELcodesegmentTest : public ::testing::Test, public CompilerParts {};
 
 TEST_F(ZELcodesegmentTest, EmitAppendsLittleEndianWordsAndAnswersTheirOffset) {
     EXPECT_EQ(code.emit(true, 3, -2), 0);
@@ -37,7 +37,7 @@ TEST_F(ZELcodesegmentTest, EmitAppendsLittleEndianWordsAndAnswersTheirOffset) {
     EXPECT_EQ(Words(code), (std::vector<int32_t>{3, -2, 239, 277, 40, INT32_MIN}));
     const unsigned char first[] = {3, 0, 0, 0, 0xFE, 0xFF, 0xFF, 0xFF};
     EXPECT_EQ(std::memcmp(code.data(), first, sizeof first), 0);
-    EXPECT_TRUE(host.errors.empty());
+    EXPECT_TRUE(host.compileErrors.empty());
 }
 
 TEST_F(ZELcodesegmentTest, NestedSegmentHandsOutFinalOffsetsAndSplicesIntoItsParent) {
@@ -65,11 +65,11 @@ TEST_F(ZELcodesegmentTest, SegmentWithoutFinalOffsetsEmitsButAnswersMinusOne) {
     EXPECT_EQ(loose.emit(true, 3, 7), -1);
     EXPECT_EQ(loose.size(), 8);
     EXPECT_EQ(loose.mark(), -1);
-    EXPECT_TRUE(host.errors.empty());
+    EXPECT_TRUE(host.compileErrors.empty());
     EXPECT_EQ(loose.location(), -1);
-    ASSERT_EQ(host.errors.size(), 1u);
-    EXPECT_EQ(host.errors[0].text, host.Text(66));
-    EXPECT_EQ(host.errors[0].line, 0);
+    ASSERT_EQ(host.compileErrors.size(), 1u);
+    EXPECT_EQ(host.compileErrors[0].text, host.Text(66));
+    EXPECT_EQ(host.compileErrors[0].line, 0);
     EXPECT_EQ(compiler.errorCount, 1);
 
     // Nothing nested inside it can have final offsets either.
@@ -94,7 +94,7 @@ TEST_F(ZELcodesegmentTest, PatchingRefusesWordsOutsideTheSegment) {
     EXPECT_EQ(nested.size(), 8);
 }
 
-class ZELdatasegmentTest : public ::testing::Test, public CompileFixture {};
+class ZELdatasegmentTest : public ::testing::Test, public CompilerParts {};
 
 TEST_F(ZELdatasegmentTest, StringsAreLengthPrefixedAndPaddedToWholeWords) {
     struct Case {
@@ -142,7 +142,7 @@ TEST_F(ZELdatasegmentTest, ScalarsTakeOneWordAndStringVariablesAWholeString) {
         data().readword(before, first);
         EXPECT_EQ(first, c.bytes == 4 ? -7 : 5) << c.id;
     }
-    EXPECT_TRUE(host.errors.empty());
+    EXPECT_TRUE(host.compileErrors.empty());
 
     token s = Symbol(tokenid::StringVariable, 0, "abc");
     int32_t at = data().addvar(s);
@@ -162,10 +162,10 @@ TEST_F(ZELdatasegmentTest, SymbolsWithoutStorageAreRefused) {
         EXPECT_EQ(t.dataOffset, -1);
     }
     EXPECT_EQ(data().size(), 4);
-    ASSERT_EQ(host.errors.size(), 8u);
-    EXPECT_EQ(host.errors[0].text, host.Text(8));
-    EXPECT_EQ(host.errors[0].file, 3);
-    EXPECT_EQ(host.errors[0].line, 17);
+    ASSERT_EQ(host.compileErrors.size(), 8u);
+    EXPECT_EQ(host.compileErrors[0].text, host.Text(8));
+    EXPECT_EQ(host.compileErrors[0].file, 3);
+    EXPECT_EQ(host.compileErrors[0].line, 17);
 }
 
 TEST_F(ZELdatasegmentTest, ArraysAreAHeadFollowedByZeroedElements) {
@@ -194,7 +194,7 @@ TEST_F(ZELdatasegmentTest, ArraysAreAHeadFollowedByZeroedElements) {
     const int32_t range[] = {-2, 2};
     EXPECT_EQ(data().addarray(flags, 1, range), 136 + 92 + 1560);
     EXPECT_EQ(data().size() % 4, 0);
-    EXPECT_TRUE(host.errors.empty());
+    EXPECT_TRUE(host.compileErrors.empty());
 }
 
 TEST_F(ZELdatasegmentTest, ArrayShapesTheHeadCannotHoldAreRefused) {
@@ -215,13 +215,13 @@ TEST_F(ZELdatasegmentTest, ArrayShapesTheHeadCannotHoldAreRefused) {
         {tokenid::IntegerArray, 1, {INT32_MIN, INT32_MAX}, 0},
     };
     for (const Case& c : cases) {
-        host.errors.clear();
+        host.compileErrors.clear();
         token t = Symbol(c.id);
         EXPECT_EQ(data().addarray(t, c.dimensions, c.bounds.data()), -1) << c.dimensions;
         EXPECT_EQ(t.dataOffset, -1);
-        ASSERT_EQ(host.errors.size(), 1u);
-        EXPECT_EQ(host.errors[0].text.rfind(host.Text(c.message), 0), 0u) << host.errors[0].text;
-        EXPECT_EQ(host.errors[0].line, 17);
+        ASSERT_EQ(host.compileErrors.size(), 1u);
+        EXPECT_EQ(host.compileErrors[0].text.rfind(host.Text(c.message), 0), 0u) << host.compileErrors[0].text;
+        EXPECT_EQ(host.compileErrors[0].line, 17);
     }
     EXPECT_EQ(data().size(), 0);
 }

@@ -27,7 +27,7 @@ struct DataArea {
 
 class ZELstackTest : public ::testing::Test {
 protected:
-    RecordingHost host;
+    TestEngineHost host;
 };
 
 TEST_F(ZELstackTest, CapacityAbove500IsCutAndReported) {

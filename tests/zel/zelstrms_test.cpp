@@ -58,7 +58,7 @@ private:
 
 // A host whose factory makes a SocketStream for the type "PAIR", handing the
 // test the other end.
-class PairHost : public RecordingHost {
+class PairHost : public TestEngineHost {
 public:
     ~PairHost() override {
         for (int fd : peers) close(fd);
@@ -273,14 +273,14 @@ TEST_F(StreamTest, HandlesAreLimitedAndFailuresLeaveThemFree) {
 }
 
 TEST(ZELstreams, ThePlainHostMakesNoStreams) {
-    RecordingHost host;
+    TestEngineHost host;
     ZELstreams streams(host.GetEngine());
     EXPECT_EQ(streams.Open("TELNET", "host:23", "vt100", 10, "", false), -1);
     EXPECT_EQ(streams.Get(1), nullptr);
 }
 
 TEST(RTeng, WaitEndsWithinAStepOfAPause) {
-    RecordingHost host;
+    TestEngineHost host;
     RTeng* engine = host.GetEngine();
     EXPECT_FALSE(engine->Wait(5));
     std::thread pauser([&] {
