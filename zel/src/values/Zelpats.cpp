@@ -1,14 +1,12 @@
 #include "Zelpats.h"
 
+#include "Zelbytescan.h"
+
 #include <algorithm>
 #include <bitset>
 #include <functional>
 #include <span>
 #include <unordered_map>
-
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
 
 namespace {
 
@@ -95,10 +93,6 @@ void ZELpatternengine::FindFollowBytes() {
     for (int32_t k = followCount_; k < int32_t(std::size(follow_)); ++k) follow_[k] = follow_[0];
 }
 
-bool ZELpatternengine::Follows(uint8_t byte) const {
-    return byte == follow_[0] || byte == follow_[1] || byte == follow_[2] || byte == follow_[3];
-}
-
 // The start state keeps no count but fed_ and takes no start (its depth is
 // 0), so a run that stays in it needs only to be counted.
 int32_t ZELpatternengine::FeedBlock(const uint8_t* bytes, int32_t n, int32_t& start) {
@@ -116,51 +110,16 @@ int32_t ZELpatternengine::FeedBlock(const uint8_t* bytes, int32_t n, int32_t& st
 }
 
 int32_t ZELpatternengine::IdleRun(const uint8_t* bytes, int32_t n) const {
-    int32_t i = 0;
     if (wakeCount_ == 0) {
+        int32_t i = 0;
         while (i < n && table_[bytes[i]] == 0) ++i;
         return i;
     }
     const uint8_t first = wake_[0], second = wake_[wakeCount_ - 1];
-    const auto wakes = [&](uint8_t byte) { return byte == first || byte == second; };
-    if (followCount_ > 0) {
-        // A wake byte starts a candidate only when a follow byte comes next;
-        // the last byte of the block cannot be judged and wakes.
-#ifdef __SSE2__
-        const __m128i a = _mm_set1_epi8(char(first)), b = _mm_set1_epi8(char(second));
-        const __m128i f0 = _mm_set1_epi8(char(follow_[0])), f1 = _mm_set1_epi8(char(follow_[1]));
-        const __m128i f2 = _mm_set1_epi8(char(follow_[2])), f3 = _mm_set1_epi8(char(follow_[3]));
-        for (; i + 17 <= n; i += 16) {
-            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
-            const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i + 1));
-            const __m128i woken = _mm_or_si128(_mm_cmpeq_epi8(v, a), _mm_cmpeq_epi8(v, b));
-            const __m128i followed = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(next, f0), _mm_cmpeq_epi8(next, f1)),
-                                                  _mm_or_si128(_mm_cmpeq_epi8(next, f2), _mm_cmpeq_epi8(next, f3)));
-            const int hits = _mm_movemask_epi8(_mm_and_si128(woken, followed));
-            if (hits != 0) return i + __builtin_ctz(unsigned(hits));
-        }
-#endif
-        while (i < n) {
-            if (!wakes(bytes[i])) {
-                ++i;
-            } else if (i + 1 == n || Follows(bytes[i + 1])) {
-                return i;
-            } else {
-                i += 2;
-            }
-        }
-        return n;
-    }
-#ifdef __SSE2__
-    const __m128i a = _mm_set1_epi8(char(first)), b = _mm_set1_epi8(char(second));
-    for (; i + 16 <= n; i += 16) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
-        const int hits = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, a), _mm_cmpeq_epi8(v, b)));
-        if (hits != 0) return i + __builtin_ctz(unsigned(hits));
-    }
-#endif
-    while (i < n && !wakes(bytes[i])) ++i;
-    return i;
+    // A wake byte starts a candidate only when a follow byte comes next; the
+    // last byte of the block cannot be judged and wakes.
+    if (followCount_ > 0) return bytescan::FindPair(bytes, n, first, second, follow_);
+    return bytescan::FindEither(bytes, n, first, second);
 }
 
 // Level 0 takes every byte as a literal. Level 1: `\` makes the next byte a

@@ -68,7 +68,6 @@ private:
     // bytes after them that keep it out.
     void FindWakeBytes();
     void FindFollowBytes();
-    bool Follows(uint8_t byte) const;
     // The number of bytes at the front on which the start state stays.
     int32_t IdleRun(const uint8_t* bytes, int32_t n) const;
 

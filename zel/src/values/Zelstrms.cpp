@@ -2,6 +2,7 @@
 
 #include "Rteng.h"
 #include "SteadyClock.h"
+#include "Zelbytescan.h"
 #include "Zelpats.h"
 #include "zel.h"
 #include "zel_stream.h"
@@ -9,38 +10,10 @@
 #include <algorithm>
 #include <cstring>
 
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
-
 namespace {
 
 // LF, VT and FF end a line.
 bool EndsLine(unsigned char byte) { return unsigned(byte) - 10u <= 2u; }
-
-// The index of the first line end among bytes[0..n-1], or n: sixteen bytes
-// a step where the processor allows.
-int32_t FindLineEnd(const unsigned char* bytes, int32_t n) {
-    int32_t i = 0;
-#ifdef __SSE2__
-    const __m128i ten = _mm_set1_epi8(10), two = _mm_set1_epi8(2);
-    for (; i + 16 <= n; i += 16) {
-        const __m128i offset = _mm_sub_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i)), ten);
-        const int ends = _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(offset, two), offset));
-        if (ends != 0) return i + __builtin_ctz(unsigned(ends));
-    }
-#endif
-    while (i < n && !EndsLine(bytes[i])) ++i;
-    return i;
-}
-
-// Empties a line of the ring as Clear does. A line only grows by appends
-// to an emptied line, so its bytes past the length are zero already and only
-// those in use need clearing.
-void EmptyLine(ZELstring& line) {
-    std::memset(line.Data(), 0, size_t(line.Length()));
-    line.Truncate(0);
-}
 
 int32_t Clamp(int32_t value, int32_t low, int32_t high) {
     return value < low ? low : (value > high ? high : value);
@@ -48,54 +21,64 @@ int32_t Clamp(int32_t value, int32_t low, int32_t high) {
 
 }  // namespace
 
-linebuffer::linebuffer(int32_t count) : lines_(size_t(Clamp(count, MinLines, MaxLines))) { Clear(); }
+linebuffer::linebuffer(int32_t count) : lengths_(size_t(Clamp(count, MinLines, MaxLines))) {
+    bytes_.resize(lengths_.size() * SlotBytes);
+    Clear();
+}
 
 void linebuffer::Clear() {
-    for (ZELstring& line : lines_) line.Clear();
-    column_ = first_ = last_ = 0;
+    std::fill(lengths_.begin(), lengths_.end(), uint8_t(0));
+    column_ = first_ = last_ = lastSlot_ = 0;
 }
 
 void linebuffer::AddChar(unsigned char byte) {
     if (column_ >= ZELstring::MaxLength) NewLine();
-    ZELstring& line = Line(last_);
-    line.AppendChar(char(byte));
-    column_ = line.Length();
+    NewestSlot()[column_++] = char(byte);
+    lengths_[size_t(lastSlot_)] = uint8_t(column_);
     if (EndsLine(byte)) NewLine();
 }
 
-// As AddChar byte by byte: each run up to a line end or a full line is
-// appended at once.
+// As AddChar byte by byte: the line ends of each 64 bytes are found at
+// once, and each run up to a line end is copied whole.
 void linebuffer::AddBytes(const void* bytes, int32_t n) {
-    const auto* b = static_cast<const unsigned char*>(bytes);
-    for (int32_t i = 0; i < n;) {
-        if (column_ >= ZELstring::MaxLength) NewLine();
-        const int32_t room = std::min(ZELstring::MaxLength - column_, n - i);
-        int32_t run = FindLineEnd(b + i, room);
-        const bool ends = run < room;
-        if (ends) ++run;  // the line end stays as the line's last byte
-        ZELstring& line = Line(last_);
-        line.AppendBytes(b + i, run);
-        column_ = line.Length();
-        i += run;
-        if (ends) NewLine();
+    const auto* b = static_cast<const uint8_t*>(bytes);
+    int32_t from = 0;
+    for (int32_t chunk = 0; chunk < n; chunk += 64) {
+        uint64_t ends = bytescan::InRangeMask(b + chunk, std::min(n - chunk, int32_t(64)), 10, 12);
+        for (; ends != 0; ends &= ends - 1) {
+            const int32_t end = chunk + __builtin_ctzll(ends) + 1;  // the line end stays in its line
+            const int32_t run = end - from;
+            if (column_ + run <= ZELstring::MaxLength) {
+                std::memcpy(NewestSlot() + column_, b + from, size_t(run));
+                lengths_[size_t(lastSlot_)] = uint8_t(column_ + run);
+            } else {
+                AppendToLine(b + from, run);
+            }
+            NewLine();
+            from = end;
+        }
     }
+    AppendToLine(b + from, n - from);
 }
 
-void linebuffer::NewLine() {
-    column_ = 0;
-    int32_t next = int32_t(uint32_t(last_) + 1u);
-    if (next < 0) {  // the line counter wrapped: start again empty
-        Clear();
-        return;
+// Bytes with no line end among them; a full line goes on in a new one.
+void linebuffer::AppendToLine(const uint8_t* bytes, int32_t n) {
+    while (n > 0) {
+        if (column_ >= ZELstring::MaxLength) NewLine();
+        const int32_t run = std::min(n, ZELstring::MaxLength - column_);
+        std::memcpy(NewestSlot() + column_, bytes, size_t(run));
+        column_ += run;
+        lengths_[size_t(lastSlot_)] = uint8_t(column_);
+        bytes += run;
+        n -= run;
     }
-    last_ = next;
-    if (last_ - Capacity() >= first_) ++first_;
-    EmptyLine(Line(last_));
 }
 
 int32_t linebuffer::GetLine(int32_t lineNumber, ZELstring& out) const {
     if (lineNumber < FirstLine() || lineNumber > LastLine()) return -1;
-    out = Line(lineNumber - 1);
+    const int32_t index = lineNumber - 1;
+    out.Clear();
+    out.SetBytes(Slot(index), Length(index));
     return out.Length();
 }
 
@@ -124,12 +107,13 @@ int32_t linebuffer::Scan(int32_t& outColumn, int32_t level, const ZELstring& tex
     ZELpattern pattern(level, caseSensitive, 1, &text);
     if (pattern.Error()) return 0;
     for (; step > 0 ? line <= toLine : line >= toLine; line += step) {
-        const ZELstring& bytes = Line(line - 1);
-        if (bytes.Length() <= firstColumn - 1) continue;
+        const auto* bytes = reinterpret_cast<const unsigned char*>(Slot(line - 1));
+        const int32_t length = Length(line - 1);
+        if (length <= firstColumn - 1) continue;
         pattern.Reset();
-        for (int32_t i = firstColumn - 1; i < bytes.Length(); ++i) {
+        for (int32_t i = firstColumn - 1; i < length; ++i) {
             int32_t start = 0;
-            if (pattern.Feed(static_cast<unsigned char>(bytes.CharAt(i)), start) == 0) continue;
+            if (pattern.Feed(bytes[i], start) == 0) continue;
             int32_t column = firstColumn - 1 + start;
             if (column <= lastColumn) {
                 outColumn = column;

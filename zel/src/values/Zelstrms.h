@@ -4,6 +4,7 @@
 
 #include "Zelcomon_string.h"
 
+#include <climits>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -21,10 +22,20 @@ public:
     void Clear();
     void AddChar(unsigned char byte);
     void AddBytes(const void* bytes, int32_t n);
-    void NewLine();
+    void NewLine() {
+        column_ = 0;
+        if (last_ == INT32_MAX) {  // the line counter would wrap: start again empty
+            Clear();
+            return;
+        }
+        ++last_;
+        if (last_ - Capacity() >= first_) ++first_;
+        if (++lastSlot_ == Capacity()) lastSlot_ = 0;
+        lengths_[size_t(lastSlot_)] = 0;
+    }
     int32_t FirstLine() const { return first_ + 1; }
     int32_t LastLine() const { return last_ + 1; }
-    int32_t Capacity() const { return int32_t(lines_.size()); }
+    int32_t Capacity() const { return int32_t(lengths_.size()); }
     // The line's length, or -1 outside FirstLine..LastLine.
     int32_t GetLine(int32_t lineNumber, ZELstring& out) const;
     // The number of the first line, in the search direction, holding a match of
@@ -34,13 +45,21 @@ public:
                  int32_t firstColumn, int32_t lastColumn, int32_t fromLine, int32_t toLine) const;
 
 private:
-    ZELstring& Line(int32_t index) { return lines_[size_t(index % Capacity())]; }
-    const ZELstring& Line(int32_t index) const { return lines_[size_t(index % Capacity())]; }
+    // The lines live in one block of fixed slots, one per line of the ring,
+    // each with its length apart: adding a line copies only its bytes.
+    static constexpr size_t SlotBytes = size_t(ZELstring::MaxLength);
 
-    int32_t column_ = 0;
+    const char* Slot(int32_t index) const { return bytes_.data() + size_t(index % Capacity()) * SlotBytes; }
+    int32_t Length(int32_t index) const { return lengths_[size_t(index % Capacity())]; }
+    char* NewestSlot() { return bytes_.data() + size_t(lastSlot_) * SlotBytes; }
+    void AppendToLine(const uint8_t* bytes, int32_t n);
+
+    int32_t column_ = 0;   // the length of the newest line
     int32_t first_ = 0;
     int32_t last_ = 0;
-    std::vector<ZELstring> lines_;
+    int32_t lastSlot_ = 0;  // the slot of the newest line: last_ % Capacity()
+    std::vector<char> bytes_;
+    std::vector<uint8_t> lengths_;
 };
 
 class RTeng;
