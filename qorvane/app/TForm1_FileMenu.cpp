@@ -208,6 +208,8 @@ void TForm1::DropKeptImage() {
     if (host == nullptr || !host->ScriptLoaded) return;
     host->ScriptLoaded = false;
     bus_->Queue(msg::CommQueue)->PostNew(msg::Comm::NoUserScript, true);
+    // An event script whose image goes is over.
+    eventScriptRunning = false;
 }
 
 // ---------------------------------------------------------------- script files
