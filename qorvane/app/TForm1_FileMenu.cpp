@@ -6,6 +6,8 @@
 // through the same two handlers as the menu.
 #include "app/TForm1.h"
 
+#include "app/MenuCommands.h"
+
 #include "AppFolders.h"
 #include "bus/ITmessage.h"
 #include "bus/MessageCatalogue.h"
@@ -50,19 +52,6 @@ int32_t TrailingNumber(const QObject* item) {
     return name.mid(start).toInt();
 }
 
-QAction* AddItem(QMenu* menu, const char* name, const char* caption) {
-    QAction* action = menu->addAction(QString::fromLatin1(caption));
-    action->setObjectName(QString::fromLatin1(name));
-    return action;
-}
-
-QAction* AddButton(QToolBar* bar, const char* name, const char* caption, const char* hint) {
-    QAction* action = bar->addAction(QString::fromLatin1(caption));
-    action->setObjectName(QString::fromLatin1(name));
-    action->setToolTip(QString::fromLatin1(hint));
-    return action;
-}
-
 // The name a file dialog starts from: a file of its own folder.
 std::string FolderOf(const std::string& name) { return name.substr(0, name.find_last_of('/') + 1); }
 
@@ -72,11 +61,11 @@ std::string FolderOf(const std::string& name) { return name.substr(0, name.find_
 
 void TForm1::BuildFileMenu() {
     File1 = menuBar()->addMenu("&File");
-    New1 = AddItem(File1, "New1", "&New Script File");
+    New1 = AddMenuItem(File1, "New1", "&New Script File");
     New1->setShortcut(QKeySequence(Qt::ALT | Qt::Key_S));
-    NewQorvane1 = AddItem(File1, "NewQorvane1", "New &Qorvane");
+    NewQorvane1 = AddMenuItem(File1, "NewQorvane1", "New &Qorvane");
     File1->addSeparator();
-    Open1 = AddItem(File1, "Open1", "&Open Script File");
+    Open1 = AddMenuItem(File1, "Open1", "&Open Script File");
     Reopen1 = File1->addMenu("&Reopen Script File");
     Reopen1->menuAction()->setObjectName("Reopen1");
     for (int32_t i = 0; i < session::RecentList::kSize; ++i) {
@@ -94,31 +83,31 @@ void TForm1::BuildFileMenu() {
         connect(item, &QAction::triggered, this, [this, item] { FavouritesClick(item); });
         FavouriteItems[size_t(i)] = item;
     }
-    AddtoFavourites1 = AddItem(File1, "AddtoFavourites1", "Add to Favourites");
+    AddtoFavourites1 = AddMenuItem(File1, "AddtoFavourites1", "Add to Favourites");
     File1->addSeparator();
-    Save1 = AddItem(File1, "Save1", "&Save Script File");
-    SaveAs1 = AddItem(File1, "SaveAs1", "Save Script File &As");
-    SaveAll1 = AddItem(File1, "SaveAll1", "Save All Script Files");
+    Save1 = AddMenuItem(File1, "Save1", "&Save Script File");
+    SaveAs1 = AddMenuItem(File1, "SaveAs1", "Save Script File &As");
+    SaveAll1 = AddMenuItem(File1, "SaveAll1", "Save All Script Files");
     File1->addSeparator();
-    Close1 = AddItem(File1, "Close1", "&Close Script File");
-    CloseAll1 = AddItem(File1, "CloseAll1", "Close All Script Files");
+    Close1 = AddMenuItem(File1, "Close1", "&Close Script File");
+    CloseAll1 = AddMenuItem(File1, "CloseAll1", "Close All Script Files");
     File1->addSeparator();
-    EnableLogging1 = AddItem(File1, "EnableLogging1", "Enable &Logging");
-    ViewLogFile1 = AddItem(File1, "ViewLogFile1", "&View Log File");
+    EnableLogging1 = AddMenuItem(File1, "EnableLogging1", "Enable &Logging");
+    ViewLogFile1 = AddMenuItem(File1, "ViewLogFile1", "&View Log File");
     ViewLogFile1->setEnabled(false);
-    DisableLogging1 = AddItem(File1, "DisableLogging1", "&Disable Logging");
+    DisableLogging1 = AddMenuItem(File1, "DisableLogging1", "&Disable Logging");
     File1->addSeparator();
-    Exit1 = AddItem(File1, "Exit1", "E&xit");
+    Exit1 = AddMenuItem(File1, "Exit1", "E&xit");
     Exit1->setShortcut(QKeySequence(Qt::ALT | Qt::Key_F4));
     Exit1->setToolTip("Exit Qorvane");
 
     QToolBar* files = addToolBar("File");
     files->setObjectName("FileToolBar");
-    BNew1 = AddButton(files, "BNew1", "New", "New Script File");
-    BOpen1 = AddButton(files, "BOpen1", "Open", "Open Script File");
-    BSave1 = AddButton(files, "BSave1", "Save", "Save Script File");
-    BSaveAll1 = AddButton(files, "BSaveAll1", "Save All", "Save All Scripts");
-    BClose1 = AddButton(files, "BClose1", "Close", "Close Script");
+    BNew1 = AddToolButton(files, "BNew1", "New", "New Script File");
+    BOpen1 = AddToolButton(files, "BOpen1", "Open", "Open Script File");
+    BSave1 = AddToolButton(files, "BSave1", "Save", "Save Script File");
+    BSaveAll1 = AddToolButton(files, "BSaveAll1", "Save All", "Save All Scripts");
+    BClose1 = AddToolButton(files, "BClose1", "Close", "Close Script");
 
     const std::pair<std::vector<QAction*>, void (TForm1::*)()> commands[] = {
         {{New1, BNew1}, &TForm1::New1Click},

@@ -5,6 +5,8 @@
 // remember the script and tab panes' heights while they are hidden.
 #include "app/TForm1.h"
 
+#include "app/MenuCommands.h"
+
 #include "app/PaneLayout.h"
 #include "CFView/TTabbedCMDFileView.h"
 #include "CommandHistory/CommandHistory.h"
@@ -23,8 +25,7 @@ namespace {
 constexpr int32_t kMinimumPane = 25;
 
 QAction* AddCheckItem(QMenu* menu, const char* name, const char* caption, const QKeySequence& shortcut = {}) {
-    QAction* item = menu->addAction(QString::fromLatin1(caption));
-    item->setObjectName(QString::fromLatin1(name));
+    QAction* item = AddMenuItem(menu, name, caption);
     item->setCheckable(true);
     item->setShortcut(shortcut);
     return item;

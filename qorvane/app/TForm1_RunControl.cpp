@@ -7,6 +7,8 @@
 // runs, steps or pauses.
 #include "app/TForm1.h"
 
+#include "app/MenuCommands.h"
+
 #include "app/ScriptInputDialogs.h"
 #include "app/TdlgCustomMsg.h"
 #include "app/UserScriptPort.h"
@@ -29,19 +31,6 @@
 
 namespace {
 
-QAction* AddCommand(QMenu* menu, const char* name, const char* caption) {
-    QAction* action = menu->addAction(QString::fromLatin1(caption));
-    action->setObjectName(QString::fromLatin1(name));
-    return action;
-}
-
-QAction* AddButton(QToolBar* bar, const char* name, const char* caption, const char* hint) {
-    QAction* action = bar->addAction(QString::fromLatin1(caption));
-    action->setObjectName(QString::fromLatin1(name));
-    action->setToolTip(QString::fromLatin1(hint));
-    return action;
-}
-
 std::string Formatted(const char* format, long a, const std::string& b, long c, const std::string& d) {
     char buffer[512];
     std::snprintf(buffer, sizeof buffer, format, a, b.c_str(), c, d.c_str());
@@ -54,27 +43,27 @@ std::string Formatted(const char* format, long a, const std::string& b, long c, 
 
 void TForm1::BuildRunControlMenus() {
     QMenu* script = menuBar()->addMenu("&Script");
-    CheckSyntax1 = AddCommand(script, "CheckSyntax1", "&Check Syntax");
-    Reload = AddCommand(script, "Reload", "Re&load");
-    Run1 = AddCommand(script, "Run1", "&Run");
-    Step1 = AddCommand(script, "Step1", "&Step");
-    Pause1 = AddCommand(script, "Pause1", "&Pause");
+    CheckSyntax1 = AddMenuItem(script, "CheckSyntax1", "&Check Syntax");
+    Reload = AddMenuItem(script, "Reload", "Re&load");
+    Run1 = AddMenuItem(script, "Run1", "&Run");
+    Step1 = AddMenuItem(script, "Step1", "&Step");
+    Pause1 = AddMenuItem(script, "Pause1", "&Pause");
     script->addSeparator();
-    UpdateWatches1 = AddCommand(script, "UpdateWatches1", "&Update Watches");
-    ClearWatches1 = AddCommand(script, "ClearWatches1", "Clear &Watches");
+    UpdateWatches1 = AddMenuItem(script, "UpdateWatches1", "&Update Watches");
+    ClearWatches1 = AddMenuItem(script, "ClearWatches1", "Clear &Watches");
 
     QMenu* preferences = menuBar()->addMenu("&Preferences");
-    TraceLines1 = AddCommand(preferences, "TraceLines1", "&Trace Script Files");
+    TraceLines1 = AddMenuItem(preferences, "TraceLines1", "&Trace Script Files");
     TraceLines1->setCheckable(true);
     TraceLines1->setToolTip("Enable Line Tracing / Variable Watching");
 
     RunToolBar = addToolBar("Script");
     RunToolBar->setObjectName("RunToolBar");
-    BCheckSyntax1 = AddButton(RunToolBar, "BCheckSyntax1", "Check", "Check Syntax (Re-load)");
-    BReload1 = AddButton(RunToolBar, "BReload1", "Reload", "Reload script");
-    BRun1 = AddButton(RunToolBar, "BRun1", "Run", "Run (Execute from start)");
-    BStep1 = AddButton(RunToolBar, "BStep1", "Step", "Step (Requires Preferences->Trace Script Files");
-    BPause1 = AddButton(RunToolBar, "BPause1", "Pause", "Halt (Stop execution but don't unload)");
+    BCheckSyntax1 = AddToolButton(RunToolBar, "BCheckSyntax1", "Check", "Check Syntax (Re-load)");
+    BReload1 = AddToolButton(RunToolBar, "BReload1", "Reload", "Reload script");
+    BRun1 = AddToolButton(RunToolBar, "BRun1", "Run", "Run (Execute from start)");
+    BStep1 = AddToolButton(RunToolBar, "BStep1", "Step", "Step (Requires Preferences->Trace Script Files");
+    BPause1 = AddToolButton(RunToolBar, "BPause1", "Pause", "Halt (Stop execution but don't unload)");
 
     for (QAction* command : {CheckSyntax1, BCheckSyntax1})
         connect(command, &QAction::triggered, this, [this] { CheckSyntax1Click(); });
