@@ -26,16 +26,8 @@ const char* const kFlawed =
     "SHOW A\n"
     "@inc(missing)\n";
 
-class CompileResultsTest : public GuiTest {
+class CompileResultsTest : public StartedWindowTest {
 protected:
-    void SetUp() override {
-        ASSERT_EQ(rig.StartStatus(), 0);
-        ASSERT_TRUE(rig.WaitForComms());
-    }
-
-    TForm1& Form() { return rig.Window(); }
-    TTabbedCMDFileView& Editor() { return *Form().Editor(); }
-
     std::string Messages() {
         Form().DebugMessages->PaintWin();
         return Form().DebugMessages->toPlainText().toStdString();
@@ -55,7 +47,6 @@ protected:
         return nullptr;
     }
 
-    WindowRig rig;
 };
 
 // The Zel-only mode marks the refused line; the Auto mode leaves it

@@ -70,21 +70,14 @@ std::string Caption(const QAction* item) { return item->text().replace("&&", "&"
 
 // ------------------------------------------------------------ capture-log requests on a bare window
 
-class CaptureLogRequestsTest : public GuiTest {
+class CaptureLogRequestsTest : public BareWindowTest {
 protected:
     void SetUp() override {
-        form = std::make_unique<TForm1>();
-        form->SetScriptPort(&port);
-        form->SetFormReady(true);
+        BareWindowTest::SetUp();
         form->OnJobCompleted = [this](void* server, int32_t job, int32_t result, int32_t error) {
             jobs.push_back({server, job, result, error});
         };
     }
-    void TearDown() override {
-        form->SetScriptPort(nullptr);
-        form.reset();
-    }
-    MessageController& Bus() { return form->Bus(); }
 
     // A script's request; the answer it read.
     bool Script(int32_t number, const std::string& name) {
@@ -126,8 +119,6 @@ protected:
         int32_t job, result, error;
     };
     TempFolder folder;
-    TestScriptPort port;
-    std::unique_ptr<TForm1> form;
     std::vector<Job> jobs;
     int client = 0;
     int32_t lastJob = 0;

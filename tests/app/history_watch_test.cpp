@@ -23,15 +23,8 @@
 
 namespace {
 
-class HistoryWatchTest : public GuiTest {
+class HistoryWatchTest : public StartedWindowTest {
 protected:
-    void SetUp() override {
-        ASSERT_EQ(rig.StartStatus(), 0);
-        ASSERT_TRUE(rig.WaitForComms());
-    }
-
-    TForm1& Form() { return rig.Window(); }
-
     std::vector<std::string> HistoryRows() {
         std::vector<std::string> rows;
         CommandHistory& history = *Form().CommandHistory1;
@@ -70,7 +63,6 @@ protected:
         return rows;
     }
 
-    WindowRig rig;
 };
 
 TEST_F(HistoryWatchTest, ReportedCommandsBecomeRowsOnceAndCmdhistSavesAndLoadsThem) {

@@ -77,16 +77,9 @@ TEST(PaneHeights, EveryCaseFitsThePanel) {
     }
 }
 
-class PaneLayoutTest : public GuiTest {
+class PaneLayoutTest : public StartedWindowTest {
 protected:
-    void SetUp() override {
-        ASSERT_EQ(rig.StartStatus(), 0);
-        ASSERT_TRUE(rig.WaitForComms());
-    }
-    TForm1& Form() { return rig.Window(); }
     bool Shown(const QWidget* pane) { return !pane->isHidden(); }
-
-    WindowRig rig;
 };
 
 TEST_F(PaneLayoutTest, TheScriptPaneShowsOnlyWithAFileOpen) {

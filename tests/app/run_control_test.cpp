@@ -41,15 +41,8 @@ const char* const kCounter =
     "@count = count + 10\n"    // 5
     "@count = count + 100\n";  // 6
 
-class RunControlTest : public GuiTest {
+class RunControlTest : public StartedWindowTest {
 protected:
-    void SetUp() override {
-        ASSERT_EQ(rig.StartStatus(), 0);
-        ASSERT_TRUE(rig.WaitForComms());
-    }
-
-    TForm1& Form() { return rig.Window(); }
-    TTabbedCMDFileView& Editor() { return *Form().Editor(); }
     qorscriptzel& Host() { return *Form().ScriptHost(); }
 
     std::string WriteScript(const std::string& name, const std::string& text) {
@@ -129,7 +122,6 @@ protected:
         ASSERT_TRUE(Host().Trace);
     }
 
-    WindowRig rig;
 };
 
 // Presses a button of the program's box, keeping the box's text.

@@ -13,10 +13,12 @@
 #include "AppFolders.h"
 #include "Terminal/TKelm.h"
 #include "Terminal/VT100Decoder.h"
+#include "CFView/TTabbedCMDFileView.h"
 #include "app/TForm1.h"
 #include "session/CommandLine.h"
 #include "session/Settings.h"
 
+#include "GuiTestApp.h"
 #include "SharedTableBlock.h"
 #include "TempFolder.h"
 
@@ -118,4 +120,18 @@ private:
     std::unique_ptr<TForm1> form_;
     int32_t startStatus_ = -1;
     bool commsReady_ = false;
+};
+
+// A test of the started window: it is running, with its communications
+// program ready, before the test body begins.
+class StartedWindowTest : public GuiTest {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(rig.StartStatus(), 0);
+        ASSERT_TRUE(rig.WaitForComms());
+    }
+    TForm1& Form() { return rig.Window(); }
+    TTabbedCMDFileView& Editor() { return *Form().Editor(); }
+
+    WindowRig rig;
 };
