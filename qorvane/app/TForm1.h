@@ -21,10 +21,12 @@
 #include "session/CommandLine.h"
 #include "session/Settings.h"
 
+class AutomationServer;
 class CommandHistory;
 class MessageController;
 class QAction;
 class QActionGroup;
+class QDBusConnection;
 class QMenu;
 class MessageQueue;
 class QToolBar;
@@ -169,6 +171,19 @@ public:
     std::function<void()> OnAutomationStart;
     // Fired when an automation job completes (job, result, error).
     std::function<void(void* server, int32_t job, int32_t result, int32_t error)> OnJobCompleted;
+
+    // --- the automation server (TForm1_Automation.cpp) ---
+    // Serves automation clients on the connection: the server object is
+    // registered there (and the well-known name asked for when claimName)
+    // and fed by the window's job completions and terminal output. False
+    // when it could not be registered. forwardingLock is the section of the
+    // thread that feeds AUTO to the window; null: the window's own
+    // automation thread, when it runs one.
+    bool StartAutomation(const QDBusConnection& connection, bool claimName,
+                         platform::RecursiveLock* forwardingLock = nullptr);
+    AutomationServer* Automation() const { return automation_; }
+    // The current session's number (0 before there is one).
+    int32_t SessionNumber() const;
 
     // --- connection commands: the Actions and Mode menus (TForm1_Connection.cpp) ---
     // The five connection operations as the Actions menu does them: a new
@@ -496,6 +511,15 @@ private:
     // A box for a worker thread: shown later by the GUI thread, never waited for.
     std::function<void(const std::string& text, const std::string& caption)> QueuedBox();
 
+    // Automation requests the window carries out (TForm1_Automation.cpp).
+    void AutoReset(ZELmessage& message);
+    void AutoResize(ZELmessage& message);
+    void AutoChangeSession(ZELmessage& message);
+    void CompleteAutoRequest(ZELmessage& message, int32_t result, int32_t error);
+    void StopUserScript();
+    void EndAutomation();
+    AutomationServer* automation_ = nullptr;
+
     // Connection commands (TForm1_Connection.cpp).
     void BuildConnectionMenus();
     bool PostNewToComm(int32_t commCode);
@@ -517,6 +541,8 @@ private:
     void StartSharedMemoryKeeper();
     void RunUpgrade();
     void CommsReady();
+    // session.ini of the current session into the window's fields and menus.
+    void ReadSessionSettings();
     void WriteSettings();
 
     std::unique_ptr<MessageController> bus_;

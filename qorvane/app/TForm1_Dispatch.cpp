@@ -160,6 +160,10 @@ void TForm1::HandleMainMessage(ZELmessage*& message) {
     case Main::KwClose: CloseLogFile(message, true, false); return;
     case Main::AutoOpenLog: SetLogFile(message, std::string(), false, true); return;
     case Main::AutoCloseLog: CloseLogFile(message, false, true); return;
+    // Automation requests the window carries out (TForm1_Automation.cpp).
+    case Main::AutoReset: AutoReset(m); return;
+    case Main::AutoTerminalSize: AutoResize(m); return;
+    case Main::AutoChangeSession: AutoChangeSession(m); return;
     // Run control (TForm1_RunControl.cpp).
     case Main::RuntimeError: ShowRuntimeError(m); return;
     case Main::TraceLine: TraceLine(m); return;

@@ -205,16 +205,7 @@ int32_t TForm1::StartUp(const session::CommandLine& commandLine) {
     session::CopyLocalFiles(settings_.localFiles, session_->GetSessionFolder(),
                             [this](const std::string& line) { ShowMainMessage(line); });
 
-    sessionSettings_ = session::ReadSessionSettings(platform::TVelmundIniFile(session_->GetIniFileName()), 400);
-    captureLogName = sessionSettings_.logFileName;
-    if (sessionSettings_.logFileOpen) SetLogFile(nullptr, captureLogName, false, false);
-    RefreshReopenItems();
-    RefreshFavouriteItems();
-    RefreshReconnectItems();
-    Kelm->SetHideMark(sessionSettings_.hideMark);
-    resize(sessionSettings_.width, sessionSettings_.height);
-    ApplyWindowSettings();
-    FunctionKeys1->ReadFromINIFile(platform::TVelmundIniFile(session_->GetIniFileName()));
+    ReadSessionSettings();
     SetBaseCaption(session_->GetCaption());
     SetUserScriptFile("");
 
@@ -228,6 +219,19 @@ int32_t TForm1::StartUp(const session::CommandLine& commandLine) {
     TraceLines1->setChecked(sessionSettings_.traceUserScriptLinesDefault);
     SetTrace(false);
     return session::kExitOk;
+}
+
+void TForm1::ReadSessionSettings() {
+    sessionSettings_ = session::ReadSessionSettings(platform::TVelmundIniFile(session_->GetIniFileName()), 400);
+    captureLogName = sessionSettings_.logFileName;
+    if (sessionSettings_.logFileOpen) SetLogFile(nullptr, captureLogName, false, false);
+    RefreshReopenItems();
+    RefreshFavouriteItems();
+    RefreshReconnectItems();
+    Kelm->SetHideMark(sessionSettings_.hideMark);
+    resize(sessionSettings_.width, sessionSettings_.height);
+    ApplyWindowSettings();
+    FunctionKeys1->ReadFromINIFile(platform::TVelmundIniFile(session_->GetIniFileName()));
 }
 
 // The keeper of the shared table runs beside the program when it is
@@ -290,6 +294,9 @@ void TForm1::Shutdown() {
         if (dialog->isVisible()) dialog->close();
     }
     if (PauseScriptAtShutdown) PauseScriptAtShutdown();
+    // No client request arrives from here on, and a reset not yet handled
+    // lets the automation thread go.
+    EndAutomation();
     // Terminate flags first, so a thread blocked in a send-and-wait gets free
     // before it is asked to end.
     bus_->TerminateAll();

@@ -3,6 +3,7 @@
 // and the event loop. The exit status is the one the program ended with:
 // non-zero for a start that could not go on or a fatal end, the script's
 // own status when a script asked the program to exit.
+#include "app/AutomationRegistration.h"
 #include "app/MemoryReserve.h"
 #include "app/ProgramIdentity.h"
 #include "app/TForm1.h"
@@ -12,11 +13,15 @@
 #include "session/CommandLine.h"
 #include "session/ExitStatus.h"
 
+#include <QDBusConnection>
 #include <QMetaObject>
 #include <QPointer>
 #include <QSocketNotifier>
 
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -59,9 +64,52 @@ void CloseOnTerminationSignals(TForm1& form) {
     sigaction(SIGINT, &action, nullptr);
 }
 
+std::string ProgramPath() {
+    std::error_code error;
+    return std::filesystem::read_symlink("/proc/self/exe", error).string();
+}
+
+// REGSERVER and UNREGSERVER install or remove the bus's service file and end
+// the program; -1 when neither was given.
+int RegistrationOnly(automation::StartSwitch startSwitch) {
+    std::string error;
+    bool done = true;
+    if (startSwitch == automation::StartSwitch::RegServer) {
+        done = automation::RegisterServer(ProgramPath(), error);
+    } else if (startSwitch == automation::StartSwitch::UnregServer) {
+        done = automation::UnregisterServer(error);
+    } else {
+        return -1;
+    }
+    if (done) return session::kExitOk;
+    std::fprintf(stderr, "qorvane: %s\n", error.c_str());
+    return session::kExitStartupFailed;
+}
+
+// The automation server joins the session bus when there is one. A start by
+// the bus must find it; an ordinary start goes on without it.
+void StartAutomationServer(TForm1& form, bool startedByBus) {
+    const bool busKnown = std::getenv("DBUS_SESSION_BUS_ADDRESS") != nullptr ||
+                          std::getenv("DBUS_STARTER_ADDRESS") != nullptr;
+    if (!busKnown && !startedByBus) return;
+    const QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected()) {
+        form.LogLine("No session bus: automation clients cannot reach this program");
+        return;
+    }
+    form.StartAutomation(bus, true);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    const automation::StartSwitch startSwitch = automation::FindStartSwitch(argc, argv);
+    if (const int status = RegistrationOnly(startSwitch); status >= 0) return status;
+    // An ordinary start by a user keeps the service file up to date.
+    if (startSwitch == automation::StartSwitch::None) {
+        std::string error;
+        if (!automation::RegisterServer(ProgramPath(), error)) std::fprintf(stderr, "qorvane: %s\n", error.c_str());
+    }
     platform::QorApplication app(argc, argv);
     QApplication::setApplicationName(identity::kTitle);
     platform::IgnoreBrokenPipeSignal();
@@ -77,6 +125,7 @@ int main(int argc, char** argv) {
 
     const int32_t status = form.StartUp(session::ParseCommandLine(argc, argv));
     if (status != session::kExitOk) return status;
+    StartAutomationServer(form, startSwitch == automation::StartSwitch::ByBus);
     CloseOnTerminationSignals(form);
     QApplication::setQuitOnLastWindowClosed(false);
     form.OnClosed = [] { QApplication::exit(); };
