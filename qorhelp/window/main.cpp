@@ -1,0 +1,63 @@
+// qorhelp: looks network-element commands up on the vendors' documentation
+// servers. Started by hand, or by the session bus for a client of its
+// automation server (the main program's Help menu).
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "HelpCommandLine.h"
+#include "MessageService.h"
+#include "QorApplication.h"
+#include "QorHelpForm.h"
+#include "QorHelpServer.h"
+
+namespace {
+
+std::string ProgramFile(const char* argv0) {
+    char path[4096];
+    const ssize_t length = ::readlink("/proc/self/exe", path, sizeof path - 1);
+    if (length <= 0) return argv0;
+    return std::string(path, std::size_t(length));
+}
+
+int Run(int argc, char** argv, const qorhelp::HelpCommandLine& commandLine, const std::string& programFile) {
+    // The embedded browser shares its drawing contexts with the window.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    platform::QorApplication app(argc, argv);
+    app.SetExceptionHandler([](std::exception_ptr error) {
+        platform::MessageService::Show(nullptr, qorhelp::kHelpCaption,
+                                       platform::QorApplication::DescribeException(error),
+                                       platform::MessageButtons::Ok, platform::MessageIcon::Error);
+    });
+    qorhelp::TForm1 form(commandLine.arguments, programFile);
+    qorhelp::QorHelpServer server(form, QDBusConnection::sessionBus());
+    if (!server.Start()) std::fprintf(stderr, "qorhelp: not serving clients on the session bus\n");
+    if (commandLine.automation) {
+        QObject::connect(&server, &qorhelp::QorHelpServer::LastObjectReleased, &app, &QCoreApplication::quit);
+    }
+    form.show();
+    return app.exec();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const qorhelp::HelpCommandLine commandLine =
+        qorhelp::HelpCommandLine::Parse(std::vector<std::string>(argv + 1, argv + argc));
+    const std::string programFile = ProgramFile(argv[0]);
+    if (commandLine.regServer) return qorhelp::RegisterServer(programFile) ? 0 : 1;
+    if (commandLine.unregServer) return qorhelp::UnregisterServer() ? 0 : 1;
+    if (!commandLine.StartedByClient()) qorhelp::RegisterServer(programFile);
+    try {
+        return Run(argc, argv, commandLine, programFile);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "qorhelp: %s\n", error.what());
+    } catch (...) {
+        std::fprintf(stderr, "qorhelp: \n");
+    }
+    return 0;
+}

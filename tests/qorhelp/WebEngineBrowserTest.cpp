@@ -1,0 +1,125 @@
+// The embedded browser behind the port, against pages served on 127.0.0.1:
+// reading links and forms, frames, the "about:" text page, and a vendor's
+// authorisation and result page handling end to end.
+#include <QSignalSpy>
+#include <QWebEnginePage>
+#include <gtest/gtest.h>
+
+#include "HelpTestApp.h"
+#include "PageServer.h"
+#include "TS12Search.h"
+#include "TempFolder.h"
+#include "WebEngineBrowser.h"
+
+using namespace qorhelp;
+
+namespace {
+
+constexpr int kPageMs = 20000;
+
+class WebEngineBrowserTest : public HelpGuiTest {
+protected:
+    void SetUp() override {
+        site.WriteFile("list.htm",
+                       "<html><body><a href=\"/docs/r7/index.htm?db=abc&amp;x=1\">System 12 R7</a>"
+                       "<a href=\"/top.htm\">Top</a><p>no link</p>"
+                       "<form name=\"one\"></form><form name=\"two\"><input name=\"q\"></form></body></html>");
+        site.WriteFile("frames.htm", "<html><frameset cols=\"50%,50%\"><frame name=\"menu\" src=\"top.htm\">"
+                                     "<frame name=\"alexdoc\" src=\"top.htm\"></frameset></html>");
+        site.WriteFile("top.htm", "<html><body>top</body></html>");
+        site.WriteFile("result.htm", "<html><body>result</body></html>");
+        ASSERT_NE(server.Port(), 0);
+        browser.resize(400, 300);
+    }
+
+    // The server saw a request for the path.
+    bool Requested(const std::string& path) {
+        for (int tries = 0; tries < 100; ++tries) {
+            if (server.Requests().contains(QString::fromStdString("GET " + path))) return true;
+            QSignalSpy spy(&browser, &WebEngineBrowser::documentCompleted);
+            spy.wait(100);
+        }
+        return false;
+    }
+
+    TempFolder site;
+    PageServer server{site.Path()};
+    WebEngineBrowser browser;
+};
+
+}  // namespace
+
+TEST_F(WebEngineBrowserTest, ReadsTheLinksAndFormsOfThePage) {
+    std::vector<std::string> completed;
+    browser.OnDocumentComplete = [&](BrowserPort&, const std::string& url) { completed.push_back(url); };
+    browser.Navigate(server.Url("/list.htm"));
+    ASSERT_TRUE(browser.WaitForDocument(kPageMs));
+    EXPECT_EQ(completed, std::vector<std::string>{server.Url("/list.htm")});
+
+    const auto document = browser.Document();
+    ASSERT_TRUE(document);
+    ASSERT_EQ(document->links.size(), 2u);
+    EXPECT_EQ(document->links[0].search, "?db=abc&x=1");
+    EXPECT_EQ(document->links[0].pathname, "/docs/r7/index.htm");
+    EXPECT_EQ(document->links[0].href, server.Url("/docs/r7/index.htm?db=abc&x=1"));
+    EXPECT_EQ(document->links[0].text, "System 12 R7");
+    EXPECT_EQ(document->formCount, 2);
+
+    browser.RemoveForm(1);
+    EXPECT_EQ(browser.Document()->formCount, 1);
+    browser.RemoveForm(5);  // not there: nothing happens
+    EXPECT_EQ(browser.Document()->formCount, 1);
+}
+
+TEST_F(WebEngineBrowserTest, LoadsIntoANamedFrameOrTheWholeBrowser) {
+    browser.Navigate(server.Url("/frames.htm"));
+    ASSERT_TRUE(browser.WaitForDocument(kPageMs));
+    browser.Navigate(server.Url("/result.htm"), "alexdoc");
+    EXPECT_TRUE(Requested("/result.htm"));
+    EXPECT_EQ(browser.page()->url().toString().toStdString(), server.Url("/frames.htm"));
+
+    browser.Navigate(server.Url("/top.htm"), "nosuchframe");
+    QSignalSpy completed(&browser, &WebEngineBrowser::documentCompleted);
+    ASSERT_TRUE(completed.wait(kPageMs));
+    EXPECT_EQ(browser.page()->url().toString().toStdString(), server.Url("/top.htm"));
+}
+
+TEST_F(WebEngineBrowserTest, AnAboutAddressShowsItsText) {
+    browser.Navigate("about:ALCATEL Initialisation Error.  <b>not bold</b>");
+    ASSERT_TRUE(browser.WaitForDocument(kPageMs));
+    QString text;
+    QSignalSpy done(&browser, &WebEngineBrowser::documentCompleted);
+    bool answered = false;
+    browser.page()->toPlainText([&](const QString& plain) {
+        text = plain;
+        answered = true;
+    });
+    for (int tries = 0; tries < 100 && !answered; ++tries) done.wait(50);
+    EXPECT_EQ(text.simplified(), "ALCATEL Initialisation Error. <b>not bold</b>");
+}
+
+TEST_F(WebEngineBrowserTest, AVendorAuthorisesAndFollowsASingleResult) {
+    site.WriteFile("sasdocs/system_12_select.htm",
+                   "<html><body><a href=\"/sasdocs/r7/index.htm\">System 12 Release 7</a>"
+                   "<a href=\"/sasdocs/hw/index.htm\">System 12 Hardware</a></body></html>");
+    site.WriteFile("sasdocs/r7/index.htm", "<html><body>start</body></html>");
+    site.WriteFile("sasdocs/r7/searchit.htm",
+                   "<html><body><a href=\"/back.htm\">Back</a><a href=\"/sasdocs/r7/hit.htm\">Hit</a></body></html>");
+    site.WriteFile("sasdocs/r7/hit.htm", "<html><body>hit</body></html>");
+    const std::string ini = site.WriteFile(
+        "umodule.ini", "[ALCATEL]\nUMODULEBASEDIRMAP=" + server.Url("") + "\nUMODULEDEFAULTSCRIPT=searchit.htm?\n");
+
+    TS12Search module;
+    module.IE = &browser;
+    ASSERT_TRUE(module.SetINIFilename(ini));
+    module.HookBrowserEvents();
+    ASSERT_TRUE(module.Authorise());
+    EXPECT_EQ(module.ExchangeSubsets.Items(), std::vector<std::string>{"System 12 Release 7=/sasdocs/r7/"});
+    EXPECT_EQ(browser.page()->url().toString().toStdString(), server.Url("/sasdocs/r7/index.htm"));
+
+    std::string url;
+    ASSERT_TRUE(module.BuildSearchURL("19", url));
+    browser.Navigate(url);
+    // The result page opens its one hit.
+    EXPECT_TRUE(Requested("/sasdocs/r7/hit.htm"));
+}
