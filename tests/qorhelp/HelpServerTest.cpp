@@ -12,7 +12,7 @@
 #include "DialogAnswerer.h"
 #include "FakeBrowser.h"
 #include "HelpTestApp.h"
-#include "PrivateBusRig.h"
+#include "PrivateBus.h"
 #include "QorHelpBusNames.h"
 #include "QorHelpForm.h"
 #include "QorHelpServer.h"
@@ -65,7 +65,7 @@ protected:
         return Call(client, object, bus::kServerInterface, method, arguments);
     }
 
-    PrivateBusRig bus;
+    PrivateBus bus;
     std::vector<QString> names;
     int counter = 0;
     TempFolder folder;
