@@ -5,6 +5,8 @@
 // are not part of this engine yet have no handler: the dispatcher reports them.
 #include "Kaikeywords.h"
 
+#include "Kairteng.h"
+
 #include <array>
 #include <map>
 
@@ -147,7 +149,11 @@ constexpr KAIkeywordrow KeywordRows[] = {
     {65, nullptr, B::Required, A::LineEndUnlessError},  // LOGOF, LOGOFF
     {66, nullptr, B::Required, A::LineEndUnlessError},  // LOGON
     {78, nullptr, B::Required, A::LineEndUnlessError},  // PROMPT
-    {85, nullptr, B::Required, A::LineEndUnlessError},  // RETURN
+    {.id = 85, .after = A::LineEndUnlessError, .handler = &KAIrteng::mci_RETURN},
+    // Labels and jumps.
+    {.id = 51, .handler = &KAIrteng::mci_GOSUB},
+    {.id = 52, .handler = &KAIrteng::mci_GOTO},
+    {.id = 63, .handler = &KAIrteng::mci_LABEL},
 };
 
 bool IsKeywordId(int32_t id) {

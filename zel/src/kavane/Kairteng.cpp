@@ -96,14 +96,6 @@ void KAIrteng::FreeGosubFrame(KAIgosubframe& frame) {
     frame.forLoops = nullptr;
 }
 
-bool KAIrteng::FindLabel(const ZELstring& upperName) {
-    if (state.labels == nullptr) return false;
-    auto found = state.labels->find(upperName);
-    if (found == state.labels->end()) return false;
-    SetReadPosition(found->second);
-    return true;
-}
-
 int32_t KAIrteng::CodeOffset() const {
     return state.image != nullptr ? state.header.Offset(ZELimagepart::Code) : 0;
 }

@@ -81,9 +81,6 @@ public:
     static void ClearState(KAIstateinformation& state);
     static void NewGosubFrame(KAIgosubframe& frame);
     static void FreeGosubFrame(KAIgosubframe& frame);
-    // The read position of the label, found in the cache; false when unknown.
-    // (The search through the text belongs to the label keywords.)
-    bool FindLabel(const ZELstring& upperName);
 
     // ---- line reader
     char ReadChar();
@@ -141,6 +138,21 @@ public:
 
     // ---- the variable list (its keywords come later; the list is the engine's)
     KAIvariablelist& Variables() { return variables_; }
+
+    // ---- labels and jumps (Kairteng_labels.cpp)
+    // Moves the read position just after the line of the label: the cached
+    // place, else the first label of that name after the read position, else
+    // the first from the top; false, position unchanged, when there is none.
+    // limit (0 = none): the search of the text stops there.
+    bool FindLabel(ZELstring upperName, int32_t limit = 0);
+    bool LookupLabel(const ZELstring& name, int32_t& position);
+    bool mci_LABEL(ZELstring* line, int32_t& position, bool wanted);
+    bool mci_GOTO(ZELstring* line, int32_t& position, bool wanted);
+    bool mci_GOSUB(ZELstring* line, int32_t& position, bool wanted);
+    bool mci_RETURN(ZELstring* line, int32_t& position, bool wanted);
+    // Just after the keyword's name, found from the position without regard
+    // to case; -1 when the line does not hold it there.
+    static int32_t AfterName(const ZELstring& line, int32_t position, const char* name);
 
     // ---- state
     bool haltDecision = false;
