@@ -74,11 +74,11 @@ constexpr KAIkeywordrow KeywordRows[] = {
     {10, "`ON`|`OFF`", B::Required},
     {15, "{?}", B::Optional},
     {16, "{?}", B::Optional},
-    {18, "I[i]", B::Required},
+    {.id = 18, .signature = "I[i]", .handler = &KAIrteng::mci_DEC},
     {23, "(`BOX`iiii)|(`CUP`ii)|`HIGH`|`INV`|`LOW`|s{(`BOX`iiii)|(`CUP`ii)|`HIGH`|`INV`|`LOW`|s}", B::Required},
     {44, "s{s}", B::Required},
     {48, "iii&{iii&}", B::Required},
-    {58, "I[i]", B::Required},
+    {.id = 58, .signature = "I[i]", .handler = &KAIrteng::mci_INC},
     {97, "[s]", B::Optional},
     {103, "`ON`|`OFF`", B::Required},
     {200, "ss[`SINGLE`]", B::Required},
@@ -112,7 +112,7 @@ constexpr KAIkeywordrow KeywordRows[] = {
     {246, "s", B::Required},
     {247, "s", B::Required},
     {248, "[&]", B::Dual, A::Handler, S::None, nullptr, true},
-    {249, "V", B::Required},
+    {.id = 249, .signature = "V", .handler = &KAIrteng::mci_VAREXIST},
     {250, "", B::Optional},
     // Refused, or only warned about.
     {2, nullptr, B::Required, A::Handler, S::Unsupported},
@@ -138,7 +138,7 @@ constexpr KAIkeywordrow KeywordRows[] = {
     {106, nullptr, B::Required, A::PastName},  // WAITREPLY
     {107, nullptr, B::Required, A::PastName},  // WINDEND
     {28, nullptr, B::Required, A::LineEnd},    // !$$$$!
-    {45, nullptr, B::Required, A::LineEnd},    // FLUSHALL
+    {.id = 45, .after = A::LineEnd, .handler = &KAIrteng::mci_FLUSHALL},
     {75, nullptr, B::Required, A::LineEnd},    // PAUSE
     {79, nullptr, B::Required, A::LineEnd},    // QUIT
     {84, nullptr, B::Required, A::LineEnd},    // RESTART
@@ -154,6 +154,16 @@ constexpr KAIkeywordrow KeywordRows[] = {
     {.id = 51, .handler = &KAIrteng::mci_GOSUB},
     {.id = 52, .handler = &KAIrteng::mci_GOTO},
     {.id = 63, .handler = &KAIrteng::mci_LABEL},
+    // Loops and conditions.
+    {.id = 26, .handler = &KAIrteng::mci_ELSE},
+    {.id = 27, .handler = &KAIrteng::mci_ENDFOR},
+    {.id = 47, .handler = &KAIrteng::mci_FOR},
+    {.id = 56, .handler = &KAIrteng::mci_IFERROR},
+    {.id = 57, .handler = &KAIrteng::mci_IF},
+    {.id = 71, .handler = &KAIrteng::mci_NEXT},
+    // Variables.
+    {.id = 46, .handler = &KAIrteng::mci_FLUSHVAR},
+    {.id = 91, .handler = &KAIrteng::mci_SET},
 };
 
 bool IsKeywordId(int32_t id) {

@@ -154,6 +154,31 @@ public:
     // to case; -1 when the line does not hold it there.
     static int32_t AfterName(const ZELstring& line, int32_t position, const char* name);
 
+    // ---- loops and conditions (Kairteng_loops.cpp)
+    bool mci_FOR(ZELstring* line, int32_t& position, bool wanted);
+    bool mci_NEXT(ZELstring* line, int32_t& position, bool wanted);
+    bool mci_ENDFOR(ZELstring* line, int32_t& position, bool wanted);
+    bool mci_IF(ZELstring* line, int32_t& position, bool wanted);
+    bool mci_IFERROR(ZELstring* line, int32_t& position, bool wanted);
+    bool mci_ELSE(ZELstring* line, int32_t& position, bool wanted);
+    // Moves the read position after the first NEXT line of the variable
+    // below it; false, position unchanged, when there is none.
+    bool FindNext(ZELstring name);
+    // Pushes a result on the frame's IF-result stack; false (reported) when
+    // it is full.
+    bool PushIfResult(bool taken);
+    void SkipThenPart(ZELstring rest);
+
+    // ---- variable keywords (Kairteng_variablekw.cpp)
+    bool mci_SET(ZELstring* line, int32_t& position, bool wanted);
+    bool mci_INC(ZELstring* line, int32_t& position, bool wanted);
+    bool mci_DEC(ZELstring* line, int32_t& position, bool wanted);
+    bool mci_FLUSHVAR(ZELstring* line, int32_t& position, bool wanted);
+    bool mci_FLUSHALL(ZELstring* line, int32_t& position, bool wanted);
+    bool mci_VAREXIST(ZELstring* line, int32_t& position, bool wanted);
+    // INC (direction 1) and DEC (-1), with 32-bit wrap-around.
+    bool StepVariable(int32_t direction);
+
     // ---- state
     bool haltDecision = false;
     std::atomic<bool> breakRequest{false};

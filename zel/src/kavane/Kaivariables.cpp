@@ -48,6 +48,16 @@ ZEL_svariable* KAIvariablelist::At(int32_t index) {
     return variables_[size_t(index)].get();
 }
 
+bool KAIvariablelist::Remove(const ZELstring& name) {
+    const ZELstring upper = name.Upper();
+    for (auto variable = variables_.begin(); variable != variables_.end(); ++variable) {
+        if ((*variable)->name != upper) continue;
+        variables_.erase(variable);
+        return true;
+    }
+    return false;
+}
+
 void KAIvariablelist::Flush() {
     variables_.clear();
     watches_->InvalidateAll();

@@ -39,6 +39,9 @@ public:
     // The n-th variable in creation order, or null.
     ZEL_svariable* At(int32_t index);
     int32_t Count() const { return int32_t(variables_.size()); }
+    // Deletes the first variable of that name; its watches keep the value
+    // storage. False when there is none.
+    bool Remove(const ZELstring& name);
     // Deletes every variable; their watches go blind.
     void Flush();
 
