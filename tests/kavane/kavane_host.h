@@ -45,8 +45,10 @@ public:
         if (level <= Verbosity) debugLines.push_back(text.c_str());
     }
     bool HostRequest(int32_t group, const ZELstring& keyword, int32_t count) override {
-        if (group != ZELgroup::HostConnection || !keyword.Equals(ZELrequest::HostCmd) || count != 1)
-            return false;
+        if (group != ZELgroup::HostConnection || !keyword.Equals(ZELrequest::HostCmd) || count != 1) {
+            requests.push_back(std::string(keyword.c_str()) + " " + Registers[0].c_str());
+            return onRequest ? onRequest(group, keyword.c_str()) : false;
+        }
         const std::string command = Registers[0].c_str();
         {
             std::lock_guard guard(lock_);
@@ -54,6 +56,9 @@ public:
         }
         if (onCommand) return onCommand(command);
         return true;
+    }
+    void Output(const ZELstring& text, bool lineEnd, int32_t target) override {
+        outputs.push_back(std::string(text.c_str()) + (lineEnd ? "\n" : "") + (target == 1 ? "@terminal" : ""));
     }
     void RuntimeError(int32_t fileId, int32_t line, bool ask, bool, bool& stop) override {
         runtimeErrors.push_back({fileId, line, LastError, ask});
@@ -82,6 +87,13 @@ public:
     bool goOnAfterErrors = false;
     std::function<bool(const std::string&)> onCommand;
     std::function<void(int32_t, int32_t, bool&)> onTraceLine;
+    // Requests other than host commands, as the keyword and register 0, and
+    // how they are answered (refused without an answer).
+    std::vector<std::string> requests;
+    std::function<bool(int32_t group, const std::string& keyword)> onRequest;
+    // What the script wrote: the text, "\n" when the line ended, and
+    // "@terminal" when it went to the terminal only.
+    std::vector<std::string> outputs;
     std::vector<std::string> commands;
     std::vector<std::string> errors;
     std::vector<int32_t> errorLines;

@@ -71,9 +71,9 @@ constexpr KAIkeywordrow KeywordRows[] = {
     // Checked by the dispatcher against a signature.
     {1, "[s]", B::Optional},
     {9, "s", B::Required},
-    {10, "`ON`|`OFF`", B::Required},
-    {15, "{?}", B::Optional},
-    {16, "{?}", B::Optional},
+    {.id = 10, .signature = "`ON`|`OFF`", .handler = &KAIrteng::mci_CHECK},
+    {.id = 15, .signature = "{?}", .brackets = B::Optional, .handler = &KAIrteng::mci_COMMENT},
+    {.id = 16, .signature = "{?}", .brackets = B::Optional, .handler = &KAIrteng::mci_COMMENTTML},
     {.id = 18, .signature = "I[i]", .handler = &KAIrteng::mci_DEC},
     {23, "(`BOX`iiii)|(`CUP`ii)|`HIGH`|`INV`|`LOW`|s{(`BOX`iiii)|(`CUP`ii)|`HIGH`|`INV`|`LOW`|s}", B::Required},
     {44, "s{s}", B::Required},
@@ -131,17 +131,17 @@ constexpr KAIkeywordrow KeywordRows[] = {
     {6, nullptr, B::Required, A::PastName},    // BREAK
     {11, nullptr, B::Required, A::PastName},   // CLOSE
     {12, nullptr, B::Required, A::PastName},   // CLRSCR
-    {96, nullptr, B::Required, A::PastName},   // STOP
+    {.id = 96, .after = A::PastName, .handler = &KAIrteng::mci_STOP},
     {100, nullptr, B::Required, A::PastName},  // UNHIDE
     {101, nullptr, B::Required, A::PastName},  // UNHIDECMDHIST
     {102, nullptr, B::Required, A::PastName},  // UNHIDETERM
     {106, nullptr, B::Required, A::PastName},  // WAITREPLY
     {107, nullptr, B::Required, A::PastName},  // WINDEND
-    {28, nullptr, B::Required, A::LineEnd},    // !$$$$!
+    {.id = 28, .after = A::LineEnd, .handler = &KAIrteng::mci_ENDMARKER},
     {.id = 45, .after = A::LineEnd, .handler = &KAIrteng::mci_FLUSHALL},
-    {75, nullptr, B::Required, A::LineEnd},    // PAUSE
-    {79, nullptr, B::Required, A::LineEnd},    // QUIT
-    {84, nullptr, B::Required, A::LineEnd},    // RESTART
+    {.id = 75, .after = A::LineEnd, .handler = &KAIrteng::mci_PAUSE},
+    {.id = 79, .after = A::LineEnd, .handler = &KAIrteng::mci_QUIT},
+    {.id = 84, .after = A::LineEnd, .handler = &KAIrteng::mci_RESTART},
     {24, nullptr, B::Required, A::LineEndUnlessError},  // DTRBREAK
     {53, nullptr, B::Required, A::LineEndUnlessError},  // HIDE
     {54, nullptr, B::Required, A::LineEndUnlessError},  // HIDECMDHIST
@@ -164,6 +164,10 @@ constexpr KAIkeywordrow KeywordRows[] = {
     // Variables.
     {.id = 46, .handler = &KAIrteng::mci_FLUSHVAR},
     {.id = 91, .handler = &KAIrteng::mci_SET},
+    // Script control.
+    {.id = 33, .handler = &KAIrteng::mci_EXECUTE},
+    {.id = 59, .handler = &KAIrteng::mci_INCLUDE},
+    {.id = 99, .handler = &KAIrteng::mci_TRACE},
 };
 
 bool IsKeywordId(int32_t id) {

@@ -179,6 +179,22 @@ public:
     // INC (direction 1) and DEC (-1), with 32-bit wrap-around.
     bool StepVariable(int32_t direction);
 
+    // ---- script control (Kairteng_control.cpp)
+    bool mci_INCLUDE(ZELstring* line, int32_t& position, bool wanted);
+    bool mci_EXECUTE(ZELstring* line, int32_t& position, bool wanted);
+    bool mci_STOP(ZELstring* line, int32_t& position, bool wanted);
+    bool mci_QUIT(ZELstring* line, int32_t& position, bool wanted);
+    bool mci_PAUSE(ZELstring* line, int32_t& position, bool wanted);
+    bool mci_RESTART(ZELstring* line, int32_t& position, bool wanted);
+    bool mci_ENDMARKER(ZELstring* line, int32_t& position, bool wanted);
+    bool mci_CHECK(ZELstring* line, int32_t& position, bool wanted);
+    bool mci_TRACE(ZELstring* line, int32_t& position, bool wanted);
+    bool mci_COMMENT(ZELstring* line, int32_t& position, bool wanted);
+    bool mci_COMMENTTML(ZELstring* line, int32_t& position, bool wanted);
+    bool EvaluateOwnList(ZELstring* line, int32_t at, int32_t minimum, int32_t maximum, int32_t& n,
+                         int32_t& length, int32_t& failed);
+    void WriteComment(int32_t target);
+
     // ---- state
     bool haltDecision = false;
     std::atomic<bool> breakRequest{false};
