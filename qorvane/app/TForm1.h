@@ -40,6 +40,7 @@ class TDrawWindow;
 class TKelm;
 class QKeyEvent;
 class TFunctionKeys;
+class TQorHelpServer;
 class TStatusCoolBar;
 class TTextEvent;
 class TTextEventGrid;
@@ -405,6 +406,32 @@ public:
     int32_t savedLine = 0;
     int32_t mainFileIndex = 0;
     bool engineSwitchReload = false;
+
+    // --- the Help menu and the help-program client (TForm1_Help.cpp) ---
+    void BuildHelpMenu();
+    // Looks the last command (or printout) up in the help program.
+    void ShowCommandHelp(bool command);
+    // An HTTP GET of the address answers 200; otherwise the operator is told
+    // (unless told not to) that the local copy will be used.
+    bool WebHelpReachable(const std::string& address);
+    void QorvaneUserManual1Click();
+    void LanguageGuide1Click();
+    void QorvaneHomePage1Click();
+    void KavaneHomePage1Click();
+    void AboutQorvane1Click();
+    QMenu* Help1 = nullptr;
+    QAction *NECommandDescription1 = nullptr, *NEPrintoutDescription1 = nullptr, *QorvaneUserManual1 = nullptr;
+    QAction *LanguageGuide1 = nullptr, *QorvaneHomePage1 = nullptr, *KavaneHomePage1 = nullptr;
+    QAction* AboutQorvane1 = nullptr;
+    // The machine's help settings file the help program is given.
+    std::string umoduleIni;
+    // The bus the help program is reached on (tests give their own).
+    std::shared_ptr<QDBusConnection> helpBus;
+    std::shared_ptr<TQorHelpServer> QorHelpServer1;  // made on first use
+    // Opens an address or a file with the desktop's program for it.
+    std::function<void(const std::string& address)> ShellOpen;
+    // The settings of qorvane.ini the menus read and change.
+    session::QorvaneSettings& ProgramSettings() { return settings_; }
 
 protected:
     bool event(QEvent* event) override;

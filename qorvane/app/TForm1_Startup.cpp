@@ -122,6 +122,7 @@ void TForm1::BuildWindow() {
     BuildConnectionMenus();
     BuildRunControlMenus();
     BuildWindowMenu();
+    BuildHelpMenu();
 
     dlgCustomMsg = new TdlgCustomMsg(this);
     dlgAboutBox = new TdlgAboutBox(this);

@@ -1,0 +1,170 @@
+// The Help menu: the manuals and home pages opened with the desktop, the
+// about box, and network-element commands and printouts looked up in the
+// help program, which the window drives as a client of its automation
+// server on the session bus.
+#include <QDesktopServices>
+#include <QEventLoop>
+#include <QMenuBar>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QTimer>
+#include <QUrl>
+
+#include "AppFolders.h"
+#include "Latin1.h"
+#include "app/MenuCommands.h"
+#include "app/TForm1.h"
+#include "app/TQorHelpServer.h"
+#include "app/TdlgAboutBox.h"
+#include "app/TdlgCustomMsg.h"
+
+namespace {
+
+// How long the probe of an intranet address may take.
+constexpr int kProbeTimeoutMs = 10000;
+
+// What the probe of an address found.
+enum class Probe { Reachable, Refused, SocketError };
+
+// A GET of the address: 200 is reachable; any other answer, or an address
+// the client cannot fetch, is refused; no connection (or none in time) is a
+// socket error.
+Probe ProbeAddress(const std::string& address) {
+    QNetworkAccessManager network;
+    QNetworkRequest request(QUrl(platform::FromLatin1(address), QUrl::TolerantMode));
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    request.setTransferTimeout(kProbeTimeoutMs);
+    QNetworkReply* reply = network.get(request);
+    QEventLoop loop;
+    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    if (!reply->isFinished()) loop.exec();
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    const QNetworkReply::NetworkError error = reply->error();
+    reply->deleteLater();
+    if (error == QNetworkReply::NoError && status == 200) return Probe::Reachable;
+    // Errors below 100 are those of the connection itself (a probe that
+    // ran out of time is cancelled).
+    const bool socketError = error != QNetworkReply::NoError && int(error) < 100;
+    return socketError ? Probe::SocketError : Probe::Refused;
+}
+
+void OpenWithDesktop(const std::string& address) {
+    const QString text = platform::FromLatin1(address);
+    const QUrl url = text.startsWith('/') ? QUrl::fromLocalFile(text) : QUrl(text, QUrl::TolerantMode);
+    QDesktopServices::openUrl(url);
+}
+
+}  // namespace
+
+void TForm1::BuildHelpMenu() {
+    Help1 = menuBar()->addMenu("&Help");
+    NECommandDescription1 = AddMenuItem(Help1, "NECommandDescription1", "NE &Command Description");
+    connect(NECommandDescription1, &QAction::triggered, this, [this] { ShowCommandHelp(true); });
+    NEPrintoutDescription1 = AddMenuItem(Help1, "NEPrintoutDescription1", "NE &Printout Description");
+    connect(NEPrintoutDescription1, &QAction::triggered, this, [this] { ShowCommandHelp(false); });
+    Help1->addSeparator();
+    QorvaneUserManual1 = AddMenuItem(Help1, "QorvaneUserManual1", "Qorvane &User Manual");
+    connect(QorvaneUserManual1, &QAction::triggered, this, &TForm1::QorvaneUserManual1Click);
+    LanguageGuide1 = AddMenuItem(Help1, "LanguageGuide1", "Qorvane / Qorix &Language Guide");
+    connect(LanguageGuide1, &QAction::triggered, this, &TForm1::LanguageGuide1Click);
+    Help1->addSeparator();
+    QorvaneHomePage1 = AddMenuItem(Help1, "QorvaneHomePage1", "&Qorvane Home Page");
+    connect(QorvaneHomePage1, &QAction::triggered, this, &TForm1::QorvaneHomePage1Click);
+    KavaneHomePage1 = AddMenuItem(Help1, "KavaneHomePage1", "&Kavane Home Page");
+    connect(KavaneHomePage1, &QAction::triggered, this, &TForm1::KavaneHomePage1Click);
+    Help1->addSeparator();
+    AboutQorvane1 = AddMenuItem(Help1, "AboutQorvane1", "&About Qorvane");
+    connect(AboutQorvane1, &QAction::triggered, this, &TForm1::AboutQorvane1Click);
+
+    umoduleIni = platform::AppFolders::QorvanePath(platform::AppFolder::MachineDataDirectory) + "/umodule.ini";
+    ShellOpen = OpenWithDesktop;
+}
+
+void TForm1::ShowCommandHelp(bool command) {
+    try {
+        if (!QorHelpServer1) {
+            QorHelpServer1 = helpBus ? std::make_shared<TQorHelpServer>(*helpBus) : std::make_shared<TQorHelpServer>();
+        }
+        // The client may be dropped while a call waits (the window is
+        // closing); keep it for the whole request.
+        const std::shared_ptr<TQorHelpServer> help = QorHelpServer1;
+        help->NewINIFile(umoduleIni);
+        if (!exchangeVendor.empty()) help->SetExchangeVendor(exchangeVendor);
+        if (!exchangeSubset.empty()) help->SetExchangeSubset(exchangeSubset);
+        const std::string& lookUp = command ? helpCommand : helpPrintout;
+        if (!lookUp.empty()) help->Search(lookUp);
+        help->ShowHelp();
+    } catch (const QorHelpComError& error) {
+        AppMessageBox("Unable to connect to QorHelp COM Interface.\n Please ensure qorhelp.exe has been registered.",
+                      std::string("QorHelp COM Error (") + error.what() + ")", msgbox::kOk);
+    }
+}
+
+bool TForm1::WebHelpReachable(const std::string& address) {
+    const Probe probe = ProbeAddress(address);
+    if (probe == Probe::Reachable) return true;
+    if (settings_.showNetHelpUnavail) {
+        std::string text = "Intranet help unavailable - will use local help files";
+        if (probe == Probe::SocketError) text += "\n\nPossible LAN failure";
+        bool noShow = false;
+        dlgCustomMsg->Execute(text, "Online Help Unavailable", msgbox::kOk | msgbox::kNoShowCheck, &noShow);
+        settings_.showNetHelpUnavail = !noShow;
+    }
+    return false;
+}
+
+namespace {
+
+struct ManualEntry {
+    std::string session::QorvaneSettings::*web;
+    std::string session::QorvaneSettings::*local;
+    const char* notFoundText;
+    const char* notFoundCaption;
+};
+
+const ManualEntry kUserManual{&session::QorvaneSettings::userManualWeb, &session::QorvaneSettings::userManualLocal,
+                              "User manual not found, check the [application] usermanual entries in qorvane.ini.",
+                              "User Manual Not Found"};
+const ManualEntry kLanguageGuide{
+    &session::QorvaneSettings::languageGuideWeb, &session::QorvaneSettings::languageGuideLocal,
+    "Language guide not found, check [application] languageguide entries in qorvane.ini.", "Language Guide Not Found"};
+
+}  // namespace
+
+// The web copy when its server answers, else the local copy.
+static void OpenManual(TForm1& form, session::QorvaneSettings& settings, const ManualEntry& manual) {
+    const std::string& web = settings.*manual.web;
+    const std::string& local = settings.*manual.local;
+    const std::string address = web.empty() ? local : web;
+    if (address.empty()) {
+        form.AppMessageBox(manual.notFoundText, manual.notFoundCaption, msgbox::kOk);
+        return;
+    }
+    form.ShellOpen(form.WebHelpReachable(address) ? address : settings.*manual.local);
+}
+
+void TForm1::QorvaneUserManual1Click() { OpenManual(*this, settings_, kUserManual); }
+
+void TForm1::LanguageGuide1Click() { OpenManual(*this, settings_, kLanguageGuide); }
+
+void TForm1::QorvaneHomePage1Click() {
+    if (settings_.qorvaneHomePage.empty()) {
+        AppMessageBox("Qorvane Homepage not found, check [application] qorvanehomepage entry in qorvane.ini.",
+                      "Qorvane Homepage Not Found", msgbox::kOk);
+        return;
+    }
+    ShellOpen(settings_.qorvaneHomePage);
+}
+
+void TForm1::KavaneHomePage1Click() {
+    if (settings_.kavaneHomePage.empty()) {
+        AppMessageBox("Kavane homepage not found, check [application] kavanehomepage entry in qorvane.ini.",
+                      "Kavane Homepage Not Found", msgbox::kOk);
+        return;
+    }
+    ShellOpen(settings_.kavaneHomePage);
+}
+
+void TForm1::AboutQorvane1Click() {
+    dlgAboutBox->Execute(platform::ToLatin1(windowTitle()), settings_.supportContact, backEndVersion);
+}
