@@ -55,6 +55,7 @@ class TdlgDialogForm;
 class TdlgInKey;
 class TdlgInputForm;
 class TdlgKeyTimeout;
+class TdlgMenuFrm;
 class TdlgPrompt;
 class TfrmSplash;
 class UserScriptPort;
@@ -185,6 +186,14 @@ public:
     AutomationServer* Automation() const { return automation_; }
     // The current session's number (0 before there is one).
     int32_t SessionNumber() const;
+
+    // --- script menus (TForm1_ScriptMenus.cpp) ---
+    // The @MENU dialog of the Zel menu keywords (made once, refilled per menu).
+    TdlgMenuFrm* dlgMenuFrm = nullptr;
+    void ShowAtMenu();
+    void AtMenuDone(int32_t selection);
+    void ShowAtMenuInWindow();
+    void KavaneMenuResult(int32_t selection);
 
     // --- connection commands: the Actions and Mode menus (TForm1_Connection.cpp) ---
     // The five connection operations as the Actions menu does them: a new
@@ -538,6 +547,7 @@ private:
     // A box for a worker thread: shown later by the GUI thread, never waited for.
     std::function<void(const std::string& text, const std::string& caption)> QueuedBox();
 
+    void BindScriptMenus();
     // Automation requests the window carries out (TForm1_Automation.cpp).
     void AutoReset(ZELmessage& message);
     void AutoResize(ZELmessage& message);

@@ -7,6 +7,7 @@
 #include "app/AutomationServer.h"
 #include "app/ScriptInputDialogs.h"
 #include "app/ShellWorkers.h"
+#include "app/TdlgMenuFrm.h"
 #include "AppFolders.h"
 #include "bus/MessageCatalogue.h"
 #include "bus/MessageCells.h"
@@ -63,6 +64,7 @@ void TForm1::StopUserScript() {
     dlgInputForm->Withdraw();
     dlgInKey->Withdraw();
     dlgPrompt->Withdraw();
+    dlgMenuFrm->Withdraw();
     ReleaseScriptThread();
 }
 

@@ -160,6 +160,9 @@ void TForm1::HandleMainMessage(ZELmessage*& message) {
     case Main::KwClose: CloseLogFile(message, true, false); return;
     case Main::AutoOpenLog: SetLogFile(message, std::string(), false, true); return;
     case Main::AutoCloseLog: CloseLogFile(message, false, true); return;
+    // Script menus (TForm1_ScriptMenus.cpp).
+    case Main::KwMenu: ShowAtMenu(); return;
+    case Main::KwLegacyMenu: ShowAtMenuInWindow(); return;
     // Automation requests the window carries out (TForm1_Automation.cpp).
     case Main::AutoReset: AutoReset(m); return;
     case Main::AutoTerminalSize: AutoResize(m); return;

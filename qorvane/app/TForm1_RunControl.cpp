@@ -11,6 +11,7 @@
 
 #include "app/ScriptInputDialogs.h"
 #include "app/TdlgCustomMsg.h"
+#include "app/TdlgMenuFrm.h"
 #include "app/UserScriptPort.h"
 #include "bus/MessageCatalogue.h"
 #include "bus/MessageCells.h"
@@ -222,6 +223,7 @@ void TForm1::PauseScript() {
         dlgInputForm->Withdraw();
         dlgInKey->Withdraw();
         dlgPrompt->Withdraw();
+        dlgMenuFrm->Withdraw();
     }
     ReleaseScriptThread();
     scriptPaused = true;

@@ -11,6 +11,7 @@
 #include "app/TdlgCustomMsg.h"
 #include "app/TdlgDialogForm.h"
 #include "app/TdlgKeyTimeout.h"
+#include "app/TdlgMenuFrm.h"
 #include "app/TfrmSplash.h"
 #include "app/ShellWorkers.h"
 #include "AppFolders.h"
@@ -131,6 +132,7 @@ void TForm1::BuildWindow() {
     dlgComSettingsForm = new TdlgComSettingsForm(this);
     dlgComSettingsForm->SetBus(mainQueue_);
     CreateDialogs();
+    BindScriptMenus();
     BindTerminalEvents();
     BindEditorEvents();
     BindTabPaneFocus();
@@ -291,7 +293,8 @@ void TForm1::Shutdown() {
     SetFormReady(false);
     // Script windows still open answer as closed, so no script waits on them.
     for (QWidget* dialog : {static_cast<QWidget*>(dlgInputForm), static_cast<QWidget*>(dlgInKey),
-                            static_cast<QWidget*>(dlgPrompt), static_cast<QWidget*>(dlgDialogForm)}) {
+                            static_cast<QWidget*>(dlgPrompt), static_cast<QWidget*>(dlgDialogForm),
+                            static_cast<QWidget*>(dlgMenuFrm)}) {
         if (dialog->isVisible()) dialog->close();
     }
     if (PauseScriptAtShutdown) PauseScriptAtShutdown();

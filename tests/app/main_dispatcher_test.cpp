@@ -77,9 +77,11 @@ TEST_F(DispatcherTest, EachRequestGetsItsAnswerForwardOrCompletion) {
         {238, 0, 0, true},    {239, 0, 0, true},    {240, 0, 0, true},    {241, 0, 0, true},
         {259, 0, 0, true},
         {221, 30, 0, true},  // CLOSE of a file that is not the capture log
+        // Menus that cannot be shown (no items; no Kavane script for the
+        // drawing window) answer nothing chosen at once.
+        {253, 0, 0, true},    {400, 0, 0, true},
         // Requests whose handlers the window does not have yet: refused at once.
-        {253, 0, 0, false},
-        {255, 0, 0, false},   {284, 0, 0, false},   {400, 0, 0, false},
+        {255, 0, 0, false},   {284, 0, 0, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("MAIN " + std::to_string(c.request));
