@@ -1,7 +1,9 @@
 // The embedded browser behind the port, against pages served on 127.0.0.1:
 // reading links and forms, frames, the "about:" text page, and a vendor's
 // authorisation and result page handling end to end.
+#include <QProcess>
 #include <QSignalSpy>
+#include <QWebEngineProfile>
 #include <QWebEnginePage>
 #include <gtest/gtest.h>
 
@@ -122,4 +124,85 @@ TEST_F(WebEngineBrowserTest, AVendorAuthorisesAndFollowsASingleResult) {
     browser.Navigate(url);
     // The result page opens its one hit.
     EXPECT_TRUE(Requested("/sasdocs/r7/hit.htm"));
+}
+
+namespace {
+
+// A page behind a log-in (HTTP basic, user "op", password "secret") on a
+// free port of 127.0.0.1; the port is the first line the server prints.
+const char* const kLogInServer = R"PY(
+import base64, http.server, sys
+class Page(http.server.BaseHTTPRequestHandler):
+    def do_GET(self):
+        if self.headers.get('Authorization') == 'Basic ' + base64.b64encode(b'op:secret').decode():
+            body, status = b'<html><body><a href="/x?DB=ONE">One</a></body></html>', 200
+        else:
+            body, status = b'<html><body>log in</body></html>', 401
+        self.send_response(status)
+        if status == 401:
+            self.send_header('WWW-Authenticate', 'Basic realm="intranet"')
+        self.send_header('Content-Type', 'text/html')
+        self.send_header('Content-Length', str(len(body)))
+        self.end_headers()
+        self.wfile.write(body)
+    def log_message(self, *args):
+        pass
+server = http.server.HTTPServer(('127.0.0.1', 0), Page)
+print(server.server_address[1], flush=True)
+server.serve_forever()
+)PY";
+
+class LogInServer {
+public:
+    LogInServer() {
+        process_.start("/usr/bin/python3", {"-u", "-c", kLogInServer});
+        if (process_.waitForStarted(5000) && process_.waitForReadyRead(10000)) {
+            port_ = process_.readLine().trimmed().toInt();
+        }
+    }
+    ~LogInServer() {
+        process_.kill();
+        process_.waitForFinished(5000);
+    }
+    std::string Url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
+    int Port() const { return port_; }
+
+private:
+    QProcess process_;
+    int port_ = 0;
+};
+
+}  // namespace
+
+TEST_F(WebEngineBrowserTest, AnIntranetLogInIsAskedForAndKeptOffTheDisk) {
+    EXPECT_TRUE(browser.page()->profile()->isOffTheRecord());
+    LogInServer intranet;
+    ASSERT_NE(intranet.Port(), 0);
+
+    int asked = 0;
+    browser.AskLogIn = [&](const QUrl& url, QString& user, QString& password) {
+        ++asked;
+        EXPECT_EQ(url.host(), "127.0.0.1");
+        if (asked > 1) return false;  // a wrong answer is asked again; then give up
+        user = "op";
+        password = asked == 1 ? "wrong" : "secret";
+        return true;
+    };
+    browser.Navigate(intranet.Url("/alexserv"));
+    ASSERT_TRUE(browser.WaitForDocument(kPageMs));
+    EXPECT_EQ(asked, 2);
+    EXPECT_TRUE(browser.Document()->links.empty());
+
+    asked = 0;
+    browser.AskLogIn = [&](const QUrl&, QString& user, QString& password) {
+        ++asked;
+        user = "op";
+        password = "secret";
+        return true;
+    };
+    browser.Navigate(intranet.Url("/alexgsm"));
+    ASSERT_TRUE(browser.WaitForDocument(kPageMs));
+    EXPECT_EQ(asked, 1);
+    ASSERT_EQ(browser.Document()->links.size(), 1u);
+    EXPECT_EQ(browser.Document()->links[0].search, "?DB=ONE");
 }
