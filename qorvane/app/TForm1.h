@@ -56,6 +56,7 @@ class TdlgInKey;
 class TdlgInputForm;
 class TdlgKeyTimeout;
 class TdlgMenuFrm;
+class TdlgSwitchRuntimeMode;
 class TdlgPrompt;
 class TfrmSplash;
 class UserScriptPort;
@@ -307,9 +308,6 @@ public:
     bool StopRunningScriptFirst();
     // The favourite slots 1..15 (full paths, empty when free).
     const session::FavouritesList& Favourites() const { return sessionSettings_.favourites; }
-    // Offers the switch away from the Auto scripting mode; New goes on only
-    // when the mode was switched. Set by the preferences.
-    std::function<void()> OfferScriptingModeSwitch;
     QMenu* File1 = nullptr;
     QMenu* Reopen1 = nullptr;
     QMenu* FavouriteScriptFiles1 = nullptr;
@@ -323,7 +321,7 @@ public:
     QMenu* FavouritesRemoveMenu = nullptr;
 
     // --- script run control (TForm1_RunControl.cpp) ---
-    // The Script menu, the run tool bar and the trace item of Preferences.
+    // The Script menu and the run tool bar, with the Preferences menu after it.
     void BuildRunControlMenus();
     void EnableRunCommands(bool reload, bool run, bool step, bool pause);
     // The File menu's four command states (new, open, save, close); the
@@ -441,6 +439,32 @@ public:
     std::function<void(const std::string& address)> ShellOpen;
     // The settings of qorvane.ini the menus read and change.
     session::QorvaneSettings& ProgramSettings() { return settings_; }
+
+    // --- preferences and the scripting mode (TForm1_Preferences.cpp) ---
+    void SetWarnOnImplicitHostcmd(bool on);
+    void SetErrorOnImplicitHostcmd(bool on);
+    // COMM 10: whether the communications program logs on after a connect.
+    void SetAutoLogon(bool on);
+    void SetPanelHints(bool on);
+    // MAIN 139: asks for a new KEYTIMEOUT; COMM 12 when it changed.
+    void AskKeyTimeout(int32_t current);
+    void ComPortSettings1Click();
+    // Refused while a script runs; else the dialog, then the engine switch.
+    void ScriptingMode1Click();
+    // A fresh engine of the user-script host for `scriptingMode`.
+    void SwitchEngine();
+    // An edit attempt in the Auto mode (and New there): offers the switch.
+    void TabbedCMDFileView1AutoEdit();
+    // The search paths 1..10 of the user-script host from the settings.
+    void ReadPaths();
+    // MAIN 272 (GETALLMODES) and 223 (GETMODE).
+    void ListOperatingModes();
+    void GetOperatingMode();
+    QMenu* Prefernces1 = nullptr;
+    QAction *AutoSave1, *ShowAltGEtcScriptFiles1, *ShowHints1, *WarnOnImplicitHostcmd1, *ErrorOnImplicitHostcmd1;
+    QAction *AutoLogonAfterConnect1, *DisableBell1, *SetKEYTIMEOUTvalue1, *ComPortSettings1, *ScriptingMode1;
+    QAction* BSwitchRuntimeMode;
+    TdlgSwitchRuntimeMode* dlgSwitchRuntimeMode;
 
 protected:
     bool event(QEvent* event) override;
@@ -570,6 +594,13 @@ private:
     void OperatingModeChanged(ZELmessage& message);
     QActionGroup* modeGroup_ = nullptr;
     QAction* checkedModeItem_ = nullptr;
+
+    // Preferences (TForm1_Preferences.cpp).
+    void BuildPreferencesMenu();
+    void ApplyPreferences();
+    // Whether a hint event of the control waits for the panel help.
+    bool HintHeldBack(const QObject* watched) const;
+    bool panelHintsShown_ = false;
 
     // Start-up steps (TForm1_Startup.cpp).
     void BuildWindow();

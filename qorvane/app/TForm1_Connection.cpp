@@ -8,12 +8,14 @@
 #include "app/TForm1.h"
 
 #include "app/TdlgCustomMsg.h"
+#include "app/UserScriptPort.h"
 #include "bus/MessageCatalogue.h"
 #include "bus/MessageCells.h"
 #include "bus/MessageController.h"
 #include "Latin1.h"
 #include "StatusCoolBar/TStatusCoolBar.h"
 #include "Terminal/TKelm.h"
+#include "zel.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -200,4 +202,23 @@ void TForm1::OperatingModeChanged(ZELmessage& message) {
         checkedModeItem_ = item;
     }
     Kelm->SetOperatingMode(mode);
+}
+
+// MAIN 272: the top-level modes' names in registers 1, 2, ... and their
+// count in register 0; the host's registers bound how many fit.
+void TForm1::ListOperatingModes() {
+    int32_t count = 0;
+    const int32_t registers = script_ != nullptr ? int32_t(script_->Host().Registers.size()) : 0;
+    for (QAction* item : Mode1->actions()) {
+        if (item->isSeparator() || count + 1 >= registers) continue;
+        SetRegisterText(++count, platform::ToLatin1(item->data().toString()));
+    }
+    SetRegisterInt(0, count);
+    AnswerScript(true);
+}
+
+// MAIN 223.
+void TForm1::GetOperatingMode() {
+    SetRegisterText(0, currentMode);
+    AnswerScript(true);
 }

@@ -116,6 +116,11 @@ void TForm1::HandleMainMessage(ZELmessage*& message) {
     case Main::ScriptDialogBox: ShowScriptDialog(m); return;
     case Main::ModeNotice: AddModeItem(m); return;
     case Main::ModeList: AddModeSubItem(m); return;
+    case Main::OptionValue: AskKeyTimeout(GetInt(m, 0)); return;
+    // A mode set by a script or an automation client: the terminal drops
+    // its host-cursor handling until the mode set arrives (MAIN 110).
+    case Main::KwMode:
+    case Main::AutoSetMode: Kelm->SetOperatingMode(std::string()); break;
     case Main::AddAppMessage:
         if (script_ != nullptr) script_->Host().AddMessage(GetInt(m, 0), GetText(m, 1).c_str());
         return;

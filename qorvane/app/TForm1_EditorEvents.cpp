@@ -32,6 +32,7 @@ void TForm1::BindEditorEvents() {
     editor->OnTabChange = [this](TTabbedCMDFileView*) { TabbedCMDFileView1TabChange(); };
     editor->OnFileChange = [this](TTabbedCMDFileView*) { TabbedCMDFileView1FileChange(); };
     editor->OnPopUpSave = [this](TTabbedCMDFileView*) { Save1Click(); };
+    editor->OnAutoEdit = [this](TTabbedCMDFileView*) { TabbedCMDFileView1AutoEdit(); };
     editor->OnKeywordHint = [this](const std::string& key, int32_t& count, std::vector<std::string>& texts) {
         TabbedCMDFileView1KeywordHint(key, count, texts);
     };

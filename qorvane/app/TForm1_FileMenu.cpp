@@ -207,7 +207,7 @@ void TForm1::New1Click() {
     if (scriptingMode == 0) {
         // Scripts are written in a mode of their own; New goes on only
         // once the operator has left the Auto mode.
-        if (OfferScriptingModeSwitch) OfferScriptingModeSwitch();
+        TabbedCMDFileView1AutoEdit();
         if (scriptingMode == 0) return;
     }
     if (scriptRunning) {

@@ -71,6 +71,8 @@ bool TForm1::HandleWindowRequest(ZELmessage*& message) {
     case Main::KwUnhideterm: ShowHidePane(true, 2); return true;
     case Main::KwHidecmdhist: ShowHidePane(false, 3); return true;
     case Main::KwUnhidecmdhist: ShowHidePane(true, 3); return true;
+    case Main::KwGetmode: GetOperatingMode(); return true;
+    case Main::KwGetallmodes: ListOperatingModes(); return true;
     case Main::KwInput: ShowInputDialog(m); return true;
     case Main::KwInkey: ShowKeyDialog(m); return true;
     case Main::KwPrompt: ShowPromptDialog(); return true;

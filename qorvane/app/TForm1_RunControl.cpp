@@ -53,10 +53,7 @@ void TForm1::BuildRunControlMenus() {
     UpdateWatches1 = AddMenuItem(script, "UpdateWatches1", "&Update Watches");
     ClearWatches1 = AddMenuItem(script, "ClearWatches1", "Clear &Watches");
 
-    QMenu* preferences = menuBar()->addMenu("&Preferences");
-    TraceLines1 = AddMenuItem(preferences, "TraceLines1", "&Trace Script Files");
-    TraceLines1->setCheckable(true);
-    TraceLines1->setToolTip("Enable Line Tracing / Variable Watching");
+    BuildPreferencesMenu();
 
     RunToolBar = addToolBar("Script");
     RunToolBar->setObjectName("RunToolBar");
@@ -74,8 +71,6 @@ void TForm1::BuildRunControlMenus() {
     for (QAction* command : {Pause1, BPause1}) connect(command, &QAction::triggered, this, [this] { PauseScript(); });
     connect(UpdateWatches1, &QAction::triggered, this, [this] { RefreshWatches(); });
     connect(ClearWatches1, &QAction::triggered, this, [this] { ClearWatches(); });
-    // The item has already toggled its check when this runs.
-    connect(TraceLines1, &QAction::triggered, this, [this] { SetTrace(false); });
 
     EnableRunCommands(false, false, false, false);
 }

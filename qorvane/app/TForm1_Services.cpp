@@ -82,8 +82,10 @@ void TForm1::AppException(std::exception_ptr error) {
 }
 
 // The window previews the keys typed in it (TForm1_Keys.cpp), once per key:
-// at the control that has the focus, before it sees the key.
+// at the control that has the focus, before it sees the key. Hints follow
+// the panel help (TForm1_Preferences.cpp).
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::ToolTip && HintHeldBack(watched)) return true;
     if (event->type() == QEvent::Resize && watched == KelmScrollBox->viewport()) KelmScrollBoxResize();
     if (event->type() == QEvent::KeyPress && watched->isWidgetType() &&
         static_cast<QWidget*>(watched)->window() == this &&

@@ -12,6 +12,7 @@
 #include "app/TdlgDialogForm.h"
 #include "app/TdlgKeyTimeout.h"
 #include "app/TdlgMenuFrm.h"
+#include "app/TdlgSwitchRuntimeMode.h"
 #include "app/TfrmSplash.h"
 #include "app/ShellWorkers.h"
 #include "AppFolders.h"
@@ -131,6 +132,7 @@ void TForm1::BuildWindow() {
     frmSplash = new TfrmSplash(this);
     dlgComSettingsForm = new TdlgComSettingsForm(this);
     dlgComSettingsForm->SetBus(mainQueue_);
+    dlgSwitchRuntimeMode = new TdlgSwitchRuntimeMode(this, scriptingMode);
     CreateDialogs();
     BindScriptMenus();
     BindTerminalEvents();
@@ -221,6 +223,7 @@ int32_t TForm1::StartUp(const session::CommandLine& commandLine) {
     StartWorkers();
     TraceLines1->setChecked(sessionSettings_.traceUserScriptLinesDefault);
     SetTrace(false);
+    ApplyPreferences();
     return session::kExitOk;
 }
 
@@ -235,6 +238,7 @@ void TForm1::ReadSessionSettings() {
     resize(sessionSettings_.width, sessionSettings_.height);
     ApplyWindowSettings();
     FunctionKeys1->ReadFromINIFile(platform::TVelmundIniFile(session_->GetIniFileName()));
+    FunctionKeys1->SelectAction(scriptingMode == 2);
 }
 
 // The keeper of the shared table runs beside the program when it is

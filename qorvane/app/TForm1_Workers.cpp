@@ -11,6 +11,7 @@
 #include "app/ProgramIdentity.h"
 #include "app/TdlgCustomMsg.h"
 #include "AppFolders.h"
+#include "Kaiengine.h"
 #include "bus/MessageCatalogue.h"
 #include "bus/MessageController.h"
 #include "session/Qor_Session.h"
@@ -62,17 +63,16 @@ void TForm1::StartWorkers() {
     w.commsHost->CheckDefault = false;
     SetHostStrings(*w.commsHost);
 
+    // The user-script host runs Kavane command files as well as Zel scripts.
+    RegisterKavaneEngine();
     w.scriptHost = std::make_unique<qorscriptzel>(commandLine_.scriptingMode);
     w.scriptHost->CheckDefault = true;
     SetHostStrings(*w.scriptHost);
-    w.scriptHost->SearchPaths[0] = (AppFolders::Path(AppFolder::ProgramDirectory) + "/").c_str();
-    for (size_t i = 0; i < settings_.searchPaths.size() && i + 1 < w.scriptHost->SearchPaths.size(); ++i) {
-        w.scriptHost->SearchPaths[i + 1] = settings_.searchPaths[i].c_str();
-    }
     w.scriptHost->SetEditorCommand(settings_.defaultEditor);
     w.scriptHost->DatabaseClient = settings_.databaseClient;
     w.scriptPort = std::make_unique<ScriptHostPort>(*w.scriptHost);
     SetScriptPort(w.scriptPort.get());
+    ReadPaths();
     PauseScriptAtShutdown = [&w] { w.scriptHost->Pause(); };
     OnAutomationStart = [&w] { w.autoStart.Set(); };
 
@@ -135,4 +135,17 @@ void TForm1::ReleaseWorkers() {
         return;
     }
     workers_.reset();
+}
+
+// Search path 0 is the program's folder; paths 1 to 10 come from the
+// settings.
+void TForm1::ReadPaths() {
+    using platform::AppFolder;
+    using platform::AppFolders;
+    qorscriptzel* host = ScriptHost();
+    if (host == nullptr) return;
+    host->SearchPaths[0] = (AppFolders::Path(AppFolder::ProgramDirectory) + "/").c_str();
+    for (size_t i = 0; i < settings_.searchPaths.size() && i + 1 < host->SearchPaths.size(); ++i) {
+        host->SearchPaths[i + 1] = settings_.searchPaths[i].c_str();
+    }
 }

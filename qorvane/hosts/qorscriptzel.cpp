@@ -284,6 +284,13 @@ bool qorscriptzel::ReplaceEngine(int32_t kind) {
     return true;
 }
 
+bool qorscriptzel::SwitchScriptingMode(int32_t scriptingMode) {
+    std::lock_guard guard(engineLock_);
+    if (!ReplaceEngine(EngineKindForMode(scriptingMode))) return false;
+    scriptingMode_ = scriptingMode;
+    return true;
+}
+
 bool qorscriptzel::Stop() {
     std::lock_guard guard(engineLock_);
     return ZEL::Stop();

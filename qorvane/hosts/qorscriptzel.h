@@ -81,6 +81,10 @@ public:
     // engine being deleted. False, with the engine kept, when the program
     // has no engine of the kind or the engine is loading or running.
     bool ReplaceEngine(int32_t kind);
+    // A fresh engine for the scripting mode (see the constructor), which
+    // the host keeps from now on. False, with engine and mode kept, while
+    // the engine loads or runs.
+    bool SwitchScriptingMode(int32_t scriptingMode);
     int32_t EngineKind() const { return engineKind_; }
 
     // Engine calls from other threads (they hide the base host's, which do
@@ -119,7 +123,7 @@ private:
     // Marks the engine in use by the script thread for a load or a run.
     class EngineUse;
 
-    const int32_t scriptingMode_;
+    std::atomic<int32_t> scriptingMode_;
     std::atomic<int32_t> engineKind_;
     ::MessageQueue* requestQueue_ = nullptr;
 

@@ -5,6 +5,7 @@
 #include "app/TdlgCustomMsg.h"
 #include "CFView/TTabbedCMDFileView.h"
 #include "DebugMessages/TDebugMessages.h"
+#include "hosts/qorscriptzel.h"
 #include "StatusCoolBar/TStatusCoolBar.h"
 #include "Terminal/TKelm.h"
 
@@ -49,28 +50,39 @@ protected:
 
 };
 
-// The Zel-only mode marks the refused line; the Auto mode leaves it
-// unmarked, since the file may still load as a Kavane command file.
+// In the Zel-only mode the reports reach the pane and mark their lines.
 TEST_F(CompileResultsTest, ErrorsAndWarningsReachThePaneAndTheEditor) {
-    struct Case {
-        int32_t scriptingMode;
-        bool errorMarked;
-    };
-    for (const Case& c : {Case{1, true}, Case{0, false}}) {
-        SCOPED_TRACE(c.scriptingMode);
-        Form().scriptingMode = c.scriptingMode;
-        Form().DebugMessages->Clear();
-        TCMDFileView* view = LoadFlawed("flawed" + std::to_string(c.scriptingMode) + ".zls");
-        ASSERT_NE(view, nullptr) << Messages();
-        const std::string messages = Messages();
-        EXPECT_NE(messages.find("USER : Line 00002 : WARNING : Implicit host command"), std::string::npos) << messages;
-        EXPECT_NE(messages.find("USER : Line 00003 : ERROR   : "), std::string::npos) << messages;
-        EXPECT_NE(messages.find("USER : Finished compiling '" + view->FileName() + "' : 1 Errors : 2 Warnings"),
-                  std::string::npos)
-            << messages;
-        EXPECT_TRUE(view->Attributes().Has(1, kCompilerWarning));
-        EXPECT_EQ(view->Attributes().Has(2, kCompilerError), c.errorMarked);
-        Editor().CloseFile(view->FileIndex(), std::string(), true);
+    Form().scriptingMode = 1;
+    ASSERT_TRUE(Form().ScriptHost()->SwitchScriptingMode(1));
+    TCMDFileView* view = LoadFlawed("flawed.zls");
+    ASSERT_NE(view, nullptr) << Messages();
+    const std::string messages = Messages();
+    EXPECT_NE(messages.find("USER : Line 00002 : WARNING : Implicit host command"), std::string::npos) << messages;
+    EXPECT_NE(messages.find("USER : Line 00003 : ERROR   : "), std::string::npos) << messages;
+    EXPECT_NE(messages.find("USER : Finished compiling '" + view->FileName() + "' : 1 Errors : 2 Warnings"),
+              std::string::npos)
+        << messages;
+    EXPECT_TRUE(view->Attributes().Has(1, kCompilerWarning));
+    EXPECT_TRUE(view->Attributes().Has(2, kCompilerError));
+}
+
+// In the Auto mode a script that does not compile is reported, then loaded
+// again as a Kavane command file; its line is never marked as refused.
+TEST_F(CompileResultsTest, TheAutoModeTriesAFailedScriptAsAKavaneCommandFile) {
+    ASSERT_EQ(Form().scriptingMode, 0);
+    const std::string path = rig.Home().WriteFile("flawed.zls", kFlawed);
+    DialogAnswerer boxes;
+    Form().LoadScript(path);
+    ASSERT_TRUE(WindowRig::WaitUntil([&] { return Form().userScriptFile == path && Form().Run1->isEnabled(); }))
+        << Messages();
+    const std::string messages = Messages();
+    EXPECT_NE(messages.find("USER : Line 00003 : ERROR   : "), std::string::npos) << messages;
+    EXPECT_NE(messages.find("USER : Compiling (Kavane) '" + path + "'"), std::string::npos) << messages;
+    EXPECT_EQ(Form().ScriptHost()->EngineKind(), ZEL::EngineKavane);
+    for (const FileIndexRecord& record : Editor().FileIndexRecords()) {
+        int tab = 0;
+        if (TCMDFileView* view = Editor().GetViewByIndex(record.fileIndex, tab))
+            EXPECT_FALSE(view->Attributes().Has(2, kCompilerError));
     }
 }
 
@@ -78,6 +90,7 @@ TEST_F(CompileResultsTest, ErrorsAndWarningsReachThePaneAndTheEditor) {
 // (no file, no line) moves nothing.
 TEST_F(CompileResultsTest, DoubleClickOnAReportShowsItsLine) {
     Form().scriptingMode = 1;
+    ASSERT_TRUE(Form().ScriptHost()->SwitchScriptingMode(1));
     TCMDFileView* view = LoadFlawed("flawed.zls");
     ASSERT_NE(view, nullptr);
     TDebugMessages& pane = *Form().DebugMessages;

@@ -24,18 +24,6 @@ protected:
         ASSERT_TRUE(Bus().Post(msg::MainQueue, m, true));
         ASSERT_TRUE(RunUntil([&] { return Bus().Queue(msg::MainQueue)->Count() == 0; }));
     }
-    // What went to a queue: each message's number and its first cells.
-    std::vector<std::string> Take(int32_t queue) {
-        std::vector<std::string> seen;
-        ZELmessage* m = nullptr;
-        while (Bus().Queue(queue)->Pop(m) && m != nullptr) {
-            std::string line = std::to_string(m->Type);
-            for (int32_t cell = 0; cell < 4; ++cell) line += "|" + msg::GetText(*m, cell);
-            seen.push_back(line);
-            Bus().ReleaseMessage(m);
-        }
-        return seen;
-    }
 };
 
 // The cells of the first row of the pane that holds the text in a column.

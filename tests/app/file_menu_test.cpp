@@ -5,6 +5,7 @@
 // by automation requests.
 #include "AppFolders.h"
 #include "app/TdlgCustomMsg.h"
+#include "app/TdlgSwitchRuntimeMode.h"
 #include "app/TForm1.h"
 #include "bus/ITmessage.h"
 #include "bus/MessageCatalogue.h"
@@ -15,6 +16,7 @@
 #include "Terminal/TKelm.h"
 #include "session/Settings.h"
 
+#include "BoxAnswers.h"
 #include "DialogAnswerer.h"
 #include "GuiTestApp.h"
 #include "SimElementServer.h"
@@ -23,6 +25,8 @@
 #include "WindowRig.h"
 
 #include <QAction>
+#include <QButtonGroup>
+#include <QAbstractButton>
 #include <QLabel>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -56,13 +60,13 @@ std::string WriteArgumentRecorder(const std::string& path, const std::string& ou
     return path;
 }
 
-// Presses a button of the program's own box.
-DialogAnswerer::Answer Press(QPushButton* TdlgCustomMsg::*button, std::string* text = nullptr) {
-    return [button, text](QDialog* d) {
-        auto* box = qobject_cast<TdlgCustomMsg*>(d);
-        if (box == nullptr) return d->reject();
-        if (text != nullptr) *text = box->lblMsg->text().toStdString();
-        (box->*button)->click();
+// Picks a mode in the scripting-mode dialog and presses OK.
+DialogAnswerer::Answer ChooseScriptingMode(int mode) {
+    return [mode](QDialog* d) {
+        auto* dialog = qobject_cast<TdlgSwitchRuntimeMode*>(d);
+        if (dialog == nullptr) return d->reject();
+        dialog->RadioButtons->button(mode)->setChecked(true);
+        dialog->btnOK->click();
     };
 }
 
@@ -274,22 +278,19 @@ TEST_F(FileMenuTest, MenuItemsInOrderAndTheCommandsEnabledAsTheEditorStands) {
     }
 }
 
-// In the Auto scripting mode New offers the mode switch first and opens a
-// tab only once the mode was switched.
+// In the Auto scripting mode New asks to switch the scripting mode first,
+// and opens a tab only once the operator has chosen a mode to write in.
 TEST_F(FileMenuTest, NewOpensATabOnlyOnceTheAutoModeIsLeft) {
-    int offers = 0;
-    int modeChosen = 0;
-    Form().OfferScriptingModeSwitch = [&] {
-        ++offers;
-        Form().scriptingMode = modeChosen;
-    };
+    ASSERT_EQ(Form().scriptingMode, 0);
+    DialogAnswerer answers;
+    answers.Add(PressBoxButton(&TdlgCustomMsg::btnNo));
     Form().New1->trigger();
-    EXPECT_EQ(offers, 1);
     EXPECT_EQ(Editor().GetFileCount(), 0);
 
-    modeChosen = 1;
+    answers.Add(PressBoxButton(&TdlgCustomMsg::btnYes));
+    answers.Add(ChooseScriptingMode(1));
     Form().BNew1->trigger();
-    EXPECT_EQ(offers, 2);
+    EXPECT_EQ(Form().scriptingMode, 1);
     EXPECT_EQ(Editor().GetFileCount(), 1);
     EXPECT_TRUE(Form().Close1->isEnabled() && Form().SaveAs1->isEnabled());
     EXPECT_FALSE(Form().Save1->isEnabled());
@@ -327,7 +328,7 @@ TEST_F(FileMenuTest, TheStopQuestionNoKeepsTheScriptRunningYesPausesIt) {
 
     std::string question;
     {
-        DialogAnswerer answers({Press(&TdlgCustomMsg::btnNo, &question)});
+        DialogAnswerer answers({PressBoxButton(&TdlgCustomMsg::btnNo, &question)});
         Form().Open1->trigger();
         EXPECT_EQ(answers.Seen().size(), 1u);  // no file dialog followed
     }
@@ -336,7 +337,7 @@ TEST_F(FileMenuTest, TheStopQuestionNoKeepsTheScriptRunningYesPausesIt) {
 
     const std::string other = WriteScript("other.zls", "@integer b\n");
     {
-        DialogAnswerer answers({Press(&TdlgCustomMsg::btnYes), DialogAnswerer::ChooseFile(QString::fromStdString(other))});
+        DialogAnswerer answers({PressBoxButton(&TdlgCustomMsg::btnYes), DialogAnswerer::ChooseFile(QString::fromStdString(other))});
         Form().Open1->trigger();
         ASSERT_EQ(answers.Seen().size(), 2u);
         EXPECT_TRUE(answers.Seen()[0].endsWith("Script Running")) << answers.Seen()[0].toStdString();
@@ -432,7 +433,7 @@ TEST_F(FileMenuTest, ASixteenthFavouriteOffersOneToReplace) {
 
     std::string full;
     {
-        DialogAnswerer answers({Press(&TdlgCustomMsg::btnOK, &full)});
+        DialogAnswerer answers({PressBoxButton(&TdlgCustomMsg::btnOK, &full)});
         Form().AddtoFavourites1->trigger();
     }
     EXPECT_EQ(full, "The Favourites list is full.\nYou need to remove a file\nbefore you can add any more.\n");

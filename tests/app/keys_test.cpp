@@ -19,16 +19,7 @@ protected:
     void Press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
         QTest::keyClick(form.get(), Qt::Key(key), modifiers);
     }
-    // What went to a queue: each message's number and its first two cells.
-    std::vector<std::string> Take(int32_t queue) {
-        std::vector<std::string> seen;
-        ZELmessage* m = nullptr;
-        while (Bus().Queue(queue)->Pop(m) && m != nullptr) {
-            seen.push_back(std::to_string(m->Type) + "|" + msg::GetText(*m, 0) + "|" + msg::GetText(*m, 1));
-            Bus().ReleaseMessage(m);
-        }
-        return seen;
-    }
+    std::vector<std::string> Take(int32_t queue) { return BareWindowTest::Take(queue, 2); }
 };
 
 TEST_F(KeysTest, EveryKeyLeavesItsKeypressCode) {

@@ -3,6 +3,7 @@
 #include "app/TdlgKeyTimeout.h"
 #include "app/TfrmSplash.h"
 
+#include "BoxAnswers.h"
 #include "DialogAnswerer.h"
 #include "GuiTestApp.h"
 
@@ -22,12 +23,6 @@
 namespace {
 
 class MessageBoxTest : public GuiTest {};
-
-DialogAnswerer::Answer ClickBox(QPushButton* TdlgCustomMsg::*button) {
-    return [button](QDialog* d) {
-        if (auto* box = qobject_cast<TdlgCustomMsg*>(d)) (box->*button)->click();
-    };
-}
 
 std::map<std::string, int> VisibleButtonLefts(const TdlgCustomMsg& box) {
     std::map<std::string, int> lefts;
@@ -89,7 +84,7 @@ TEST_F(MessageBoxTest, AnswersTheButtonPressedAndCancelForTheCloseBox) {
             box->chkNoShow->setChecked(true);
             box->btnOK->click();
         },
-        ClickBox(&TdlgCustomMsg::btnRetry),
+        PressBoxButton(&TdlgCustomMsg::btnRetry),
         [](QDialog* d) { d->close(); },
     });
     TdlgCustomMsg box;

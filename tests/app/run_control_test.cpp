@@ -12,6 +12,7 @@
 #include "StatusCoolBar/TStatusCoolBar.h"
 #include "Zelwatch.h"
 
+#include "BoxAnswers.h"
 #include "DialogAnswerer.h"
 #include "GuiTestApp.h"
 #include "WindowRig.h"
@@ -124,16 +125,6 @@ protected:
 
 };
 
-// Presses a button of the program's box, keeping the box's text.
-DialogAnswerer::Answer Press(QPushButton* TdlgCustomMsg::*button, std::string* text = nullptr) {
-    return [button, text](QDialog* d) {
-        auto* box = qobject_cast<TdlgCustomMsg*>(d);
-        if (box == nullptr) return;
-        if (text != nullptr) *text = box->lblMsg->text().toStdString();
-        (box->*button)->click();
-    };
-}
-
 TEST_F(RunControlTest, RunsToABreakpointStepsResumesAndEnds) {
     TraceOn();
     const std::string path = WriteScript("count.zls", kCounter);
@@ -169,9 +160,13 @@ TEST_F(RunControlTest, RunsToABreakpointStepsResumesAndEnds) {
 
 // A script that does not compile: the box, the Messages tab, and only
 // Reload to go on with.
+// In the Zel-only mode a script that does not compile is not loaded (the
+// Auto mode would try it again as a Kavane command file).
 TEST_F(RunControlTest, FailedLoadOffersOnlyReload) {
+    Form().scriptingMode = 1;
+    Form().SwitchEngine();
     std::string text;
-    DialogAnswerer answers({Press(&TdlgCustomMsg::btnOK, &text)});
+    DialogAnswerer answers({PressBoxButton(&TdlgCustomMsg::btnOK, &text)});
     const std::string path = WriteScript("bad.zls", "@integer a\n@inc(missing)\n");
     Form().TabPane->setCurrentIndex(1);
     Form().LoadScript(path);
@@ -266,7 +261,7 @@ TEST_F(RunControlTest, RuntimeErrorAsksWhetherToGoOn) {
         ASSERT_TRUE(LoadAndWait(path));
         ASSERT_TRUE(SetBreakpoint(6));
         std::string question;
-        DialogAnswerer answers({Press(c.button, &question)});
+        DialogAnswerer answers({PressBoxButton(c.button, &question)});
         Form().Run1->trigger();
         if (c.goesOn) {
             ASSERT_TRUE(HeldAt(6));
@@ -296,7 +291,7 @@ TEST_F(RunControlTest, ReloadAfterAnEditRunsTheNewText) {
     ASSERT_FALSE(edit.isNull());
     edit.insertText("count + 50");
     {
-        DialogAnswerer answers({Press(&TdlgCustomMsg::btnOK)});
+        DialogAnswerer answers({PressBoxButton(&TdlgCustomMsg::btnOK)});
         Form().Run1->trigger();
         ASSERT_EQ(answers.Seen().size(), 1u);
         EXPECT_NE(answers.Seen()[0].toStdString().find("Script File Changed"), std::string::npos);

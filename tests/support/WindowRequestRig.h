@@ -85,6 +85,20 @@ protected:
     }
     MessageController& Bus() { return form->Bus(); }
 
+    // What went to a queue: each message's number and its first cells,
+    // joined by "|".
+    std::vector<std::string> Take(int32_t queue, int32_t cells = 4) {
+        std::vector<std::string> seen;
+        ZELmessage* m = nullptr;
+        while (Bus().Queue(queue)->Pop(m) && m != nullptr) {
+            std::string line = std::to_string(m->Type);
+            for (int32_t cell = 0; cell < cells; ++cell) line += "|" + msg::GetText(*m, cell);
+            seen.push_back(line);
+            Bus().ReleaseMessage(m);
+        }
+        return seen;
+    }
+
     template <typename Pred>
     bool RunUntil(Pred done, int ms = 5000) {
         const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);

@@ -19,6 +19,7 @@
 // whether the script goes on, asks the host, or halts.
 #pragma once
 
+#include "Kaiengine.h"
 #include "Kaistate.h"
 #include "Kaivariables.h"
 #include "Rteng.h"
@@ -28,11 +29,6 @@
 #include <memory>
 
 class ZEL;
-
-// Makes the host build a KAIrteng for engine kind 2. Programs that run Kavane
-// command files call it once before their first host is built; true when the
-// kind was free.
-bool RegisterKavaneEngine();
 
 // Keyword ids the reader and the dispatcher name (the table is Kaikeywords).
 namespace KAIkeyword {
