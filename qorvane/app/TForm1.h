@@ -57,6 +57,8 @@ class TdlgInputForm;
 class TdlgKeyTimeout;
 class TdlgMenuFrm;
 class TdlgSwitchRuntimeMode;
+class TdlgForm;
+struct TDWFormResultData;
 class TdlgPrompt;
 class TfrmSplash;
 class UserScriptPort;
@@ -267,6 +269,20 @@ public:
     int32_t PaneHeight(const QWidget* pane) const;
     TDrawWindow* DrawWindow1;
     QScrollArea* DrawWindowScrollBox;
+
+    // --- drawing-window requests and script forms (TForm1_DrawWindow.cpp) ---
+    // MAIN 255.
+    void DrawInAtWindow(ZELmessage& message);
+    // MAIN 256 (open, with register 0's layout) and 257 (close).
+    void ShowAtWindow(bool open, int32_t layout);
+    // MAIN 258 (FORM) and 284 (DIALOG); answered when the form is finished.
+    void ShowAtForm(ZELmessage& message, bool dialog);
+    void DrawWindow1FormResult(const TDWFormResultData& result);
+    void CancelAtForm();
+    void ScrollToDrawCursor();
+    // The @WINDOW tab's text stands out while the drawing window is in use.
+    void HighlightWindowTab(bool on);
+    TdlgForm* dlgForm;
     // Host output for a waiting automation client, exactly the bytes the
     // terminal got; called while an automation job is pending.
     std::function<void(const std::string& bytes)> OnTerminalData;
@@ -542,7 +558,8 @@ private:
 
     // Requests the window answers (TForm1_Requests.cpp).
     bool HandleWindowRequest(ZELmessage*& message);
-    void ShowHidePane(bool show, int32_t pane);
+    // A script's request (answered) or the window's own use (answer false).
+    void ShowHidePane(bool show, int32_t pane, bool answer = true);
     void SaveRestoreFocus(bool save);
     void KelmScrollBoxResize();
     void ClipboardChanged();
@@ -594,6 +611,16 @@ private:
     void OperatingModeChanged(ZELmessage& message);
     QActionGroup* modeGroup_ = nullptr;
     QAction* checkedModeItem_ = nullptr;
+
+    // The drawing window (TForm1_DrawWindow.cpp).
+    void BindDrawWindow();
+    bool KavaneEngineRuns() const;
+    void ShowWindowPage();
+    void OpenDrawWindowForKavane();
+    void RestoreFromMaximised();
+    // The panes' heights and the page before WINDOW with 1.
+    std::array<int32_t, 3> maximisedFrom_{};
+    int maximisedPage_ = -1;
 
     // Preferences (TForm1_Preferences.cpp).
     void BuildPreferencesMenu();

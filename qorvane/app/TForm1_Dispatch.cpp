@@ -10,6 +10,7 @@
 #include "bus/MessageCells.h"
 #include "bus/MessageController.h"
 #include "DebugMessages/TDebugMessages.h"
+#include "DrawWindow/TDrawWindow.h"
 #include "StatusCoolBar/TStatusCoolBar.h"
 #include "Terminal/TKelm.h"
 #include "session/ExitStatus.h"
@@ -294,7 +295,11 @@ void TForm1::ScriptFinished(ZELmessage*& message) {
     bus_->Signal(UserQueue);
     if (!loaded) bus_->Queue(CommQueue)->PostNew(Comm::NoUserScript, true);
     if (script_ != nullptr && script_->Host().QuitRequested) RequestExit(script_->Host().ExitStatus);
-    // What the script asked of the panes ends with it.
+    // What the script asked of the panes ends with it, the drawing window
+    // included.
+    DrawWindow1->Active = 0;
+    DrawWindow1->Clear();
+    HighlightWindowTab(false);
     ClearPaneOverrides();
     ArrangePanes(0);
 }

@@ -81,11 +81,13 @@ int32_t TForm1::PaneHeight(const QWidget* pane) const {
     return index >= 0 ? Panel1->sizes()[index] : 0;
 }
 
+// While WINDOW with 1 holds, the tab pane has the whole height.
 bool TForm1::ScriptPaneWanted() const {
-    return Editor()->GetFileCount() > 0 && (scriptPaneForced ? !scriptPaneHidden : ScriptWindow1->isChecked());
+    return !windowMaximised && Editor()->GetFileCount() > 0 &&
+           (scriptPaneForced ? !scriptPaneHidden : ScriptWindow1->isChecked());
 }
 bool TForm1::TerminalPaneWanted() const {
-    return terminalPaneForced ? !terminalPaneHidden : TerminalWindow1->isChecked();
+    return !windowMaximised && (terminalPaneForced ? !terminalPaneHidden : TerminalWindow1->isChecked());
 }
 bool TForm1::TabPaneWanted() const {
     return windowMaximised || (!windowClosed && (tabPaneForced ? !tabPaneHidden : CmdHistoryWindow1->isChecked()));
@@ -165,7 +167,7 @@ void TForm1::SetTerminalColours() {
 // Pane 1 the script editor, 2 the terminal, 3 the tab pane. The script's
 // choice holds over the Window menu until the script ends; the layout
 // changes only when the pane is to change.
-void TForm1::ShowHidePane(bool show, int32_t pane) {
+void TForm1::ShowHidePane(bool show, int32_t pane, bool answer) {
     QWidget* widget = pane == 1 ? pnlCFV : pane == 2 ? pnlTerm : pnlTabPane;
     const bool changes = (PaneHeight(widget) > 0) != show;
     switch (pane) {
@@ -177,5 +179,5 @@ void TForm1::ShowHidePane(bool show, int32_t pane) {
         break;
     }
     if (changes) ArrangePanes(pane);
-    AnswerScript(true);
+    if (answer) AnswerScript(true);
 }

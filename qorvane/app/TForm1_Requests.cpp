@@ -71,6 +71,11 @@ bool TForm1::HandleWindowRequest(ZELmessage*& message) {
     case Main::KwUnhideterm: ShowHidePane(true, 2); return true;
     case Main::KwHidecmdhist: ShowHidePane(false, 3); return true;
     case Main::KwUnhidecmdhist: ShowHidePane(true, 3); return true;
+    case Main::KwDraw: DrawInAtWindow(m); return true;
+    case Main::KwWindow: ShowAtWindow(true, GetInt(m, 0)); return true;
+    case Main::KwWindend: ShowAtWindow(false, 0); return true;
+    case Main::KwForm: ShowAtForm(m, false); return true;
+    case Main::KwDialog: ShowAtForm(m, true); return true;
     case Main::KwGetmode: GetOperatingMode(); return true;
     case Main::KwGetallmodes: ListOperatingModes(); return true;
     case Main::KwInput: ShowInputDialog(m); return true;

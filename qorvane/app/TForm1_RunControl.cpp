@@ -11,6 +11,7 @@
 
 #include "app/ScriptInputDialogs.h"
 #include "app/TdlgCustomMsg.h"
+#include "app/TdlgForm.h"
 #include "app/TdlgMenuFrm.h"
 #include "app/UserScriptPort.h"
 #include "bus/MessageCatalogue.h"
@@ -219,6 +220,7 @@ void TForm1::PauseScript() {
         dlgInKey->Withdraw();
         dlgPrompt->Withdraw();
         dlgMenuFrm->Withdraw();
+        dlgForm->Withdraw();
     }
     ReleaseScriptThread();
     scriptPaused = true;

@@ -11,6 +11,7 @@
 #include "app/TdlgCustomMsg.h"
 #include "app/TdlgDialogForm.h"
 #include "app/TdlgKeyTimeout.h"
+#include "app/TdlgForm.h"
 #include "app/TdlgMenuFrm.h"
 #include "app/TdlgSwitchRuntimeMode.h"
 #include "app/TfrmSplash.h"
@@ -139,6 +140,7 @@ void TForm1::BuildWindow() {
     BindEditorEvents();
     BindTabPaneFocus();
     BindCompileResults();
+    BindDrawWindow();
     qApp->installEventFilter(this);
     // The editor's paste command follows the clipboard.
     connect(QApplication::clipboard(), &QClipboard::dataChanged, this, [this] { ClipboardChanged(); });
@@ -298,7 +300,8 @@ void TForm1::Shutdown() {
     // Script windows still open answer as closed, so no script waits on them.
     for (QWidget* dialog : {static_cast<QWidget*>(dlgInputForm), static_cast<QWidget*>(dlgInKey),
                             static_cast<QWidget*>(dlgPrompt), static_cast<QWidget*>(dlgDialogForm),
-                            static_cast<QWidget*>(dlgMenuFrm)}) {
+                            static_cast<QWidget*>(dlgMenuFrm),
+                            static_cast<QWidget*>(dlgForm)}) {
         if (dialog->isVisible()) dialog->close();
     }
     if (PauseScriptAtShutdown) PauseScriptAtShutdown();

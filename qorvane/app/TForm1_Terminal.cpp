@@ -121,8 +121,7 @@ void TForm1::TermRequest(ZELmessage& message) {
     const bool forceTerminal = msg::GetByte(message, 2) != 0;
     if (!forceTerminal && DrawWindow1->Active > 0) {
         DrawWindow1->Display(text, newLine);
-        const QPoint cursor = DrawWindow1->GetCursorPos();
-        DrawWindowScrollBox->ensureVisible(cursor.x(), cursor.y(), DrawWindow1->CharWidth(), DrawWindow1->LineHeight());
+        ScrollToDrawCursor();
         return;
     }
     PutUnlogged(kCyan);

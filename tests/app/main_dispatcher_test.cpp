@@ -80,8 +80,6 @@ TEST_F(DispatcherTest, EachRequestGetsItsAnswerForwardOrCompletion) {
         // Menus that cannot be shown (no items; no Kavane script for the
         // drawing window) answer nothing chosen at once.
         {253, 0, 0, true},    {400, 0, 0, true},
-        // Requests whose handlers the window does not have yet: refused at once.
-        {255, 0, 0, false},   {284, 0, 0, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("MAIN " + std::to_string(c.request));
