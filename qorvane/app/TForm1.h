@@ -358,6 +358,8 @@ public:
     TTabbedCMDFileView* Editor() const;
     // The user-script host (null without the worker threads).
     qorscriptzel* ScriptHost() const;
+    // Whether the user-script host runs the Kavane interpreter.
+    bool KavaneEngineRuns() const;
 
     // Compile results in the messages pane (TForm1_CompileResults.cpp).
     void BindCompileResults();
@@ -614,7 +616,6 @@ private:
 
     // The drawing window (TForm1_DrawWindow.cpp).
     void BindDrawWindow();
-    bool KavaneEngineRuns() const;
     void ShowWindowPage();
     void OpenDrawWindowForKavane();
     void RestoreFromMaximised();

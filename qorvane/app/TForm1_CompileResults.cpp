@@ -14,12 +14,6 @@
 
 #include <cstdio>
 
-namespace {
-
-bool UnderKavane(const qorscriptzel* host) { return host != nullptr && host->EngineKind() == ZEL::EngineKavane; }
-
-}  // namespace
-
 void TForm1::BindCompileResults() {
     DebugMessages->OnMessageDblClkd = [this](TDebugMessages*, int32_t file, int32_t line) {
         DebugMessagesMessageDblClkd(file, line);
@@ -49,7 +43,7 @@ void TForm1::ShowCompilerError(ZELmessage& message) {
     else
         Editor()->ClearErrors(file, line);
     qorscriptzel* host = ScriptHost();
-    if (UnderKavane(host)) {
+    if (KavaneEngineRuns()) {
         host->Pause();
         const bool goOn = AppMessageBox("A critical runtime error has occurred:\n" + text + "\nContinue script execution?",
                                         "Fatal Error", msgbox::kYesNo) == msgbox::kResultYes;
@@ -85,7 +79,7 @@ void TForm1::ScriptFileLoaded(ZELmessage& message) {
     // Kavane interpreter makes its variables as it runs.
     if (first) {
         mainFileIndex = file;
-        if (UnderKavane(ScriptHost())) {
+        if (KavaneEngineRuns()) {
             RefreshWatches();
         } else {
             FillWatchList(msg::GetText(message, 1));

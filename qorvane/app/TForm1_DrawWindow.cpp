@@ -54,11 +54,6 @@ void TForm1::BindDrawWindow() {
     dlgForm->OnCancel = [this] { CancelAtForm(); };
 }
 
-bool TForm1::KavaneEngineRuns() const {
-    const qorscriptzel* host = ScriptHost();
-    return host != nullptr && host->EngineKind() == ZEL::EngineKavane;
-}
-
 void TForm1::HighlightWindowTab(bool on) {
     const int index = TabPane->indexOf(DrawWindowScrollBox);
     TabPane->tabBar()->setTabTextColor(index, on ? QColor(Qt::red) : QColor());

@@ -16,12 +16,6 @@
 #include <algorithm>
 #include <memory>
 
-namespace {
-
-bool UnderKavane(const qorscriptzel* host) { return host != nullptr && host->EngineKind() == ZEL::EngineKavane; }
-
-}  // namespace
-
 void TForm1::BindEditorEvents() {
     TTabbedCMDFileView* editor = Editor();
     editor->OnAttrChange = [this](TTabbedCMDFileView*, int32_t index, int line, int attr, bool value, bool& confirm) {
@@ -83,7 +77,7 @@ void TForm1::TabbedCMDFileView1Enter() {
 void TForm1::TabbedCMDFileView1KeywordHint(const std::string& key, int32_t& count, std::vector<std::string>& texts) {
     qorscriptzel* host = ScriptHost();
     const ZELstring help = host != nullptr ? host->KeywordHelp(ZELstring(key.c_str())) : ZELstring();
-    if (help.Length() > 0 && !UnderKavane(host)) {
+    if (help.Length() > 0 && !KavaneEngineRuns()) {
         texts.assign(1, help.c_str());
         count = 1;
     } else {
@@ -101,7 +95,7 @@ void TForm1::TabbedCMDFileView1KeywordList(const std::string& key, int32_t& coun
         texts.assign(1, "0");
         return;
     }
-    if (UnderKavane(host)) {
+    if (KavaneEngineRuns()) {
         count = 2;
         texts = {"Keyword help not available when operating in:", "KAVANE 6 compatability mode"};
         return;
@@ -118,7 +112,7 @@ void TForm1::TabbedCMDFileView1KeywordList(const std::string& key, int32_t& coun
 // editor under its index. Nothing waits for it.
 void TForm1::LoadScriptView(ZELmessage& message) {
     const std::string name = msg::GetText(message, 1);
-    DebugMessages->ShowCompiling(name, UnderKavane(ScriptHost()) ? "Kavane" : "Qorvane");
+    DebugMessages->ShowCompiling(name, KavaneEngineRuns() ? "Kavane" : "Qorvane");
     Editor()->LoadFile(msg::GetInt(message, 0), name, false);
 }
 

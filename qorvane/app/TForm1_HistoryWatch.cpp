@@ -24,8 +24,6 @@
 
 namespace {
 
-bool UnderKavane(const qorscriptzel* host) { return host != nullptr && host->EngineKind() == ZEL::EngineKavane; }
-
 std::string Text(const ZELstring& value) { return std::string(value.Data(), size_t(value.Length())); }
 
 ZELstring Value(const std::string& text) {
@@ -153,7 +151,7 @@ void TForm1::RedrawWatches() { VariableWatch1->DisplayRows(1, VariableWatch1->Ro
 // Watches. The Kavane interpreter makes its variables as it runs, so its
 // list is made again, keeping the watched names watched.
 void TForm1::RefreshWatches() {
-    if (UnderKavane(ScriptHost())) {
+    if (KavaneEngineRuns()) {
         std::vector<std::string> watched;
         for (int row = 1; TWatchVar* variable = VariableWatch1->GetWatchVariable(row); ++row)
             watched.push_back(variable->Name());

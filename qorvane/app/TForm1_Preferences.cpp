@@ -184,7 +184,7 @@ void TForm1::SwitchEngine() {
         return;
     }
     qorscriptzel* host = ScriptHost();
-    const bool wasKavane = host != nullptr && host->EngineKind() == ZEL::EngineKavane;
+    const bool wasKavane = KavaneEngineRuns();
     if (wasKavane) engineSwitchReload = true;
     if (host != nullptr && !host->SwitchScriptingMode(scriptingMode)) {
         ShowMainMessage("The scripting mode could not be switched while the script engine is busy");

@@ -91,6 +91,11 @@ TTabbedCMDFileView* TForm1::Editor() const { return static_cast<TTabbedCMDFileVi
 
 qorscriptzel* TForm1::ScriptHost() const { return script_ != nullptr ? script_->ScriptHost() : nullptr; }
 
+bool TForm1::KavaneEngineRuns() const {
+    const qorscriptzel* host = ScriptHost();
+    return host != nullptr && host->EngineKind() == ZEL::EngineKavane;
+}
+
 // Releases the script thread from the callback it waits in; the answer
 // fields it will read are written before this.
 void TForm1::ReleaseScriptThread() { bus_->Signal(msg::UserQueue); }

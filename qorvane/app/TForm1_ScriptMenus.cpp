@@ -69,12 +69,11 @@ void TForm1::AtMenuDone(int32_t selection) {
 // (decimal texts), 2 the hotkeys, 3 the upper-case input flag. Only the
 // Kavane interpreter draws menus in the drawing window.
 void TForm1::ShowAtMenuInWindow() {
-    qorscriptzel* host = ScriptHost();
-    if (host == nullptr || host->EngineKind() != ZEL::EngineKavane) {
+    if (!KavaneEngineRuns()) {
         AtMenuDone(0);
         return;
     }
-    const std::vector<ZELstring>& registers = host->Registers;
+    const std::vector<ZELstring>& registers = ScriptHost()->Registers;
     DrawWindow1->UppercaseInput = registers[3].IntegerBytes() != 0;
     const int windowTab = TabPane->indexOf(DrawWindowScrollBox);
     TabPane->tabBar()->setTabTextColor(windowTab, QColor(Qt::red));

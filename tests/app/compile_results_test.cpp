@@ -81,8 +81,9 @@ TEST_F(CompileResultsTest, TheAutoModeTriesAFailedScriptAsAKavaneCommandFile) {
     EXPECT_EQ(Form().ScriptHost()->EngineKind(), ZEL::EngineKavane);
     for (const FileIndexRecord& record : Editor().FileIndexRecords()) {
         int tab = 0;
-        if (TCMDFileView* view = Editor().GetViewByIndex(record.fileIndex, tab))
+        if (TCMDFileView* view = Editor().GetViewByIndex(record.fileIndex, tab)) {
             EXPECT_FALSE(view->Attributes().Has(2, kCompilerError));
+        }
     }
 }
 
