@@ -1,8 +1,10 @@
 // The embedded browser behind the port, against pages served on 127.0.0.1:
 // reading links and forms, frames, the "about:" text page, and a vendor's
 // authorisation and result page handling end to end.
+#include <QDeadlineTimer>
 #include <QProcess>
 #include <QSignalSpy>
+#include <QTest>
 #include <QWebEngineProfile>
 #include <QWebEnginePage>
 #include <gtest/gtest.h>
@@ -36,12 +38,13 @@ protected:
 
     // The server saw a request for the path.
     bool Requested(const std::string& path) {
-        for (int tries = 0; tries < 100; ++tries) {
-            if (server.Requests().contains(QString::fromStdString("GET " + path))) return true;
+        QDeadlineTimer deadline(kPageMs);
+        while (!server.Requests().contains(QString::fromStdString("GET " + path))) {
+            if (deadline.hasExpired()) return false;
             QSignalSpy spy(&browser, &WebEngineBrowser::documentCompleted);
             spy.wait(100);
         }
-        return false;
+        return true;
     }
 
     TempFolder site;
@@ -90,13 +93,12 @@ TEST_F(WebEngineBrowserTest, AnAboutAddressShowsItsText) {
     browser.Navigate("about:ALCATEL Initialisation Error.  <b>not bold</b>");
     ASSERT_TRUE(browser.WaitForDocument(kPageMs));
     QString text;
-    QSignalSpy done(&browser, &WebEngineBrowser::documentCompleted);
     bool answered = false;
     browser.page()->toPlainText([&](const QString& plain) {
         text = plain;
         answered = true;
     });
-    for (int tries = 0; tries < 100 && !answered; ++tries) done.wait(50);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answered; }, kPageMs));
     EXPECT_EQ(text.simplified(), "ALCATEL Initialisation Error. <b>not bold</b>");
 }
 
