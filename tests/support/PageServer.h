@@ -10,6 +10,8 @@
 
 class PageServer {
 public:
+    static constexpr qint64 kStartMs = 30000;
+
     explicit PageServer(const std::string& folder) {
         process_.setProgram("/usr/bin/python3");
         process_.setArguments({"-u", "-m", "http.server", "0", "--bind", "127.0.0.1", "--directory",
@@ -21,7 +23,10 @@ public:
         QElapsedTimer clock;
         clock.start();
         QByteArray out;
-        while (clock.elapsed() < 10000 && process_.waitForReadyRead(1000)) {
+        // A loaded machine may take seconds to start Python: only the whole
+        // wait is bounded.
+        while (clock.elapsed() < kStartMs && process_.state() == QProcess::Running) {
+            process_.waitForReadyRead(int(kStartMs - clock.elapsed()));
             out += process_.readAllStandardOutput();
             const auto match = listening.match(QString::fromLatin1(out));
             if (match.hasMatch()) {
