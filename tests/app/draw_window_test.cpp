@@ -8,8 +8,8 @@
 #include "Kaiengine.h"
 #include "PointerCell.h"
 
-#include "BoxAnswers.h"
 #include "DialogAnswerer.h"
+#include "ProgramDialogAnswers.h"
 #include "WindowRequestRig.h"
 
 #include <QCheckBox>

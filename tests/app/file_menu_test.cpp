@@ -5,7 +5,6 @@
 // by automation requests.
 #include "AppFolders.h"
 #include "app/TdlgCustomMsg.h"
-#include "app/TdlgSwitchRuntimeMode.h"
 #include "app/TForm1.h"
 #include "bus/ITmessage.h"
 #include "bus/MessageCatalogue.h"
@@ -16,17 +15,15 @@
 #include "Terminal/TKelm.h"
 #include "session/Settings.h"
 
-#include "BoxAnswers.h"
 #include "DialogAnswerer.h"
 #include "GuiTestApp.h"
+#include "ProgramDialogAnswers.h"
 #include "SimElementServer.h"
 #include "TempFolder.h"
 #include "WindowRequestRig.h"
 #include "WindowRig.h"
 
 #include <QAction>
-#include <QButtonGroup>
-#include <QAbstractButton>
 #include <QLabel>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -58,16 +55,6 @@ std::string WriteArgumentRecorder(const std::string& path, const std::string& ou
                         << ".part' '" << out << "'\n";
     std::filesystem::permissions(path, std::filesystem::perms::owner_all);
     return path;
-}
-
-// Picks a mode in the scripting-mode dialog and presses OK.
-DialogAnswerer::Answer ChooseScriptingMode(int mode) {
-    return [mode](QDialog* d) {
-        auto* dialog = qobject_cast<TdlgSwitchRuntimeMode*>(d);
-        if (dialog == nullptr) return d->reject();
-        dialog->RadioButtons->button(mode)->setChecked(true);
-        dialog->btnOK->click();
-    };
 }
 
 std::string Caption(const QAction* item) { return item->text().replace("&&", "&").toStdString(); }

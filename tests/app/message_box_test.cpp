@@ -3,9 +3,9 @@
 #include "app/TdlgKeyTimeout.h"
 #include "app/TfrmSplash.h"
 
-#include "BoxAnswers.h"
 #include "DialogAnswerer.h"
 #include "GuiTestApp.h"
+#include "ProgramDialogAnswers.h"
 
 #include <QCheckBox>
 #include <QLabel>

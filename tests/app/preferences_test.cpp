@@ -2,17 +2,14 @@
 // question on a bare main window; the scripting-mode switch on the started
 // window, whose user-script host changes its engine.
 #include "app/TdlgKeyTimeout.h"
-#include "app/TdlgSwitchRuntimeMode.h"
 #include "CFView/TTabbedCMDFileView.h"
 #include "hosts/qorscriptzel.h"
 
-#include "BoxAnswers.h"
 #include "DialogAnswerer.h"
+#include "ProgramDialogAnswers.h"
 #include "WindowRequestRig.h"
 #include "WindowRig.h"
 
-#include <QAbstractButton>
-#include <QButtonGroup>
 #include <QLineEdit>
 #include <QMenu>
 
@@ -45,16 +42,6 @@ DialogAnswerer::Answer EnterKeyTimeout(const QString& text) {
         auto* dialog = qobject_cast<TdlgKeyTimeout*>(d);
         if (dialog == nullptr) return d->reject();
         dialog->edtSetting->setText(text);
-        dialog->btnOK->click();
-    };
-}
-
-// Picks a mode in the scripting-mode dialog and presses OK.
-DialogAnswerer::Answer ChooseScriptingMode(int mode) {
-    return [mode](QDialog* d) {
-        auto* dialog = qobject_cast<TdlgSwitchRuntimeMode*>(d);
-        if (dialog == nullptr) return d->reject();
-        dialog->RadioButtons->button(mode)->setChecked(true);
         dialog->btnOK->click();
     };
 }

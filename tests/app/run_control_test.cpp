@@ -12,9 +12,9 @@
 #include "StatusCoolBar/TStatusCoolBar.h"
 #include "Zelwatch.h"
 
-#include "BoxAnswers.h"
 #include "DialogAnswerer.h"
 #include "GuiTestApp.h"
+#include "ProgramDialogAnswers.h"
 #include "WindowRig.h"
 
 #include <QAction>
