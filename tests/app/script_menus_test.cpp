@@ -1,14 +1,22 @@
 // The @MENU dialog of the Zel menu keywords, alone and as the main window
 // shows it for a waiting script.
+// The Kavane engine first: its headers use names that Qt defines as macros.
+#include "Kairteng.h"
+
 #include "app/TdlgCustomMsg.h"
+#include "app/ShellWorkers.h"
 #include "app/TdlgMenuFrm.h"
 
 #include "DialogAnswerer.h"
 #include "WindowRequestRig.h"
+#include "DrawWindow/TDrawWindow.h"
+#include "session/CommandLine.h"
 
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QScrollArea>
+#include <QTabWidget>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -216,6 +224,37 @@ TEST_F(ScriptMenuRequestTest, APausedScriptNoLongerWaitsForItsMenu) {
     EXPECT_FALSE(form->dlgMenuFrm->isVisible());
     // The withdrawn menu answers no later request.
     form->dlgMenuFrm->btnCancelClick();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ScriptMenuRequestTest, AKavaneMenuRunsInTheDrawingWindowUntilAnItemIsChosen) {
+    RegisterKavaneEngine();  // once per program; a second call changes nothing
+    ASSERT_TRUE(ZEL::HasEngine(ZEL::EngineKavane));
+    qorscriptzel kavane(session::kModeKavane6);
+    ASSERT_EQ(kavane.EngineKind(), ZEL::EngineKavane);
+    ScriptHostPort kavanePort(kavane);
+    form->SetScriptPort(&kavanePort);
+    // Two items on the left, one on the right, hotkeys A B C, upper-case input.
+    for (int i = 0; i < 3; ++i) {
+        const std::string text[] = {"2", "1", "ABC"};
+        kavane.Registers[size_t(i)].SetBytes(text[i].data(), int32_t(text[i].size()));
+    }
+    kavane.Registers[3].SetIntegerBytes(1);
+    ScriptRequest request(Bus(), msg::Main::KwLegacyMenu, {});
+    ASSERT_TRUE(RunUntil([&] { return form->DrawWindow1->Menu().Active(); }));
+    EXPECT_EQ(form->DrawWindow1->Active, 1);
+    EXPECT_EQ(form->TabPane->currentWidget(), form->DrawWindowScrollBox);
+    EXPECT_FALSE(request.Done());
+
+    QTest::keyClick(form->DrawWindow1, 'b');
+    ASSERT_TRUE(RunUntil([&] { return request.Done(); }));
+    EXPECT_TRUE(kavane.requestOk);
+    EXPECT_EQ(kavane.Registers[0].IntegerBytes(), 2);
+    EXPECT_EQ(form->DrawWindow1->Active, 0);
+    form->SetScriptPort(&port);
 }
 
 }  // namespace
