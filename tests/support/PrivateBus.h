@@ -6,6 +6,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -34,6 +35,9 @@ public:
         const char* argv[] = {"dbus-daemon", "--session", "--nofork", "--nopidfile", printAddress.c_str(), nullptr};
         pid_ = ::fork();
         if (pid_ == 0) {
+            // A test program that dies without its destructors takes its bus
+            // with it, so no daemon is left holding the test's output open.
+            ::prctl(PR_SET_PDEATHSIG, SIGTERM);
             ::execve("/usr/bin/dbus-daemon", const_cast<char**>(argv), envp.data());
             ::_exit(127);
         }
