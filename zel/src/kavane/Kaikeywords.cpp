@@ -69,7 +69,7 @@ using S = KAIspecial;
 
 constexpr KAIkeywordrow KeywordRows[] = {
     // Checked by the dispatcher against a signature.
-    {1, "[s]", B::Optional},
+    {1, "[s]", B::Optional, A::Handler, S::None, nullptr, false, &KAIrteng::mci_RVXPWORD},
     {9, "s", B::Required},
     {.id = 10, .signature = "`ON`|`OFF`", .handler = &KAIrteng::mci_CHECK},
     {.id = 15, .signature = "{?}", .brackets = B::Optional, .handler = &KAIrteng::mci_COMMENT},
@@ -79,7 +79,7 @@ constexpr KAIkeywordrow KeywordRows[] = {
     {44, "s{s}", B::Required},
     {48, "iii&{iii&}", B::Required},
     {.id = 58, .signature = "I[i]", .handler = &KAIrteng::mci_INC},
-    {97, "[s]", B::Optional},
+    {97, "[s]", B::Optional, A::Handler, S::None, nullptr, false, &KAIrteng::mci_SYSPWORD},
     {103, "`ON`|`OFF`", B::Required},
     {200, "ss[`SINGLE`]", B::Required},
     {201, "i", B::Required},
@@ -93,18 +93,18 @@ constexpr KAIkeywordrow KeywordRows[] = {
     {209, "s[i]", B::Required},
     {210, "s", B::Required},
     {212, "[&[&]]", B::Dual, A::Handler, S::None, nullptr, true},
-    {213, "", B::Optional},
+    {213, "", B::Optional, A::Handler, S::None, nullptr, false, &KAIrteng::mci_GETDEST},
     {214, "[&]", B::Dual, A::Handler, S::None, nullptr, true},
     {215, "[&[&]]", B::Dual, A::Handler, S::None, nullptr, true},
     {231, "[&]", B::Dual, A::Handler, S::None, nullptr, true},
     {234, "ss[i|`LAST`]", B::Required},
     {235, "[&]", B::Dual, A::Handler, S::None, nullptr, true},
     {236, "ss", B::Required},
-    {237, "i", B::Required},
-    {238, "", B::Optional},
+    {237, "i", B::Required, A::Handler, S::None, nullptr, false, &KAIrteng::mci_REPLY},
+    {238, "", B::Optional, A::Handler, S::None, nullptr, false, &KAIrteng::mci_REPLYLEN},
     {239, "[&]", B::Dual, A::Handler, S::None, nullptr, true},
     {240, "s[&]", B::Required},
-    {241, "?i?[?]", B::Required, A::Handler, S::None, nullptr, true},
+    {241, "?i?[?]", B::Required, A::Handler, S::None, nullptr, true, &KAIrteng::mci_SENDWAITFOR},
     {242, "", B::Optional},
     {243, "[&]", B::Dual, A::Handler, S::None, nullptr, true},
     {244, "ss", B::Required},
@@ -128,26 +128,26 @@ constexpr KAIkeywordrow KeywordRows[] = {
     {98, nullptr, B::Required, A::Handler, S::WarnOnly, "@TITLE"},
     {211, nullptr, B::Required, A::Handler, S::WarnOnly, "FILETRANS"},
     // Where the position goes once the handler has run.
-    {6, nullptr, B::Required, A::PastName},    // BREAK
+    {6, nullptr, B::Required, A::PastName, S::None, nullptr, false, &KAIrteng::mci_BREAK},
     {11, nullptr, B::Required, A::PastName},   // CLOSE
     {12, nullptr, B::Required, A::PastName},   // CLRSCR
     {.id = 96, .after = A::PastName, .handler = &KAIrteng::mci_STOP},
     {100, nullptr, B::Required, A::PastName},  // UNHIDE
     {101, nullptr, B::Required, A::PastName},  // UNHIDECMDHIST
     {102, nullptr, B::Required, A::PastName},  // UNHIDETERM
-    {106, nullptr, B::Required, A::PastName},  // WAITREPLY
+    {106, nullptr, B::Required, A::PastName, S::None, nullptr, false, &KAIrteng::mci_WAITREPLY},
     {107, nullptr, B::Required, A::PastName},  // WINDEND
     {.id = 28, .after = A::LineEnd, .handler = &KAIrteng::mci_ENDMARKER},
     {.id = 45, .after = A::LineEnd, .handler = &KAIrteng::mci_FLUSHALL},
     {.id = 75, .after = A::LineEnd, .handler = &KAIrteng::mci_PAUSE},
     {.id = 79, .after = A::LineEnd, .handler = &KAIrteng::mci_QUIT},
     {.id = 84, .after = A::LineEnd, .handler = &KAIrteng::mci_RESTART},
-    {24, nullptr, B::Required, A::LineEndUnlessError},  // DTRBREAK
+    {24, nullptr, B::Required, A::LineEndUnlessError, S::None, nullptr, false, &KAIrteng::mci_DTRBREAK},
     {53, nullptr, B::Required, A::LineEndUnlessError},  // HIDE
     {54, nullptr, B::Required, A::LineEndUnlessError},  // HIDECMDHIST
     {55, nullptr, B::Required, A::LineEndUnlessError},  // HIDETERM
-    {65, nullptr, B::Required, A::LineEndUnlessError},  // LOGOF, LOGOFF
-    {66, nullptr, B::Required, A::LineEndUnlessError},  // LOGON
+    {65, nullptr, B::Required, A::LineEndUnlessError, S::None, nullptr, false, &KAIrteng::mci_LOGOFF},
+    {66, nullptr, B::Required, A::LineEndUnlessError, S::None, nullptr, false, &KAIrteng::mci_LOGON},
     {78, nullptr, B::Required, A::LineEndUnlessError},  // PROMPT
     {.id = 85, .after = A::LineEndUnlessError, .handler = &KAIrteng::mci_RETURN},
     // Labels and jumps.
@@ -168,6 +168,31 @@ constexpr KAIkeywordrow KeywordRows[] = {
     {.id = 33, .handler = &KAIrteng::mci_EXECUTE},
     {.id = 59, .handler = &KAIrteng::mci_INCLUDE},
     {.id = 99, .handler = &KAIrteng::mci_TRACE},
+    // Comms and session keywords that take their own parameter lists.
+    {.id = 3, .handler = &KAIrteng::mci_BAUD},
+    {.id = 14, .handler = &KAIrteng::mci_CNTRLD},
+    {.id = 17, .handler = &KAIrteng::mci_CONNECT},
+    {.id = 22, .handler = &KAIrteng::mci_DISCONNECT},
+    {.id = 30, .handler = &KAIrteng::mci_ESCKEY},
+    {.id = 62, .handler = &KAIrteng::mci_KEYTIMEOUT},
+    {.id = 64, .handler = &KAIrteng::mci_LOG},
+    {.id = 67, .handler = &KAIrteng::mci_MARK},
+    {.id = 70, .handler = &KAIrteng::mci_MODE},
+    {.id = 73, .handler = &KAIrteng::mci_ORDERED},
+    {.id = 74, .handler = &KAIrteng::mci_PARAMISS},
+    {.id = 82, .handler = &KAIrteng::mci_REPORT},
+    {.id = 83, .handler = &KAIrteng::mci_RESPONSETO},
+    {.id = 90, .handler = &KAIrteng::mci_SEND},
+    {.id = 92, .handler = &KAIrteng::mci_SETDEST},
+    {.id = 93, .handler = &KAIrteng::mci_SETPASSWORD},
+    {.id = 94, .handler = &KAIrteng::mci_SETREPLY},
+    {.id = 95, .handler = &KAIrteng::mci_SETUSERNAME},
+    {.id = 105, .handler = &KAIrteng::mci_WAITFOR},
+    {.id = 216, .handler = &KAIrteng::mci_GETHEADER},
+    {.id = 217, .handler = &KAIrteng::mci_GETLOG},
+    {.id = 218, .handler = &KAIrteng::mci_GETMODE},
+    {.id = 220, .handler = &KAIrteng::mci_GETPASSWORD},
+    {.id = 224, .handler = &KAIrteng::mci_GETUSERNAME},
 };
 
 bool IsKeywordId(int32_t id) {

@@ -25,8 +25,10 @@
 #include "Rteng.h"
 
 #include <cstdint>
+#include <initializer_list>
 #include <map>
 #include <memory>
+#include <vector>
 
 class ZEL;
 
@@ -131,6 +133,95 @@ public:
     static ZELstring VariableReference(ZEL_svariable* variable);
     // Null unless the entry refers to a variable of the list.
     ZEL_svariable* ReferencedVariable(const ZELstring& entry);
+
+    // ---- keywords forwarded to the host: comms and session (Kairteng_hostkw.cpp)
+    // The texts a keyword reports for faults of its parameter list (code 952,
+    // or 950 for the last two, severity 4). `count` may hold one %s for the
+    // text of message `countMessage`; `evaluate` one %d for the parameter's
+    // number (null: the count text); `invalid` one %s for the wrong value.
+    struct KAIfaulttexts {
+        const char* count;
+        int32_t countMessage = 0;
+        const char* evaluate = nullptr;
+        const char* invalid = nullptr;
+    };
+    // The helpers every forwarding keyword shares (the screen and file
+    // keywords use them too).
+    ZELstring& Register(int32_t index);
+    // HostRequest; a refusal raises the error flags and keeps the host's code.
+    bool AskHost(int32_t requestClass, const char* name, int32_t count);
+    // The position after the keyword's name at the position.
+    int32_t PastName(ZELstring* line, int32_t position);
+    void CountFault(const KAIfaulttexts& texts);
+    void EvaluateFault(const KAIfaulttexts& texts, int32_t number);
+    // The raw texts of the bracketed list after the name, first first; the
+    // position moves past the list (or the name when there is none). False,
+    // with the count fault reported, for a malformed list, a missing list
+    // where one is required, or a count outside min..max.
+    bool TakeRawList(ZELstring* line, int32_t& position, int32_t min, int32_t max, bool bracketsRequired,
+                     const KAIfaulttexts& texts, std::vector<ZELstring>& raw);
+    // One raw text evaluated as an expression.
+    bool EvaluateText(const ZELstring& raw, ZELstring& value);
+    // Evaluates raw[from..] in place; false, with the evaluation fault
+    // reported, at the first that fails.
+    bool EvaluateRawList(std::vector<ZELstring>& raw, size_t from, const KAIfaulttexts& texts);
+    // The values of the bracketed list after the name, evaluated directly as
+    // a list, first first; false, with the count fault reported, when it
+    // cannot be evaluated or the count lies outside min..max. The position
+    // moves past the list.
+    bool TakeOwnList(ZELstring* line, int32_t& position, int32_t min, int32_t max, const KAIfaulttexts& texts,
+                     std::vector<ZELstring>& values);
+    // The n checked values that the dispatcher left, first first.
+    std::vector<ZELstring> PopValues(int32_t n);
+    // The count entry on top of a checked list.
+    int32_t PopCount();
+    // The variable named by the identifier at the start of a raw text,
+    // created when missing; null when the text starts with no identifier.
+    ZEL_svariable* VariableNamed(const ZELstring& raw);
+    // The index of the bare word (or of the upper-cased value of the raw text
+    // as an expression) among the words; -1 with the fault reported when the
+    // text cannot be evaluated or is none of them.
+    int32_t BareWord(const ZELstring& raw, std::initializer_list<const char*> words, const KAIfaulttexts& texts);
+    bool PushText(const ZELstring& text);
+    // A request's answer in register 0 pushed, or the empty text when refused.
+    bool PushAnswer(bool answered);
+    // The handlers: command handlers move the position past their list;
+    // functions answer whether they pushed their value.
+    bool mci_RVXPWORD(ZELstring* line, int32_t& position, bool wanted);
+    bool mci_SYSPWORD(ZELstring* line, int32_t& position, bool wanted);
+    bool mci_SETPASSWORD(ZELstring* line, int32_t& position, bool wanted);
+    bool mci_GETPASSWORD(ZELstring* line, int32_t& position, bool wanted);
+    bool mci_SETUSERNAME(ZELstring* line, int32_t& position, bool wanted);
+    bool mci_GETUSERNAME(ZELstring* line, int32_t& position, bool wanted);
+    bool mci_CONNECT(ZELstring* line, int32_t& position, bool wanted);
+    bool mci_DISCONNECT(ZELstring* line, int32_t& position, bool wanted);
+    bool mci_LOGON(ZELstring* line, int32_t& position, bool wanted);
+    bool mci_LOGOFF(ZELstring* line, int32_t& position, bool wanted);
+    bool mci_BREAK(ZELstring* line, int32_t& position, bool wanted);
+    bool mci_DTRBREAK(ZELstring* line, int32_t& position, bool wanted);
+    bool mci_BAUD(ZELstring* line, int32_t& position, bool wanted);
+    bool mci_MODE(ZELstring* line, int32_t& position, bool wanted);
+    bool mci_GETMODE(ZELstring* line, int32_t& position, bool wanted);
+    bool mci_SEND(ZELstring* line, int32_t& position, bool wanted);
+    bool mci_SENDWAITFOR(ZELstring* line, int32_t& position, bool wanted);
+    bool mci_WAITFOR(ZELstring* line, int32_t& position, bool wanted);
+    bool mci_WAITREPLY(ZELstring* line, int32_t& position, bool wanted);
+    bool mci_CNTRLD(ZELstring* line, int32_t& position, bool wanted);
+    bool mci_SETREPLY(ZELstring* line, int32_t& position, bool wanted);
+    bool mci_ORDERED(ZELstring* line, int32_t& position, bool wanted);
+    bool mci_PARAMISS(ZELstring* line, int32_t& position, bool wanted);
+    bool mci_REPORT(ZELstring* line, int32_t& position, bool wanted);
+    bool mci_RESPONSETO(ZELstring* line, int32_t& position, bool wanted);
+    bool mci_ESCKEY(ZELstring* line, int32_t& position, bool wanted);
+    bool mci_KEYTIMEOUT(ZELstring* line, int32_t& position, bool wanted);
+    bool mci_SETDEST(ZELstring* line, int32_t& position, bool wanted);
+    bool mci_GETDEST(ZELstring* line, int32_t& position, bool wanted);
+    bool mci_GETHEADER(ZELstring* line, int32_t& position, bool wanted);
+    bool mci_LOG(ZELstring* line, int32_t& position, bool wanted);
+    bool mci_GETLOG(ZELstring* line, int32_t& position, bool wanted);
+    bool mci_MARK(ZELstring* line, int32_t& position, bool wanted);
+    bool mci_REPLY(ZELstring* line, int32_t& position, bool wanted);
+    bool mci_REPLYLEN(ZELstring* line, int32_t& position, bool wanted);
 
     // ---- the variable list (its keywords come later; the list is the engine's)
     KAIvariablelist& Variables() { return variables_; }

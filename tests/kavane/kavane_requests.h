@@ -1,0 +1,71 @@
+// The recording test host on the Kavane engine: every host request is kept
+// with its registers and answered from the test's table (ZelTestHost), so a
+// test sees exactly what a keyword asks of the application and what it makes
+// of the answer. Helpers write command files into a TempFolder, run them,
+// and evaluate expressions on the loaded engine.
+#pragma once
+
+#include "Kairteng.h"
+#include "ZelTestHost.h"
+#include "zel_codes.h"
+
+#include "TempFolder.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+// A register holding an integer: its four bytes, least significant first.
+inline std::string Int(int32_t value) {
+    const uint32_t u = uint32_t(value);
+    return std::string{char(u & 0xFF), char((u >> 8) & 0xFF), char((u >> 16) & 0xFF), char((u >> 24) & 0xFF)};
+}
+
+class KavaneRequestHost : public ZelTestHost {
+public:
+    KavaneRequestHost() : ZelTestHost(20, (RegisterKavaneEngine(), ZEL::EngineKavane)) {
+        CheckDefault = false;
+        Engine().checkDefault = Engine().checkEnabled = false;
+        acceptUnanswered = true;
+    }
+
+    KAIrteng& Engine() { return EngineAs<KAIrteng>(); }
+
+    bool LoadText(const TempFolder& folder, const std::string& text) {
+        return Load(ZELstring(folder.WriteFile("script.cmd", text).c_str()));
+    }
+    // Loads the text and runs it to its end (or to a halt).
+    bool RunText(const TempFolder& folder, const std::string& text) {
+        return LoadText(folder, text) && Run(1) == 1;
+    }
+
+    // One expression evaluated on the loaded engine: its value, or nothing
+    // when the evaluation failed.
+    std::optional<std::string> Evaluate(const std::string& expression) {
+        ZELstring line(expression.c_str());
+        int32_t count = 0;
+        KAIrteng& engine = Engine();
+        if (engine.EvaluateExpression(&line, &count, 0, 3, false) < 0 || count != 1) return std::nullopt;
+        std::string value(engine.valueStack->peekptr(0)->Data(), size_t(engine.valueStack->peekptr(0)->Length()));
+        engine.valueStack->discard(1);
+        return value;
+    }
+
+    void SetVariable(const std::string& name, const std::string& value) {
+        ZEL_svariable* variable = Engine().Variables().Find(name.c_str());
+        if (variable == nullptr) variable = Engine().Variables().Create(name.c_str(), 1, 1);
+        variable->Value().SetBytes(value.data(), int32_t(value.size()));
+    }
+    std::optional<std::string> Variable(const std::string& name) {
+        ZEL_svariable* variable = Engine().Variables().Find(name.c_str());
+        if (variable == nullptr) return std::nullopt;
+        return std::string(variable->Value().Data(), size_t(variable->Value().Length()));
+    }
+
+    // The names of the requests made, in order.
+    std::vector<std::string> RequestNames() const {
+        std::vector<std::string> names;
+        for (const Request& request : requests) names.push_back(request.name);
+        return names;
+    }
+};
