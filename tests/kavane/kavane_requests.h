@@ -51,6 +51,31 @@ public:
         return value;
     }
 
+    // One keyword line (without its "@") run on the loaded engine as the line
+    // reader runs it, with the error state cleared first.
+    void Keyword(const std::string& text) {
+        KAIrteng& engine = Engine();
+        LastError = 0;
+        engine.errorFlag = false;
+        engine.checkPending = false;
+        if (engine.state.errorTexts != nullptr) engine.state.errorTexts->reset();
+        ZELstring line(text.c_str());
+        ZELstring name;
+        int32_t id = 0;
+        engine.ScanIdentifier(&line, name, 0);
+        if (!engine.LookupKeyword(name, &id)) return;
+        char result = 0;
+        engine.ExecuteKeyword(&line, id, 0, &result);
+        engine.valueStack->reset();
+    }
+    // The error texts the current line has reported so far, first first.
+    std::vector<std::string> LineErrors() {
+        std::vector<std::string> texts;
+        ZELstack* stack = Engine().state.errorTexts;
+        for (int32_t i = stack != nullptr ? stack->depth() - 1 : -1; i >= 0; --i) texts.push_back(stack->peekptr(i)->c_str());
+        return texts;
+    }
+
     void SetVariable(const std::string& name, const std::string& value) {
         ZEL_svariable* variable = Engine().Variables().Find(name.c_str());
         if (variable == nullptr) variable = Engine().Variables().Create(name.c_str(), 1, 1);

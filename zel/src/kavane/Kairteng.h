@@ -223,6 +223,72 @@ public:
     bool mci_REPLY(ZELstring* line, int32_t& position, bool wanted);
     bool mci_REPLYLEN(ZELstring* line, int32_t& position, bool wanted);
 
+    // ---- screen, dialog and event keywords (Kairteng_screen.cpp)
+    bool mci_BELL(ZELstring* line, int32_t& position, bool wanted);
+    bool mci_CLRSCR(ZELstring* line, int32_t& position, bool wanted);
+    bool mci_DRAW(ZELstring* line, int32_t& position, bool wanted);
+    bool mci_WINDOW(ZELstring* line, int32_t& position, bool wanted);
+    bool mci_WINDEND(ZELstring* line, int32_t& position, bool wanted);
+    bool mci_FORM(ZELstring* line, int32_t& position, bool wanted);
+    bool mci_MENU(ZELstring* line, int32_t& position, bool wanted);
+    bool mci_INPUT(ZELstring* line, int32_t& position, bool wanted);
+    bool mci_INKEY(ZELstring* line, int32_t& position, bool wanted);
+    bool mci_KEYPRESS(ZELstring* line, int32_t& position, bool wanted);
+    bool mci_PROMPT(ZELstring* line, int32_t& position, bool wanted);
+    bool mci_UPPERCASEINPUT(ZELstring* line, int32_t& position, bool wanted);
+    bool mci_HIDE(ZELstring* line, int32_t& position, bool wanted);
+    bool mci_UNHIDE(ZELstring* line, int32_t& position, bool wanted);
+    bool mci_HIDETERM(ZELstring* line, int32_t& position, bool wanted);
+    bool mci_UNHIDETERM(ZELstring* line, int32_t& position, bool wanted);
+    bool mci_HIDECMDHIST(ZELstring* line, int32_t& position, bool wanted);
+    bool mci_UNHIDECMDHIST(ZELstring* line, int32_t& position, bool wanted);
+    bool mci_CMDHIST(ZELstring* line, int32_t& position, bool wanted);
+    bool mci_FUNKEY(ZELstring* line, int32_t& position, bool wanted);
+    bool mci_FUNBUSY(ZELstring* line, int32_t& position, bool wanted);
+    bool mci_TEXTEVSET(ZELstring* line, int32_t& position, bool wanted);
+    bool mci_TIMEEVSET(ZELstring* line, int32_t& position, bool wanted);
+    bool mci_EVDELETE(ZELstring* line, int32_t& position, bool wanted);
+    bool mci_EVSETPRI(ZELstring* line, int32_t& position, bool wanted);
+    bool mci_EVLOADED(ZELstring* line, int32_t& position, bool wanted);
+    bool mci_GETSCHED(ZELstring* line, int32_t& position, bool wanted);
+    bool mci_INHISTORY(ZELstring* line, int32_t& position, bool wanted);
+
+    // ---- file keywords (Kairteng_files.cpp)
+    // The open data file of that name; null with error 602.
+    kafile* DataFileNamed(const ZELstring& name);
+    // GETDIR and SAVEDIR: the text pushed (function) or stored in the variable (command).
+    bool GiveFolder(const char* keyword, const ZELstring& folder, bool wanted);
+    bool mci_FILEOPEN(ZELstring* line, int32_t& position, bool wanted);
+    bool mci_FILECLOSE(ZELstring* line, int32_t& position, bool wanted);
+    bool mci_FILESTART(ZELstring* line, int32_t& position, bool wanted);
+    bool mci_FILEEND(ZELstring* line, int32_t& position, bool wanted);
+    bool mci_FILELNSTART(ZELstring* line, int32_t& position, bool wanted);
+    bool mci_FILESEEKCH(ZELstring* line, int32_t& position, bool wanted);
+    bool mci_FILESEEKLN(ZELstring* line, int32_t& position, bool wanted);
+    bool mci_FILESCANCH(ZELstring* line, int32_t& position, bool wanted);
+    bool mci_FILESCANLN(ZELstring* line, int32_t& position, bool wanted);
+    bool mci_FILEWRITECH(ZELstring* line, int32_t& position, bool wanted);
+    bool mci_FILEWRITELN(ZELstring* line, int32_t& position, bool wanted);
+    bool mci_FILECHPOS(ZELstring* line, int32_t& position, bool wanted);
+    bool mci_FILELNPOS(ZELstring* line, int32_t& position, bool wanted);
+    bool mci_FILEREADCH(ZELstring* line, int32_t& position, bool wanted);
+    bool mci_FILEREADLN(ZELstring* line, int32_t& position, bool wanted);
+    bool mci_OPENREAD(ZELstring* line, int32_t& position, bool wanted);
+    bool mci_READ(ZELstring* line, int32_t& position, bool wanted);
+    bool mci_WRITE(ZELstring* line, int32_t& position, bool wanted);
+    bool mci_ERASE(ZELstring* line, int32_t& position, bool wanted);
+    bool mci_RENAME(ZELstring* line, int32_t& position, bool wanted);
+    bool mci_MKDIR(ZELstring* line, int32_t& position, bool wanted);
+    bool mci_RMDIR(ZELstring* line, int32_t& position, bool wanted);
+    bool mci_CHDIR(ZELstring* line, int32_t& position, bool wanted);
+    bool mci_GETDIR(ZELstring* line, int32_t& position, bool wanted);
+    bool mci_SAVEDIR(ZELstring* line, int32_t& position, bool wanted);
+    bool mci_DISKFREE(ZELstring* line, int32_t& position, bool wanted);
+    bool mci_EDITFILE(ZELstring* line, int32_t& position, bool wanted);
+    bool mci_VIEWFILE(ZELstring* line, int32_t& position, bool wanted);
+    bool mci_SELFILE(ZELstring* line, int32_t& position, bool wanted);
+    bool mci_CLOSE(ZELstring* line, int32_t& position, bool wanted);
+
     // ---- the variable list (its keywords come later; the list is the engine's)
     KAIvariablelist& Variables() { return variables_; }
 
