@@ -348,6 +348,28 @@ public:
                          int32_t& length, int32_t& failed);
     void WriteComment(int32_t target);
 
+    // ---- string functions (Kairteng_strings.cpp)
+    bool mci_CHR(ZELstring* line, int32_t& position, bool wanted);
+    bool mci_CONCAT(ZELstring* line, int32_t& position, bool wanted);
+    bool mci_COPY(ZELstring* line, int32_t& position, bool wanted);
+    bool mci_DECIMAL(ZELstring* line, int32_t& position, bool wanted);
+    bool mci_HEX(ZELstring* line, int32_t& position, bool wanted);
+    bool mci_INSET(ZELstring* line, int32_t& position, bool wanted);
+    bool mci_LENGTH(ZELstring* line, int32_t& position, bool wanted);
+    bool mci_LOWCASE(ZELstring* line, int32_t& position, bool wanted);
+    bool mci_ORD(ZELstring* line, int32_t& position, bool wanted);
+    bool mci_POS(ZELstring* line, int32_t& position, bool wanted);
+    bool mci_TRIM(ZELstring* line, int32_t& position, bool wanted);
+    bool mci_UPCASE(ZELstring* line, int32_t& position, bool wanted);
+    // Drops the top n entries and pushes the result; true.
+    bool GiveResult(int32_t n, const ZELstring& result);
+    // Evaluates the bracketed list right after the function's name; with
+    // minimum to maximum values they are left on the stack (n of them, the
+    // first on top) and the position moves past the list; otherwise the
+    // error text is reported (952) and nothing is left.
+    bool EvaluateFunctionList(ZELstring* line, int32_t& position, const char* name, int32_t minimum,
+                              int32_t maximum, const char* error, int32_t& n);
+
     // ---- state
     bool haltDecision = false;
     std::atomic<bool> breakRequest{false};
