@@ -3,9 +3,14 @@
 // reports.
 #include "kavane_host.h"
 
+#include "Zeltoks_datetime.h"
+
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <iterator>
 #include <optional>
+#include <thread>
 
 namespace {
 
@@ -23,6 +28,9 @@ protected:
         KAIvariablelist& variables = host.Engine().Variables();
         variables.Create("T", 1, 1)->Value() = "Hello";
         variables.Create("L", 1, 1)->Value() = std::string(200, 'l').c_str();
+        const char* strings[] = {"qorvane", "6.1", "/session/", "/roaming/001", "/sessions/",
+                                 "/machine/", "/program", "001"};
+        for (size_t i = 0; i < std::size(strings); ++i) host.HostStrings[i] = strings[i];
     }
 
     std::optional<std::string> Evaluate(const std::string& text) {
@@ -99,5 +107,145 @@ INSTANTIATE_TEST_SUITE_P(
         FunctionCase{"TRIM(\" \t x y \t\")", "x y"},
         FunctionCase{"1 + UPCASE", std::nullopt, ZELerror::KavaneParse, "Function requires an empty parameter set"}),
     [](const auto& info) { return "Case" + std::to_string(info.index); });
+
+INSTANTIATE_TEST_SUITE_P(
+    DatesAndSystem, KavaneFunctions,
+    ::testing::Values(
+        FunctionCase{"ADVANCE(\"2501011200\", \"1d\", SINGLE)", "2501021200"},
+        FunctionCase{"ADVANCE(\"202501011200\", \"90M\", single)", "2501011330"},
+        FunctionCase{"ADVANCE(\"250101120\", \"1D\", SINGLE)", "250101120", ZELerror::BadDateTime},
+        FunctionCase{"ADVANCE(\"2501011200\", \"1X\", SINGLE)", "2501011200", ZELerror::BadInterval},
+        FunctionCase{"REGRESS(\"2503010000\", \"1D\")", "2502280000"},
+        FunctionCase{"REGRESS(\"2403010000\", \"1D\")", "2402290000"},
+        FunctionCase{"SESSION", "001"}, FunctionCase{"VERSION()", "qorvane 6.1"},
+        FunctionCase{"USERDIR()", "/roaming/001"}, FunctionCase{"SESSIONDIR", "/sessions/"},
+        FunctionCase{"MACHINEDIR()", "/machine/"}, FunctionCase{"PROGRAMDIR()", "/program"},
+        FunctionCase{"USERDIR(X)", std::nullopt, ZELerror::KavaneParameterSyntax,
+                     "USERDIR() does not take any parameters"},
+        FunctionCase{"GETNAME", std::nullopt, ZELerror::KavaneParameterSyntax,
+                     "KAI: Function requires an empty parameter set, i.e. '()' - GETNAME"},
+        FunctionCase{"MEMAVAIL(1)", std::nullopt, ZELerror::KavaneParameterSyntax,
+                     "KAI: Function requires an empty parameter set, i.e. '()' - MEMAVAIL"}),
+    [](const auto& info) { return "Case" + std::to_string(info.index); });
+
+struct ScriptRun {
+    TempFolder folder;
+    KavaneHost host;
+};
+
+bool AnyContains(const std::vector<std::string>& texts, const std::string& part) {
+    for (const std::string& text : texts)
+        if (text.find(part) != std::string::npos) return true;
+    return false;
+}
+
+// Without SINGLE the interval is added until the time lies after now.
+TEST(KavaneDates, AdvanceWithoutSingleEndsAfterNow) {
+    ScriptRun run;
+    ASSERT_TRUE(run.host.RunText(run.folder, "@SET A = ADVANCE(\"2501011200\", \"1H\")\n{A}\n"));
+    ASSERT_EQ(run.host.commands.size(), 1u);
+    const std::string& advanced = run.host.commands[0];
+    ASSERT_EQ(advanced.size(), 10u);
+    ZELdatetime result(false);
+    ASSERT_TRUE(result.Parse(advanced.c_str()));
+    const ZELdatetime now(false);
+    EXPECT_TRUE(now.Less(result) || !result.Differs(now)) << advanced;
+    ASSERT_TRUE(result.Regress("1H", true));
+    EXPECT_TRUE(result.Less(now)) << advanced;
+    EXPECT_EQ(advanced.substr(8), "00");
+}
+
+TEST(KavaneDates, GetdateAsFunctionAndCommand) {
+    ScriptRun run;
+    ASSERT_TRUE(run.host.RunText(run.folder, "@SET T = GETDATE()\n@GETDATE(D, W)\n@GETDATE()\n{T}|{D}|{W}\n"));
+    ASSERT_EQ(run.host.commands.size(), 1u);
+    const std::string seen = run.host.commands[0];
+    const ZELdatetime now(false);
+    const std::string day = now.DayName();
+    ASSERT_EQ(seen.size(), 15u + 1 + 15 + 1 + 1) << seen;
+    EXPECT_EQ(seen.substr(12, 3), day);
+    EXPECT_EQ(seen.substr(28, 3), day);
+    EXPECT_EQ(seen.substr(32), std::to_string(now.DayOfWeek()));
+    EXPECT_TRUE(run.host.errors.empty());
+}
+
+TEST(KavaneSystemValues, GeterrorflagReadsTheFlagAndTheCode) {
+    ScriptRun run;
+    ASSERT_TRUE(run.host.RunText(run.folder, "@SET F = GETERRORFLAG()\n@SET C = CHR(300)\n"
+                                             "@SET G = GETERRORFLAG(CODE)\n@GETERRORFLAG(C2, T)\n"
+                                             "{F}|{G}|{CODE}|{C2}|{T}\n@GETERRORFLAG(C)\nEND\n"));
+    EXPECT_EQ(run.host.commands, (std::vector<std::string>{"0|1|509|509|ZEL: Not an ASCII character 0 - 255", "END"}));
+    EXPECT_EQ(run.host.errors, std::vector<std::string>{"Two parameters required for @GETERRORFLAG"});
+}
+
+TEST(KavaneSystemValues, FoldersNameAndMemory) {
+    ScriptRun run;
+    run.host.HostStrings[3] = "/roaming/001";
+    ASSERT_TRUE(run.host.RunText(run.folder, "@USERDIR(U)\n@USERDIR()\n@SET N = GETNAME()\n"
+                                             "@SET M = MEMAVAIL()\n{U}|{N}\n{M}\n"));
+    ASSERT_EQ(run.host.commands.size(), 2u);
+    EXPECT_EQ(run.host.commands[0], "/roaming/001|" + (run.folder / "script.cmd"));
+    EXPECT_TRUE(ZELstring(run.host.commands[1].c_str()).IsInteger()) << run.host.commands[1];
+    EXPECT_EQ(run.host.errors, std::vector<std::string>{"One parameter required for @USERDIR"});
+}
+
+TEST(KavaneSystemValues, ScanAsksTheHostForRowAndColumn) {
+    ScriptRun run;
+    KavaneHost& host = run.host;
+    std::string searched;
+    host.onRequest = [&](int32_t group, const std::string& keyword) {
+        if (group != ZELgroup::HostConnection || keyword != ZELrequest::Scan) return false;
+        searched = host.Registers[0].c_str();
+        if (searched != "login:") return false;
+        host.Registers[0].SetIntegerBytes(3);
+        host.Registers[1].SetIntegerBytes(7);
+        return true;
+    };
+    ASSERT_TRUE(host.RunText(run.folder, "@SET R = SCAN(\"login:\", COL)\n{R}|{COL}\n"
+                                         "@SET COL = \"old\"\n@SET R = SCAN(\"gone\", COL)\n"
+                                         "@SET E = GETERRORFLAG()\n{R}|{COL}|{E}\n"));
+    EXPECT_EQ(host.commands, (std::vector<std::string>{"3|7", "0|old|1"}));
+}
+
+struct DelayCase {
+    const char* line;
+    const char* error;
+};
+
+TEST(KavaneDelays, BadParametersAreReportedAndTheScriptGoesOn) {
+    const DelayCase cases[] = {
+        {"@DELAY", "Error processing parameter of @DELAY"},
+        {"@DEL5MSEC(1, 2)", "Error processing parameter of @DEL5MSEC"},
+        {"@DELAYSEC(1 / 0)", "Unable to evaluate parameter 1 of @DELAYSEC"},
+        {"@DELAY(0)", nullptr},
+        {"@DELAYSEC(-5)", nullptr},
+    };
+    for (const DelayCase& row : cases) {
+        ScriptRun run;
+        ASSERT_TRUE(run.host.RunText(run.folder, std::string(row.line) + "\nA\n"));
+        EXPECT_EQ(run.host.commands, std::vector<std::string>{"A"}) << row.line;
+        if (row.error != nullptr)
+            EXPECT_TRUE(AnyContains(run.host.errors, row.error)) << row.line;
+        else
+            EXPECT_TRUE(run.host.errors.empty()) << row.line << " " << run.host.errors[0];
+    }
+}
+
+// A long wait ends as soon as the script is paused from another thread; the
+// script then goes on after the delay line when it is run again.
+TEST(KavaneDelays, APauseEndsTheWait) {
+    ScriptRun run;
+    KavaneHost& host = run.host;
+    ASSERT_TRUE(host.LoadText(run.folder, "@DELAY(10)\nAFTER\n"));
+    std::atomic<int32_t> ran{-1};
+    std::thread script([&] { ran = host.Run(1); });
+    while (!host.Engine().waiting) std::this_thread::yield();
+    host.Pause();
+    script.join();
+    EXPECT_EQ(ran, 1);
+    EXPECT_TRUE(host.commands.empty());
+    ASSERT_EQ(host.Run(1), 1);
+    EXPECT_EQ(host.commands, std::vector<std::string>{"AFTER"});
+}
 
 }  // namespace

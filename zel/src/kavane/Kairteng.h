@@ -370,6 +370,28 @@ public:
     bool EvaluateFunctionList(ZELstring* line, int32_t& position, const char* name, int32_t minimum,
                               int32_t maximum, const char* error, int32_t& n);
 
+    // ---- dates, delays and system values (Kairteng_dates.cpp)
+    bool mci_ADVANCE(ZELstring* line, int32_t& position, bool wanted);
+    bool mci_REGRESS(ZELstring* line, int32_t& position, bool wanted);
+    bool mci_GETDATE(ZELstring* line, int32_t& position, bool wanted);
+    bool mci_DEL5MSEC(ZELstring* line, int32_t& position, bool wanted);
+    bool mci_DELAY(ZELstring* line, int32_t& position, bool wanted);
+    bool mci_DELAYSEC(ZELstring* line, int32_t& position, bool wanted);
+    bool mci_GETERRORFLAG(ZELstring* line, int32_t& position, bool wanted);
+    bool mci_GETNAME(ZELstring* line, int32_t& position, bool wanted);
+    bool mci_MEMAVAIL(ZELstring* line, int32_t& position, bool wanted);
+    bool mci_SESSION(ZELstring* line, int32_t& position, bool wanted);
+    bool mci_SESSIONDIR(ZELstring* line, int32_t& position, bool wanted);
+    bool mci_MACHINEDIR(ZELstring* line, int32_t& position, bool wanted);
+    bool mci_PROGRAMDIR(ZELstring* line, int32_t& position, bool wanted);
+    bool mci_USERDIR(ZELstring* line, int32_t& position, bool wanted);
+    bool mci_VERSION(ZELstring* line, int32_t& position, bool wanted);
+    bool mci_SCAN(ZELstring* line, int32_t& position, bool wanted);
+    bool MoveDateTime(bool forward);
+    bool Delay(ZELstring* line, int32_t& position, const char* name, int32_t unitMs);
+    bool EmptyList(ZELstring* line, int32_t& position, const char* name);
+    bool GiveFolder(const char* name, int32_t hostString, bool wanted);
+
     // ---- state
     bool haltDecision = false;
     std::atomic<bool> breakRequest{false};

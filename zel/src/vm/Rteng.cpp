@@ -4,9 +4,17 @@
 
 #include "SteadyClock.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <thread>
+
+int64_t AvailableMemory() {
+    const long pages = ::sysconf(_SC_AVPHYS_PAGES);
+    const long pageSize = ::sysconf(_SC_PAGESIZE);
+    return pages < 0 || pageSize < 0 ? -1 : int64_t(pages) * int64_t(pageSize);
+}
 
 RTeng::RTeng(ZEL* owner)
     : host(owner),

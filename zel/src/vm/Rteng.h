@@ -27,6 +27,9 @@ class ZELvariable;
 // Kavane interpreter's, unless another engine was registered for the kind.
 RTeng* CreateVirtualMachine(ZEL* host);
 
+// Available physical memory in bytes; -1 when the system does not say.
+int64_t AvailableMemory();
+
 class RTeng {
 public:
     static constexpr int32_t ValueStackCapacity = 300;

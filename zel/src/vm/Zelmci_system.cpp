@@ -108,13 +108,6 @@ bool ParseDate(const ZELstring& text, ZELdatetime& out) {
     return out.Parse(text.c_str());
 }
 
-// Available physical memory in bytes.
-int64_t AvailableMemory() {
-    const long pages = ::sysconf(_SC_AVPHYS_PAGES);
-    const long pageSize = ::sysconf(_SC_PAGESIZE);
-    return pages < 0 || pageSize < 0 ? -1 : int64_t(pages) * int64_t(pageSize);
-}
-
 }  // namespace
 
 std::span<const ZELrteng::HandlerRow> ZELrteng::SystemHandlers() { return kSystemHandlers; }
