@@ -11,6 +11,8 @@
 
 #include "TempFolder.h"
 
+#include <gtest/gtest.h>
+
 #include <optional>
 #include <string>
 #include <vector>
@@ -94,3 +96,36 @@ public:
         return names;
     }
 };
+
+// Whether any compile report holds the text.
+inline bool AnyContains(const std::vector<ZelTestHost::CompileReport>& reports, const std::string& part) {
+    for (const auto& report : reports)
+        if (report.text.find(part) != std::string::npos) return true;
+    return false;
+}
+
+// One keyword line and the one request it must make of the host.
+struct RequestCase {
+    const char* name;
+    const char* line;
+    int32_t requestClass;
+    const char* request;
+    int32_t count;
+    std::vector<std::string> sent;
+};
+
+// Runs the line on a host whose registers hold stale text and checks the
+// request: its class, name, count and the registers it sent.
+inline void ExpectTheRequest(const RequestCase& row) {
+    TempFolder folder;
+    KavaneRequestHost host;
+    host.FillRegisters("stale");
+    ASSERT_TRUE(host.RunText(folder, std::string(row.line) + "\n"));
+    EXPECT_TRUE(host.compileErrors.empty()) << host.compileErrors[0];
+    ASSERT_EQ(host.requests.size(), 1u);
+    const ZelTestHost::Request& request = host.requests[0];
+    EXPECT_EQ(request.group, row.requestClass);
+    EXPECT_EQ(request.name, row.request);
+    EXPECT_EQ(request.count, row.count);
+    EXPECT_EQ(request.Sent(), row.sent);
+}

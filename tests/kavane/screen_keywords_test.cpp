@@ -13,36 +13,10 @@ using Registers = std::vector<std::string>;
 using Answer = ZelTestHost::Answer;
 using Names = std::vector<std::string>;
 
-bool AnyContains(const std::vector<ZelTestHost::CompileReport>& reports, const std::string& part) {
-    for (const auto& report : reports)
-        if (report.text.find(part) != std::string::npos) return true;
-    return false;
-}
-
-struct RequestCase {
-    const char* name;
-    const char* line;
-    int32_t requestClass;
-    const char* request;
-    int32_t count;
-    Registers sent;
-};
-
 class KavaneScreenRequest : public ::testing::TestWithParam<RequestCase> {};
 
 TEST_P(KavaneScreenRequest, SendsTheRegistersTheShellReads) {
-    const RequestCase& row = GetParam();
-    TempFolder folder;
-    KavaneRequestHost host;
-    host.FillRegisters("stale");
-    ASSERT_TRUE(host.RunText(folder, std::string(row.line) + "\n"));
-    EXPECT_TRUE(host.compileErrors.empty()) << host.compileErrors[0];
-    ASSERT_EQ(host.requests.size(), 1u);
-    const ZelTestHost::Request& request = host.requests[0];
-    EXPECT_EQ(request.group, row.requestClass);
-    EXPECT_EQ(request.name, row.request);
-    EXPECT_EQ(request.count, row.count);
-    EXPECT_EQ(request.Sent(), row.sent);
+    ExpectTheRequest(GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(
