@@ -353,6 +353,9 @@ public:
     void RunScript(bool step);
     void StepScript();
     void PauseScript();
+    // An automation client's stop: the script ends where it stands and a
+    // request it waits for fails.
+    void StopUserScript();
     // The menu toggle (fromScript false) or TRACE from a script (MAIN 273).
     void SetTrace(bool fromScript, const std::string& argument = {});
     TTabbedCMDFileView* Editor() const;
@@ -360,6 +363,9 @@ public:
     qorscriptzel* ScriptHost() const;
     // Whether the user-script host runs the Kavane interpreter.
     bool KavaneEngineRuns() const;
+    // Closes the script windows (INPUT, INKEY, PROMPT, @MENU, the form)
+    // without answering: their script no longer waits.
+    void WithdrawScriptWindows();
 
     // Compile results in the messages pane (TForm1_CompileResults.cpp).
     void BindCompileResults();
@@ -596,7 +602,6 @@ private:
     void AutoResize(ZELmessage& message);
     void AutoChangeSession(ZELmessage& message);
     void CompleteAutoRequest(ZELmessage& message, int32_t result, int32_t error);
-    void StopUserScript();
     void EndAutomation();
     AutomationServer* automation_ = nullptr;
 

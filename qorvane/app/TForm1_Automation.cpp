@@ -5,9 +5,7 @@
 #include "app/TForm1.h"
 
 #include "app/AutomationServer.h"
-#include "app/ScriptInputDialogs.h"
 #include "app/ShellWorkers.h"
-#include "app/TdlgMenuFrm.h"
 #include "AppFolders.h"
 #include "bus/MessageCatalogue.h"
 #include "bus/MessageCells.h"
@@ -61,10 +59,7 @@ void TForm1::StopUserScript() {
         host->requestOk = false;
     }
     pendingScriptReply_ = 0;
-    dlgInputForm->Withdraw();
-    dlgInKey->Withdraw();
-    dlgPrompt->Withdraw();
-    dlgMenuFrm->Withdraw();
+    WithdrawScriptWindows();
     ReleaseScriptThread();
 }
 

@@ -96,6 +96,16 @@ bool TForm1::KavaneEngineRuns() const {
     return host != nullptr && host->EngineKind() == ZEL::EngineKavane;
 }
 
+// A script window still open must not answer a later request once its
+// script no longer waits for it.
+void TForm1::WithdrawScriptWindows() {
+    dlgInputForm->Withdraw();
+    dlgInKey->Withdraw();
+    dlgPrompt->Withdraw();
+    dlgMenuFrm->Withdraw();
+    dlgForm->Withdraw();
+}
+
 // Releases the script thread from the callback it waits in; the answer
 // fields it will read are written before this.
 void TForm1::ReleaseScriptThread() { bus_->Signal(msg::UserQueue); }
@@ -220,12 +230,7 @@ void TForm1::PauseScript() {
             host->requestOk = false;
         }
         pendingScriptReply_ = 0;
-        // Nor may a script window still open answer a later request.
-        dlgInputForm->Withdraw();
-        dlgInKey->Withdraw();
-        dlgPrompt->Withdraw();
-        dlgMenuFrm->Withdraw();
-        dlgForm->Withdraw();
+        WithdrawScriptWindows();
     }
     ReleaseScriptThread();
     scriptPaused = true;

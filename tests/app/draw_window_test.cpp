@@ -142,6 +142,21 @@ TEST_F(DrawWindowTest, AnEmptyFormIsAnsweredAndAnUnreadableOneRefused) {
     EXPECT_FALSE(Form().isVisible());
 }
 
+// A script stopped by an automation client no longer waits: its form goes
+// without answering, and a later OK reaches nobody.
+TEST_F(DrawWindowTest, AStoppedScriptsFormGoesWithoutAnswering) {
+    FormTable table(6);
+    table.Add(1, 1, 5, 2, "abc", "Text");
+    ScriptRequest request(Bus(), msg::Main::KwForm, table.Cells(false));
+    ASSERT_TRUE(RunUntil([&] { return Form().isVisible(); }));
+    port.Host().Registers[1] = "kept";
+    form->StopUserScript();
+    ASSERT_TRUE(RunUntil([&] { return request.Done(); }));
+    EXPECT_FALSE(Form().isVisible());
+    Form().btnOk->click();
+    EXPECT_EQ(port.Register(1), "kept");
+}
+
 // DRAW's words: colours, a box, the cursor; any other word fails.
 TEST_F(DrawWindowTest, DrawAnswersByItsWord) {
     struct Case {
