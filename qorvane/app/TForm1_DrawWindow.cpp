@@ -232,7 +232,11 @@ void TForm1::ShowAtForm(ZELmessage& message, bool dialog) {
             case TDWFormResultData::CheckBox:
                 dlgForm->AddCheckBox(column, row, width, cell(i, CellValue).IntegerBytes() != 0, label);
                 break;
-            default: dlgForm->AddTextField(column, row, width, shownText(i), label, masked, required); break;
+            default:
+                // A masked field's text (a password) is kept as the script gave it.
+                dlgForm->AddTextField(column, row, width, masked ? text(cell(i, CellValue)) : shownText(i), label,
+                                      masked, required);
+                break;
             }
         }
         StatusBar->SetScriptStatus("Please complete @FORM details in the dialog box displayed");

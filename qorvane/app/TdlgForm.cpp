@@ -36,6 +36,12 @@ QString QtInputMask(const std::string& mask) {
     return QString::fromLatin1(qt + "; ");
 }
 
+// A masked field shows a star for each character typed and nothing else.
+void MaskTyping(QLineEdit* edit) {
+    UseStarForPassword(edit);
+    edit->setEchoMode(QLineEdit::Password);
+}
+
 // The trimmed text as a 32-bit integer; false when it is none.
 bool ReadInteger(const QString& text, int32_t& value) {
     const std::string trimmed = platform::ToLatin1(text.trimmed());
@@ -98,7 +104,7 @@ bool TdlgForm::AddNumberField(int column, int row, int width, int32_t value, con
     edit->setInputMask(QtInputMask(NumberFieldMask(width)));
     edit->setText(QString::number(value));
     edit->setFixedWidth(width * digitWidth_ + kEditExtra);
-    if (masked) UseStarForPassword(edit);
+    if (masked) MaskTyping(edit);
     AddElement(edit, TDWFormResultData::IntegerField, required, column, row, width, label);
     return true;
 }
@@ -114,10 +120,11 @@ bool TdlgForm::AddTextField(int column, int row, int width, const std::string& t
                             bool masked, bool required) {
     auto* edit = new QLineEdit(platform::FromLatin1(text), pnlAtForm);
     edit->setFixedWidth(width * letterWidth_ + kEditExtra);
-    if (masked) UseStarForPassword(edit);
-    // Letters typed in while the upper-case input is on become capitals.
-    connect(edit, &QLineEdit::textEdited, edit, [this, edit](const QString& typed) {
-        if (!UpperCaseInput || typed == typed.toUpper()) return;
+    if (masked) MaskTyping(edit);
+    // Letters typed in while the upper-case input is on become capitals; a
+    // masked field (a password) keeps them as typed.
+    connect(edit, &QLineEdit::textEdited, edit, [this, edit, masked](const QString& typed) {
+        if (masked || !UpperCaseInput || typed == typed.toUpper()) return;
         const int cursor = edit->cursorPosition();
         edit->setText(typed.toUpper());
         edit->setCursorPosition(cursor);

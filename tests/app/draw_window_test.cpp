@@ -14,6 +14,8 @@
 
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QRegularExpression>
+#include <QTest>
 #include <QScrollArea>
 #include <QSplitter>
 #include <QTabWidget>
@@ -124,6 +126,41 @@ TEST_F(DrawWindowTest, ClosingTheFormCancelsIt) {
     EXPECT_EQ(port.IntRegister(0), 1);
     EXPECT_EQ(port.rewinds, 1);
     EXPECT_TRUE(Form().Elements().empty());
+}
+
+// A masked field of a dialog is a password: it shows a star for each
+// character and nothing readable, and keeps its letters as given and typed
+// while the upper-case input capitalises the plain fields around it.
+TEST_F(DrawWindowTest, AMaskedFieldHidesThePasswordAndKeepsItsLetters) {
+    FormTable table(8);
+    table.Add(1, 1, 10, 2, "user", "User");
+    table.Add(1, 2, 10, 2, "pa", "Password", true);
+    table.Add(1, 3, 6, 0, "1234", "Pin", true);
+    ScriptRequest request(Bus(), msg::Main::KwDialog, table.Cells(true));
+    ASSERT_TRUE(RunUntil([&] { return Form().isVisible(); }));
+    EXPECT_EQ(Edit(0)->text(), "USER");
+    EXPECT_EQ(Edit(1)->text(), "pa");
+    for (size_t field : {1u, 2u}) {
+        SCOPED_TRACE(field);
+        EXPECT_EQ(Edit(field)->echoMode(), QLineEdit::Password);
+        EXPECT_FALSE(Edit(field)->displayText().contains(QRegularExpression("[0-9A-Za-z]")))
+            << Edit(field)->displayText().toStdString();
+    }
+    Edit(1)->setFocus();
+    Edit(1)->end(false);
+    QTest::keyClicks(Edit(1), "s3cRet");
+    EXPECT_EQ(Edit(1)->text(), "pas3cRet");
+    EXPECT_EQ(Edit(1)->displayText(), QString(8, QChar('*')));
+    Edit(0)->setFocus();
+    Edit(0)->end(false);
+    QTest::keyClicks(Edit(0), "x");
+    EXPECT_EQ(Edit(0)->text(), "USERX");
+
+    Form().btnOk->click();
+    ASSERT_TRUE(RunUntil([&] { return request.Done(); }));
+    EXPECT_EQ(port.Register(1), "USERX");
+    EXPECT_EQ(port.Register(2), "pas3cRet");
+    EXPECT_EQ(port.IntRegister(3), 1234);
 }
 
 // A form without fields still answers when the operator presses OK; a
