@@ -104,9 +104,9 @@ void thread_qorscript::LoadRequest(ZELmessage& message) {
     ZELstring name = CellText(message, 0);
     owesLoaded_ = true;
     loadName_ = name;
-    if (MixedMode() && host_.EngineKind() == ZEL::EngineKavane &&
-        msg::GetText(message, 2) == "EVENT")
-        UseVirtualMachine();
+    // In the mixed mode every load is a Zel load first: the Kavane engine a
+    // command file left in place must not take the next script.
+    if (MixedMode() && host_.EngineKind() == ZEL::EngineKavane) UseVirtualMachine();
     ZELstring script;
     if (host_.ScriptFileOf(name, script)) name = script;
     loadName_ = name;
@@ -171,7 +171,13 @@ bool thread_qorscript::LoadWithFallback(const ZELstring& name) {
         host_.Debug(1, ZELstring(text.c_str()), true);
         return false;
     }
-    return host_.LoadScript(name);
+    if (!host_.LoadScript(name)) return false;
+    // The Zel errors above stay in the messages pane; this says why the
+    // script loaded all the same.
+    std::string text = name.c_str();
+    text += " is not a Zel script (see the errors above): loaded as a Kavane command file";
+    host_.Debug(1, ZELstring(text.c_str()), true);
+    return true;
 }
 
 void thread_qorscript::UseVirtualMachine() { host_.ReplaceEngine(ZEL::EngineZel); }

@@ -87,6 +87,36 @@ TEST_F(CompileResultsTest, TheAutoModeTriesAFailedScriptAsAKavaneCommandFile) {
     }
 }
 
+// Every load in the Auto mode is a Zel load first, also after a command
+// file left the Kavane engine in place: a script that does not compile
+// shows its Zel errors each time it falls back to the Kavane engine, and a
+// Zel script loads as one.
+TEST_F(CompileResultsTest, EveryLoadInTheAutoModeTriesZelFirst) {
+    ASSERT_EQ(Form().scriptingMode, 0);
+    DialogAnswerer boxes;
+    const auto load = [&](const std::string& path) {
+        Form().LoadScript(path);
+        return WindowRig::WaitUntil([&] { return Form().userScriptFile == path && Form().Run1->isEnabled(); });
+    };
+    const std::string first = rig.Home().WriteFile("first.zls", kFlawed);
+    const std::string second = rig.Home().WriteFile("second.zls", kFlawed);
+    for (const std::string& path : {first, second}) {
+        SCOPED_TRACE(path);
+        ASSERT_TRUE(load(path)) << Messages();
+        const std::string messages = Messages();
+        EXPECT_NE(messages.find("USER : Line 00003 : ERROR   : "), std::string::npos) << messages;
+        EXPECT_NE(messages.find("USER : " + path + " is not a Zel script (see the errors above): loaded as a Kavane "
+                                "command file"),
+                  std::string::npos)
+            << messages;
+        EXPECT_EQ(Form().ScriptHost()->EngineKind(), ZEL::EngineKavane);
+    }
+    const std::string zel = rig.Home().WriteFile("clean.zls", "@integer a\n@a = 1\n");
+    ASSERT_TRUE(load(zel)) << Messages();
+    EXPECT_EQ(Form().ScriptHost()->EngineKind(), ZEL::EngineZel);
+    EXPECT_EQ(Messages().find("ERROR"), std::string::npos) << Messages();
+}
+
 // A double click on a warning or an error shows its line; a plain line
 // (no file, no line) moves nothing.
 TEST_F(CompileResultsTest, DoubleClickOnAReportShowsItsLine) {
