@@ -204,6 +204,8 @@ public:
     // client's request goes on by its route, TForm1_Forwarding.cpp). The
     // result of the post.
     bool ConnectCmd();
+    // MAIN 212 and 302: forwarded with the automatic log-on off for it.
+    void ForwardUnattendedConnect(ZELmessage*& message);
     bool DisconnectCmd();
     bool LogonCmd();
     bool LogoffCmd();
@@ -469,6 +471,8 @@ public:
     void SetErrorOnImplicitHostcmd(bool on);
     // COMM 10: whether the communications program logs on after a connect.
     void SetAutoLogon(bool on);
+    // COMM 10 alone: the setting the communications program applies.
+    void PostAutoLogon(bool on);
     void SetPanelHints(bool on);
     // MAIN 139: asks for a new KEYTIMEOUT; COMM 12 when it changed.
     void AskKeyTimeout(int32_t current);
@@ -610,6 +614,11 @@ private:
     bool PostNewToComm(int32_t commCode);
     void RefreshReconnectItems();
     void AddReconnectEntry(const std::string& destinationName, const std::string& mode);
+    void NoteLoggedOnMode();
+    // The entry the connection in hand put on the Reconnect list (empty when
+    // none) and its destination.
+    std::string connectionEntry_;
+    std::string connectionDestination_;
     void RunActionScript(const std::string& zelPath, const std::string& kavanePath);
     QAction* NewModeItem(QMenu* menu, const std::string& caption, const std::string& hint);
     QAction* FindModeItem(const std::string& caption) const;

@@ -77,6 +77,18 @@ bool TForm1::PostNewToComm(int32_t commCode) {
 }
 
 bool TForm1::ConnectCmd() { return PostNewToComm(msg::Comm::Connect); }
+
+// A script's or an automation client's CONNECT: nobody may be at the window
+// to answer a log-on box, so the automatic log-on, which asks the operator
+// for what is missing, is off for this connect; it still logs on with the
+// credentials it carries. The communications program serves its queue in
+// order and takes no setting in the middle of a connect, so the setting is
+// back in force for the next request.
+void TForm1::ForwardUnattendedConnect(ZELmessage*& message) {
+    PostAutoLogon(false);
+    HandleForwarded(message);
+    PostAutoLogon(AutoLogonAfterConnect1->isChecked());
+}
 bool TForm1::DisconnectCmd() { return PostNewToComm(msg::Comm::Disconnect); }
 bool TForm1::LogonCmd() { return PostNewToComm(msg::Comm::Logon); }
 bool TForm1::LogoffCmd() { return PostNewToComm(msg::Comm::Logoff); }
@@ -95,9 +107,25 @@ void TForm1::RefreshReconnectItems() {
 }
 
 void TForm1::AddReconnectEntry(const std::string& destinationName, const std::string& mode) {
+    connectionEntry_.clear();
     if (destinationName.empty() || mode.empty()) return;
-    sessionSettings_.reconnect.Add(destinationName + kReconnectSeparator + mode);
+    connectionDestination_ = destinationName;
+    connectionEntry_ = destinationName + kReconnectSeparator + mode;
+    sessionSettings_.reconnect.Add(connectionEntry_);
     RefreshReconnectItems();
+}
+
+// A log-on succeeded on the connection in hand: its entry takes the mode
+// logged on in, so that a reconnect comes back to that mode rather than the
+// one the connect was made in.
+void TForm1::NoteLoggedOnMode() {
+    if (connectionEntry_.empty() || currentMode.empty()) return;
+    for (int32_t i = 0; i < session::RecentList::kSize; ++i) {
+        if (sessionSettings_.reconnect.Get(i) != connectionEntry_) continue;
+        sessionSettings_.reconnect.Remove(i);
+        break;
+    }
+    AddReconnectEntry(connectionDestination_, currentMode);
 }
 
 void TForm1::ReconnectClick(QAction* item) {

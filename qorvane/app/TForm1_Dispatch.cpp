@@ -122,6 +122,8 @@ void TForm1::HandleMainMessage(ZELmessage*& message) {
     // its host-cursor handling until the mode set arrives (MAIN 110).
     case Main::KwMode:
     case Main::AutoSetMode: Kelm->SetOperatingMode(std::string()); break;
+    case Main::KwConnect:
+    case Main::AutoConnect: ForwardUnattendedConnect(message); return;
     case Main::AddAppMessage:
         if (script_ != nullptr) script_->Host().AddMessage(GetInt(m, 0), GetText(m, 1).c_str());
         return;
@@ -242,6 +244,7 @@ void TForm1::CompleteRequest(ZELmessage& message) {
     }
     if (message.Type == Main::ModeSet) OperatingModeChanged(message);
     const int32_t result = GetInt(message, kResultCell);
+    if (message.Type == Main::LogonDone && result != 0) NoteLoggedOnMode();
     const int32_t error = GetInt(message, kErrorCell);
     const bool forAuto = pendingAutoReply_ != 0 && message.Type == pendingAutoReply_;
     const bool forScript = pendingScriptReply_ != 0 && message.Type == pendingScriptReply_;

@@ -119,6 +119,10 @@ void TForm1::SetErrorOnImplicitHostcmd(bool on) {
 void TForm1::SetAutoLogon(bool on) {
     sessionSettings_.autoLogonAfterConnect = on;
     AutoLogonAfterConnect1->setChecked(on);
+    PostAutoLogon(on);
+}
+
+void TForm1::PostAutoLogon(bool on) {
     ZELmessage* message = bus_->GetMessage(msg::Comm::AutoLogon);
     msg::SetInt(*message, 0, on ? -1 : 0);
     if (!bus_->Post(msg::CommQueue, message, true)) bus_->ReleaseMessage(message);

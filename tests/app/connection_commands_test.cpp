@@ -14,6 +14,7 @@
 #include "DialogAnswerer.h"
 #include "GuiTestApp.h"
 #include "SimElementServer.h"
+#include "TempFolder.h"
 #include "WindowRig.h"
 
 #include <QAction>
@@ -127,17 +128,60 @@ TEST_F(ConnectionCommandsTest, ConnectLogOnDisconnectAndReconnectFromTheMenus) {
     window.Logon1->trigger();
     ASSERT_TRUE(AnswerDialogBox(window, {"SYSTEM", "SYSTEM"}));
     ASSERT_TRUE(rig.WaitForTerminalText("LOGGED ON"));
+    // The entry now names the mode logged on in, in place of the connect's.
+    const std::string loggedOn = element.Address() + " - MML";
+    ASSERT_TRUE(WindowRig::WaitUntil([&] { return ReconnectText(window, 0) == loggedOn; }));
+    EXPECT_FALSE(window.ReconnectItems[1]->isVisible());
 
     window.Disconnect1->trigger();
     ASSERT_TRUE(WindowRig::WaitUntil([&] { return !window.connected; }));
+    ModeItem(window, "UNIX")->trigger();
+    ASSERT_TRUE(WaitForMode(window, "UNIX"));
 
+    // The entry's mode is set first; the operator's reconnect logs on by
+    // itself, asking for the credentials.
     window.ReconnectItems[0]->trigger();
-    ASSERT_TRUE(WaitForMode(window, "MANUAL"));  // the entry's mode is set first
+    ASSERT_TRUE(WaitForMode(window, "MML"));
+    ASSERT_TRUE(AnswerDialogBox(window, {"SYSTEM", "SYSTEM"}));
     ASSERT_TRUE(WindowRig::WaitUntil([&] { return window.connected; }));
     EXPECT_EQ(window.destination, element.Address());
     // The same connection again moves to the front instead of doubling.
-    EXPECT_EQ(ReconnectText(window, 0), entry);
+    EXPECT_EQ(ReconnectText(window, 0), loggedOn);
     EXPECT_FALSE(window.ReconnectItems[1]->isVisible());
+}
+
+// A script's CONNECT with the default preferences (log on after connect):
+// it logs on only with what the script gave and never asks the operator,
+// so CONNECT then LOGON works, and a CONNECT that lacks a password fails at
+// once instead of waiting for a box.
+TEST_F(ConnectionCommandsTest, AScriptsConnectNeverAsksTheOperator) {
+    SimElementServer element;
+    TempFolder scripts;
+    const std::string address = element.Address();
+    const std::string script = scripts.WriteFile(
+        "connect.zls", "@check(false)\n"
+                       "@string r\n"
+                       "@MODE(\"MML\")\n"
+                       "@CONNECT(\"" + address + "\")\n"
+                       "@iferror then @r = r + \"F\" @else @r = r + \"T\"\n"
+                       "@LOGON(\"system\", \"SYSTEM\")\n"
+                       "@iferror then @r = r + \"F\" @else @r = r + \"T\"\n"
+                       "@DISCONNECT\n"
+                       "@CONNECT(\"" + address + "\", \"\", \"system\")\n"
+                       "@iferror then @r = r + \"F\" @else @r = r + \"T\"\n"
+                       "@DISPLAY(\"results=\", r, \"|\")\n");
+    DialogAnswerer noBoxExpected;
+    WindowRig rig({script});
+    TForm1& window = rig.Window();
+    ASSERT_TRUE(window.AutoLogonAfterConnect1->isChecked());
+    ASSERT_TRUE(rig.WaitForTerminalText("results=", 30000)) << rig.TerminalText();
+    EXPECT_NE(rig.TerminalText().find("results=TTF|"), std::string::npos) << rig.TerminalText();
+    EXPECT_NE(rig.TerminalText().find("LOGGED ON"), std::string::npos) << rig.TerminalText();
+    EXPECT_TRUE(noBoxExpected.Seen().empty()) << noBoxExpected.Seen().front().toStdString();
+    EXPECT_FALSE(window.dlgDialogForm->isVisible());
+    // The preference still holds for the operator's next connect.
+    ASSERT_TRUE(WindowRig::WaitUntil([&] { return !window.scriptRunning; }));
+    EXPECT_TRUE(window.AutoLogonAfterConnect1->isChecked());
 }
 
 // An entry whose mode is not in the Mode menu goes, with a box naming it,
