@@ -531,6 +531,8 @@ private:
     void RefreshFavouriteItems();
     // The capture log's name in the status bar; View Log File while one is open.
     void ShowLogState();
+    // TKelm::OnLogStopped: a write to the capture log failed and closed it.
+    void CaptureLogStopped(const std::string& reason);
     // Clears the script host's kept image and tells the communications program.
     void DropKeptImage();
     // Loads the active editor file as the user script (after a save).

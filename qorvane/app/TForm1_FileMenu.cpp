@@ -409,6 +409,15 @@ void TForm1::CloseLogFile(ZELmessage*& request, bool fromScript, bool fromAutoma
     ShowLogState();
 }
 
+// The terminal closed the log because a write failed (a full disk, say):
+// what reached the file stays there, and the operator hears of it at once
+// rather than find a short log later.
+void TForm1::CaptureLogStopped(const std::string& reason) {
+    ShowMainMessage(reason);
+    StatusBar->SetStatus(reason);
+    ShowLogState();
+}
+
 void TForm1::ShowLogState() {
     StatusBar->SetLogFile(Kelm->GetLogFile());
     ViewLogFile1->setEnabled(!Kelm->GetLogFile().empty());

@@ -45,6 +45,7 @@ void PaintMarker(QWidget* marker, const QColor& colour) {
 void TForm1::BindTerminalEvents() {
     Kelm->OnKeyData = [this](TKelm*, const std::string& data) { TermKeyData(data); };
     Kelm->OnInsertKey = [this](TKelm*) { TermOvertypeStatus(); };
+    Kelm->OnLogStopped = [this](TKelm*, const std::string& reason) { CaptureLogStopped(reason); };
     MarkActivePane(nullptr);
     // Focus moving into the terminal pane (the terminal or the pane itself)
     // enters it; moving to another control of the program leaves it. The

@@ -11,6 +11,7 @@
 #include "bus/MessageCells.h"
 #include "bus/MessageController.h"
 #include "CFView/TTabbedCMDFileView.h"
+#include "DebugMessages/TDebugMessages.h"
 #include "StatusCoolBar/TStatusCoolBar.h"
 #include "Terminal/TKelm.h"
 #include "session/Settings.h"
@@ -31,6 +32,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -515,6 +520,80 @@ TEST_F(CaptureLogTest, TheMenuLogsTheElementsBytesAndShowsTheLog) {
     const std::string logged = ReadText(log);
     EXPECT_TRUE(logged == element.ElementOutput(from)) << "logged:\n" << logged << "\nsent:\n" << element.ElementOutput(from);
     EXPECT_NE(logged.find("LINE 000029\r\nEND\r\n"), std::string::npos);
+}
+
+// Files written by this process may grow to `bytes` only, as on a disk that
+// fills up; a write beyond fails (EFBIG) instead of raising SIGXFSZ.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &saved_);
+        savedSignal_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limited = saved_;
+        limited.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limited);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &saved_);
+        std::signal(SIGXFSZ, savedSignal_);
+    }
+
+private:
+    rlimit saved_{};
+    void (*savedSignal_)(int) = SIG_DFL;
+};
+
+// A write to the log that fails (the file may not grow) closes the log at
+// once: the operator reads why in the messages pane and the status bar, the
+// status shows no log, and what reached the file is the element's output up
+// to the failure, untouched.
+TEST_F(CaptureLogTest, AFailedWriteStopsTheLogAndSaysSo) {
+    WindowRig rig;
+    TForm1& window = rig.Window();
+    ASSERT_TRUE(ConnectFromTheMenu(rig, element));
+    ASSERT_TRUE(rig.WaitForTerminalText("USERCODE:"));
+    window.TermKeyData("system\r");
+    ASSERT_TRUE(rig.WaitForTerminalText("PASSWORD:"));
+    window.TermKeyData("SYSTEM\r");
+    ASSERT_TRUE(rig.WaitForTerminalText("LOGGED ON"));
+    ASSERT_TRUE(WindowRig::WaitUntil([&] {
+        const std::string sent = element.ElementOutput();
+        return sent.size() > 3 && sent.substr(sent.size() - 3) == "\r\n<" &&
+               window.Bus().Queue(msg::MainQueue)->Count() == 0;
+    }));
+    const std::string log = folder / "full.log";
+    {
+        DialogAnswerer answers({DialogAnswerer::ChooseFile(QString::fromStdString(log))});
+        window.EnableLogging1->trigger();
+    }
+    ASSERT_EQ(window.Kelm->GetLogFile(), log);
+    const size_t from = element.ElementOutputSize();
+
+    constexpr rlim_t kRoom = 64 * 1024;
+    {
+        FileSizeLimit limit(kRoom);
+        window.TermKeyData("BULK 300000\r");
+        ASSERT_TRUE(WindowRig::WaitUntil([&] { return window.Kelm->GetLogFile().empty(); }, 30000));
+    }
+    // The printout goes on to its end on the terminal alone.
+    ASSERT_TRUE(WindowRig::WaitUntil([&] {
+        const std::string sent = element.ElementOutput(from);
+        return sent.size() > 300000 && sent.substr(sent.size() - 3) == "\r\n<" &&
+               window.Bus().Queue(msg::MainQueue)->Count() == 0;
+    }, 30000));
+    const std::string reason = "Logging to " + log + " stopped: " + std::strerror(EFBIG);
+    window.DebugMessages->PaintWin();
+    EXPECT_TRUE(window.DebugMessages->toPlainText().contains(QString::fromStdString("MAIN : " + reason)))
+        << window.DebugMessages->toPlainText().toStdString();
+    EXPECT_EQ(window.StatusBar->Status(), reason);
+    EXPECT_EQ(window.StatusBar->LogFile(), "");
+    EXPECT_EQ(window.StatusBar->BandText(TStatusCoolBar::LogFileBand), "Not Logging");
+    EXPECT_FALSE(window.ViewLogFile1->isEnabled());
+
+    const std::string logged = ReadText(log);
+    const std::string sent = element.ElementOutput(from);
+    EXPECT_EQ(logged.size(), kRoom);
+    EXPECT_TRUE(logged == sent.substr(0, logged.size())) << "logged ends:\n" << logged.substr(logged.size() - 200);
 }
 
 // A script opens the log before it connects and closes it when its command
