@@ -11,6 +11,7 @@
 #include "bus/MessageController.h"
 #include "DebugMessages/TDebugMessages.h"
 #include "DrawWindow/TDrawWindow.h"
+#include "hosts/qorscriptzel.h"
 #include "StatusCoolBar/TStatusCoolBar.h"
 #include "Terminal/TKelm.h"
 #include "session/ExitStatus.h"
@@ -285,7 +286,11 @@ void TForm1::ScriptFinished(ZELmessage*& message) {
         ForwardToComm(message, Comm::UserScriptEnded);
     }
 
-    if (result != 0) {
+    if (loaded && ScriptHost() != nullptr && ScriptHost()->IsPaused()) {
+        // The run stopped where it stands: Run goes on from there.
+        StatusBar->SetScriptStatus("Execution Paused");
+        ShowUserMessage("Execution Paused: Run goes on from here, Reload abandons the run");
+    } else if (result != 0) {
         StatusBar->SetScriptStatus("Execution Finished");
         ShowUserMessage("Execution Finished");
     } else {

@@ -46,7 +46,8 @@ std::string Formatted(const char* format, long a, const std::string& b, long c, 
 void TForm1::BuildRunControlMenus() {
     QMenu* script = menuBar()->addMenu("&Script");
     CheckSyntax1 = AddMenuItem(script, "CheckSyntax1", "&Check Syntax");
-    Reload = AddMenuItem(script, "Reload", "Re&load");
+    // Reloading is also how a paused run is abandoned: the caption says so.
+    Reload = AddMenuItem(script, "Reload", "Re&load (Abandon Run)");
     Run1 = AddMenuItem(script, "Run1", "&Run");
     Step1 = AddMenuItem(script, "Step1", "&Step");
     Pause1 = AddMenuItem(script, "Pause1", "&Pause");
@@ -59,7 +60,7 @@ void TForm1::BuildRunControlMenus() {
     RunToolBar = addToolBar("Script");
     RunToolBar->setObjectName("RunToolBar");
     BCheckSyntax1 = AddToolButton(RunToolBar, "BCheckSyntax1", "Check", "Check Syntax (Re-load)");
-    BReload1 = AddToolButton(RunToolBar, "BReload1", "Reload", "Reload script");
+    BReload1 = AddToolButton(RunToolBar, "BReload1", "Reload", "Reload script (abandons a paused run)");
     BRun1 = AddToolButton(RunToolBar, "BRun1", "Run", "Run (Execute from start)");
     BStep1 = AddToolButton(RunToolBar, "BStep1", "Step", "Step (Requires Preferences->Trace Script Files");
     BPause1 = AddToolButton(RunToolBar, "BPause1", "Pause", "Halt (Stop execution but don't unload)");

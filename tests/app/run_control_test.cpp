@@ -218,19 +218,25 @@ TEST_F(RunControlTest, PauseWhileHeldStopsAtThatLine) {
     EXPECT_TRUE(Form().Run1->isEnabled());
 }
 
-// Pause while running freely pauses the engine; Run resumes it, and a
-// second pause ends that run too.
+// Pause while running freely pauses the engine and says so; Run resumes
+// it, and a second pause ends that run too. Reload, which the Script menu
+// offers to abandon the run, makes the next run start afresh.
 TEST_F(RunControlTest, PauseAndResumeAFreeRunningScript) {
-    ASSERT_TRUE(LoadAndWait(WriteScript("loop.zls",
-                                        "@integer count\n"
-                                        "@while true do @begin\n"
-                                        "   @count = count + 1\n"
-                                        "@end\n")));
+    const std::string path = WriteScript("loop.zls",
+                                         "@integer count\n"
+                                         "@while true do @begin\n"
+                                         "   @count = count + 1\n"
+                                         "@end\n");
+    ASSERT_TRUE(LoadAndWait(path));
     Form().Run1->trigger();
     ASSERT_TRUE(WindowRig::WaitUntil([&] { return Form().Pause1->isEnabled(); }));
     EXPECT_EQ(Form().StatusBar->ScriptStatus(), "Executing");
     Form().Pause1->trigger();
     ASSERT_TRUE(RunEnded());
+    EXPECT_EQ(Form().StatusBar->ScriptStatus(), "Execution Paused");
+    EXPECT_NE(Messages().find("USER : Execution Paused: Run goes on from here, Reload abandons the run"),
+              std::string::npos)
+        << Messages();
     const long first = std::stol(Variable("COUNT").value_or("-1"));
     EXPECT_GT(first, 0);
     ASSERT_TRUE(Form().Run1->isEnabled());
@@ -240,6 +246,12 @@ TEST_F(RunControlTest, PauseAndResumeAFreeRunningScript) {
     Form().BPause1->trigger();
     ASSERT_TRUE(RunEnded());
     EXPECT_TRUE(Form().scriptPaused);
+
+    EXPECT_EQ(Form().Reload->text(), "Re&load (Abandon Run)");
+    ASSERT_TRUE(Form().Reload->isEnabled());
+    Form().Reload->trigger();
+    ASSERT_TRUE(Loaded(path));
+    EXPECT_EQ(Variable("COUNT").value_or("-1"), "0");
 }
 
 // The run-time error box: Yes goes on with the run, No ends it there.
