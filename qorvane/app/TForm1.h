@@ -640,6 +640,7 @@ private:
     void OpenSessionLogs();
     void JoinThreads();
     void StartSharedMemoryKeeper();
+    void ServeSerialPorts();
     void RunUpgrade();
     void CommsReady();
     // session.ini of the current session into the window's fields and menus.
