@@ -603,6 +603,7 @@ private:
     void AutoChangeSession(ZELmessage& message);
     void CompleteAutoRequest(ZELmessage& message, int32_t result, int32_t error);
     void EndAutomation();
+    void OwnerLeftBus();
     AutomationServer* automation_ = nullptr;
 
     // Connection commands (TForm1_Connection.cpp).
