@@ -9,6 +9,8 @@
 #include <QDBusConnectionInterface>
 #include <QDBusError>
 #include <QDBusMessage>
+#include <QDBusServiceWatcher>
+#include <QMetaObject>
 
 namespace {
 
@@ -66,11 +68,32 @@ bool AutomationServer::CallerAccepted() {
             connection_.unregisterService(automation::kServiceName);
             nameHeld_ = false;
         }
+        WatchOwner();
         return true;
     }
     if (caller == owner_) return true;
     sendErrorReply(QDBusError::AccessDenied, "This qorvane process serves another client");
     return false;
+}
+
+void AutomationServer::WatchOwner() {
+    auto* watcher =
+        new QDBusServiceWatcher(owner_, connection_, QDBusServiceWatcher::WatchForUnregistration, this);
+    connect(watcher, &QDBusServiceWatcher::serviceUnregistered, this, [this] { OwnerLeft(); });
+    // A client that sent its call without waiting for the answer may be
+    // gone before the watch began.
+    if (!connection_.interface()->isServiceRegistered(owner_).value()) OwnerLeft();
+}
+
+// Queued: whoever is told may delete this server.
+void AutomationServer::OwnerLeft() {
+    if (ownerLeft_) return;
+    ownerLeft_ = true;
+    QMetaObject::invokeMethod(
+        this, [this] {
+            if (OnOwnerLeft) OnOwnerLeft();
+        },
+        Qt::QueuedConnection);
 }
 
 void AutomationServer::Request(int32_t number, int32_t jobId, std::initializer_list<Cell> cells) {

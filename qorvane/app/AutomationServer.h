@@ -8,7 +8,8 @@
 // One client per process: the first caller owns the server and every call
 // from another sender is refused with an access-denied error. Once owned,
 // the process gives up the well-known bus name, so the bus starts a new
-// process for the next client. The signals go to the owner alone.
+// process for the next client. The signals go to the owner alone. When the
+// owner leaves the bus (its unique name goes), OnOwnerLeft is called once.
 #pragma once
 
 #include <QDBusConnection>
@@ -47,6 +48,9 @@ public:
 
     // The client that owns this process; empty until the first call.
     const QString& Owner() const { return owner_; }
+
+    // Called once, from the event loop, after the owner has left the bus.
+    std::function<void()> OnOwnerLeft;
 
     // The events, sent to the owner (nothing is sent before there is one).
     void FireJobCompleted(int32_t jobId, int32_t result, int32_t errorNumber);
@@ -92,6 +96,9 @@ private:
     // Whether the caller may use the server; the first caller becomes its
     // owner. A refused call has been answered with an error.
     bool CallerAccepted();
+    // Watches the owner's unique name; its going calls OwnerLeft.
+    void WatchOwner();
+    void OwnerLeft();
     // Posts request `number` of the job to AUTO.
     void Request(int32_t number, int32_t jobId, std::initializer_list<Cell> cells);
     void SendEvent(const char* name, const QList<QVariant>& arguments);
@@ -104,4 +111,5 @@ private:
     bool published_ = false;
     bool nameHeld_ = false;
     QString owner_;
+    bool ownerLeft_ = false;
 };

@@ -29,13 +29,16 @@ void ShowPortSettingsReport(ZELmessage& report, TdlgComSettingsForm& dialog) {
     dialog.ShowPortSettings(GetInt(report, 1), GetInt(report, 2), GetInt(report, 3), GetText(report, 0));
 }
 
-std::function<void(const std::string&, const std::string&)> SerialErrorBox(QWidget* owner) {
+std::function<void(const std::string&, const std::string&)> SerialErrorBox(
+    QWidget* owner, std::function<void(const std::string& line)> note) {
     QPointer<QWidget> guarded(owner);
-    return [guarded](const std::string& text, const std::string& caption) {
+    return [guarded, note](const std::string& text, const std::string& caption) {
         if (guarded.isNull()) return;
         QMetaObject::invokeMethod(
             guarded.data(),
-            [guarded, text, caption] {
+            [guarded, note, text, caption] {
+                if (guarded.isNull()) return;
+                if (note) note(caption + ": " + text);
                 platform::MessageService::Show(guarded.data(), caption, text, platform::MessageButtons::Ok,
                                                platform::MessageIcon::Error);
             },

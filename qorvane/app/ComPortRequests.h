@@ -19,5 +19,8 @@ void AnswerPortSettingsApply(ZELmessage& request, TdlgComSettingsForm& dialog);
 void ShowPortSettingsReport(ZELmessage& report, TdlgComSettingsForm& dialog);
 
 // For SerialPortSetup::showError: queues an error box owned by owner on the
-// GUI thread and returns at once, whatever thread calls it.
-std::function<void(const std::string& text, const std::string& caption)> SerialErrorBox(QWidget* owner);
+// GUI thread and returns at once, whatever thread calls it. On the GUI
+// thread, before the box, `note` (when given) gets the caption and the text
+// as one line for the messages pane.
+std::function<void(const std::string& text, const std::string& caption)> SerialErrorBox(
+    QWidget* owner, std::function<void(const std::string& line)> note = {});

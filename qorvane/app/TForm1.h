@@ -609,6 +609,7 @@ private:
     void AutoChangeSession(ZELmessage& message);
     void CompleteAutoRequest(ZELmessage& message, int32_t result, int32_t error);
     void EndAutomation();
+    void OwnerLeftBus();
     AutomationServer* automation_ = nullptr;
 
     // Connection commands (TForm1_Connection.cpp).
@@ -651,6 +652,7 @@ private:
     void OpenSessionLogs();
     void JoinThreads();
     void StartSharedMemoryKeeper();
+    void ServeSerialPorts();
     void RunUpgrade();
     void CommsReady();
     // session.ini of the current session into the window's fields and menus.

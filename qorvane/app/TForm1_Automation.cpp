@@ -13,6 +13,7 @@
 #include "session/Qor_Session.h"
 
 #include <QDBusConnection>
+#include <QTimer>
 
 bool TForm1::StartAutomation(const QDBusConnection& connection, bool claimName,
                              platform::RecursiveLock* forwardingLock) {
@@ -29,7 +30,16 @@ bool TForm1::StartAutomation(const QDBusConnection& connection, bool claimName,
         if (requester == server) server->FireJobCompleted(job, result, error);
     };
     OnTerminalData = [server](const std::string& bytes) { server->FireData(bytes); };
+    // A program the bus started for a client lives as long as that client.
+    if (commandLine_.startedByCom) server->OnOwnerLeft = [this] { OwnerLeftBus(); };
     return true;
+}
+
+// Ends the program as the operator's close does, once the handler that
+// told of the client's leaving has returned.
+void TForm1::OwnerLeftBus() {
+    LogLine("The automation client has left the session bus: the program ends");
+    QTimer::singleShot(0, this, [this] { close(); });
 }
 
 void TForm1::EndAutomation() {

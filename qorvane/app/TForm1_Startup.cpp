@@ -4,6 +4,7 @@
 // the settings written and the session released.
 #include "app/TForm1.h"
 
+#include "app/ComPortRequests.h"
 #include "app/ProgramIdentity.h"
 #include "app/TdlgAboutBox.h"
 #include "app/TdlgComSettingsForm.h"
@@ -30,6 +31,7 @@
 #include "session/StartupScript.h"
 #include "session/UpgradeCheck.h"
 #include "StatusCoolBar/TStatusCoolBar.h"
+#include "streams/QORstream_serial.h"
 #include "streams/SerialPorts.h"
 #include "Terminal/TKelm.h"
 #include "zel_debugfile.h"
@@ -222,6 +224,7 @@ int32_t TForm1::StartUp(const session::CommandLine& commandLine) {
     settings_.lastUpgradeCheck = session::UpgradeToday();
 
     OnCommsReady = [this] { CommsReady(); };
+    ServeSerialPorts();
     StartWorkers();
     TraceLines1->setChecked(sessionSettings_.traceUserScriptLinesDefault);
     SetTrace(false);
@@ -241,6 +244,17 @@ void TForm1::ReadSessionSettings() {
     ApplyWindowSettings();
     FunctionKeys1->ReadFromINIFile(platform::TVelmundIniFile(session_->GetIniFileName()));
     FunctionKeys1->SelectAction(scriptingMode == 2);
+}
+
+// The serial ports keep their devices and line settings in the session's
+// settings; a port that cannot be opened is told in a box and in the
+// messages pane. Installed before the communications program can open one.
+void TForm1::ServeSerialPorts() {
+    SerialPortSetup serial;
+    serial.settingsFile = [this] { return session_ ? session_->GetIniFileName() : std::string(); };
+    serial.bus = mainQueue_;
+    serial.showError = SerialErrorBox(this, [this](const std::string& line) { ShowMainMessage(line); });
+    InstallSerialPortSetup(std::move(serial));
 }
 
 // The keeper of the shared table runs beside the program when it is
@@ -314,6 +328,7 @@ void TForm1::Shutdown() {
     bus_->Queue(msg::CommQueue)->PostNew(msg::Comm::Shutdown, true);
     bus_->Queue(msg::UserQueue)->PostNew(msg::User::Shutdown, true);
     JoinThreads();
+    InstallSerialPortSetup({});  // nothing serial may call into the window from here on
     ReleaseWorkers();
     WriteSettings();
     Kelm->SetLogFile("");

@@ -131,7 +131,7 @@ bool qorcommszel::HostRequest(int32_t group, const ZELstring& keyword, int32_t c
 ZELbasestream* qorcommszel::CreateStream(const ZELstring& type, const ZELstring& destination,
                                          const ZELstring& options, const ZELstring&) {
     if (type.Equals("TELNET")) return new QORstream_telnet(comm_, destination.c_str(), options.c_str());
-    if (type.Equals("SERIAL"))
-        return SerialStreamRequest(comm_, destination.Upper().c_str(), kSerialOpen, -1, -1, -1);
+    // "COMn" in any case, or a device's path, whose case matters.
+    if (type.Equals("SERIAL")) return SerialStreamRequest(comm_, destination.c_str(), kSerialOpen, -1, -1, -1);
     return nullptr;
 }

@@ -64,8 +64,16 @@ std::string Upper(std::string text) {
 
 std::string SettingsFile() { return setup.settingsFile ? setup.settingsFile() : std::string(); }
 
-// The device of a port: its section's "device" key, else the n-th listed one.
+bool IsDevicePath(const std::string& portName) { return !portName.empty() && portName[0] == '/'; }
+
+// The name a port is known by, and its section in the settings: "COMn" in
+// capitals; a device's path as written, since paths tell case apart.
+std::string PortKey(const std::string& portName) { return IsDevicePath(portName) ? portName : Upper(portName); }
+
+// The device of a port: a path names its device; a "COMn" its section's
+// "device" key, else the n-th listed one.
 std::string DeviceFor(const std::string& portName) {
+    if (IsDevicePath(portName)) return portName;
     const std::string file = SettingsFile();
     if (!file.empty()) {
         const std::string device = platform::TVelmundIniFile(file).ReadString(portName, "device", "");
@@ -76,8 +84,42 @@ std::string DeviceFor(const std::string& portName) {
     return n >= 1 && size_t(n) <= devices.size() ? devices[size_t(n - 1)] : std::string();
 }
 
+constexpr const char* kOpenFailedCaption = "Cannot Connect or Read Serial Port";
+
 void ShowPortInUse() {
-    if (setup.showError) setup.showError("Port in Use", "Cannot Connect or Read Serial Port");
+    if (setup.showError) setup.showError("Port in Use", kOpenFailedCaption);
+}
+
+// Tells the operator why the stream's port could not be opened.
+void ShowOpenFailure(const QORstream_serial& stream) {
+    if (stream.OpenFailure() == SerialOpenFailure::InUse) {
+        ShowPortInUse();
+        return;
+    }
+    if (!setup.showError) return;
+    std::string port = stream.PortName();
+    if (!stream.Device().empty() && stream.Device() != port) port += " (" + stream.Device() + ")";
+    std::string text;
+    switch (stream.OpenFailure()) {
+    case SerialOpenFailure::NoDevice: text = "Port Not Found: " + port; break;
+    case SerialOpenFailure::NotATerminal: text = "Not a Serial Port: " + port; break;
+    default: text = "Cannot Open Port: " + port + ": " + std::strerror(stream.SerialOpenError()); break;
+    }
+    setup.showError(text, kOpenFailedCaption);
+}
+
+// The failure an error number of open or tcgetattr stands for.
+SerialOpenFailure FailureOf(int error) {
+    switch (error) {
+    case ENOENT:
+    case ENXIO:
+    case ENODEV: return SerialOpenFailure::NoDevice;
+    case EBUSY:
+    case EWOULDBLOCK: return SerialOpenFailure::InUse;
+    case ENOTTY:
+    case EISDIR: return SerialOpenFailure::NotATerminal;
+    default: return SerialOpenFailure::Other;
+    }
 }
 
 }  // namespace
@@ -92,13 +134,17 @@ int32_t SerialStreamsAlive() { return alive.load(); }
 // ---------------------------------------------------------------- the stream
 
 QORstream_serial::QORstream_serial(MessageQueue* owner, const std::string& portName)
-    : owner_(owner), portName_(Upper(portName)) {
+    : owner_(owner), portName_(PortKey(portName)) {
     std::lock_guard<platform::RecursiveLock> guard(requestLock);
     ++alive;
     setstatus(0);
     wakeFd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     device_ = DeviceFor(portName_);
-    if (device_.empty() || !OpenDevice()) return;
+    if (device_.empty()) {
+        failure_ = SerialOpenFailure::NoDevice;
+        return;
+    }
+    if (!OpenDevice()) return;
 
     // The port's stored settings, each defaulting to what the device has now.
     const std::string file = SettingsFile();
@@ -116,11 +162,17 @@ QORstream_serial::QORstream_serial(MessageQueue* owner, const std::string& portN
 
 bool QORstream_serial::OpenDevice() {
     const int fd = ::open(device_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return false;
+    if (fd < 0) {
+        openErrno_ = errno;
+        failure_ = FailureOf(openErrno_);
+        return false;
+    }
     termios attributes;
     // One owner per device: a lock that every instance of the program
     // takes, and the terminal's own exclusive mode against other programs.
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::tcgetattr(fd, &attributes) != 0) {
+        openErrno_ = errno;
+        failure_ = FailureOf(openErrno_);
         ::close(fd);
         return false;
     }
@@ -346,7 +398,7 @@ void ServeTemporary(QORstream_serial& stream, int32_t action, int32_t baud, int3
 QORstream_serial* SerialStreamRequest(MessageQueue* owner, const char* portName, int32_t action, int32_t baud,
                                       int32_t byteSize, int32_t parity, bool* portOpened) {
     std::lock_guard<platform::RecursiveLock> guard(requestLock);
-    const std::string name = Upper(portName != nullptr ? portName : "");
+    const std::string name = PortKey(portName != nullptr ? portName : "");
     if (portOpened != nullptr) *portOpened = false;
 
     if (shared != nullptr && (action == kSerialApplyOpen || name == shared->PortName())) {
@@ -379,8 +431,8 @@ QORstream_serial* SerialStreamRequest(MessageQueue* owner, const char* portName,
 
     auto stream = std::make_unique<QORstream_serial>(action == kSerialOpen ? owner : nullptr, name);
     if (!stream->IsOpen()) {
+        ShowOpenFailure(*stream);
         stream.reset();
-        ShowPortInUse();
         return shared;
     }
     if (portOpened != nullptr) *portOpened = true;

@@ -5,12 +5,15 @@
 // port). One program-wide lock guards the request, its bookkeeping, every
 // settings apply and every stream's destruction.
 //
-// Ports are named "COMn". The device behind a port is the "device" key of the
-// port's section in the session's settings file, by default the n-th listed
-// serial device. Each port's "baud", "bytesize" and "parity" live in the same
-// section: read when a stream for the port is made, written back when it ends.
-// A port that is open elsewhere (by another program, or by this one) cannot
-// be opened: the device is taken with an exclusive lock.
+// Ports are named "COMn" (any case). The device behind a port is the "device"
+// key of the port's section in the session's settings file, by default the
+// n-th listed serial device; a port may also be named by its device's path
+// ("/dev/ttyUSB0", kept as written). Each port's "baud", "bytesize" and
+// "parity" live in the port's section: read when a stream for the port is
+// made, written back when it ends. A port that is open elsewhere (by another
+// program, or by this one) cannot be opened: the device is taken with an
+// exclusive lock. A port that cannot be opened is reported through the
+// setup's error box, saying why: missing, in use, or not a terminal.
 #pragma once
 
 #include "Event.h"
@@ -76,6 +79,15 @@ private:
     static void Execute(QORstream_serial& s, const std::atomic<bool>& terminate);
 };
 
+// Why a port could not be opened.
+enum class SerialOpenFailure {
+    None,
+    NoDevice,      // no device for the port name, or no such device
+    InUse,         // open elsewhere
+    NotATerminal,  // the device is no serial line (a file, a folder)
+    Other          // any other refusal of the system (SerialOpenError)
+};
+
 class QORstream_serial : public ZELbasestream {
 public:
     // A read ends when this long has passed without a byte, or in all.
@@ -96,6 +108,9 @@ public:
     QORstream_serial& operator=(const QORstream_serial&) = delete;
 
     bool IsOpen() const { return fd_ >= 0; }
+    SerialOpenFailure OpenFailure() const { return failure_; }
+    // The system's error number of an Other failure.
+    int SerialOpenError() const { return openErrno_; }
     const std::string& PortName() const { return portName_; }
     const std::string& Device() const { return device_; }
     SerialLineSettings Settings() const { return settings_; }
@@ -137,6 +152,8 @@ private:
     std::string device_;
     int fd_ = -1;
     int wakeFd_ = -1;
+    SerialOpenFailure failure_ = SerialOpenFailure::None;
+    int openErrno_ = 0;
     SerialLineSettings settings_;
     platform::Event readDone_{platform::EventReset::Auto};
     std::atomic<bool> closing_{false};

@@ -186,6 +186,28 @@ TEST_F(AutomationServerTest, TheFirstCallerOwnsTheProcessAndOthersAreRefused) {
     EXPECT_TRUE(clientEvents_->jobs.size() == 1 && foreignEvents_->jobs.empty());
 }
 
+// The server hears when its owner leaves the bus, once, and only of the
+// owner: a refused client leaving is nothing to it.
+TEST_F(AutomationServerTest, TheOwnerLeavingTheBusIsToldOnceAndNobodyElseLeavingIs) {
+    Claim();
+    int left = 0;
+    form->Automation()->OnOwnerLeft = [&left] { ++left; };
+    EXPECT_EQ(Call(foreign_, serverName_, "QSGetSessionID").type(), QDBusMessage::ErrorMessage);
+    foreign_ = QDBusConnection(QString());
+    foreignEvents_.reset();
+    QDBusConnection::disconnectFromBus("foreign");
+    RunUntil([] { return false; }, 200);
+    EXPECT_EQ(left, 0);
+    ClientCall("QSGetSessionID");  // the owner is served as before
+
+    client_ = QDBusConnection(QString());
+    clientEvents_.reset();
+    QDBusConnection::disconnectFromBus("client");
+    EXPECT_TRUE(RunUntil([&left] { return left == 1; }));
+    RunUntil([] { return false; }, 200);
+    EXPECT_EQ(left, 1);
+}
+
 TEST_F(AutomationServerTest, ResetFailsThePendingJobAndTheWaitingOnesThenSucceedsAndLetsTheQueueGoOn) {
     Claim();
     ClientCall("QSRun", {1, QString("/scripts/job.zls")});

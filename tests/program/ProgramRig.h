@@ -146,6 +146,23 @@ public:
         return id;
     }
 
+    // The programs running with this rig's home, started by the rig or by a
+    // bus for a client: their process ids.
+    std::vector<pid_t> ProgramsRunning() const {
+        std::vector<pid_t> found;
+        std::error_code error;
+        const std::filesystem::path program = std::filesystem::canonical(QORVANE_PROGRAM, error);
+        const std::string homeEntry = std::string("HOME=") + home.Path() + '\0';
+        for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
+            const std::string name = entry.path().filename();
+            if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+            if (std::filesystem::read_symlink(entry.path() / "exe", error) != program) continue;
+            if (('\0' + ReadFile(entry.path() / "environ")).find('\0' + homeEntry) != std::string::npos)
+                found.push_back(std::stoi(name));
+        }
+        return found;
+    }
+
     static std::string ReadFile(const std::string& path) {
         std::ifstream in(path, std::ios::binary);
         std::stringstream text;

@@ -1,9 +1,15 @@
 // The real program as a process, on an X display of its own with a
 // temporary home.
 #include "ProgramRig.h"
+#include "SerialElement.h"
 #include "SimElementServer.h"
 
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <pty.h>
+#include <sys/file.h>
+#include <termios.h>
 
 #include <cstdio>
 #include <ctime>
@@ -157,6 +163,97 @@ TEST_F(ProgramProcessTest, ClosingTheWindowEndsEveryKindOfWaitingScript) {
         EXPECT_NE(ProgramRig::ReadFile(one.RoamingSessionFolder(1) + "/session.ini").find("[APPLICATION]"),
                   std::string::npos);
     }
+}
+
+// Serial lines as the session's settings name them: a script connects
+// through COM1 (its device a pseudo-terminal with the element on the other
+// side), logs on and runs a command, then through the device's path; the
+// line settings are stored under the port when the program ends. Each port
+// that cannot be opened says why, in a box and in the messages pane: a port
+// with no device, a path that is no terminal, a port held by another
+// program.
+TEST_F(ProgramProcessTest, ASerialPortFromTheSettingsCarriesTheSessionAndAPortThatFailsSaysWhy) {
+    SerialElement element;
+    // The line stays open on this side too, so the element sees no hang-up
+    // while the program has the port closed; raw, so nothing is echoed.
+    const int line = ::open(element.Device().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(line, 0);
+    termios raw;
+    ASSERT_EQ(::tcgetattr(line, &raw), 0);
+    ::cfmakeraw(&raw);
+    ASSERT_EQ(::tcsetattr(line, TCSANOW, &raw), 0);
+    element.Start(kPassword);
+    int busyMaster = -1, busySlave = -1;
+    char busyName[256];
+    ASSERT_EQ(::openpty(&busyMaster, &busySlave, busyName, nullptr, nullptr), 0);
+    ASSERT_EQ(::flock(busySlave, LOCK_EX | LOCK_NB), 0);  // the other program's hold
+    const std::string plainFile = rig->home.WriteFile("not-a-line.txt", "text\n");
+    // The script logs on itself: no log-on dialog after its connect.
+    rig->home.WriteFile("config/Qorvane/001/session.ini", "[PREFERENCES]\nautologonafterconnect=0\n"
+                                                           "[COM1]\ndevice=" + element.Device() +
+                                                           "\n[COM4]\ndevice=" + std::string(busyName) + "\n");
+    const std::string script = rig->home.WriteFile(
+        "scripts/serial.zls", "@check(false)\n"
+                              "@integer status\n"
+                              "@string answer\n"
+                              "@status = 10\n"
+                              "@connect(\"\", \"COM9\")\n"
+                              "@iferror then @status = status + 1\n"
+                              "@connect(\"\", \"" + plainFile + "\")\n"
+                              "@iferror then @status = status + 2\n"
+                              "@connect(\"\", \"COM4\")\n"
+                              "@iferror then @status = status + 4\n"
+                              "@mode(\"MML\")\n"
+                              "@connect(\"\", \"com1\")\n"
+                              "@iferror then @quit(3)\n"
+                              "@logon(\"system\", \"" + std::string(kPassword) + "\")\n"
+                              "@iferror then @quit(4)\n"
+                              "@hostcmd(\"caclp\")\n"
+                              "@iferror then @quit(5)\n"
+                              "@disconnect\n"
+                              "@connect(\"\", \"" + element.Device() + "\")\n"
+                              "@iferror then @quit(6)\n"
+                              "@hostcmd(\"LINES 3\")\n"
+                              "@iferror then @quit(7)\n"
+                              "@disconnect\n"
+                              "@input(answer, \"Boxes read?\")\n"
+                              "@quit(status)\n");
+    const pid_t program = rig->Start({script});
+    ASSERT_GT(program, 0);
+    // The operator reads and closes the three boxes (the last one shown is
+    // the one that takes keys), then answers the script.
+    const std::string boxSearch = "xdotool search --onlyvisible --name '^Cannot Connect or Read Serial Port$'";
+    const auto boxes = [&] {
+        std::vector<std::string> ids;
+        std::stringstream found(rig->Tool(boxSearch));
+        for (std::string id; std::getline(found, id);) ids.push_back(id);
+        return ids;
+    };
+    ASSERT_TRUE(ProgramRig::WaitUntil([&] { return boxes().size() == 3; }, 20000));
+    rig->Screenshot("qorvane_serial_port_boxes.png");
+    ASSERT_TRUE(ProgramRig::WaitUntil([&] {
+        const std::vector<std::string> open = boxes();
+        for (auto id = open.rbegin(); id != open.rend(); ++id) rig->Tool("xdotool windowfocus --sync " + *id + " key Return");
+        return boxes().empty();
+    }, 20000));
+    const std::string input = rig->WaitForWindow("@INPUT$");
+    ASSERT_FALSE(input.empty());
+    rig->Tool("xdotool windowfocus --sync " + input + " key Return");
+    EXPECT_EQ(rig->Wait(program), 17);
+    ::close(busySlave);
+    ::close(busyMaster);
+    ::close(line);
+
+    const std::string messages = ProgramRig::ReadFile(rig->SessionFolder(1) + "/Messages.log");
+    EXPECT_NE(messages.find("Port Not Found: COM9"), std::string::npos) << messages;
+    EXPECT_NE(messages.find("Not a Serial Port: " + plainFile), std::string::npos) << messages;
+    EXPECT_NE(messages.find("Cannot Connect or Read Serial Port: Port in Use"), std::string::npos) << messages;
+    const std::string settings = ProgramRig::ReadFile(rig->RoamingSessionFolder(1) + "/session.ini");
+    const size_t com1 = settings.find("[COM1]");
+    ASSERT_NE(com1, std::string::npos) << settings;
+    const std::string section = settings.substr(com1, settings.find("\n[", com1 + 1) - com1);
+    for (const char* key : {"device=", "baud=", "bytesize=", "parity="})
+        EXPECT_NE(section.find(key), std::string::npos) << key << "\n" << settings;
 }
 
 }  // namespace

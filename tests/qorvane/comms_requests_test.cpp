@@ -256,3 +256,128 @@ TEST(CommsSecrets, NoPasswordShowsInDebugTerminalLogsOrSettings) {
     }
     EXPECT_GE(files, 2);  // the settings file and the log at least
 }
+
+namespace {
+
+// A peer that answers every line it receives (up to its LF) with what
+// `reply` makes of the line, and greets a new client with `greeting`. A
+// reply goes out in the pieces that "|" marks, a moment apart, as a slow
+// element writes it.
+class LinePeer {
+public:
+    LinePeer(std::string greeting, std::function<std::string(const std::string&)> reply) {
+        peer.SetHandler([this, greeting = std::move(greeting), reply = std::move(reply)](TelnetTestServer& server,
+                                                                                        std::string_view chunk) {
+            if (chunk.empty()) {
+                pending_.clear();
+                server.SendData(greeting);
+                return;
+            }
+            pending_.append(chunk);
+            for (size_t end; (end = pending_.find('\n')) != std::string::npos; pending_.erase(0, end + 1)) {
+                std::stringstream pieces(reply(pending_.substr(0, end)));
+                for (std::string piece; std::getline(pieces, piece, '|');) {
+                    server.SendData(piece);
+                    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                }
+            }
+        });
+    }
+    TelnetTestServer peer;
+
+private:
+    std::string pending_;  // touched on the server's thread only
+};
+
+}  // namespace
+
+// A reply ends at the mode's prompt whatever comes before it: a printout, a
+// short "EXECUTED", or a refusal, which fails the command at once with an
+// error of its own instead of waiting out the command's time.
+TEST(CommsHostCommands, EveryReplyEndsAtThePromptAndARefusalFailsWithItsOwnError) {
+    constexpr int32_t kRejected = 1111;
+    struct Case {
+        const char* mode;
+        const char* command;
+        const char* reply;
+        int32_t error;
+    };
+    static const Case cases[] = {
+        {"MML", "CACLP;", "CALENDAR\r\nEND\r\n\r\n<", 0},
+        {"MML", "EXROI:R=X;", "EXECUTED\r\n\r\n<", 0},
+        {"MML", "BOGUS;", "NOT ACCEPTED\r\nUNREASONABLE VALUE\r\n\r\n<", kRejected},
+        {"MML", "SLOWREFUSAL;", "NOT ACC|EPTED\r\nFORMAT ERROR\r\n|\r|\n<", kRejected},
+        {"UNIX", "ls", "a.txt b.txt\r\n$ ", 0},
+        {"UNIX", "id", "uid=0(root)\r\n# ", 0},
+    };
+    // The first line also carries the client's telnet options.
+    LinePeer element("\r\n<", [](const std::string& line) {
+        for (const Case& c : cases)
+            if (line.find(c.command) != std::string::npos) return std::string(c.reply);
+        return std::string("?");
+    });
+    CommsRig rig;
+    ASSERT_TRUE(rig.Start());
+    ASSERT_TRUE(rig.main.Request(msg::Main::KwConnect, {element.peer.Address()}).ok);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        ASSERT_TRUE(rig.main.Request(msg::Main::KwMode, {c.mode}).ok);
+        const auto asked = std::chrono::steady_clock::now();
+        const Answer answer = rig.main.Request(msg::Main::KwHostcmd, {c.command}, 10000);
+        EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(3));
+        EXPECT_EQ(answer.ok, c.error == 0);
+        EXPECT_EQ(answer.error, c.error);
+    }
+    EXPECT_TRUE(rig.Stop());
+}
+
+// A host command whose line (command, terminator, line end) would be longer
+// than 255 characters is refused before any byte of it goes; every line that
+// fits reaches the element whole and on its own, byte for byte. A command
+// from the history that does not fit is refused with a line in the
+// messages pane.
+TEST(CommsHostCommands, ACommandTooLongToSendWholeIsRefusedAndNothingOfItIsSent) {
+    constexpr int32_t kTooLong = 1112;
+    LinePeer element("\r\n<", [](const std::string&) { return std::string("EXECUTED\r\n\r\n<"); });
+    CommsRig rig;
+    ASSERT_TRUE(rig.Start());
+    ASSERT_TRUE(rig.main.Request(msg::Main::KwMode, {"MML"}).ok);
+    ASSERT_TRUE(rig.main.Request(msg::Main::KwConnect, {element.peer.Address()}).ok);
+    ASSERT_TRUE(rig.main.Request(msg::Main::KwHostcmd, {"FIRST"}).ok);
+    element.peer.ClearReceived();
+
+    // The exchange mode adds ";" (unless the command ends with it) and CR LF.
+    struct Case {
+        std::string command;
+        int32_t error;
+    } cases[] = {
+        {std::string(252, 'a'), 0},                 // 255 with ";" and CR LF
+        {std::string(252, 'B') + ";", 0},           // has its ";": 255 with CR LF
+        {std::string(253, 'C'), kTooLong},          // would lose its LF
+        {std::string(254, 'D'), kTooLong},          // would lose CR and LF
+        {std::string(255, 'E'), kTooLong},          // would lose ";", CR and LF
+        {std::string(253, 'F') + ";", kTooLong},    // 254 with its ";"
+        {"NEXT", 0},
+    };
+    std::string expected;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command.size());
+        const Answer answer = rig.main.Request(msg::Main::KwHostcmd, {c.command}, 10000);
+        EXPECT_EQ(answer.ok, c.error == 0);
+        EXPECT_EQ(answer.error, c.error);
+        if (c.error != 0) continue;
+        std::string line = c.command;
+        for (char& ch : line) ch = char(std::toupper(static_cast<unsigned char>(ch)));
+        if (line.back() != ';') line += ';';
+        expected += line + "\r\n";
+    }
+    rig.main.PostToComm(msg::Comm::HostCommand, {std::string(254, 'H'), I(0)});
+    ASSERT_TRUE(rig.main.Request(msg::Main::KwHostcmd, {"LAST"}).ok);
+    expected += "LAST;\r\n";
+    EXPECT_EQ(element.peer.Received(), expected);
+    bool told = false;
+    for (const MainStandIn::Seen& seen : rig.main.Messages())
+        told = told || (seen.type == msg::Main::DebugLine && seen.cells[0].find("not sent") != std::string::npos);
+    EXPECT_TRUE(told);
+    EXPECT_TRUE(rig.Stop());
+}

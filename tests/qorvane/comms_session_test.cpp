@@ -28,6 +28,8 @@ using Int = decltype(&MainStandIn::Int);
 const Int I = &MainStandIn::Int;
 
 constexpr const char* kPassword = "Qv7-secret!pw";
+// The error of a command the element did not accept.
+constexpr int32_t kRejected = 1111;
 
 int32_t IntOf(const std::string& cell) {
     MainStandIn::Seen seen;
@@ -47,16 +49,21 @@ void RunSession(CommsRig& rig, const std::function<void()>& afterConnect = {}) {
     EXPECT_NE(main.Terminal().find("LOGGED ON"), std::string::npos);
 
     // Three commands; the exchange mode sends them in capitals with their
-    // terminator, and each ends when its printout has ended.
+    // terminator, and each ends at the prompt after its reply: a printout,
+    // or the refusal of a command the element does not know.
     struct Command {
         const char* text;
         const char* lastLine;
-    } commands[] = {{"caclp", "261217   0800\r\nEND"}, {"LINES 40;", "LINE 000039\r\nEND"}, {"bogus", "NOT ACCEPTED\r\nEND"}};
+        int32_t error;
+    } commands[] = {{"caclp", "261217   0800\r\nEND", 0},
+                    {"LINES 40;", "LINE 000039\r\nEND", 0},
+                    {"bogus", "NOT ACCEPTED\r\nUNREASONABLE VALUE", kRejected}};
     for (const Command& command : commands) {
         SCOPED_TRACE(command.text);
         main.ClearTerminal();
         answer = main.Request(msg::Main::KwHostcmd, {command.text});
-        EXPECT_TRUE(answer.ok) << "error " << answer.error;
+        EXPECT_EQ(answer.ok, command.error == 0);
+        EXPECT_EQ(answer.error, command.error);
         EXPECT_NE(main.Terminal().find(command.lastLine), std::string::npos) << main.Terminal();
     }
 

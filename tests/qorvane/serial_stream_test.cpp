@@ -365,6 +365,33 @@ TEST_F(SerialStreamTest, APortInUseIsRefusedAndOneStreamNeverGetsASecondOwner) {
     EXPECT_EQ(SerialStreamRequest(&comm, "COM7", kSerialOpen, -1, -1, -1), nullptr);
 }
 
+// A port that cannot be opened says why; a port named by its device's path
+// opens that device, the path's case kept.
+TEST_F(SerialStreamTest, APortThatCannotBeOpenedSaysWhyAndADevicePathKeepsItsCase) {
+    const std::string plain = folder.WriteFile("plain.txt", "not a line");
+    const struct {
+        std::string port;
+        std::string error;
+    } cases[] = {
+        {"com7", "Port Not Found: COM7"},
+        {folder / "No-Such-Line", "Port Not Found: " + folder / "No-Such-Line"},
+        {plain, "Not a Serial Port: " + plain},
+        {folder.Path(), "Not a Serial Port: " + folder.Path()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.port);
+        errors.clear();
+        EXPECT_EQ(SerialStreamRequest(&comm, c.port.c_str(), kSerialOpen, -1, -1, -1), nullptr);
+        EXPECT_EQ(errors, std::vector<std::string>{c.error + " / Cannot Connect or Read Serial Port"});
+    }
+    const std::string path = folder / "Line-A";
+    std::filesystem::create_symlink(pty.Device(), path);
+    Open(path.c_str());
+    EXPECT_EQ(stream->PortName(), path);
+    EXPECT_EQ(stream->write("X", 1), 1);
+    EXPECT_EQ(pty.Read(1), "X");
+}
+
 // Far more than the line holds, pushed by the equipment while the consumer
 // stops now and then: every byte arrives, in order.
 TEST_F(SerialStreamTest, ManyBytesToASlowConsumerArriveCompleteAndInOrder) {

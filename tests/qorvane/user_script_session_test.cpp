@@ -1,7 +1,8 @@
 // A user script's whole session with the simulated network element: a Zel
 // script run by the script thread connects, logs on in the exchange mode,
-// sends three host commands and reads their replies, waits for patterns in
-// output that arrives in pieces, and logs off. Each keyword goes through the
+// sends three host commands and reads their replies (the element refuses the
+// third, and the script sees the error), waits for patterns in output that
+// arrives in pieces, and logs off. Each keyword goes through the
 // keyword router to the window's stand-in, on to the communications program
 // and back into the script. Over our telnet server and over a serial line on
 // a pseudo-terminal pair.
@@ -44,6 +45,8 @@ constexpr const char* kScript = R"(@check(false)
 @DISPLAY("last=", REPLY(row), "|lines=", STR(REPLYLEN()), "|")
 @MARK
 @HOSTCMD("bogus")
+@if geterrorflag(n) then @DISPLAY("refused=", STR(n), "|")
+@seterrorflag(false)
 @row = SCAN("NOT ACCEPTED", col)
 @DISPLAY("bogus=", STR(col), "|")
 @SEND("SLOW 4;", 13, 10)
@@ -162,7 +165,7 @@ private:
 };
 
 // lines: the rest of the mark's line, forty lines, END and the prompt.
-constexpr const char* kExpected = "date=261217   0800|last=LINE 000039|lines=43|bogus=0|wait=2|wait=1|done";
+constexpr const char* kExpected = "date=261217   0800|last=LINE 000039|lines=43|refused=1111|bogus=0|wait=2|wait=1|done";
 
 }  // namespace
 

@@ -3,7 +3,8 @@
 # so a telnet daemon can run it as its login program (on a terminal) and a
 # test can run it behind a pipe. Log-on: "USERCODE:" and "PASSWORD:" prompts
 # (user SYSTEM; password SYSTEM, or the first argument when given), then the
-# command prompt "<". On a terminal the password is read without echo. Every reply is a printout that ends with a line "END".
+# command prompt "<". On a terminal the password is read without echo. An
+# accepted command's reply is a printout that ends with a line "END".
 #
 # Commands (upper or lower case, the closing ";" optional):
 #   CACLP          a fixed multi-line printout
@@ -14,7 +15,8 @@
 #   DROP           writes half a printout and ends the session at once
 #   DROPLATER      the same after half a second
 #   EXIT, LOGOFF   ends the session
-# Anything else is answered "NOT ACCEPTED". A line ends at LF or at CR (as a
+# Anything else is refused as an exchange refuses it: "NOT ACCEPTED" and the
+# reason, with no END line, then the prompt. A line ends at LF or at CR (as a
 # terminal's Return key sends it); an LF or NUL right after a CR is dropped.
 import sys
 import termios
@@ -147,7 +149,7 @@ def main():
             write("LOGGED OFF\r\n")
             return
         else:
-            printout(["NOT ACCEPTED"])
+            write("NOT ACCEPTED\r\nUNREASONABLE VALUE\r\n")
 
 
 if __name__ == "__main__":
