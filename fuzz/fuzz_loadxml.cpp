@@ -10,6 +10,15 @@
 #include <map>
 #include <string>
 
+// Loads the reader module and sets its parser up before the first unit is
+// timed.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    std::map<ZELstring, ZELstring> variables;
+    std::string error;
+    ZELXML::Load("<r/>", ZELstring("X."), variables, error, 64 * 1024);
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const TimeBudget budget(size, "fuzz_loadxml", 50.0, 200.0);
     std::map<ZELstring, ZELstring> variables;

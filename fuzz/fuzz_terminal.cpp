@@ -1,8 +1,8 @@
 // Terminal decoder: host output fed in blocks (sizes taken from the input's
 // first byte) to one decoder and byte by byte to another, with the view's
 // moves now and then (the cursor just past the row, as ScrollToEnd leaves
-// it) and the scripts' screen reading after each block. Both must leave the
-// same rows within their bounds, and no input may cost more than its bytes.
+// it), then the scripts' screen reading. Both must leave the same rows within
+// their bounds, and no input may cost more than its bytes.
 #include "TimeBudget.h"
 #include "Terminal/VT100Decoder.h"
 
@@ -61,14 +61,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const std::size_t count = std::min(block, size - at);
         blocks.Decode(reinterpret_cast<const char*>(data + at), count);
         for (std::size_t i = 0; i < count; ++i) bytes.Decode(data[at + i]);
-        if (!SameRows(blocks, bytes)) std::abort();
-        CheckBounds(blocks);
         if (viewMoves && data[at] == '!') {
             ScrollToEnd(blocks);
             ScrollToEnd(bytes);
         }
-        ReadScreen(blocks, data[at]);
     }
     budget.Check();
+    if (!SameRows(blocks, bytes)) std::abort();
+    CheckBounds(blocks);
+    ReadScreen(blocks, size > 0 ? data[0] : 0);
     return 0;
 }

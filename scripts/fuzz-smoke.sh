@@ -43,9 +43,12 @@ for input in $script_inputs $other_inputs; do
   echo "fuzz_$input: $seconds s"
   (cd "$work" && "$(target "$input")" -max_total_time="$seconds" -print_final_stats=1 \
     -artifact_prefix="$work/" "$work/$input" 2>&1 | grep -E "stat::number_of_executed_units|ERROR|SUMMARY|slow unit" || true)
-  if ls "$work"/crash-* "$work"/leak-* "$work"/timeout-* > /dev/null 2>&1; then
+  # Any one kind of finding is enough (ls of several patterns fails when one
+  # of them matches nothing).
+  findings=$(find "$work" -maxdepth 1 \( -name 'crash-*' -o -name 'leak-*' -o -name 'timeout-*' \))
+  if [ -n "$findings" ]; then
     echo "fuzz_$input found a fault:" >&2
-    ls "$work"/crash-* "$work"/leak-* "$work"/timeout-* 2>/dev/null >&2
+    echo "$findings" >&2
     exit 1
   fi
 done
