@@ -65,8 +65,22 @@ std::string CursorAddressing() {
     return text;
 }
 
+// Hostile output: a scrolling region set once, then one short sequence
+// repeated that scrolls it as far as it reaches (a cursor position below the
+// region, above it, or both far past the screen and the line limit).
+std::string Repeated(const std::string& once, const std::string& sequence) {
+    std::string text = once;
+    while (text.size() < kInputSize) text += sequence;
+    return text;
+}
+
 const std::string& Input(int kind) {
-    static const std::string inputs[] = {PlainText(), SgrHeavy(), CursorAddressing()};
+    static const std::string inputs[] = {PlainText(),
+                                         SgrHeavy(),
+                                         CursorAddressing(),
+                                         Repeated("\x1b[1;2048r", "\x1b[9999H"),
+                                         Repeated("\x1b[1000;2048r", "\x1b[1H"),
+                                         Repeated("\x1b[1;99999r", "\x1b[99999H")};
     return inputs[kind];
 }
 
@@ -102,8 +116,18 @@ void Kinds(benchmark::internal::Benchmark* b) {
     b->Unit(benchmark::kMillisecond);
 }
 
+// The hostile inputs must decode within ten times the time of plain text.
+void HostileKinds(benchmark::internal::Benchmark* b) {
+    b->ArgNames({"input"});
+    b->Arg(0)->Arg(3)->Arg(4)->Arg(5);
+    b->Unit(benchmark::kMillisecond);
+}
+
 }  // namespace
 
-// input 0: plain text, 1: SGR-heavy, 2: cursor addressing
+// input 0: plain text, 1: SGR-heavy, 2: cursor addressing; hostile: 3:
+// ESC[1;2048r then ESC[9999H, 4: ESC[1000;2048r then ESC[1H, 5: ESC[1;99999r
+// then ESC[99999H
 BENCHMARK(Decoder)->Apply(Kinds);
 BENCHMARK(Libvterm)->Apply(Kinds);
+BENCHMARK(Decoder)->Name("DecoderHostile")->Apply(HostileKinds);

@@ -17,9 +17,10 @@ export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 (cd "$top/build-sanitize" && ctest --output-on-failure -j "$jobs")
 
-# The script system's fuzzing targets (clang, libFuzzer), each for a few
-# seconds from its seeds.
+# The fuzzing targets (clang, libFuzzer), each for a few seconds from its
+# seeds.
 cmake -S "$top" -B "$top/build-fuzz" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DQORVANE_FUZZ=ON \
   -DQORVANE_GUI=OFF -DQORVANE_BENCH=OFF
-cmake --build "$top/build-fuzz" -j "$jobs" --target fuzz_source fuzz_image fuzz_pattern fuzz_date fuzz_kavane zel_console
+cmake --build "$top/build-fuzz" -j "$jobs" --target fuzz_source fuzz_image fuzz_pattern fuzz_date fuzz_kavane \
+  fuzz_terminal fuzz_myvt fuzz_telnet fuzz_settings fuzz_syntax fuzz_loadxml fuzz_sqlvalues fuzz_cmdline zel_console
 bash "$top/scripts/fuzz-smoke.sh" "$top/build-fuzz" 5

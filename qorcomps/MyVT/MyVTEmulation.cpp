@@ -57,7 +57,11 @@ int charfifo::GetNumber(int fallback) {
 // ---------------------------------------------------------------- base
 
 baseemulation::baseemulation(int rows, const MyVTSettings& settings)
-    : settings_(settings), rows_(rows), cells_(static_cast<std::size_t>(rows) * kColumns) {
+    : settings_(settings),
+      rows_(rows),
+      cells_(static_cast<std::size_t>(rows) * kColumns),
+      inUse_(static_cast<std::size_t>((rows + kWordBits - 1) / kWordBits)),
+      wordsInUse_((inUse_.size() + kWordBits - 1) / kWordBits) {
     attribute_ = DefaultAttribute();
     std::fill(cells_.begin(), cells_.end(), attribute_);
 }
@@ -66,10 +70,54 @@ std::uint16_t baseemulation::DefaultAttribute() const {
     return static_cast<std::uint16_t>(((settings_.fgColour & 7) << 8) | ((settings_.bgColour & 7) << 12));
 }
 
-void baseemulation::ClearRow(int row) {
-    const std::size_t start = Index(row, 0);
-    std::fill(cells_.begin() + static_cast<std::ptrdiff_t>(start),
-              cells_.begin() + static_cast<std::ptrdiff_t>(start + kColumns), DefaultAttribute());
+void baseemulation::ClearPhysicalRow(int physical) {
+    if (!InUse(physical)) return;
+    const auto start = cells_.begin() + static_cast<std::ptrdiff_t>(physical) * kColumns;
+    std::fill(start, start + kColumns, DefaultAttribute());
+    const int word = physical / kWordBits;
+    std::uint64_t& bits = inUse_[static_cast<std::size_t>(word)];
+    bits &= ~(std::uint64_t{1} << (physical % kWordBits));
+    if (bits == 0) wordsInUse_[static_cast<std::size_t>(word / kWordBits)] &= ~(std::uint64_t{1} << (word % kWordBits));
+}
+
+void baseemulation::ClearRow(int row) { ClearPhysicalRow(PhysicalRow(row)); }
+
+void baseemulation::ClearRows(int first, int last) {
+    for (int r = std::max(first, 0); r < std::min(last, rows_); ++r) ClearRow(r);
+}
+
+// Only the words of rows in use are looked at, found through their own
+// bits: a clear of many empty rows costs next to nothing.
+void baseemulation::ClearPhysicalRows(int first, int last) {
+    if (first >= last) return;
+    const int lastWord = (last - 1) / kWordBits;
+    for (int word = first / kWordBits; word <= lastWord;) {
+        const std::uint64_t words = wordsInUse_[static_cast<std::size_t>(word / kWordBits)] >> (word % kWordBits);
+        if (words == 0) {
+            word += kWordBits - word % kWordBits;
+            continue;
+        }
+        word += __builtin_ctzll(words);
+        if (word > lastWord) break;
+        for (std::uint64_t bits = inUse_[static_cast<std::size_t>(word)]; bits != 0; bits &= bits - 1) {
+            const int row = word * kWordBits + __builtin_ctzll(bits);
+            if (row >= first && row < last) ClearPhysicalRow(row);
+        }
+        ++word;
+    }
+}
+
+void baseemulation::CopyRow(int from, int to) {
+    const int source = PhysicalRow(from);
+    if (!InUse(source)) {
+        ClearRow(to);
+        return;
+    }
+    const int target = PhysicalRow(to);
+    if (source == target) return;
+    MarkInUse(target);
+    const auto start = cells_.begin() + static_cast<std::ptrdiff_t>(source) * kColumns;
+    std::copy(start, start + kColumns, cells_.begin() + static_cast<std::ptrdiff_t>(target) * kColumns);
 }
 
 std::string baseemulation::RowText(int row) const {
@@ -186,13 +234,12 @@ void baseemulation::CursorPosition(int row, int col) {
         const int first = cursorRow_ - target;
         for (int r = 0; r < kScreen; ++r) {
             const int source = first + r;
-            if (source >= 0 && source < rows_) {
-                for (int c = 0; c < kColumns; ++c) SetCell(r, c, Cell(source, c));
-            } else {
+            if (source >= 0 && source < rows_)
+                CopyRow(source, r);
+            else
                 ClearRow(r);
-            }
         }
-        for (int r = kScreen; r < rows_; ++r) ClearRow(r);
+        ClearRows(kScreen, rows_);
     }
     cursorRow_ = target;
     cursorCol_ = std::clamp(col, 0, kLastColumn);
@@ -208,19 +255,21 @@ void baseemulation::EraseLine(int mode) {
     } else if (mode == 2) {
         to = kLastColumn;
     }
-    for (int c = from; c <= to; ++c) SetCell(cursorRow_, c, DefaultAttribute());
+    if (from > to || !InUse(PhysicalRow(cursorRow_))) return;
+    const auto start = cells_.begin() + static_cast<std::ptrdiff_t>(Index(cursorRow_, 0));
+    std::fill(start + from, start + to + 1, DefaultAttribute());
 }
 
 void baseemulation::EraseDisplay(int mode) {
     if (mode == 0) {
         EraseLine(0);
-        for (int r = cursorRow_ + 1; r < rows_; ++r) ClearRow(r);
+        ClearRows(cursorRow_ + 1, rows_);
     } else if (mode == 1) {
-        for (int r = 0; r < cursorRow_; ++r) ClearRow(r);
+        ClearRows(0, cursorRow_);
         EraseLine(1);
     } else if (mode == 2) {
         ResetRowTable();
-        for (int r = 0; r < rows_; ++r) ClearRow(r);
+        ClearRows(0, rows_);
         cursorRow_ = 0;
         cursorCol_ = 0;
     }
@@ -313,15 +362,26 @@ void dumbemul::NewRow() {
     MarkUp();
 }
 
+// Every row moves down one and the last one goes: the ring steps back.
 void dumbemul::ScrollDown() {
-    for (int r = rows_ - 1; r > 0; --r)
-        for (int c = 0; c < kColumns; ++c) SetCell(r, c, Cell(r - 1, c));
+    firstRow_ = (firstRow_ + rows_ - 1) % rows_;
     ClearRow(0);
+}
+
+// The logical rows are at most two runs of the ring.
+void dumbemul::ClearRows(int first, int last) {
+    first = std::max(first, 0);
+    last = std::min(last, rows_);
+    if (first >= last) return;
+    const int start = PhysicalRow(first);
+    const int end = start + (last - first);
+    ClearPhysicalRows(start, std::min(end, rows_));
+    if (end > rows_) ClearPhysicalRows(0, end - rows_);
 }
 
 void dumbemul::EraseDisplay(int mode) {
     if (mode == 0) {
-        for (int r = cursorRow_; r < rows_; ++r) ClearRow(r);  // whole rows from the cursor row
+        ClearRows(cursorRow_, rows_);  // whole rows from the cursor row
         return;
     }
     if (mode == 2) firstRow_ = 0;

@@ -3,6 +3,10 @@
 // dumbemul, a teletype whose rows form a ring (the oldest row is dropped
 // when the buffer is full), and vt100emul, a 25-row screen with cursor
 // addressing and a scroll region. No display is needed here; TMyVT draws.
+//
+// Every row remembers whether it may hold anything but empty cells, so
+// clearing rows that are empty costs nothing and no host sequence costs more
+// than the rows it really changes.
 #pragma once
 
 #include <cstdint>
@@ -72,7 +76,11 @@ public:
     int Rows() const { return rows_; }
     // Rows and cells by logical row (0 = the first row in use).
     std::uint16_t Cell(int row, int col) const { return cells_[Index(row, col)]; }
-    void SetCell(int row, int col, std::uint16_t cell) { cells_[Index(row, col)] = cell; }
+    void SetCell(int row, int col, std::uint16_t cell) {
+        const int physical = PhysicalRow(row);
+        MarkInUse(physical);
+        cells_[static_cast<std::size_t>(physical) * kColumns + static_cast<std::size_t>(col)] = cell;
+    }
     // The characters of a row up to its first NUL cell.
     std::string RowText(int row) const;
     // The code page 437 glyph code a cell shows through the active set.
@@ -107,6 +115,11 @@ protected:
         return static_cast<std::size_t>(PhysicalRow(row)) * kColumns + static_cast<std::size_t>(col);
     }
     void ClearRow(int row);
+    // Clears the rows first..last-1.
+    virtual void ClearRows(int first, int last);
+    // Clears the rows first..last-1 of the cell store that are in use.
+    void ClearPhysicalRows(int first, int last);
+    void CopyRow(int from, int to);
     void WriteChar(std::uint8_t byte);
     void CursorPosition(int row, int col);
     // Whether a pending CR moves the next byte to column 0 first.
@@ -126,6 +139,19 @@ protected:
     bool pendingReturn_ = false;
 
 private:
+    static constexpr int kWordBits = 64;
+    bool InUse(int physical) const {
+        return (inUse_[static_cast<std::size_t>(physical / kWordBits)] >> (physical % kWordBits)) & 1;
+    }
+    void MarkInUse(int physical) {
+        const int word = physical / kWordBits;
+        inUse_[static_cast<std::size_t>(word)] |= std::uint64_t{1} << (physical % kWordBits);
+        wordsInUse_[static_cast<std::size_t>(word / kWordBits)] |= std::uint64_t{1} << (word % kWordBits);
+    }
+    void ClearPhysicalRow(int physical);
+
+    std::vector<std::uint64_t> inUse_;       // one bit per row of the cell store
+    std::vector<std::uint64_t> wordsInUse_;  // one bit per word of inUse_ that is not 0
     enum class InputState { Normal, Escape, Sequence };
     void Escape(std::uint8_t byte);
     void Sequence(std::uint8_t byte);
@@ -154,6 +180,7 @@ protected:
     void ScrollDown() override;
     int DefaultEraseMode() const override { return 2; }
     void EraseDisplay(int mode) override;
+    void ClearRows(int first, int last) override;
 
 private:
     void NewRow();

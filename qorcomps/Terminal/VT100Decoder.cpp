@@ -30,12 +30,25 @@ void TermLines::truncate(int count) {
     if (count >= 0 && count < count_) count_ = count;
 }
 
-void TermLines::rotate_up(int first, int last) {
-    for (int i = first; i < last; ++i) std::swap((*this)[i], (*this)[i + 1]);
+void TermLines::Reverse(int first, int last) {
+    for (; first < last; ++first, --last) std::swap((*this)[first], (*this)[last]);
 }
 
-void TermLines::rotate_down(int first, int last) {
-    for (int i = last; i > first; --i) std::swap((*this)[i], (*this)[i - 1]);
+// A rotation by three reversals: every row is swapped about once, so the
+// cost does not depend on how far the rows move.
+void TermLines::rotate_up(int first, int last, int count) {
+    const int height = last - first + 1;
+    if (height <= 1 || count % height == 0) return;
+    count %= height;
+    Reverse(first, first + count - 1);
+    Reverse(first + count, last);
+    Reverse(first, last);
+}
+
+void TermLines::rotate_down(int first, int last, int count) {
+    const int height = last - first + 1;
+    if (height <= 1) return;
+    rotate_up(first, last, height - count % height);
 }
 
 void TermLines::Grow() {
@@ -366,6 +379,7 @@ void VT100Decoder::PadCursorRow(int length, bool blankCells) {
     if (cursor_.row < 0 || cursor_.row >= rows_.size()) return;
     TermRow& row = rows_[cursor_.row];
     const TermChar pad = blankCells ? kBlankCell : TermChar{attribute_ & ~termattr::kRendition, ' '};
+    length = std::min(length, kMaxColumns);
     if (static_cast<int>(row.size()) < length) row.resize(static_cast<std::size_t>(length), pad);
 }
 
@@ -377,7 +391,8 @@ void VT100Decoder::PrintRun(const std::uint8_t* bytes, std::size_t count) {
         AppendRowsUntil(cursor_.row, false);
     }
     TermRow& row = rows_[cursor_.row];
-    const int col = cursor_.col;
+    // The view may leave the cursor just past a full row (ScrollToEnd).
+    const int col = ClampCol(cursor_.col);
     if (static_cast<int>(row.size()) < col) PadCursorRow(col, false);
 
     const std::uint32_t attr = attribute_;
@@ -401,6 +416,7 @@ void VT100Decoder::PrintRun(const std::uint8_t* bytes, std::size_t count) {
 void VT100Decoder::PutPending(std::uint8_t byte) {
     keyPending_ = false;
     cursor_.row = rows_.size() - 1;
+    cursor_.col = ClampCol(cursor_.col);
     TermRow& row = rows_[cursor_.row];
     const TermChar cell{attribute_, byte};
     if (cursor_.col >= static_cast<int>(row.size())) {
@@ -435,7 +451,7 @@ void VT100Decoder::LineDown() {
     // On the bottom margin of a scrolling region the region scrolls and the
     // cursor stays; anywhere else the cursor moves down one row.
     if (regionSet_ && cursor_.row == regionBottom_) {
-        ScrollRegionUp();
+        ScrollRegionUp(1);
     } else {
         cursor_.row = ClampRow(static_cast<std::int64_t>(cursor_.row) + 1);
     }
@@ -468,7 +484,7 @@ void VT100Decoder::DispatchEscape(std::uint8_t final) {
             break;
         case 'M':  // reverse index
             if (regionSet_ && cursor_.row == regionTop_)
-                ScrollRegionDown();
+                ScrollRegionDown(1);
             else if (cursor_.row > 0)
                 --cursor_.row;
             PadCursorRow(cursor_.col + 1, true);
@@ -550,16 +566,12 @@ void VT100Decoder::CursorPosition(const Params& params) {
     std::int64_t r = params.Has(0) && params.values[0] > 0 ? params.values[0] : 1;
     if (params.Has(0) && regionSet_) {
         // A position outside the region scrolls the region by the distance
-        // and lands on the nearer margin. More scrolls than the region has
-        // rows change nothing further, so at most that many are made.
-        const std::int64_t height = static_cast<std::int64_t>(regionBottom_) - regionTop_ + 1;
+        // and lands on the nearer margin.
         if (r - 1 < regionTop_) {
-            const std::int64_t steps = std::min<std::int64_t>(regionTop_ - (r - 1), height);
-            for (std::int64_t i = 0; i < steps; ++i) ScrollRegionDown();
+            ScrollRegionDown(regionTop_ - (r - 1));
             r = regionTop_ + 1;
         } else if (r - 1 > regionBottom_) {
-            const std::int64_t steps = std::min<std::int64_t>((r - 1) - regionBottom_, height);
-            for (std::int64_t i = 0; i < steps; ++i) ScrollRegionUp();
+            ScrollRegionUp((r - 1) - regionBottom_);
             r = regionBottom_ + 1;
         }
     }
@@ -574,7 +586,9 @@ void VT100Decoder::SetScrollRegion(const Params& params) {
     const std::int64_t top = params.Get(0, 1);
     std::int64_t bottom = params.Get(1, 24);
     if (!(top > 0 && top < bottom)) return;  // CSI r never switches a region off
-    bottom = std::min<std::int64_t>(bottom, maxLines_);
+    // A bottom below the screen is taken as the screen's last row (and the
+    // line limit's, when that is lower).
+    bottom = std::min<std::int64_t>({bottom, kScreenRows, maxLines_});
     if (top >= bottom) return;
     regionSet_ = true;
     regionTop_ = static_cast<int>(top - 1);
@@ -592,18 +606,28 @@ void VT100Decoder::EnsureRegionRows(int& top, int& bottom) {
     top = std::min(regionTop_, bottom);
 }
 
-void VT100Decoder::ScrollRegionUp() {
+// Scrolling by count rows at once: a scroll by the region's height or more
+// leaves it all blank, and nothing is moved twice.
+void VT100Decoder::ScrollRegionUp(std::int64_t count) {
     int top = 0, bottom = 0;
     EnsureRegionRows(top, bottom);
-    rows_.rotate_up(top, bottom);
-    rows_[bottom].assign(1, kBlankCell);
+    const int scrolled = static_cast<int>(std::min<std::int64_t>(count, bottom - top + 1));
+    if (scrolled <= 0) return;
+    rows_.rotate_up(top, bottom, scrolled);
+    BlankRows(bottom - scrolled + 1, bottom);
 }
 
-void VT100Decoder::ScrollRegionDown() {
+void VT100Decoder::ScrollRegionDown(std::int64_t count) {
     int top = 0, bottom = 0;
     EnsureRegionRows(top, bottom);
-    rows_.rotate_down(top, bottom);
-    rows_[top].assign(1, kBlankCell);
+    const int scrolled = static_cast<int>(std::min<std::int64_t>(count, bottom - top + 1));
+    if (scrolled <= 0) return;
+    rows_.rotate_down(top, bottom, scrolled);
+    BlankRows(top, top + scrolled - 1);
+}
+
+void VT100Decoder::BlankRows(int first, int last) {
+    for (int r = first; r <= last; ++r) rows_[r].assign(1, kBlankCell);
 }
 
 void VT100Decoder::EraseDisplay(const Params& params) {

@@ -10,7 +10,9 @@
 //
 // Host output can never make the buffer grow without bound: the cursor row
 // stays below the line limit, columns stop at kMaxColumns, parameter values
-// saturate and the parameter text is kept short.
+// saturate and the parameter text is kept short. Nor can it make decoding
+// slow: a scrolling region lies within the screen, and scrolling it by many
+// rows costs one pass over its rows.
 #pragma once
 
 #include <array>
@@ -89,14 +91,17 @@ public:
     // Keeps the first count rows.
     void truncate(int count);
     void clear() { truncate(0); }
-    // Moves rows first+1..last up by one; the old first row becomes last.
-    void rotate_up(int first, int last);
-    // Moves rows first..last-1 down by one; the old last row becomes first.
-    void rotate_down(int first, int last);
+    // Moves rows first+count..last up by count; the old first count rows
+    // become the last ones. One pass over the rows, whatever the count.
+    void rotate_up(int first, int last, int count);
+    // Moves rows first..last-count down by count; the old last count rows
+    // become the first ones.
+    void rotate_down(int first, int last, int count);
 
 private:
     std::size_t Slot(int index) const { return (head_ + static_cast<std::size_t>(index)) & mask_; }
     void Grow();
+    void Reverse(int first, int last);
 
     std::vector<TermRow> slots_;  // a power of two of them
     std::size_t mask_ = 0;
@@ -114,6 +119,9 @@ public:
     };
 
     static constexpr int kMaxColumns = 1024;      // a row never holds more cells
+    // The screen hosts address: the size the connection reports (80 x 24),
+    // the default bottom of a scrolling region and the lowest it may lie.
+    static constexpr int kScreenRows = 24;
     static constexpr int kLineLimitCap = 1 << 20;  // the largest line limit
     static constexpr int kMaxParamText = 64;      // parameter characters kept per sequence
     static constexpr int kMaxParams = kMaxParamText + 1;
@@ -189,8 +197,9 @@ private:
     void MoveCursor(std::uint8_t direction, const Params& params);
     void CursorPosition(const Params& params);
     void SetScrollRegion(const Params& params);
-    void ScrollRegionUp();
-    void ScrollRegionDown();
+    void ScrollRegionUp(std::int64_t count);
+    void ScrollRegionDown(std::int64_t count);
+    void BlankRows(int first, int last);
     void EraseDisplay(const Params& params);
     void EraseLine(const Params& params);
     void SetGraphicRendition(const Params& params);

@@ -70,6 +70,7 @@ void TForm1::StartWorkers() {
     SetHostStrings(*w.scriptHost);
     w.scriptHost->SetEditorCommand(settings_.defaultEditor);
     w.scriptHost->DatabaseClient = settings_.databaseClient;
+    w.scriptHost->XmlSizeLimit = settings_.xmlSizeLimit;
     w.scriptPort = std::make_unique<ScriptHostPort>(*w.scriptHost);
     SetScriptPort(w.scriptPort.get());
     ReadPaths();

@@ -42,6 +42,9 @@ struct QorvaneSettings {
     // is looked for beside the program, then where the loader looks); the
     // embedded SQLite client serves when it does not load. Read only.
     std::string databaseClient = "libclntsh.so";
+    // The most characters LOADXML lets a document come to, entities
+    // expanded. Read only.
+    int32_t xmlSizeLimit = 4 << 20;
 
     // [HELP]
     std::string userManualWeb, userManualLocal, languageGuideWeb, languageGuideLocal;

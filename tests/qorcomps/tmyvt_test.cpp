@@ -128,6 +128,41 @@ TEST_F(EmulationTest, AddressingFromDeepInTheTeletypeNeverReadsMissingRows) {
     EXPECT_EQ(deep.CursorRow(), 2);
 }
 
+// Reverse index in the teletype: every row moves down one, the last one
+// goes and the top row is empty; the cursor keeps its row.
+TEST_F(EmulationTest, ReverseIndexMovesTheTeletypeDownOneRow) {
+    dumbemul tty(100, settings);
+    for (int i = 0; i < 130; ++i) Feed(tty, "line " + std::to_string(i) + "\n");  // the ring has turned
+    Feed(tty, "\x1bM\x1bM");
+    EXPECT_EQ(tty.RowText(0), "");
+    EXPECT_EQ(tty.RowText(1), "");
+    EXPECT_EQ(tty.RowText(2), "line 31\n");
+    EXPECT_EQ(tty.RowText(99), "line 128\n");
+    EXPECT_EQ(tty.CursorRow(), 99);
+    Feed(tty, "x");
+    EXPECT_EQ(tty.RowText(99), "x");
+}
+
+// Erasing reaches every row that holds text, wherever the ring has put it,
+// and only those rows.
+TEST_F(EmulationTest, ErasingReachesEveryRowThatHoldsText) {
+    dumbemul tty(100, settings);
+    for (int i = 0; i < 150; ++i) Feed(tty, "line " + std::to_string(i) + "\n");
+    Feed(tty, "\x1b[49A\x1b[0J");  // from row 50 down, across the ring's end
+    EXPECT_EQ(tty.RowText(49), "line 99\n");
+    for (int r = 50; r < 100; ++r) ASSERT_EQ(tty.RowText(r), "") << r;
+    Feed(tty, "\x1b[99Bdeep\x1b[1;1H");  // the screen ending at the cursor moves up
+    EXPECT_EQ(tty.RowText(0), "deep");
+    for (int r = 1; r < 100; ++r) ASSERT_EQ(tty.RowText(r), "") << r;
+    Feed(tty, "\x1b[5;1Hfive\x1b[2J");
+    for (int r = 0; r < 100; ++r) ASSERT_EQ(tty.RowText(r), "") << r;
+
+    vt100emul screen(settings);
+    Feed(screen, "\x1b[3;1Hthree\x1b[20;1Htwenty\x1b[10;1H\x1b[1J");
+    EXPECT_EQ(screen.RowText(2), "");
+    EXPECT_EQ(screen.RowText(19), "twenty");
+}
+
 class TMyVTTest : public GuiTest {
 protected:
     void SetUp() override {

@@ -94,6 +94,17 @@ const RowCase kRowCases[] = {
     {"SaveAndRestoreCursor", "abc\x1b" "7\r\nxy\x1b" "8Z", {"abcZ", "xy"}, 0, 4},
     {"NextLineLeavesCursorPastTheEnd", "ab\x1b" "Ec", {"ab", "c"}, 1, 1},
     {"HighBytesArePrinted", "\xe9\xff", {"\xe9\xff"}, 0, 2},
+    // A position past a margin scrolls the region by the whole distance at once.
+    {"PositionBelowTheRegionScrollsByTheDistance", "\x1b[2;5ra\r\nb\r\nc\r\nd\x1b[7;1Hx",
+     {"", "c", "d", " ", "x"}, 4, 1},
+    {"PositionAboveTheRegionScrollsByTheDistance", "\x1b[3;5ra\r\nb\r\nc\x1b[1;1Hx",
+     {"", " ", "x", " ", "a"}, 2, 1},
+    {"ScrollByMoreThanTheRegionBlanksIt", "\x1b[2;4ra\r\nb\r\nc\x1b[99999Hx", {"", " ", " ", "x"}, 3, 1},
+    {"RegionBottomIsTheScreensLastRow", "\x1b[1;99999r\x1b[99999Hx", [] {
+         std::vector<std::string> rows(24, " ");
+         rows[23] = "x";
+         return rows;
+     }(), 23, 1},
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, DecoderRows, ::testing::ValuesIn(kRowCases),
@@ -293,19 +304,93 @@ TEST(VT100DecoderTest, HostOutputNeverGrowsTheBufferPastItsLimits) {
     EXPECT_EQ(row[VT100Decoder::kMaxColumns - 2].ch, 'a');
 }
 
-// Random host output, rich in sequence bytes: the buffer keeps its bounds
-// and every row the cursor or the mark names is readable.
+// The scrolling-region bombs: a region reaching far past the screen, then
+// positions far outside it. The region ends on the screen's last row, and
+// the rows and the cursor stay where one scroll would leave them.
+TEST(VT100DecoderTest, ScrollRegionBombsStayOnTheScreen) {
+    struct Bomb {
+        std::string region;
+        std::string position;
+        bool regionSet;
+    };
+    const Bomb bombs[] = {
+        {"\x1b[1;2048r", "\x1b[9999H", true},
+        {"\x1b[1;99999r", "\x1b[99999H", true},
+        {"\x1b[1000;2048r", "\x1b[1H", false},  // a top below the screen: refused
+    };
+    for (const Bomb& bomb : bombs) {
+        VT100Decoder decoder;
+        decoder.SetMaxLines(2730);
+        Feed(decoder, bomb.region);
+        EXPECT_EQ(decoder.GetRegionSet(), bomb.regionSet) << bomb.region;
+        if (bomb.regionSet) {
+            EXPECT_EQ(decoder.GetRegionTop(), 0);
+            EXPECT_EQ(decoder.GetRegionBottom(), VT100Decoder::kScreenRows - 1);
+        }
+        std::string burst = "text";
+        for (int i = 0; i < 1000; ++i) burst += bomb.position;
+        Feed(decoder, burst);
+        EXPECT_LE(decoder.GetRows().size(), VT100Decoder::kScreenRows) << bomb.region;
+        EXPECT_LT(decoder.GetCursor().row, VT100Decoder::kScreenRows);
+    }
+}
+
+// The view may put the cursor just past a full row (ScrollToEnd after a host
+// line of 1024 columns or more); printing there still keeps the row at the
+// column limit, the same whether the bytes come in one block or one by one.
+TEST(VT100DecoderTest, ColumnLimitHoldsWithTheCursorPastAFullRow) {
+    const std::string line(VT100Decoder::kMaxColumns + 7, 'a');
+    for (const bool blockwise : {true, false}) {
+        VT100Decoder decoder;
+        decoder.SetInsertMode(false);
+        Feed(decoder, line);
+        auto& cursor = decoder.GetCursor();
+        cursor.col = static_cast<int>(decoder.GetRows()[0].size());  // as ScrollToEnd leaves it
+        ASSERT_EQ(cursor.col, VT100Decoder::kMaxColumns);
+        if (blockwise)
+            Feed(decoder, "xyz\x1b" "D\x1b" "M");
+        else
+            FeedByteByByte(decoder, "xyz\x1b" "D\x1b" "M");
+        const TermRow& row = decoder.GetRows()[0];
+        EXPECT_EQ(static_cast<int>(row.size()), VT100Decoder::kMaxColumns) << (blockwise ? "block" : "bytes");
+        EXPECT_EQ(row.back().ch, 'z');
+        for (int r = 0; r < decoder.GetRows().size(); ++r)
+            EXPECT_LE(static_cast<int>(decoder.GetRows()[r].size()), VT100Decoder::kMaxColumns);
+
+        // A key typed there while inserting stays within the row too.
+        decoder.SetInsertMode(true);
+        cursor.row = 0;
+        cursor.col = VT100Decoder::kMaxColumns;
+        decoder.SetKeyPending(true);
+        Feed(decoder, "k");
+        EXPECT_LE(static_cast<int>(decoder.GetRows().back().size()), VT100Decoder::kMaxColumns);
+    }
+}
+
+// Random host output, rich in sequence bytes: the buffer keeps its bounds,
+// every row the cursor or the mark names is readable, and feeding the same
+// bytes one by one leaves the same rows as feeding them in blocks.
 TEST(VT100DecoderTest, RandomOutputKeepsEveryBound) {
     std::mt19937 random(20261217);
     const std::string alphabet = std::string("\x1b\x1b\x1b[[[;;;0123456789") + "ABCDHJKmrhlsuEMD78()>]P\\\r\n\b\t\x07\x18\x9c" +
                                  "abcxyz ";
     VT100Decoder decoder;
+    VT100Decoder byteFed;
     decoder.SetMaxLines(50);
+    byteFed.SetMaxLines(50);
     for (int round = 0; round < 200; ++round) {
         std::string chunk;
         for (int i = 0; i < 2000; ++i) chunk.push_back(alphabet[random() % alphabet.size()]);
         Feed(decoder, chunk);
-        if (round % 50 == 49) decoder.SetMaxLines(static_cast<int>(random() % 60) + 1);
+        FeedByteByByte(byteFed, chunk);
+        ASSERT_EQ(Rows(byteFed), Rows(decoder)) << "round " << round;
+        ASSERT_EQ(byteFed.GetCursor().row, decoder.GetCursor().row);
+        ASSERT_EQ(byteFed.GetCursor().col, decoder.GetCursor().col);
+        if (round % 50 == 49) {
+            const int lines = static_cast<int>(random() % 60) + 1;
+            decoder.SetMaxLines(lines);
+            byteFed.SetMaxLines(lines);
+        }
         const TermLines& rows = decoder.GetRows();
         ASSERT_GE(rows.size(), 1);
         ASSERT_LE(rows.size(), std::max(decoder.GetMaxLines(), 50));

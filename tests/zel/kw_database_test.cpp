@@ -109,6 +109,33 @@ TEST_F(DatabaseKeywords, ScriptStoresAndReadsRowsAndQueueMessages) {
     EXPECT_TRUE(host.ErrorCodes().empty());
 }
 
+// Numbers keep their value: "%f" whole while it fits a script string, past
+// that the exponent form with the digits that tell the value apart.
+TEST_F(DatabaseKeywords, NumbersKeepTheirValue) {
+    ASSERT_TRUE(harness.RunSource(Script(R"zel(
+@string buf[4]
+@integer total
+@r = sqllogin(h, "", "", DB)
+@r = sqlparse(h, 0, true, "CREATE TABLE n (k INTEGER, v NUMBER)")
+@r = sqlexecute(h, 0)
+@r = sqlparse(h, 0, true, "INSERT INTO n VALUES (1, 123.25), (2, 1e56), (3, 1e248), (4, -2.5e300)")
+@r = sqlexecute(h, 0)
+@r = sqlparse(h, 1, true, "SELECT v FROM n ORDER BY k")
+@r = sqlexecute(h, 1)
+@while sqlnext(h, 1) do @begin
+  @r = sqlgetfield(h, 1, 1, buf, total)
+  @comment(buf[1], " ", total)
+@end
+@r = sqllogout(h)
+)zel"))) << host.transcript;
+    EXPECT_EQ(host.transcript,
+              "123.250000 10\n"
+              "100000000000000009190283508143378238084034459715684532224.000000 64\n"
+              "1e+248 6\n"
+              "-2.5e+300 9\n");
+    EXPECT_TRUE(host.ErrorCodes().empty());
+}
+
 // Each failure raises its code; a failure the client reports carries the
 // client's text under 100000 + its code. SQL text is never run cut short.
 TEST_F(DatabaseKeywords, FailuresRaiseTheirCodes) {

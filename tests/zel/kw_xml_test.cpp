@@ -51,6 +51,7 @@ TEST(ZELrtengLoadXml, ElementsAttributesCdataAndEntitiesBecomeVariables) {
   <owner>&site;</owner>
   <script><![CDATA[if a < b then]]></script>
   <deep><er><est note="n">z</est></er></deep>
+  <tail>t</tail>
 </cfg>)";
     ZelTestHost host;
     const kw::Outcome outcome = Load({{"X.", document}, {"X.", document}, {"Y.", "<cfg>broken</cfgx>"}}, host);
@@ -68,6 +69,7 @@ TEST(ZELrtengLoadXml, ElementsAttributesCdataAndEntitiesBecomeVariables) {
         {"X.cfg.script.1", "if a < b then"},
         {"X.cfg.deep.er.est@note.1", "n"},
         {"X.cfg.deep.er.est.1", "z"},
+        {"X.cfg.tail.1", "t"},
         // the second load of the same document
         {"X.cfg.host@port.3", "1"},
         {"X.cfg.host@port.4", "2"},
@@ -78,6 +80,7 @@ TEST(ZELrtengLoadXml, ElementsAttributesCdataAndEntitiesBecomeVariables) {
         {"X.cfg.script.2", "if a < b then"},
         {"X.cfg.deep.er.est@note.2", "n"},
         {"X.cfg.deep.er.est.2", "z"},
+        {"X.cfg.tail.2", "t"},
     };
     EXPECT_EQ(Under(outcome, "X."), expected) << "white space between elements makes no variable";
     EXPECT_TRUE(Under(outcome, "Y.").empty()) << "a document that is not well formed stores nothing";
@@ -117,6 +120,58 @@ TEST(ZELrtengLoadXml, NeverReadsFilesOrExpandsWithoutBound) {
     EXPECT_EQ(outcome["D.r.1"], "text");
     EXPECT_EQ(outcome["loaded3"], "0") << "a billion laughs are refused";
     EXPECT_TRUE(Under(outcome, "L.").empty());
+}
+
+// A document whose text or attribute values come, entities expanded, to more
+// than the host's limit is refused and stores nothing, however few entity
+// references it takes; one within the limit loads.
+TEST(ZELrtengLoadXml, ExpandedSizeIsBoundedByTheHostsLimit) {
+    const std::string entity = "<!DOCTYPE r [<!ENTITY e \"" + std::string(5000, 'e') + "\">]>";
+    const auto references = [](int count) {
+        std::string text;
+        for (int i = 0; i < count; ++i) text += "&e;";
+        return text;
+    };
+    ZelTestHost host;
+    host.XmlSizeLimit = 100000;
+    const kw::Outcome outcome = Load({{"T.", entity + "<r><a>first</a>" + references(30) + "</r>"},
+                                      {"A.", entity + "<r><a>first</a><b v=\"" + references(30) + "\"/></r>"},
+                                      {"S.", entity + "<r><a>first</a>" + references(19) + "</r>"}},
+                                     host);
+    EXPECT_EQ(outcome["loaded1"], "0");
+    EXPECT_EQ(outcome["loaded2"], "0");
+    EXPECT_TRUE(Under(outcome, "T.").empty()) << "nothing stored, not even the values before the excess";
+    EXPECT_TRUE(Under(outcome, "A.").empty());
+    ASSERT_GE(host.debugLines.size(), 1u);
+    EXPECT_NE(host.debugLines[0].find("more than 100000 characters"), std::string::npos) << host.debugLines[0];
+    EXPECT_EQ(outcome["loaded3"], "-1");
+    EXPECT_EQ(outcome["S.r.1"], std::string(255, 'e'));
+    EXPECT_EQ(outcome["S.r.a.1"], "first");
+}
+
+// Repeated elements take the numbers in document order, and an element
+// nested deeper than a key can name keeps the first 255 characters of its
+// path.
+TEST(ZELrtengLoadXml, RepeatedAndDeeplyNestedElements) {
+    std::string repeated = "<r>";
+    for (int i = 1; i <= 3000; ++i) repeated += "<a>" + std::to_string(i) + "</a>";
+    repeated += "</r>";
+    std::string deep;
+    std::string path;
+    for (int i = 0; i < 400; ++i) {
+        deep += "<n" + std::to_string(i % 10) + ">";
+        path += (i == 0 ? "" : ".") + std::string("n") + std::to_string(i % 10);
+    }
+    deep += "inner";
+    for (int i = 399; i >= 0; --i) deep += "</n" + std::to_string(i % 10) + ">";
+
+    const kw::Outcome outcome = Load({{"R.", repeated}, {"", deep}});
+    EXPECT_EQ(outcome["loaded1"], "-1");
+    const auto stored = Under(outcome, "R.");
+    ASSERT_EQ(stored.size(), 3000u);
+    for (int i = 1; i <= 3000; ++i) ASSERT_EQ(outcome["R.r.a." + std::to_string(i)], std::to_string(i)) << i;
+    EXPECT_EQ(outcome["loaded2"], "-1");
+    EXPECT_EQ(outcome[path.substr(0, 255)], "inner");
 }
 
 // When the prefix and the path fill the key's 255 characters the numbers no

@@ -134,6 +134,9 @@ public:
     // loader looks.
     std::string DatabaseClient = "libclntsh.so";
     std::string DatabaseEmbedded = "libzelsqlite.so";
+    // The most characters LOADXML lets a document's text and attribute
+    // values come to, entities expanded; a larger document is refused.
+    int32_t XmlSizeLimit = 4 << 20;
     const int32_t RegisterCount;
     std::vector<ZELstring> Registers;
     ZELmessagequeue* MessageQueue = nullptr;

@@ -13,6 +13,7 @@
 #include "Zelftp.h"
 #include "Zelmagic_opcodes.h"
 #include "Zelxml.h"
+#include "zel.h"
 
 #include <algorithm>
 #include <cstring>
@@ -165,7 +166,7 @@ void ZELrteng::mci_LOADXML() {
     std::string text(size_t(array.TextLength()), '\0');
     text.resize(size_t(array.GetText(text.data(), int32_t(text.size()))));
     std::string error;
-    const bool loaded = ZELXML::Load(text, prefix, sessionVariables, error);
+    const bool loaded = ZELXML::Load(text, prefix, sessionVariables, error, host->XmlSizeLimit);
     if (!loaded) Debug0("Error loading XML text: %s", error.c_str());
     Push(Truth(loaded));
 }

@@ -1,6 +1,9 @@
 #include "Zeloracle.h"
 
 #include <algorithm>
+#include <cfloat>
+#include <charconv>
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -19,6 +22,17 @@ constexpr uint16_t kDateTypes[] = {12, 156};
 template <size_t N>
 bool IsIn(const uint16_t (&types)[N], uint16_t type) {
     return std::find(std::begin(types), std::end(types), type) != std::end(types);
+}
+
+// A number as "%f" writes it, whole, when that fits a script string; a
+// larger one in exponent form with as many digits as tell the value apart.
+std::string NumberText(double value) {
+    char fixed[DBL_MAX_10_EXP + 32];  // the largest double with its six decimals
+    const int length = std::snprintf(fixed, sizeof fixed, "%f", value);
+    if (length >= 0 && length <= ZELstring::MaxLength) return std::string(fixed, size_t(length));
+    char exponent[32];
+    const auto written = std::to_chars(exponent, exponent + sizeof exponent, value, std::chars_format::scientific);
+    return std::string(exponent, written.ptr);
 }
 
 const unsigned char* Bytes(const ZELstring& text) { return reinterpret_cast<const unsigned char*>(text.Data()); }
@@ -456,15 +470,14 @@ void ZELoracle::ColumnValue(int32_t slot, int32_t statement, int32_t column, std
         return;
     }
     if (d.indicator < 0) return;
-    char formatted[64];
     if (IsIn(kCharacterTypes, d.dataType)) {
         // The returned length, never the buffer's old bytes behind it.
         text.assign(d.valueText, std::min<size_t>(d.returnedLength, size_t(MaxText)));
     } else if (IsIn(kNumericTypes, d.dataType)) {
-        std::snprintf(formatted, sizeof formatted, "%f", d.numericValue);
-        text = formatted;
+        text = NumberText(d.numericValue);
     } else {
         const auto* b = reinterpret_cast<const unsigned char*>(d.valueText);
+        char formatted[64];
         std::snprintf(formatted, sizeof formatted, "%d%.2d%.2d%.2d%.2d%.2d", b[0] * 100 + b[1] - 10100, b[2], b[3],
                       b[4] - 1, b[5] - 1, b[6] - 1);
         text = formatted;

@@ -20,8 +20,9 @@ public:
     // Stores the document's values; existing variables are never
     // overwritten: a key already taken gets the next number. False, with the
     // reason in `error`, when the reader cannot be loaded, the text is no
-    // well-formed document, or the walk failed part way (the values stored
+    // well-formed document or expands to more than sizeLimit characters
+    // (nothing stored), or the walk failed part way (the values stored
     // before stay).
     static bool Load(const std::string& text, const ZELstring& prefix, std::map<ZELstring, ZELstring>& variables,
-                     std::string& error);
+                     std::string& error, int32_t sizeLimit);
 };

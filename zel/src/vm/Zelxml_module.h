@@ -19,10 +19,12 @@ using zelxml_value_fn = void (*)(void* context, const char* path, size_t pathLen
 // the text parsed into a document and the walk ended; 0 otherwise, with the
 // reason in `error` (cut to errorSize - 1 bytes, NUL-terminated). A walk that
 // fails part way has already handed over the values before the failure.
-// No external DTD or entity is ever read, nothing is validated, and at most
-// `entityLimit` entity references are expanded.
-using zelxml_read_fn = int (*)(const char* text, size_t length, unsigned entityLimit, zelxml_value_fn value,
-                               void* context, char* error, size_t errorSize);
+// No external DTD or entity is ever read, nothing is validated, at most
+// `entityLimit` entity references are expanded, and a document whose text
+// and attribute values, entities expanded, come to more than `sizeLimit`
+// characters is refused before any value is handed over.
+using zelxml_read_fn = int (*)(const char* text, size_t length, unsigned entityLimit, size_t sizeLimit,
+                               zelxml_value_fn value, void* context, char* error, size_t errorSize);
 
 }
 
