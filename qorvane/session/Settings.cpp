@@ -171,6 +171,8 @@ QorvaneSettings ReadQorvaneSettings(const TVelmundIniFile& file) {
     s.runSilent = file.ReadBool(kApplication, "runsilent", s.runSilent);
     s.exeOnDblClick = file.ReadBool(kApplication, "execondblclick", s.exeOnDblClick);
     s.databaseClient = file.ReadString(kApplication, "databaseclient", s.databaseClient);
+    const int32_t maxScriptFileKb = file.ReadInteger(kApplication, "maxscriptfilekb", s.maxScriptFileKb);
+    if (maxScriptFileKb >= 1) s.maxScriptFileKb = maxScriptFileKb;
 
     for (const TextKey& help : kHelpKeys) s.*help.field = file.ReadString(kHelp, help.key, s.*help.field);
     for (const ActionKey& action : kActionKeys) s.*action.field = ReadAction(file, action.key, s.*action.field);

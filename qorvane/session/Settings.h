@@ -42,6 +42,9 @@ struct QorvaneSettings {
     // is looked for beside the program, then where the loader looks); the
     // embedded SQLite client serves when it does not load. Read only.
     std::string databaseClient = "libclntsh.so";
+    // The largest script file the editor loads, in KB; a value below 1 reads
+    // as the default. Read only.
+    int32_t maxScriptFileKb = 4096;
 
     // [HELP]
     std::string userManualWeb, userManualLocal, languageGuideWeb, languageGuideLocal;

@@ -2,10 +2,12 @@
 // temporary home.
 #include "ProgramRig.h"
 #include "SimElementServer.h"
+#include "TVelmundIniFile.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <memory>
 
@@ -72,6 +74,32 @@ TEST_F(ProgramProcessTest, TwoProgramsTakeSessionsOneAndTwoAndWriteTheirSettings
                   std::string::npos);
     }
     EXPECT_NE(ProgramRig::ReadFile(rig->home / "config/Qorvane/qorvane.ini").find(Today()), std::string::npos);
+}
+
+// A window size in session.ini far beyond the screen (every start froze for
+// minutes, and the orderly end wrote the size back) is cut to the screen when
+// it is applied and when it is written.
+TEST_F(ProgramProcessTest, WindowSizeFromTheSessionIsCutToTheScreen) {
+    const std::string settings =
+        rig->home.WriteFile("config/Qorvane/001/session.ini", "[APPLICATION]\nwidth=2147483647\nheight=2147483647\n");
+    const pid_t program = rig->Start();
+    ASSERT_GT(program, 0);
+    const std::string window = rig->WaitForWindow("^Qorvane001$");
+    ASSERT_FALSE(window.empty());
+    const std::string geometry = rig->Tool("xdotool getwindowgeometry --shell " + window);
+    const auto value = [&](const std::string& name) {
+        const size_t at = geometry.find(name + "=");
+        return at == std::string::npos ? -1 : std::atoi(geometry.c_str() + at + name.size() + 1);
+    };
+    EXPECT_GT(value("WIDTH"), 0) << geometry;
+    EXPECT_LE(value("WIDTH"), 1024) << geometry;
+    EXPECT_GT(value("HEIGHT"), 0) << geometry;
+    EXPECT_LE(value("HEIGHT"), 768) << geometry;
+    EXPECT_EQ(rig->Close(program), 0);
+    const platform::TVelmundIniFile written(settings);
+    EXPECT_LE(written.ReadInteger("APPLICATION", "width", 0), 1024);
+    EXPECT_LE(written.ReadInteger("APPLICATION", "height", 0), 768);
+    EXPECT_GT(written.ReadInteger("APPLICATION", "height", 0), 0);
 }
 
 TEST_F(ProgramProcessTest, BothModeSwitchesEndTheStartWithAStatus) {

@@ -47,6 +47,7 @@ TEST_F(SettingsFolders, QorvaneIniDefaultsAndReadingRules) {
                                               "terminalfont=Courier10\n"
                                               "hintTimeout=30\n"
                                               "databaseclient=/opt/client/lib/libclntsh.so.19.1\n"
+                                              "maxscriptfilekb=0\n"
                                               "[ACTIONS]\n"
                                               "altgfilename=MachineDataDirectory\\Qorvane\\Kagenerl.cmd\n"
                                               "bnumfilename=\"/opt/scripts/my \"bnum\".cmd\"\n"
@@ -65,6 +66,7 @@ TEST_F(SettingsFolders, QorvaneIniDefaultsAndReadingRules) {
     EXPECT_EQ(s.terminalFont, session::kFontCourier10);
     EXPECT_EQ(s.hintTimeout, 30);
     EXPECT_EQ(s.databaseClient, "/opt/client/lib/libclntsh.so.19.1");
+    EXPECT_EQ(s.maxScriptFileKb, 4096) << "a limit below 1 KB reads as the default";
     EXPECT_TRUE(s.defaultCheckState);
     EXPECT_TRUE(s.startQorshare);
     EXPECT_EQ(s.altgFileName, "\"" + Machine() + "/Kagenerl.cmd\"") << "an old default that names the folder";
