@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <ios>
 #include <ctime>
 #include <memory>
 
@@ -100,6 +101,33 @@ TEST_F(ProgramProcessTest, WindowSizeFromTheSessionIsCutToTheScreen) {
     EXPECT_LE(written.ReadInteger("APPLICATION", "width", 0), 1024);
     EXPECT_LE(written.ReadInteger("APPLICATION", "height", 0), 768);
     EXPECT_GT(written.ReadInteger("APPLICATION", "height", 0), 0);
+}
+
+// Under a umask of 000 the settings files (qorvane.ini names a library the
+// program loads) and the bus's service file (it names the program the bus
+// runs) are still the user's alone, and no folder made for them is open to
+// other users' writes.
+TEST_F(ProgramProcessTest, FilesMadeUnderAnOpenUmaskAreTheUsersAlone) {
+    const mode_t saved = ::umask(0);
+    EXPECT_EQ(rig->Wait(rig->Start({"-RegServer"})), 0);
+    const pid_t program = rig->Start();
+    ::umask(saved);
+    ASSERT_GT(program, 0);
+    ASSERT_FALSE(rig->WaitForWindow("^Qorvane001$").empty());
+    EXPECT_EQ(rig->Close(program), 0);
+    const auto modeOf = [](const std::string& path) {
+        struct stat info {};
+        return ::stat(path.c_str(), &info) == 0 ? int(info.st_mode & 0777) : -1;
+    };
+    for (const std::string& file : {rig->home / "config/Qorvane/qorvane.ini", rig->RoamingSessionFolder(1) + "/session.ini",
+                                    rig->home / "data/dbus-1/services/qorvane.QorvaneServer.service"}) {
+        EXPECT_EQ(modeOf(file), 0600) << file;
+    }
+    for (const std::string& folder : {rig->home / "config", rig->home / "config/Qorvane", rig->RoamingSessionFolder(1),
+                                      rig->home / "data/Qorvane", rig->SessionFolder(1), rig->home / "data/dbus-1/services"}) {
+        const int mode = modeOf(folder);
+        EXPECT_TRUE(mode >= 0 && (mode & 022) == 0) << folder << " " << std::oct << mode;
+    }
 }
 
 TEST_F(ProgramProcessTest, BothModeSwitchesEndTheStartWithAStatus) {
