@@ -92,6 +92,8 @@ private:
     // Whether the caller may use the server; the first caller becomes its
     // owner. A refused call has been answered with an error.
     bool CallerAccepted();
+    // False, with the job failed, when the name is longer than a cell holds.
+    bool FileNameFits(int32_t jobId, const QString& fileName);
     // Posts request `number` of the job to AUTO.
     void Request(int32_t number, int32_t jobId, std::initializer_list<Cell> cells);
     void SendEvent(const char* name, const QList<QVariant>& arguments);

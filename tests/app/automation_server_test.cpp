@@ -21,6 +21,7 @@
 #include <QObject>
 
 #include <array>
+#include <cerrno>
 #include <filesystem>
 #include <memory>
 
@@ -261,6 +262,27 @@ TEST_F(AutomationServerTest, ResizeBeyondTheScreensIsCutToThem) {
     ClientCall("QSResize", {2, 1, -1, -1, 400, 2147483647});
     EXPECT_EQ(NextJob(), (Job{2, -1, 0}));
     EXPECT_EQ(form->size(), QSize(room.width(), 400));
+}
+
+// A file name longer than a message cell holds is refused, not cut to
+// another name that is then opened or run.
+TEST_F(AutomationServerTest, FileNamesTooLongForACellAreRefused) {
+    TempFolder folder;
+    const std::string base = folder.Path() + "/";
+    const std::string fits = base + std::string(255 - base.size(), 'a');
+    const QString over = QString::fromStdString(fits + "b");
+    Claim();
+    ClientCall("QSLog", {1, over});
+    EXPECT_EQ(NextJob(), (Job{1, 0, ENAMETOOLONG}));
+    ClientCall("QSRun", {2, over});
+    EXPECT_EQ(NextJob(), (Job{2, 0, ENAMETOOLONG}));
+    EXPECT_FALSE(std::filesystem::exists(fits));
+
+    ClientCall("QSLog", {3, QString::fromStdString(fits)});
+    EXPECT_EQ(NextJob(), (Job{3, -1, 0}));
+    EXPECT_TRUE(std::filesystem::exists(fits));
+    ClientCall("QSClose", {4});
+    EXPECT_EQ(NextJob(), (Job{4, -1, 0}));
 }
 
 TEST_F(AutomationServerTest, ChangeSessionTakesTheNewSessionOrKeepsTheOldOne) {
