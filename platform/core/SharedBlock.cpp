@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 
@@ -32,7 +33,37 @@ unsigned char* MapWhole(int fd) {
 
 }  // namespace
 
-std::string SharedBlock::NameFor(const std::string& base) { return "/" + base + "-" + std::to_string(::getuid()); }
+namespace {
+
+// True when the folder is the user's own and nobody else may create or
+// remove names in it.
+bool IsPrivateFolder(const std::string& folder) {
+    struct stat info {};
+    return ::lstat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::getuid() &&
+           (info.st_mode & 022) == 0;
+}
+
+}  // namespace
+
+std::string SharedBlock::Folder() {
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (runtime != nullptr && runtime[0] == '/') return runtime;
+    const std::string fallback = "/dev/shm/qorvane-" + std::to_string(::getuid());
+    ::mkdir(fallback.c_str(), 0700);
+    return fallback;
+}
+
+std::string SharedBlock::NameFor(const std::string& base) { return Folder() + "/" + base; }
+
+// The block's name when its folder is safe to use: another user who could
+// make or replace names there could hand us a block of theirs. Else empty,
+// with the reason in error.
+std::string SharedBlock::SafeNameFor(const std::string& base, std::string& error) {
+    const std::string folder = Folder();
+    if (IsPrivateFolder(folder)) return folder + "/" + base;
+    error = "the folder " + folder + " is not the user's own";
+    return {};
+}
 
 SharedBlock::Tail* SharedBlock::tail() {
     static_assert(sizeof(Tail) <= kSize - kUsableSize);
@@ -40,7 +71,9 @@ SharedBlock::Tail* SharedBlock::tail() {
 }
 
 std::unique_ptr<SharedBlock> SharedBlock::Open(const std::string& base, std::string& error) {
-    const int fd = ::shm_open(NameFor(base).c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW, 0);
+    const std::string name = SafeNameFor(base, error);
+    if (name.empty()) return nullptr;
+    const int fd = ::open(name.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0) {
         error = SystemText("open");
         return nullptr;
@@ -70,8 +103,12 @@ std::unique_ptr<SharedBlock> SharedBlock::Create(const std::string& base, std::s
                                                  CreateFailure* failure) {
     CreateFailure ignored;
     CreateFailure& why = failure != nullptr ? *failure : ignored;
-    const std::string name = NameFor(base);
-    const int fd = ::shm_open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    const std::string name = SafeNameFor(base, error);
+    if (name.empty()) {
+        why = CreateFailure::Name;
+        return nullptr;
+    }
+    const int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) {
         why = errno == EEXIST ? CreateFailure::Exists : CreateFailure::Name;
         error = SystemText("create");
@@ -86,7 +123,7 @@ std::unique_ptr<SharedBlock> SharedBlock::Create(const std::string& base, std::s
     }
     ::close(fd);
     if (view == nullptr) {
-        ::shm_unlink(name.c_str());
+        ::unlink(name.c_str());
         return nullptr;
     }
     std::unique_ptr<SharedBlock> block(new SharedBlock(view));
@@ -99,14 +136,14 @@ std::unique_ptr<SharedBlock> SharedBlock::Create(const std::string& base, std::s
     if (made != 0) {
         errno = made;
         error = SystemText("lock");
-        ::shm_unlink(name.c_str());
+        ::unlink(name.c_str());
         return nullptr;
     }
     block->tail()->ready.store(kReadyMark, std::memory_order_release);
     return block;
 }
 
-void SharedBlock::Unlink(const std::string& base) { ::shm_unlink(NameFor(base).c_str()); }
+void SharedBlock::Unlink(const std::string& base) { ::unlink(NameFor(base).c_str()); }
 
 SharedBlock::~SharedBlock() { ::munmap(base_, kSize); }
 

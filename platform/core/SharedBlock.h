@@ -4,7 +4,10 @@
 // (owner-only permissions, the mutex made ready, then a ready mark); the
 // instances open it, never create it, and accept it only when it belongs to
 // their user, nobody else may use it, it has the full size and is marked
-// ready. Names are per user: the base name followed by "-" and the user id.
+// ready. The block is a file in the user's runtime folder ($XDG_RUNTIME_DIR,
+// memory-backed and open to the user alone), so no other user can take its
+// name first; without a runtime folder, in a folder of the user's own under
+// /dev/shm, which is refused when another user made it.
 #pragma once
 
 #include <cstddef>
@@ -20,7 +23,10 @@ public:
     // The bytes callers may use; the lock and the ready mark lie behind them.
     static constexpr size_t kUsableSize = 65536 - 256;
 
-    // The system name of a block: "/" base "-" uid.
+    // The folder of the blocks: $XDG_RUNTIME_DIR when it is set, else
+    // /dev/shm/qorvane-<uid> (made when missing).
+    static std::string Folder();
+    // The path of a block: Folder() "/" base.
     static std::string NameFor(const std::string& base);
 
     // Opens the block the keeper made; null with the reason in error when
@@ -53,6 +59,7 @@ public:
 
 private:
     explicit SharedBlock(unsigned char* base) : base_(base) {}
+    static std::string SafeNameFor(const std::string& base, std::string& error);
     struct Tail;
     Tail* tail();
 

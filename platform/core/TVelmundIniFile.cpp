@@ -8,12 +8,15 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <mutex>
 
 #include "RecursiveLock.h"
+#include "SafeFiles.h"
 
 namespace platform {
 namespace {
@@ -43,6 +46,27 @@ bool SameName(const std::string& a, const std::string& b) {
     }
     return true;
 }
+
+enum class LineKind { Section, Key, Other };
+
+// What a line of a settings file is: a section header (its name in `name`),
+// a key line (key and value, both trimmed) or anything else (a comment, a
+// blank line, text without "=").
+LineKind Classify(const std::string& text, std::string& name, std::string& value) {
+    const std::string trimmed = Trim(text);
+    if (trimmed.size() >= 2 && trimmed.front() == '[' && trimmed.back() == ']') {
+        name = Trim(trimmed.substr(1, trimmed.size() - 2));
+        return LineKind::Section;
+    }
+    if (trimmed.empty() || trimmed[0] == ';' || trimmed[0] == '#') return LineKind::Other;
+    const size_t equals = trimmed.find('=');
+    if (equals == std::string::npos || equals == 0) return LineKind::Other;
+    name = Trim(trimmed.substr(0, equals));
+    value = Trim(trimmed.substr(equals + 1));
+    return LineKind::Key;
+}
+
+bool HasLineBreak(const std::string& text) { return text.find_first_of("\r\n") != std::string::npos; }
 
 // The integer a settings value spells, or false for anything else.
 bool ParseInteger(const std::string& text, int32_t& result) {
@@ -79,9 +103,12 @@ bool ParseInteger(const std::string& text, int32_t& result) {
     return true;
 }
 
-// One lock per settings file within the process, and an flock on the file
-// across processes. The flock is taken by the outermost holder only, because
-// a second descriptor of the same thread would wait for the first.
+// One lock per settings file within the process, and an flock on the file's
+// folder across processes. The folder is locked, not the file, so that taking
+// the lock never creates the file: a write that then fails (a full disk)
+// leaves no empty settings file behind. The flock is taken by the outermost
+// holder only, because a second descriptor of the same thread would wait for
+// the first.
 //
 // Lock order: the registry's mutex (only while looking the entry up), then
 // the file's lock, then its flock. A change function passed to Update must
@@ -90,7 +117,7 @@ class FileLock {
 public:
     explicit FileLock(const std::string& fileName) : entry_(EntryFor(fileName)) {
         entry_->lock.Lock();
-        if (entry_->depth++ == 0) entry_->fd = LockOnDisk(fileName);
+        if (entry_->depth++ == 0) entry_->fd = LockFolder(fileName);
     }
     ~FileLock() {
         if (--entry_->depth == 0 && entry_->fd >= 0) {
@@ -123,82 +150,72 @@ private:
         return entry;
     }
 
-    // Opens (creating when missing) and flocks the file. A writer that held
-    // the lock before us may have replaced the file by a new one; then the
-    // lock we got is on the old file, and we lock the new one instead.
-    static int LockOnDisk(const std::string& fileName) {
-        for (;;) {
-            const int fd = ::open(fileName.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-            if (fd < 0) return -1;
-            int result;
-            do {
-                result = ::flock(fd, LOCK_EX);
-            } while (result != 0 && errno == EINTR);
-            struct stat locked {}, current {};
-            if (result == 0 && ::fstat(fd, &locked) == 0 && ::stat(fileName.c_str(), &current) == 0 &&
-                locked.st_dev == current.st_dev && locked.st_ino == current.st_ino) {
-                return fd;
-            }
-            const int savedErrno = errno;
-            ::close(fd);
-            if (result != 0) {
-                errno = savedErrno;
-                return -1;
-            }
-        }
+    static int LockFolder(const std::string& fileName) {
+        const size_t slash = fileName.find_last_of('/');
+        const std::string folder =
+            slash == std::string::npos ? "." : (slash == 0 ? "/" : fileName.substr(0, slash));
+        const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0) return -1;
+        int result;
+        do {
+            result = ::flock(fd, LOCK_EX);
+        } while (result != 0 && errno == EINTR);
+        if (result == 0) return fd;
+        const int savedErrno = errno;
+        ::close(fd);
+        errno = savedErrno;
+        return -1;
     }
 
     std::shared_ptr<Entry> entry_;
 };
 
-bool ReadWholeFile(const std::string& fileName, std::string& text) {
+// Reads the file's text, leaving out every line longer than kMaxLineBytes
+// (with a log line): no setting is that long, and such a line would cost its
+// whole length in memory and time at every start. Memory stays within the
+// kept text and one line.
+bool ReadSettingsText(const std::string& fileName, std::string& text) {
     const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return false;
-    char buffer[8192];
+    size_t lineStart = 0;    // where the line being read begins in text
+    size_t lineNumber = 1;
+    bool skipping = false;   // inside an over-long line, up to its line end
+    char buffer[65536];
     for (;;) {
         const ssize_t got = ::read(fd, buffer, sizeof buffer);
         if (got < 0 && errno == EINTR) continue;
         if (got <= 0) break;
-        text.append(buffer, static_cast<size_t>(got));
+        for (const char* at = buffer; at < buffer + got;) {
+            const char* end = static_cast<const char*>(std::memchr(at, '\n', static_cast<size_t>(buffer + got - at)));
+            const char* stop = end != nullptr ? end + 1 : buffer + got;
+            if (!skipping) {
+                text.append(at, static_cast<size_t>(stop - at));
+                const size_t length = text.size() - lineStart - (end != nullptr ? 1 : 0);
+                if (length > TVelmundIniFile::kMaxLineBytes) {
+                    text.resize(lineStart);
+                    skipping = end == nullptr;
+                    std::fprintf(stderr, "qorvane: %s line %zu is longer than %zu bytes: skipped\n", fileName.c_str(),
+                                 lineNumber, TVelmundIniFile::kMaxLineBytes);
+                }
+            } else if (end != nullptr) {
+                skipping = false;
+            }
+            if (end != nullptr) {
+                lineStart = text.size();
+                ++lineNumber;
+            }
+            at = stop;
+        }
     }
     ::close(fd);
     return true;
-}
-
-bool WriteAll(int fd, const std::string& text) {
-    size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t wrote = ::write(fd, text.data() + done, text.size() - done);
-        if (wrote < 0 && errno == EINTR) continue;
-        if (wrote <= 0) return false;
-        done += static_cast<size_t>(wrote);
-    }
-    return true;
-}
-
-// Writes a temporary file beside the target and renames it over the target,
-// keeping the target's permissions.
-bool ReplaceFile(const std::string& fileName, const std::string& text) {
-    std::string temporary = fileName + ".XXXXXX";
-    const int fd = ::mkstemp(temporary.data());
-    if (fd < 0) return false;
-    struct stat old {};
-    const mode_t mode = ::stat(fileName.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0644;
-    bool ok = ::fchmod(fd, mode) == 0 && WriteAll(fd, text) && ::fsync(fd) == 0;
-    int savedErrno = errno;
-    ok = (::close(fd) == 0) && ok;
-    if (ok && ::rename(temporary.c_str(), fileName.c_str()) == 0) return true;
-    if (ok) savedErrno = errno;
-    ::unlink(temporary.c_str());
-    errno = savedErrno;
-    return false;
 }
 
 }  // namespace
 
 TVelmundIniFile::TVelmundIniFile(std::string fileName) : fileName_(std::move(fileName)) {
     std::string text;
-    if (ReadWholeFile(fileName_, text)) Parse(text);
+    if (ReadSettingsText(fileName_, text)) Parse(text);
 }
 
 void TVelmundIniFile::Parse(const std::string& text) {
@@ -217,16 +234,11 @@ void TVelmundIniFile::Parse(const std::string& text) {
         }
         start = end + 1;
 
-        const std::string trimmed = Trim(line.text);
-        if (trimmed.size() >= 2 && trimmed.front() == '[' && trimmed.back() == ']') {
-            section = Trim(trimmed.substr(1, trimmed.size() - 2));
+        const LineKind kind = Classify(line.text, line.key, line.value);
+        if (kind == LineKind::Section) {
+            section = line.key;
+            line.key.clear();
             line.isSection = true;
-        } else if (!trimmed.empty() && trimmed[0] != ';' && trimmed[0] != '#') {
-            const size_t equals = trimmed.find('=');
-            if (equals != std::string::npos && equals > 0) {
-                line.key = Trim(trimmed.substr(0, equals));
-                line.value = Trim(trimmed.substr(equals + 1));
-            }
         }
         line.section = section;
         lines_.push_back(std::move(line));
@@ -254,9 +266,7 @@ TVelmundIniFile::Line* TVelmundIniFile::FindKey(const std::string& section, cons
     return const_cast<Line*>(static_cast<const TVelmundIniFile*>(this)->FindKey(section, key));
 }
 
-std::string TVelmundIniFile::LineText(const std::string& key, const std::string& value) const {
-    return key + "=" + value;
-}
+std::string TVelmundIniFile::LineText(const std::string& key, const std::string& value) { return key + "=" + value; }
 
 std::string TVelmundIniFile::ReadString(const std::string& section, const std::string& key,
                                         const std::string& defaultValue) const {
@@ -274,19 +284,33 @@ bool TVelmundIniFile::ReadBool(const std::string& section, const std::string& ke
     return ReadInteger(section, key, defaultValue ? 1 : 0) != 0;
 }
 
-void TVelmundIniFile::WriteString(const std::string& section, const std::string& key, const std::string& value) {
-    // A line break would end the line early and make the rest a line of its own.
-    Change change{Change::Write, Trim(OneLine(section)), Trim(OneLine(key)), Trim(OneLine(value))};
+bool TVelmundIniFile::WriteString(const std::string& section, const std::string& key, const std::string& value) {
+    Change change{Change::Write, Trim(section), Trim(key), Trim(OneLine(value))};
+    if (!Writable(change.section, change.key, change.value)) {
+        errno = EINVAL;
+        return false;
+    }
     Apply(change);
     changes_.push_back(std::move(change));
+    return true;
 }
 
-void TVelmundIniFile::WriteInteger(const std::string& section, const std::string& key, int32_t value) {
-    WriteString(section, key, std::to_string(value));
+// True when the key line and, for a new section, the header line read back
+// as this section, key and value. A line break in a name would cut the line
+// in two, a key with "=" would read back shorter, one that starts with ";" or
+// "#" as a comment, and "[" with a value that ends in "]" as a section header.
+bool TVelmundIniFile::Writable(const std::string& section, const std::string& key, const std::string& value) {
+    if (HasLineBreak(section) || HasLineBreak(key)) return false;
+    std::string readKey, readValue;
+    return Classify(LineText(key, value), readKey, readValue) == LineKind::Key && readKey == key && readValue == value;
 }
 
-void TVelmundIniFile::WriteBool(const std::string& section, const std::string& key, bool value) {
-    WriteString(section, key, value ? "1" : "0");
+bool TVelmundIniFile::WriteInteger(const std::string& section, const std::string& key, int32_t value) {
+    return WriteString(section, key, std::to_string(value));
+}
+
+bool TVelmundIniFile::WriteBool(const std::string& section, const std::string& key, bool value) {
+    return WriteString(section, key, value ? "1" : "0");
 }
 
 void TVelmundIniFile::DeleteKey(const std::string& section, const std::string& key) {
@@ -392,12 +416,12 @@ bool TVelmundIniFile::UpdateFile() {
     FileLock lock(fileName_);
     if (!lock.Held()) return false;
     std::string current;
-    ReadWholeFile(fileName_, current);
+    ReadSettingsText(fileName_, current);
     TVelmundIniFile onDisk(*this);
     onDisk.Parse(current);
     if (current.empty()) onDisk.crlf_ = crlf_;
     for (const Change& change : changes_) onDisk.Apply(change);
-    if (!ReplaceFile(fileName_, onDisk.Text())) return false;
+    if (!WriteFileReplacing(fileName_, onDisk.Text())) return false;
     lines_ = std::move(onDisk.lines_);
     crlf_ = onDisk.crlf_;
     changes_.clear();

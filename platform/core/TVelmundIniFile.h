@@ -12,10 +12,12 @@
 // (a lock within the process and an flock on the file's folder across
 // processes): only the changes made through this object are applied to what
 // the file holds at that moment, so two writers of one file never lose each
-// other's update. The new text replaces the file through a temporary file, so
-// a reader never sees half a file.
+// other's update. The new text replaces the file through a temporary file
+// (WriteFileReplacing), so a reader never sees half a file, a failed write
+// keeps the old one, and a new file is its owner's only.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -29,6 +31,10 @@ public:
     // empty. Reading never creates the file.
     explicit TVelmundIniFile(std::string fileName);
 
+    // A longer line is left out when a file is read (with a line on stderr),
+    // so it is gone after the next save.
+    static constexpr size_t kMaxLineBytes = 64 * 1024;
+
     const std::string& FileName() const { return fileName_; }
 
     std::string ReadString(const std::string& section, const std::string& key, const std::string& defaultValue) const;
@@ -38,9 +44,14 @@ public:
     // Any integer but 0 is true.
     bool ReadBool(const std::string& section, const std::string& key, bool defaultValue) const;
 
-    void WriteString(const std::string& section, const std::string& key, const std::string& value);
-    void WriteInteger(const std::string& section, const std::string& key, int32_t value);
-    void WriteBool(const std::string& section, const std::string& key, bool value);
+    // Names and the value are trimmed and a line break in the value becomes a
+    // blank. A section or key that could not be read back as written (a line
+    // break in either, a key that is empty, holds "=" or starts with ";" or
+    // "#", a key line that would read as a section header) is refused: the
+    // answer is false (errno EINVAL) and nothing changes.
+    bool WriteString(const std::string& section, const std::string& key, const std::string& value);
+    bool WriteInteger(const std::string& section, const std::string& key, int32_t value);
+    bool WriteBool(const std::string& section, const std::string& key, bool value);
 
     bool SectionExists(const std::string& section) const;
     bool ValueExists(const std::string& section, const std::string& key) const;
@@ -86,7 +97,8 @@ private:
     void Apply(const Change& change);
     const Line* FindKey(const std::string& section, const std::string& key) const;
     Line* FindKey(const std::string& section, const std::string& key);
-    std::string LineText(const std::string& key, const std::string& value) const;
+    static std::string LineText(const std::string& key, const std::string& value);
+    static bool Writable(const std::string& section, const std::string& key, const std::string& value);
 
     std::string fileName_;
     std::vector<Line> lines_;

@@ -58,6 +58,15 @@ std::string FileNotFoundFinding(const std::string& fileName) {
     return Finding("FILE : Line %05d : ERROR : File %s not found", 1, fileName);
 }
 
+std::string FileNotRegularFinding(const std::string& fileName) {
+    return Finding("FILE : Line %05d : ERROR : File %s is not a regular file", 1, fileName);
+}
+
+std::string FileTooLargeFinding(const std::string& fileName, int32_t limitKb) {
+    return Finding("FILE : Line %05d : ERROR : File %s is larger than the script file limit", 1, fileName) + " of " +
+           std::to_string(limitKb) + " KB (maxscriptfilekb)";
+}
+
 std::string ScriptBytesForSave(const std::string& text, const std::string& lineEnd, bool endsWithLineEnd) {
     std::string out;
     out.reserve(text.size() + text.size() / 16 + 2);

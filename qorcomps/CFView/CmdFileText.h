@@ -29,6 +29,10 @@ CmdFileContents CheckScriptBytes(const std::string& bytes);
 
 // The "file not found" finding.
 std::string FileNotFoundFinding(const std::string& fileName);
+// The findings of a file refused before it was read: not a regular file (a
+// folder, a device, a FIFO), or larger than the limit in KB.
+std::string FileNotRegularFinding(const std::string& fileName);
+std::string FileTooLargeFinding(const std::string& fileName, int32_t limitKb);
 
 // The bytes to write for an editor text (lines separated by LF) with the
 // file's own line end.

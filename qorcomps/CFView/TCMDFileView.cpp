@@ -211,9 +211,11 @@ bool TCMDFileView::LoadFile(int32_t fileIndex, const std::string& fileName, bool
 
 bool TCMDFileView::CheckAndLoadFile(const std::string& fileName) {
     std::string bytes, error;
-    if (!ReadFileBytes(fileName, bytes, error)) {
-        SendMessageToUser(FileNotFoundFinding(fileName));
-        return false;
+    switch (ReadRegularFileBytes(fileName, size_t(std::max(maxFileKb_, 0)) * 1024, bytes, error)) {
+    case FileRefusal::None: break;
+    case FileRefusal::CannotOpen: SendMessageToUser(FileNotFoundFinding(fileName)); return false;
+    case FileRefusal::NotRegular: SendMessageToUser(FileNotRegularFinding(fileName)); return false;
+    case FileRefusal::TooLarge: SendMessageToUser(FileTooLargeFinding(fileName, maxFileKb_)); return false;
     }
     const CmdFileContents contents = CheckScriptBytes(bytes);
     for (const std::string& finding : contents.findings) SendMessageToUser(finding);

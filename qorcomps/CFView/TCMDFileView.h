@@ -81,7 +81,12 @@ public:
     // Loads when forced or when the index or name differs (else true at
     // once); false when the file cannot be opened (the editor is empty then).
     bool LoadFile(int32_t fileIndex, const std::string& fileName, bool force);
+    // A file that is not a regular file or is larger than the limit is
+    // refused with a finding before it is read: false, the editor empty.
     bool CheckAndLoadFile(const std::string& fileName);
+    static constexpr int32_t kDefaultMaxFileKb = 4096;
+    int32_t GetMaxFileKb() const { return maxFileKb_; }
+    void SetMaxFileKb(int32_t kb) { maxFileKb_ = kb; }
     // Both answer false when nothing was saved: a cancelled dialog or a
     // failed write (reported; the modified flag stays set).
     bool SaveFile();
@@ -202,6 +207,7 @@ private:
     int hintLine_ = -1;  // the caret's line when the hint was shown
     bool readOnly_ = false;
     bool autoMode_ = false;
+    int32_t maxFileKb_ = kDefaultMaxFileKb;
     bool firstChange_ = true;
     bool changeHandlerAttached_ = true;
 };

@@ -28,6 +28,7 @@ TCMDFileView* TTabbedCMDFileView::CreateEditor(const QString& caption) {
     auto* view = new TCMDFileView;
     view->SetReadOnly(readOnly_);
     view->SetAutoMode(autoMode_);
+    view->SetMaxFileKb(maxFileKb_);
     view->OnAttrChange = [this](TCMDFileView* sender, int line, int attr, bool value, bool& confirm) {
         if (OnAttrChange) {
             OnAttrChange(this, sender->FileIndex(), line, attr, value, confirm);
@@ -282,6 +283,11 @@ void TTabbedCMDFileView::SetAutoMode(bool autoMode) {
         View(tab)->SetReadOnly(autoMode);
         View(tab)->SetAutoMode(autoMode);
     }
+}
+
+void TTabbedCMDFileView::SetMaxFileKb(int32_t kb) {
+    maxFileKb_ = kb;
+    for (int tab = 0; tab < tabs_->count(); ++tab) View(tab)->SetMaxFileKb(kb);
 }
 
 void TTabbedCMDFileView::activatePasteMenu(bool enable) {

@@ -62,6 +62,8 @@ public:
     void SetReadOnly(bool readOnly);
     bool GetAutoMode() const { return autoMode_; }
     void SetAutoMode(bool autoMode);
+    // The largest file an editor loads, in KB (for the editors to come too).
+    void SetMaxFileKb(int32_t kb);
     void activatePasteMenu(bool enable);
     void Changes(bool& activeModified, bool& otherModified) const;
     bool GetOvertype() const;
@@ -89,4 +91,5 @@ private:
     std::vector<FileIndexRecord> records_;
     bool readOnly_ = false;
     bool autoMode_ = false;
+    int32_t maxFileKb_ = TCMDFileView::kDefaultMaxFileKb;
 };

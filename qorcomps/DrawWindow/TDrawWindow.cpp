@@ -5,6 +5,7 @@
 #include "Fonts.h"
 #include "KeyAdapter.h"
 #include "Latin1.h"
+#include "SafeFiles.h"
 #include "TVelmundIniFile.h"
 #include "WinColors.h"
 
@@ -126,8 +127,7 @@ void TDrawWindow::readINI() {
 void TDrawWindow::writeINI() const {
     const int index = SelectedFont();
     if (index < 0) return;
-    std::error_code ignored;
-    std::filesystem::create_directories(std::filesystem::path(settingsPath_).parent_path(), ignored);
+    platform::MakeFolders(std::filesystem::path(settingsPath_).parent_path().string());
     platform::TVelmundIniFile::Update(settingsPath_, [index](platform::TVelmundIniFile& ini) {
         ini.WriteInteger("SETTINGS", "font", index);
     });

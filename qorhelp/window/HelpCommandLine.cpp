@@ -2,10 +2,10 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 
 #include "AppFolders.h"
 #include "QorHelpBusNames.h"
+#include "SafeFiles.h"
 #include "StringList.h"
 
 namespace qorhelp {
@@ -48,22 +48,16 @@ std::string QuotedForExec(const std::string& path) {
 
 }  // namespace
 
+// The file names the program the bus runs: it and its folder are made
+// writable by the user only, and it is written whole or not at all.
 bool RegisterServer(const std::string& programFile) {
-    const std::filesystem::path file(ServiceFilePath());
-    std::error_code error;
-    std::filesystem::create_directories(file.parent_path(), error);
-    const std::filesystem::path temporary = file.string() + ".new";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out << "# Access to web based UModule help for NE commands\n"
-            << "[D-BUS Service]\n"
-            << "Name=" << bus::kService << "\n"
-            << "Exec=" << QuotedForExec(std::filesystem::absolute(programFile).string()) << " "
-            << bus::kAutomationSwitch << "\n";
-        if (!out.flush()) return false;
-    }
-    std::filesystem::rename(temporary, file, error);
-    return !error;
+    const std::string file = ServiceFilePath();
+    const std::string text = std::string("# Access to web based UModule help for NE commands\n") +
+                             "[D-BUS Service]\n" + "Name=" + bus::kService + "\n" +
+                             "Exec=" + QuotedForExec(std::filesystem::absolute(programFile).string()) + " " +
+                             bus::kAutomationSwitch + "\n";
+    return platform::MakeFolders(std::filesystem::path(file).parent_path().string()) &&
+           platform::WriteFileReplacing(file, text);
 }
 
 bool UnregisterServer() {

@@ -1,12 +1,12 @@
 #include "app/AutomationRegistration.h"
 
 #include "AppFolders.h"
+#include "SafeFiles.h"
 
 #include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 
 namespace automation {
 namespace {
@@ -56,24 +56,14 @@ std::string ServiceFileText(const std::string& programPath) {
     return std::string("[D-BUS Service]\nName=") + kServiceName + "\nExec=" + Quoted(programPath) + " -Embedding\n";
 }
 
+// The file names the program the bus runs, so it and its folder are made
+// writable by the user only; it is written beside and renamed, so the bus
+// never reads half a file.
 bool RegisterServer(const std::string& programPath, std::string& error) {
-    const std::filesystem::path file = ServiceFilePath();
-    std::error_code code;
-    std::filesystem::create_directories(file.parent_path(), code);
-    // Written beside and renamed, so the bus never reads half a file.
-    const std::filesystem::path written = file.string() + ".new";
-    {
-        std::ofstream out(written, std::ios::binary | std::ios::trunc);
-        out << ServiceFileText(programPath);
-        if (!out.flush()) {
-            error = "Cannot write " + written.string() + ": " + std::strerror(errno);
-            return false;
-        }
-    }
-    std::filesystem::rename(written, file, code);
-    if (code) {
-        error = "Cannot write " + file.string() + ": " + code.message();
-        std::filesystem::remove(written, code);
+    const std::string file = ServiceFilePath();
+    if (!platform::MakeFolders(std::filesystem::path(file).parent_path().string()) ||
+        !platform::WriteFileReplacing(file, ServiceFileText(programPath))) {
+        error = "Cannot write " + file + ": " + std::strerror(errno);
         return false;
     }
     return true;

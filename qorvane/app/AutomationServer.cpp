@@ -12,6 +12,8 @@
 #include <QDBusServiceWatcher>
 #include <QMetaObject>
 
+#include <cerrno>
+
 namespace {
 
 constexpr size_t kCellLength = 255;
@@ -112,8 +114,16 @@ void AutomationServer::Request(int32_t number, int32_t jobId, std::initializer_l
     if (!bus_.Post(msg::AutoQueue, posted, true)) bus_.ReleaseMessage(posted);
 }
 
+// A file name that does not fit a cell would name another file once cut:
+// the job fails at once (ENAMETOOLONG) instead.
+bool AutomationServer::FileNameFits(int32_t jobId, const QString& fileName) {
+    if (platform::ToLatin1(fileName).size() <= kCellLength) return true;
+    FireJobCompleted(jobId, 0, ENAMETOOLONG);
+    return false;
+}
+
 void AutomationServer::QSRun(int JobID, const QString& FileName) {
-    if (CallerAccepted()) Request(msg::Main::AutoRun, JobID, {FileName});
+    if (CallerAccepted() && FileNameFits(JobID, FileName)) Request(msg::Main::AutoRun, JobID, {FileName});
 }
 
 void AutomationServer::QSMode(int JobID, const QString& ModeName) {
@@ -142,7 +152,7 @@ void AutomationServer::QSHostCmdTimeout(int JobID, int TotalTimeout, int Inactiv
 }
 
 void AutomationServer::QSLog(int JobID, const QString& FileName) {
-    if (CallerAccepted()) Request(msg::Main::AutoOpenLog, JobID, {FileName});
+    if (CallerAccepted() && FileNameFits(JobID, FileName)) Request(msg::Main::AutoOpenLog, JobID, {FileName});
 }
 
 void AutomationServer::QSLogoff(int JobID) {

@@ -99,6 +99,8 @@ private:
     // Watches the owner's unique name; its going calls OwnerLeft.
     void WatchOwner();
     void OwnerLeft();
+    // False, with the job failed, when the name is longer than a cell holds.
+    bool FileNameFits(int32_t jobId, const QString& fileName);
     // Posts request `number` of the job to AUTO.
     void Request(int32_t number, int32_t jobId, std::initializer_list<Cell> cells);
     void SendEvent(const char* name, const QList<QVariant>& arguments);

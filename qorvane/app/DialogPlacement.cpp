@@ -17,6 +17,12 @@ void CentreOn(QWidget* dialog, QWidget* owner) {
     dialog->move(area.center() - QPoint(dialog->width() / 2, dialog->height() / 2));
 }
 
+QSize FitToScreens(const QSize& size) {
+    QSize room = size;
+    if (QScreen* screen = QGuiApplication::primaryScreen()) room = screen->availableVirtualSize();
+    return size.boundedTo(room).expandedTo(QSize(1, 1));
+}
+
 void ShowOnTop(QWidget* dialog) {
     dialog->setWindowFlag(Qt::WindowStaysOnTopHint, true);
     dialog->show();

@@ -2,9 +2,15 @@
 // (on the screen when there is none).
 #pragma once
 
+class QSize;
 class QWidget;
 
 void CentreOn(QWidget* dialog, QWidget* owner);
+
+// A window size that came from outside (a bus client, session.ini) cut to
+// the room the screens offer and to at least 1 x 1: a window far larger than
+// any screen costs its whole area in memory and time at every repaint.
+QSize FitToScreens(const QSize& size);
 
 // Shows a dialog without blocking, above all other windows.
 void ShowOnTop(QWidget* dialog);

@@ -5,6 +5,7 @@
 #include "app/TForm1.h"
 
 #include "app/AutomationServer.h"
+#include "app/DialogPlacement.h"
 #include "app/ShellWorkers.h"
 #include "AppFolders.h"
 #include "bus/MessageCatalogue.h"
@@ -107,7 +108,7 @@ void TForm1::AutoResize(ZELmessage& message) {
         setWindowState(Qt::WindowNoState);
         showNormal();
         move(left >= 0 ? left : x(), top >= 0 ? top : y());
-        resize(width >= 1 ? width : this->width(), height > 0 ? height : this->height());
+        resize(FitToScreens(QSize(width >= 1 ? width : this->width(), height > 0 ? height : this->height())));
         break;
     case 2: showMaximized(); break;
     default: break;

@@ -102,6 +102,7 @@ void TForm1::ApplyPreferences() {
     SetErrorOnImplicitHostcmd(sessionSettings_.errorOnImplicitHostCmd);
     SetPanelHints(settings_.showHints);
     Editor()->SetAutoMode(scriptingMode == 0);
+    Editor()->SetMaxFileKb(settings_.maxScriptFileKb);
 }
 
 void TForm1::SetWarnOnImplicitHostcmd(bool on) {

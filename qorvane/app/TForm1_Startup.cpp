@@ -5,6 +5,7 @@
 #include "app/TForm1.h"
 
 #include "app/ComPortRequests.h"
+#include "app/DialogPlacement.h"
 #include "app/ProgramIdentity.h"
 #include "app/TdlgAboutBox.h"
 #include "app/TdlgComSettingsForm.h"
@@ -240,7 +241,7 @@ void TForm1::ReadSessionSettings() {
     RefreshFavouriteItems();
     RefreshReconnectItems();
     Kelm->SetHideMark(sessionSettings_.hideMark);
-    resize(sessionSettings_.width, sessionSettings_.height);
+    resize(FitToScreens(QSize(sessionSettings_.width, sessionSettings_.height)));
     ApplyWindowSettings();
     FunctionKeys1->ReadFromINIFile(platform::TVelmundIniFile(session_->GetIniFileName()));
     FunctionKeys1->SelectAction(scriptingMode == 2);
@@ -359,8 +360,9 @@ void TForm1::WriteSettings() {
     session::SessionSettings sessionSettings = sessionSettings_;
     sessionSettings.hideMark = Kelm->GetHideMark();
     sessionSettings.traceUserScriptLinesDefault = TraceLines1->isChecked();
-    sessionSettings.width = width();
-    sessionSettings.height = height();
+    const QSize size = FitToScreens(this->size());
+    sessionSettings.width = size.width();
+    sessionSettings.height = size.height();
     StoreWindowSettings(sessionSettings);
     if (!platform::TVelmundIniFile::Update(session_->GetIniFileName(), [this, &sessionSettings](platform::TVelmundIniFile& file) {
             session::WriteSessionSettings(file, sessionSettings);

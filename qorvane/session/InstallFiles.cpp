@@ -1,9 +1,8 @@
 #include "session/InstallFiles.h"
 
 #include "PathNames.h"
+#include "SafeFiles.h"
 #include "TVelmundIniFile.h"
-
-#include <sys/stat.h>
 
 #include <filesystem>
 
@@ -18,9 +17,7 @@ int CopyInstallFiles(const std::string& section, const std::string& target) {
         if (listed.empty()) continue;
         const size_t slash = listed.rfind('/');
         const std::string destination = target + "/" + (slash == std::string::npos ? listed : listed.substr(slash + 1));
-        std::error_code error;
-        if (std::filesystem::exists(destination, error)) continue;
-        if (std::filesystem::copy_file(installed + "/" + listed, destination, error)) ++copied;
+        if (platform::CopyFileSafely(installed + "/" + listed, destination)) ++copied;
     }
     return copied;
 }
@@ -30,11 +27,10 @@ bool CreateAppFolder(platform::AppFolder folder,
     const std::string path = platform::AppFolders::QorvanePath(folder);
     std::error_code error;
     if (std::filesystem::is_directory(path, error)) return true;
-    if (!std::filesystem::create_directories(path, error)) {
+    if (!platform::MakeFolders(path)) {
         if (showError) showError(path, "Unable to create directory");
         return false;
     }
-    ::chmod(path.c_str(), 0755);
     if (folder != platform::AppFolder::ProgramDirectory) CopyInstallFiles(platform::AppFolders::Name(folder), path);
     return true;
 }

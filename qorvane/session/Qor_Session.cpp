@@ -11,6 +11,7 @@
 
 #include "AppFolders.h"
 #include "PathNames.h"
+#include "SafeFiles.h"
 
 namespace session {
 namespace {
@@ -20,12 +21,9 @@ bool IsFolder(const std::string& path) {
     return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-// The folder exists afterwards (made with its parents when missing).
-bool EnsureFolder(const std::string& path) {
-    std::error_code error;
-    std::filesystem::create_directories(path, error);
-    return IsFolder(path);
-}
+// The folder exists afterwards (made with its parents when missing, never
+// writable by other users).
+bool EnsureFolder(const std::string& path) { return platform::MakeFolders(path); }
 
 std::string WithoutTrailingSlash(std::string path) {
     path = platform::NormalizeSeparators(path);

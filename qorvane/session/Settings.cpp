@@ -4,6 +4,7 @@
 
 #include "AppFolders.h"
 #include "PathNames.h"
+#include "SafeFiles.h"
 #include "session/Qor_Session.h"
 
 using platform::AppFolder;
@@ -130,8 +131,10 @@ void ProvideUserSettingsFile() {
     const std::string machine = AppFolders::QorvanePath(AppFolder::MachineDataDirectory) + "/qorvane.ini";
     std::error_code error;
     if (std::filesystem::exists(user, error) || !std::filesystem::exists(machine, error)) return;
-    std::filesystem::create_directories(std::filesystem::path(user).parent_path(), error);
-    std::filesystem::copy_file(machine, user, std::filesystem::copy_options::skip_existing, error);
+    // Written whole or not at all: an empty copy (a full disk) would read as
+    // all defaults at every later start and never be copied again.
+    platform::MakeFolders(std::filesystem::path(user).parent_path().string());
+    platform::CopyFileSafely(machine, user, platform::kOwnerOnlyFile);
 }
 
 QorvaneSettings DefaultQorvaneSettings() {
@@ -169,6 +172,8 @@ QorvaneSettings ReadQorvaneSettings(const TVelmundIniFile& file) {
     s.exeOnDblClick = file.ReadBool(kApplication, "execondblclick", s.exeOnDblClick);
     s.databaseClient = file.ReadString(kApplication, "databaseclient", s.databaseClient);
     s.xmlSizeLimit = file.ReadInteger(kApplication, "xmlsizelimit", s.xmlSizeLimit);
+    const int32_t maxScriptFileKb = file.ReadInteger(kApplication, "maxscriptfilekb", s.maxScriptFileKb);
+    if (maxScriptFileKb >= 1) s.maxScriptFileKb = maxScriptFileKb;
 
     for (const TextKey& help : kHelpKeys) s.*help.field = file.ReadString(kHelp, help.key, s.*help.field);
     for (const ActionKey& action : kActionKeys) s.*action.field = ReadAction(file, action.key, s.*action.field);

@@ -45,6 +45,9 @@ struct QorvaneSettings {
     // The most characters LOADXML lets a document come to, entities
     // expanded. Read only.
     int32_t xmlSizeLimit = 4 << 20;
+    // The largest script file the editor loads, in KB; a value below 1 reads
+    // as the default. Read only.
+    int32_t maxScriptFileKb = 4096;
 
     // [HELP]
     std::string userManualWeb, userManualLocal, languageGuideWeb, languageGuideLocal;

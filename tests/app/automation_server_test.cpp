@@ -16,9 +16,12 @@
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusPendingCall>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QObject>
 
 #include <array>
+#include <cerrno>
 #include <filesystem>
 #include <memory>
 
@@ -247,26 +250,61 @@ TEST_F(AutomationServerTest, ResetFailsThePendingJobAndTheWaitingOnesThenSucceed
 TEST_F(AutomationServerTest, ResizeChangesOnlyWhatItIsGiven) {
     Claim();
     form->show();
-    form->setGeometry(100, 120, 500, 700);
+    form->setGeometry(100, 120, 500, 500);
     QCoreApplication::processEvents();
     const QPoint at = form->pos();
     ClientCall("QSResize", {1, 1, -1, 20, 0, 300});
     EXPECT_EQ(NextJob(), (Job{1, -1, 0}));
     EXPECT_EQ(form->pos(), QPoint(20, at.y()));
-    EXPECT_EQ(form->size(), QSize(300, 700));
+    EXPECT_EQ(form->size(), QSize(300, 500));
 
-    ClientCall("QSResize", {2, 1, 30, -5, 650, -1});
+    ClientCall("QSResize", {2, 1, 30, -5, 450, -1});
     EXPECT_EQ(NextJob(), (Job{2, -1, 0}));
     EXPECT_EQ(form->pos(), QPoint(20, 30));
-    EXPECT_EQ(form->size(), QSize(300, 650));
+    EXPECT_EQ(form->size(), QSize(300, 450));
 
     ClientCall("QSResize", {3, 7, 0, 0, 100, 100});
     EXPECT_EQ(NextJob(), (Job{3, 0, 0}));
-    EXPECT_EQ(form->size(), QSize(300, 650));
+    EXPECT_EQ(form->size(), QSize(300, 450));
 
     ClientCall("QSResize", {4, 2, 0, 0, 0, 0});
     EXPECT_EQ(NextJob(), (Job{4, -1, 0}));
     EXPECT_TRUE(form->windowState() & Qt::WindowMaximized);
+}
+
+// A size beyond every screen (it froze the window for minutes) is cut to
+// what the screens offer.
+TEST_F(AutomationServerTest, ResizeBeyondTheScreensIsCutToThem) {
+    const QSize room = QGuiApplication::primaryScreen()->availableVirtualSize();
+    Claim();
+    form->show();
+    ClientCall("QSResize", {1, 1, -1, -1, 2147483647, 2147483647});
+    EXPECT_EQ(NextJob(), (Job{1, -1, 0}));
+    EXPECT_EQ(form->size(), room);
+    ClientCall("QSResize", {2, 1, -1, -1, 400, 2147483647});
+    EXPECT_EQ(NextJob(), (Job{2, -1, 0}));
+    EXPECT_EQ(form->size(), QSize(room.width(), 400));
+}
+
+// A file name longer than a message cell holds is refused, not cut to
+// another name that is then opened or run.
+TEST_F(AutomationServerTest, FileNamesTooLongForACellAreRefused) {
+    TempFolder folder;
+    const std::string base = folder.Path() + "/";
+    const std::string fits = base + std::string(255 - base.size(), 'a');
+    const QString over = QString::fromStdString(fits + "b");
+    Claim();
+    ClientCall("QSLog", {1, over});
+    EXPECT_EQ(NextJob(), (Job{1, 0, ENAMETOOLONG}));
+    ClientCall("QSRun", {2, over});
+    EXPECT_EQ(NextJob(), (Job{2, 0, ENAMETOOLONG}));
+    EXPECT_FALSE(std::filesystem::exists(fits));
+
+    ClientCall("QSLog", {3, QString::fromStdString(fits)});
+    EXPECT_EQ(NextJob(), (Job{3, -1, 0}));
+    EXPECT_TRUE(std::filesystem::exists(fits));
+    ClientCall("QSClose", {4});
+    EXPECT_EQ(NextJob(), (Job{4, -1, 0}));
 }
 
 TEST_F(AutomationServerTest, ChangeSessionTakesTheNewSessionOrKeepsTheOldOne) {

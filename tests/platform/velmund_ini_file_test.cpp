@@ -1,10 +1,13 @@
 #include "TVelmundIniFile.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -146,6 +149,127 @@ TEST(TVelmundIniFile, FailedSaveKeepsTheChangesForAnotherTry) {
     ::mkdir((folder / "later").c_str(), 0700);
     EXPECT_TRUE(ini.UpdateFile());
     EXPECT_EQ(TVelmundIniFile(path).ReadString("a", "x", ""), "1");
+}
+
+// Every write either reads back exactly as written or is refused and
+// changes nothing, so no key moves to another section or vanishes.
+TEST(TVelmundIniFile, NamesThatWouldReadBackDifferentlyAreRefused) {
+    struct Case {
+        const char *section, *key, *value;
+        bool accepted;
+    } cases[] = {
+        {"", "[", "]", false},          // "[=]" would read as a section header
+        {"a", "[x", "y]", false},       // so would "[x=y]"
+        {"a", "x=y", "1", false},       // would read back as key "x"
+        {"a", ";x", "1", false},        // a comment
+        {"a", "#x", "1", false},        // a comment
+        {"a", "", "1", false},          // no key
+        {"a", "k\nj", "1", false},     // two lines
+        {"a\n[b]", "k", "1", false},   // two lines
+        {"a", "[", "x", true},          // "[=x" is a key line
+        {"a", "k", "]", true},
+        {"a", "k2", "x=y;#[z]", true},
+        {"[b]", "k", "1", true},        // header "[[b]]" names section "[b]"
+        {"", "k", "top", true},
+    };
+    TempFolder folder;
+    const std::string path = folder.WriteFile("a.ini", "[a]\nfirst=1\n\n[z]\nlast=2\n");
+    TVelmundIniFile ini(path);
+    for (const Case& c : cases) {
+        EXPECT_EQ(ini.WriteString(c.section, c.key, c.value), c.accepted) << c.section << "/" << c.key;
+    }
+    ASSERT_TRUE(ini.UpdateFile());
+    const TVelmundIniFile again(path);
+    for (const Case& c : cases) {
+        if (c.accepted) {
+            EXPECT_EQ(again.ReadString(c.section, c.key, "?"), c.value) << c.section << "/" << c.key;
+        }
+    }
+    EXPECT_EQ(again.ReadSections(), (std::vector<std::string>{"a", "z", "[b]", ""}));
+    EXPECT_EQ(again.ReadSection("a"), (std::vector<std::string>{"first", "[", "k", "k2"}));
+    EXPECT_EQ(again.ReadInteger("z", "last", 0), 2);
+}
+
+// A line longer than any setting (a 50 MB line made every start take a
+// minute) is left out on reading, whether it ends or not, and the lines
+// around it still count.
+TEST(TVelmundIniFile, OverLongLinesAreSkippedWhenRead) {
+    const std::string longLine(TVelmundIniFile::kMaxLineBytes + 1, 'x');
+    const std::string longest = "k=" + std::string(TVelmundIniFile::kMaxLineBytes - 2, 'v');
+    TempFolder folder;
+    const std::string path = folder.WriteFile(
+        "a.ini", "[a]\nbefore=1\nbig=" + longLine + "\n" + longest + "\n[" + longLine + "]\nafter=2\ntail=" + longLine);
+    testing::internal::CaptureStderr();
+    TVelmundIniFile ini(path);
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(ini.ReadString("a", "big", "none"), "none");
+    EXPECT_EQ(ini.ReadString("a", "k", "").size(), TVelmundIniFile::kMaxLineBytes - 2);
+    EXPECT_EQ(ini.ReadInteger("a", "before", 0), 1);
+    EXPECT_EQ(ini.ReadInteger("a", "after", 0), 2);  // still in [a]: the long header is gone too
+    EXPECT_FALSE(ini.ValueExists("a", "tail"));
+    EXPECT_NE(log.find(path + " line 3 is longer than"), std::string::npos) << log;
+    EXPECT_NE(log.find(path + " line 5 is longer than"), std::string::npos) << log;
+    EXPECT_NE(log.find(path + " line 7 is longer than"), std::string::npos) << log;
+}
+
+// A writer killed between writing and renaming left its temporary file; the
+// next save takes it over, and no save leaves one behind.
+TEST(TVelmundIniFile, SavingLeavesNoTemporaryFile) {
+    TempFolder folder;
+    const std::string path = folder.WriteFile("a.ini", "[a]\nx=1\n");
+    folder.WriteFile("a.ini.qorsave~", "[a]\nx=half");
+    TVelmundIniFile ini(path);
+    ini.WriteString("a", "y", "2");
+    ASSERT_TRUE(ini.UpdateFile());
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.Path())) {
+        names.push_back(entry.path().filename().string());
+    }
+    EXPECT_EQ(names, std::vector<std::string>{"a.ini"});
+    EXPECT_EQ(ReadWholeFile(path), "[a]\nx=1\ny=2\n");
+}
+
+// A save that cannot write (a full disk: here a file-size limit of 0 in a
+// child process) keeps the old file as it was, creates no empty one where
+// there was none, and leaves no temporary file.
+TEST(TVelmundIniFile, FailedWriteKeepsTheOldFileAndMakesNoEmptyOne) {
+    TempFolder folder;
+    const std::string good = folder.WriteFile("good.ini", "[a]\nx=1\n");
+    const std::string fresh = folder / "fresh.ini";
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const struct rlimit none {0, 0};
+        ::setrlimit(RLIMIT_FSIZE, &none);
+        TVelmundIniFile existing(good), missing(fresh);
+        existing.WriteString("a", "x", "changed");
+        missing.WriteString("a", "x", "new");
+        ::_exit(!existing.UpdateFile() && !missing.UpdateFile() ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(ReadWholeFile(good), "[a]\nx=1\n");
+    EXPECT_FALSE(std::filesystem::exists(fresh));
+    EXPECT_FALSE(std::filesystem::exists(good + ".qorsave~"));
+    EXPECT_FALSE(std::filesystem::exists(fresh + ".qorsave~"));
+}
+
+// Under a umask of 000 a new settings file is still its owner's only: it
+// may name a library the program loads.
+TEST(TVelmundIniFile, NewFileIsOwnerOnlyWhateverTheUmask) {
+    TempFolder folder;
+    const std::string path = folder / "new.ini";
+    const mode_t saved = ::umask(0);
+    TVelmundIniFile ini(path);
+    ini.WriteString("a", "x", "1");
+    const bool saved_ok = ini.UpdateFile();
+    ::umask(saved);
+    ASSERT_TRUE(saved_ok);
+    struct stat info {};
+    ASSERT_EQ(::stat(path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
 }
 
 // Two objects read the same file, each changes its own key, both save: the

@@ -71,7 +71,7 @@ public:
     explicit ProgramRig(const std::string& display) : display_(display) {
         std::filesystem::create_directories(home / "run");
         ::chmod((home / "run").c_str(), 0700);
-        sharedBlock_ = MakeSharedTableBlock();
+        sharedBlock_ = MakeSharedTableBlockIn(home / "run");
     }
     ~ProgramRig() {
         for (pid_t pid : pids_) {

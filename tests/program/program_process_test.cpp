@@ -3,6 +3,7 @@
 #include "ProgramRig.h"
 #include "SerialElement.h"
 #include "SimElementServer.h"
+#include "TVelmundIniFile.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,8 @@
 #include <termios.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <ios>
 #include <ctime>
 #include <memory>
 
@@ -78,6 +81,59 @@ TEST_F(ProgramProcessTest, TwoProgramsTakeSessionsOneAndTwoAndWriteTheirSettings
                   std::string::npos);
     }
     EXPECT_NE(ProgramRig::ReadFile(rig->home / "config/Qorvane/qorvane.ini").find(Today()), std::string::npos);
+}
+
+// A window size in session.ini far beyond the screen (every start froze for
+// minutes, and the orderly end wrote the size back) is cut to the screen when
+// it is applied and when it is written.
+TEST_F(ProgramProcessTest, WindowSizeFromTheSessionIsCutToTheScreen) {
+    const std::string settings =
+        rig->home.WriteFile("config/Qorvane/001/session.ini", "[APPLICATION]\nwidth=2147483647\nheight=2147483647\n");
+    const pid_t program = rig->Start();
+    ASSERT_GT(program, 0);
+    const std::string window = rig->WaitForWindow("^Qorvane001$");
+    ASSERT_FALSE(window.empty());
+    const std::string geometry = rig->Tool("xdotool getwindowgeometry --shell " + window);
+    const auto value = [&](const std::string& name) {
+        const size_t at = geometry.find(name + "=");
+        return at == std::string::npos ? -1 : std::atoi(geometry.c_str() + at + name.size() + 1);
+    };
+    EXPECT_GT(value("WIDTH"), 0) << geometry;
+    EXPECT_LE(value("WIDTH"), 1024) << geometry;
+    EXPECT_GT(value("HEIGHT"), 0) << geometry;
+    EXPECT_LE(value("HEIGHT"), 768) << geometry;
+    EXPECT_EQ(rig->Close(program), 0);
+    const platform::TVelmundIniFile written(settings);
+    EXPECT_LE(written.ReadInteger("APPLICATION", "width", 0), 1024);
+    EXPECT_LE(written.ReadInteger("APPLICATION", "height", 0), 768);
+    EXPECT_GT(written.ReadInteger("APPLICATION", "height", 0), 0);
+}
+
+// Under a umask of 000 the settings files (qorvane.ini names a library the
+// program loads) and the bus's service file (it names the program the bus
+// runs) are still the user's alone, and no folder made for them is open to
+// other users' writes.
+TEST_F(ProgramProcessTest, FilesMadeUnderAnOpenUmaskAreTheUsersAlone) {
+    const mode_t saved = ::umask(0);
+    EXPECT_EQ(rig->Wait(rig->Start({"-RegServer"})), 0);
+    const pid_t program = rig->Start();
+    ::umask(saved);
+    ASSERT_GT(program, 0);
+    ASSERT_FALSE(rig->WaitForWindow("^Qorvane001$").empty());
+    EXPECT_EQ(rig->Close(program), 0);
+    const auto modeOf = [](const std::string& path) {
+        struct stat info {};
+        return ::stat(path.c_str(), &info) == 0 ? int(info.st_mode & 0777) : -1;
+    };
+    for (const std::string& file : {rig->home / "config/Qorvane/qorvane.ini", rig->RoamingSessionFolder(1) + "/session.ini",
+                                    rig->home / "data/dbus-1/services/qorvane.QorvaneServer.service"}) {
+        EXPECT_EQ(modeOf(file), 0600) << file;
+    }
+    for (const std::string& folder : {rig->home / "config", rig->home / "config/Qorvane", rig->RoamingSessionFolder(1),
+                                      rig->home / "data/Qorvane", rig->SessionFolder(1), rig->home / "data/dbus-1/services"}) {
+        const int mode = modeOf(folder);
+        EXPECT_TRUE(mode >= 0 && (mode & 022) == 0) << folder << " " << std::oct << mode;
+    }
 }
 
 TEST_F(ProgramProcessTest, BothModeSwitchesEndTheStartWithAStatus) {

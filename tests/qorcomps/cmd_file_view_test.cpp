@@ -82,6 +82,37 @@ TEST_F(CmdFileViewTest, LoadChecksAreReportedAndSameFileIsNotReloaded) {
     EXPECT_FALSE(view.GetReadOnly());
 }
 
+// A file that is no regular file (it could be endless, or block the open
+// until a writer comes) or that is over the limit is refused before it is
+// read; a file at the limit loads.
+TEST_F(CmdFileViewTest, FilesThatAreNotRegularOrTooLargeAreRefusedUnread) {
+    view.SetMaxFileKb(1);
+    const std::string fifo = folder / "pipe.cmd";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string limit = folder.WriteFile("limit.cmd", std::string(1024, 'a'));
+    const std::string over = folder.WriteFile("over.cmd", std::string(1025, 'a'));
+    const std::string notRegular = " is not a regular file";
+    const std::string tooLarge = " is larger than the script file limit of 1 KB (maxscriptfilekb)";
+    const struct {
+        std::string path, finding;
+    } refused[] = {
+        {"/dev/zero", notRegular},
+        {folder.Path(), notRegular},
+        {fifo, notRegular},
+        {over, tooLarge},
+    };
+    for (const auto& file : refused) {
+        messages.clear();
+        EXPECT_FALSE(view.LoadFile(1, file.path, true)) << file.path;
+        EXPECT_EQ(messages, std::vector<std::string>{"FILE : Line 00001 : ERROR : File " + file.path + file.finding});
+        EXPECT_EQ(Text(), "");
+    }
+    messages.clear();
+    EXPECT_TRUE(view.LoadFile(1, limit, true));
+    EXPECT_TRUE(messages.empty());
+    EXPECT_EQ(Text().size(), 1024);
+}
+
 TEST_F(CmdFileViewTest, MarksFollowInsertedAndDeletedLines) {
     Load("l1\nl2\nl3\nl4\nl5\nl6\n");
     view.SetBreakpoint(2, true);

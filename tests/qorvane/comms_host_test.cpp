@@ -210,7 +210,7 @@ TEST(CommsHost, DamagedLengthsInTheBlockAreRefused) {
 // The block is refused unless it is the user's own and closed to others.
 TEST(CommsHost, ABlockOthersMayUseIsNotOpened) {
     Keeper keeper;
-    const int fd = ::shm_open(platform::SharedBlock::NameFor(keeper.name).c_str(), O_RDWR, 0);
+    const int fd = ::open(platform::SharedBlock::NameFor(keeper.name).c_str(), O_RDWR | O_CLOEXEC);
     ASSERT_GE(fd, 0);
     struct stat info {};
     ::fstat(fd, &info);

@@ -204,6 +204,16 @@ TEST_F(MixedModeScriptThread, LegacyFileWithoutTheKavaneEngineFailsClearly) {
     EXPECT_EQ(RunCommandLine(script).second.Int(0), -1);
 }
 
+// A folder or a device named as the script is no script: the run fails
+// (both used to load as an empty command file and report success).
+TEST_F(MixedModeScriptThread, AFolderOrADeviceIsNoScript) {
+    for (const std::string& name : {folder.Path(), std::string("/dev/null")}) {
+        const auto [loaded, ended] = RunCommandLine(name);
+        EXPECT_EQ(loaded.cells[0], std::string(1, '\0')) << name;
+        EXPECT_EQ(ended.Int(0), 0) << name;
+    }
+}
+
 // ---------------------------------------------------------------- automation
 
 TEST(AutomationThread, ForwardsNothingBeforeReadyThenOneRequestAtATime) {

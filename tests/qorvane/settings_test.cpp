@@ -1,4 +1,9 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
 
 #include <filesystem>
 #include <fstream>
@@ -43,6 +48,7 @@ TEST_F(SettingsFolders, QorvaneIniDefaultsAndReadingRules) {
                                               "hintTimeout=30\n"
                                               "databaseclient=/opt/client/lib/libclntsh.so.19.1\n"
                                               "xmlsizelimit=100000\n"
+                                              "maxscriptfilekb=0\n"
                                               "[ACTIONS]\n"
                                               "altgfilename=MachineDataDirectory\\Qorvane\\Kagenerl.cmd\n"
                                               "bnumfilename=\"/opt/scripts/my \"bnum\".cmd\"\n"
@@ -62,6 +68,7 @@ TEST_F(SettingsFolders, QorvaneIniDefaultsAndReadingRules) {
     EXPECT_EQ(s.hintTimeout, 30);
     EXPECT_EQ(s.databaseClient, "/opt/client/lib/libclntsh.so.19.1");
     EXPECT_EQ(s.xmlSizeLimit, 100000);
+    EXPECT_EQ(s.maxScriptFileKb, 4096) << "a limit below 1 KB reads as the default";
     EXPECT_TRUE(s.defaultCheckState);
     EXPECT_TRUE(s.startQorshare);
     EXPECT_EQ(s.altgFileName, "\"" + Machine() + "/Kagenerl.cmd\"") << "an old default that names the folder";
@@ -138,6 +145,28 @@ TEST_F(SettingsFolders, UserSettingsFileComesFromTheMachineOnce) {
     temp.WriteFile("UserRoamingDirectory/Qorvane/qorvane.ini", "[APPLICATION]\ndefaulteditor=mine\n");
     session::ProvideUserSettingsFile();
     EXPECT_EQ(TVelmundIniFile(session::QorvaneIniPath()).ReadString("APPLICATION", "defaulteditor", ""), "mine");
+}
+
+// A first start on a full disk (here a file-size limit of 0 in a child
+// process) leaves no empty qorvane.ini that would read as all defaults at
+// every later start and never be copied again; the next start copies it.
+TEST_F(SettingsFolders, UserSettingsFileIsCopiedWholeOrNotAtAll) {
+    temp.WriteFile("MachineDataDirectory/Qorvane/qorvane.ini", "[APPLICATION]\ndefaulteditor=machine\n");
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const struct rlimit none {0, 0};
+        ::setrlimit(RLIMIT_FSIZE, &none);
+        session::ProvideUserSettingsFile();
+        ::_exit(0);
+    }
+    ASSERT_EQ(::waitpid(pid, nullptr, 0), pid);
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(Roaming())) left.push_back(entry.path().string());
+    EXPECT_TRUE(left.empty()) << left.front();
+    session::ProvideUserSettingsFile();
+    EXPECT_EQ(TVelmundIniFile(session::QorvaneIniPath()).ReadString("APPLICATION", "defaulteditor", ""), "machine");
 }
 
 TEST_F(SettingsFolders, LocalFilesAreCopiedIntoTheSessionFolder) {

@@ -1,6 +1,6 @@
-// The keeper program itself, run in a mount namespace of its own with a
-// private /dev/shm, so that it makes the real block's name without meeting
-// the block of any program or test running beside it.
+// The keeper program itself, with a runtime folder of its own, so that it
+// makes the real block's name without meeting the block of any program or
+// test running beside it.
 #include "TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -15,8 +15,8 @@ namespace {
 // The keeper started, its block looked at, a second keeper started, then
 // the first ended as the session's end ends it.
 constexpr const char* kSession = R"sh(set -u
-mount -t tmpfs tmpfs /dev/shm || exit 77
-block=/dev/shm/qorvanesharedmemoryfile-$(id -u)
+export XDG_RUNTIME_DIR="$2"
+block="$XDG_RUNTIME_DIR/qorvanesharedmemoryfile"
 "$1" & keeper=$!
 tries=0
 until [ "$(stat -c %s "$block" 2>/dev/null)" = 65536 ]; do
@@ -47,12 +47,9 @@ TEST(QorshareProgram, HoldsTheBlockAloneUntilTheSessionEnds) {
     GTEST_SKIP() << "the keeper program is built with the windows only";
 #else
     int status = -1;
-    RunShell("unshare --mount --propagation private true 2>/dev/null", status);
-    if (status != 0) GTEST_SKIP() << "no private mount namespace here (it needs root)";
     TempFolder folder;
     const std::string script = folder.WriteFile("session.sh", kSession);
-    const std::string output =
-        RunShell("unshare --mount --propagation private sh " + script + " " + QORSHARE_PROGRAM + " 2>&1", status);
+    const std::string output = RunShell("sh " + script + " " + QORSHARE_PROGRAM + " " + folder.Path() + " 2>&1", status);
     EXPECT_EQ(output,
               "mode 600 size 65536\n"
               "second 0\n"

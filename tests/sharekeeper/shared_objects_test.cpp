@@ -4,12 +4,19 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <csignal>
+#include <filesystem>
 #include <string>
+
+#include "RuntimeFolderFor.h"
+#include "TempFolder.h"
 
 namespace {
 
@@ -47,6 +54,46 @@ TEST(SharedObjects, AKeeperHoldsAFreshBlockThatOutlivesItInTheInstances) {
     ASSERT_TRUE(next.Holding()) << next.errorText;
     EXPECT_EQ(next.block->Data()[0], 0) << "the next keeper makes a fresh block";
     ReleaseSharedObjects(next, name);
+}
+
+// The block lives in the user's runtime folder, where no other local user
+// can make its name first (a name in the common /dev/shm could be taken by
+// anyone, and then every start waited and the keeper ended without a word);
+// a runtime folder that others may write in is not used.
+TEST(SharedObjects, TheBlockLivesInTheUsersOwnRuntimeFolder) {
+    TempFolder runtime;
+    const RuntimeFolderFor scoped(runtime.Path());
+    const std::string name = TestName("runtime");
+    const std::string path = runtime / name;
+    EXPECT_EQ(SharedBlock::NameFor(name), path);
+    if (::getuid() == 0) {
+        const pid_t other = ::fork();
+        ASSERT_GE(other, 0);
+        if (other == 0) {
+            if (::setuid(65534) != 0) ::_exit(2);
+            ::_exit(::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL, 0666) < 0 ? 0 : 1);
+        }
+        int status = -1;
+        ASSERT_EQ(::waitpid(other, &status, 0), other);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "another user made the name";
+    }
+
+    KeeperStart keeper = CreateSharedObjects(name);
+    ASSERT_TRUE(keeper.Holding()) << keeper.errorText;
+    struct stat info {};
+    ASSERT_EQ(::lstat(path.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISREG(info.st_mode));
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    std::string error;
+    EXPECT_TRUE(SharedBlock::Open(name, error)) << error;
+    ReleaseSharedObjects(keeper, name);
+    EXPECT_FALSE(std::filesystem::exists(path));
+
+    ASSERT_EQ(::chmod(runtime.Path().c_str(), 0777), 0);
+    KeeperStart refused = CreateSharedObjects(name);
+    EXPECT_FALSE(refused.Holding());
+    EXPECT_NE(refused.errorText.find("is not the user's own"), std::string::npos) << refused.errorText;
+    EXPECT_FALSE(std::filesystem::exists(path));
 }
 
 TEST(SharedObjects, FailuresNameTheirStageAndLeaveNoNameBehind) {

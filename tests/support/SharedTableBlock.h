@@ -4,6 +4,7 @@
 // test programs running beside this one may be opening it.
 #pragma once
 
+#include "RuntimeFolderFor.h"
 #include "SharedBlock.h"
 #include "hosts/sharedmem.h"
 
@@ -13,4 +14,11 @@
 inline std::unique_ptr<platform::SharedBlock> MakeSharedTableBlock() {
     std::string error;
     return platform::SharedBlock::Create(sharedmem::kBlockName, error);
+}
+
+// The block in another runtime folder: the one a started program is given
+// as its XDG_RUNTIME_DIR.
+inline std::unique_ptr<platform::SharedBlock> MakeSharedTableBlockIn(const std::string& runtimeFolder) {
+    const RuntimeFolderFor scoped(runtimeFolder);
+    return MakeSharedTableBlock();
 }

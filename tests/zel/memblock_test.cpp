@@ -75,6 +75,8 @@ TEST(memblock, SavesAndLoadsFiles) {
     std::remove(name);
 
     EXPECT_EQ(in.loadfile("/nonexistent/folder/file"), -1);
+    EXPECT_EQ(in.loadfile("/tmp"), -1);  // a folder or a device is not a file to load
+    EXPECT_EQ(in.loadfile("/dev/null"), -1);
     EXPECT_EQ(in.size(), 0);
     EXPECT_EQ(out.savefile("/nonexistent/folder/file"), -1);
 }

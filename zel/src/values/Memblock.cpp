@@ -96,7 +96,9 @@ int32_t memblock::loadfile(const char* fileName) {
     std::FILE* file = std::fopen(platform::ResolvePath(fileName).c_str(), "rb");
     if (file == nullptr) return -1;
     struct stat info;
-    if (::fstat(fileno(file), &info) != 0 || info.st_size > INT32_MAX) {
+    // A folder or a device has no contents of its size: it would load as
+    // an empty file (a script that does nothing and reports success).
+    if (::fstat(fileno(file), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > INT32_MAX) {
         std::fclose(file);
         return -1;
     }

@@ -1,0 +1,116 @@
+#include "SafeFiles.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace platform {
+namespace {
+
+bool WriteAll(int fd, const std::string& bytes) {
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t wrote = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (wrote < 0 && errno == EINTR) continue;
+        if (wrote <= 0) {
+            if (wrote == 0) errno = ENOSPC;
+            return false;
+        }
+        done += static_cast<size_t>(wrote);
+    }
+    return true;
+}
+
+bool ReadAll(const std::string& path, std::string& bytes) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) {
+            const int savedErrno = errno;
+            ::close(fd);
+            errno = savedErrno;
+            return false;
+        }
+        if (got == 0) break;
+        bytes.append(buffer, static_cast<size_t>(got));
+    }
+    ::close(fd);
+    return true;
+}
+
+// Renames without ever replacing `to`; a file system that cannot refuse by
+// itself is asked first.
+bool RenameNoReplace(const std::string& from, const std::string& to) {
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+    if (errno != EINVAL && errno != ENOSYS) return false;
+    struct stat info {};
+    if (::lstat(to.c_str(), &info) == 0) {
+        errno = EEXIST;
+        return false;
+    }
+    return ::rename(from.c_str(), to.c_str()) == 0;
+}
+
+}  // namespace
+
+std::string TemporaryFileFor(const std::string& path) { return path + ".qorsave~"; }
+
+bool WriteFileReplacing(const std::string& path, const std::string& bytes, bool replace, mode_t newMode) {
+    struct stat old {};
+    const bool exists = ::stat(path.c_str(), &old) == 0;
+    if (exists && !replace) {
+        errno = EEXIST;
+        return false;
+    }
+    const mode_t mode = exists ? (old.st_mode & 07777) : newMode;
+    const std::string temporary = TemporaryFileFor(path);
+    // A leftover of a killed writer is removed first, so the new file is
+    // ours and gets the mode asked for (O_NOFOLLOW: never written through a
+    // link planted there).
+    ::unlink(temporary.c_str());
+    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kOwnerOnlyFile);
+    if (fd < 0) return false;
+    bool ok = ::fchmod(fd, mode) == 0 && WriteAll(fd, bytes) && ::fsync(fd) == 0;
+    int savedErrno = errno;
+    if (::close(fd) != 0 && ok) {
+        ok = false;
+        savedErrno = errno;
+    }
+    if (ok) {
+        ok = replace ? ::rename(temporary.c_str(), path.c_str()) == 0 : RenameNoReplace(temporary, path);
+        if (ok) return true;
+        savedErrno = errno;
+    }
+    ::unlink(temporary.c_str());
+    errno = savedErrno;
+    return false;
+}
+
+bool CopyFileSafely(const std::string& source, const std::string& target, std::optional<mode_t> mode) {
+    struct stat info {};
+    if (::stat(source.c_str(), &info) != 0) return false;
+    std::string bytes;
+    return ReadAll(source, bytes) && WriteFileReplacing(target, bytes, false, mode.value_or(info.st_mode & 0755));
+}
+
+bool MakeFolders(const std::string& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) == 0) {
+        if (S_ISDIR(info.st_mode)) return true;
+        errno = ENOTDIR;
+        return false;
+    }
+    const size_t slash = path.find_last_of('/');
+    if (slash != std::string::npos && slash > 0 && !MakeFolders(path.substr(0, slash))) return false;
+    if (::mkdir(path.c_str(), kPrivateFolder) == 0) return true;
+    return errno == EEXIST && ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+}  // namespace platform
