@@ -42,7 +42,7 @@ int32_t SetTime(EventTable& table, const std::string& label, const std::string& 
 // looked at again, and an event already waiting to fire is not queued twice.
 TEST(EventTableText, SlogansMatchAcrossArrivalsOnceEach) {
     EventTable table;
-    const int32_t alarm = SetText(table, "ALARM", "ALARM 42 CRI*");
+    const int32_t alarm = SetText(table, "ALARM", "ALARM ?2*CRITICAL");
     const int32_t prompt = SetText(table, "PROMPT", "<");
     const int32_t quiet = SetText(table, "QUIET", "ALARM", "YY");  // inhibited
     const int32_t off = SetText(table, "OFF", "ALARM", "NN");      // not active
