@@ -63,6 +63,13 @@ protected:
         return rows;
     }
 
+    // The path of the first file of that name in the home folder, or empty.
+    std::string FoundFile(const std::string& name) {
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(rig.Home().Path()))
+            if (entry.path().filename() == name) return entry.path().string();
+        return {};
+    }
+
     // A file the event scripts append to; made empty first (scripts open
     // files for reading and writing only).
     std::string OutputFile(const std::string& name) { return rig.Home().WriteFile(name, ""); }
@@ -102,12 +109,13 @@ TEST_F(EventsEngineTest, ATextEventRunsItsScriptWhenTheSloganArrives) {
                      "@hostcmd(\"ALARMLATER 2500\")\n"
                      "@stop\n"
                      "@label ONALARM\n" +
-                         Appending(out, "\"ran from the event\"") + "@evdelete(ONALARM)\n@stop\n");
+                         Appending(out, "\"ran from the event \", geteventlog()") + "@evdelete(ONALARM)\n@stop\n");
     RunScript(script);
     EXPECT_EQ(RowsWith(*Form().TextEventGrid1, TTextEvent::LineCount, "ALARM 42"), 1) << "the pane shows the event";
     EXPECT_EQ(RowsWith(*Form().TextEventGrid1, TTextEvent::LineCount, "ONALARM"), 1);
 
-    ASSERT_TRUE(WindowRig::WaitUntil([&] { return ReadWholeFile(out) == "ran from the event\r\n"; }, 20000))
+    // GETEVENTLOG gives the script the log file of the event that started it.
+    ASSERT_TRUE(WindowRig::WaitUntil([&] { return ReadWholeFile(out) == "ran from the event alarm.log\r\n"; }, 20000))
         << Messages();
     EXPECT_TRUE(MessagesShow("Got a text or time event trigger"));
     EXPECT_TRUE(MessagesShow("text event 'ALARM 42' runs " + script + " at ONALARM"));
@@ -118,7 +126,11 @@ TEST_F(EventsEngineTest, ATextEventRunsItsScriptWhenTheSloganArrives) {
     PostComm(msg::Comm::SendBytes, {"ALARMLATER 0\r"});
     ASSERT_TRUE(WindowRig::WaitUntil([&] { return Lines(rig.TerminalText(), "ALARM 42 CRITICAL") == 2; }, 20000));
     EXPECT_FALSE(WindowRig::WaitUntil([&] { return Lines(Messages(), "event trigger") > 1; }, 1500));
-    EXPECT_EQ(ReadWholeFile(out), "ran from the event\r\n");
+    EXPECT_EQ(ReadWholeFile(out), "ran from the event alarm.log\r\n");
+    // The log file named without a folder is kept beside the events.
+    const std::string log = FoundFile("alarm.log");
+    EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(log).parent_path() / "events.dat"));
+    EXPECT_NE(ReadWholeFile(log).find(" *** ALARM 42 CRITICAL ***\r\n"), std::string::npos);
 }
 
 // While a file is open in the editor a trigger is refused: it is told in
@@ -152,23 +164,24 @@ TEST_F(EventsEngineTest, TimeEventsRunTheirScriptsAtThePlannedTimes) {
     const std::string answers = OutputFile("answers.txt");
     const std::string once = InSeconds(4);
     const std::string script = rig.Home().WriteFile(
-        "clock.zls", "@integer once, tick, empty, late\n@string sched\n@boolean loaded, gone\n"
-                     "@once = timeevset(ONCE, \"" + once + "\")\n"
-                     "@tick = timeevset(TICK, \"" + InSeconds(5) + "\", \"A\", \"2S\")\n"
+        "clock.zls", "@check(false)\n@integer r1, r2, r3, r4\n@string sched, loaded, other\n"
+                     "@r1 = timeevset(ONCE, \"" + once + "\")\n"
+                     "@r2 = timeevset(TICK, \"" + InSeconds(5) + "\", \"A\", \"2S\")\n"
                      "@sched = getsched()\n"
-                     "@loaded = evloaded(TICK)\n"
-                     "@gone = evloaded(NOWHERE)\n"
-                     "@empty = textevset(ONCE, \"\")\n"
-                     "@late = timeevset(ONCE, \"tomorrow\")\n" +
-                         Appending(answers, "str(once), \" \", str(tick), \" \", sched, \" \", str(loaded), \" \", "
-                                            "str(gone), \" \", str(empty), \" \", str(late)") +
+                     "@loaded = \"no\"\n@if evloaded(TICK) then @loaded = \"yes\"\n"
+                     "@other = \"no\"\n@if evloaded(SPARE) then @other = \"yes\"\n"
+                     "@r3 = textevset(ONCE, \"\")\n"
+                     "@r4 = timeevset(ONCE, \"tomorrow\")\n" +
+                         Appending(answers, "str(r1), \" \", str(r2), \" \", sched, \" \", loaded, \" \", other, \" \", "
+                                            "str(r3), \" \", str(r4)") +
                          "@stop\n"
+                         "@label SPARE\n@stop\n"
                          "@label ONCE\n" +
                          Appending(out, "\"once\"") + "@stop\n@label TICK\n" + Appending(out, "\"tick\"") + "@stop\n");
     RunScript(script);
     // The refused settings return their error numbers (1120: no slogan,
     // 1123: not a start time), not what the registers held before.
-    EXPECT_EQ(ReadWholeFile(answers), "0 0 " + once + " -1 0 1120 1123\r\n");
+    EXPECT_EQ(ReadWholeFile(answers), "0 0 " + once + " yes no 1120 1123\r\n");
     EXPECT_EQ(RowsWith(*Form().TimeEventGrid1, 8, "TICK"), 1);
 
     ASSERT_TRUE(WindowRig::WaitUntil([&] { return Lines(ReadWholeFile(out), "tick") >= 2; }, 20000)) << Messages();
