@@ -96,23 +96,25 @@ int Lines(const std::string& text, const std::string& line) {
     return n;
 }
 
-// The element prints the slogan in two pieces 2.5 s after the script
-// ended; the event's script runs from its label, writes its file and
-// deletes its event, and the slogan printed again runs nothing.
+// The element prints the slogan in two pieces after the script ended; the event's script runs from its label, writes its file and
+// deletes its event, and the slogan printed again runs nothing of it.
 TEST_F(EventsEngineTest, ATextEventRunsItsScriptWhenTheSloganArrives) {
     SimElementServer element;
     ConnectTo(element);
     const std::string out = OutputFile("ran.txt");
+    const std::string witness = OutputFile("witness.txt");
     const std::string script = rig.Home().WriteFile(
         "alarm.zls", "@integer r\n"
                      "@r = textevset(ONALARM, \"ALARM 42\", \"alarm.log\")\n"
-                     "@hostcmd(\"ALARMLATER 2500\")\n"
                      "@stop\n"
                      "@label ONALARM\n" +
-                         Appending(out, "\"ran from the event \", geteventlog()") + "@evdelete(ONALARM)\n@stop\n");
+                         Appending(out, "\"ran from the event \", geteventlog()") + "@evdelete(ONALARM)\n@stop\n"
+                         "@label WITNESS\n" + Appending(witness, "\"witness\"") + "@stop\n");
     RunScript(script);
     EXPECT_EQ(RowsWith(*Form().TextEventGrid1, TTextEvent::LineCount, "ALARM 42"), 1) << "the pane shows the event";
     EXPECT_EQ(RowsWith(*Form().TextEventGrid1, TTextEvent::LineCount, "ONALARM"), 1);
+    ASSERT_TRUE(WindowRig::WaitUntil([&] { return Editor().GetFileCount() == 0; }));
+    PostComm(msg::Comm::SendBytes, {"ALARMLATER 500\r"});
 
     // GETEVENTLOG gives the script the log file of the event that started it.
     ASSERT_TRUE(WindowRig::WaitUntil([&] { return ReadWholeFile(out) == "ran from the event alarm.log\r\n"; }, 20000))
@@ -123,14 +125,18 @@ TEST_F(EventsEngineTest, ATextEventRunsItsScriptWhenTheSloganArrives) {
         << "EVDELETE empties the pane";
     ASSERT_TRUE(WindowRig::WaitUntil([&] { return !Form().eventScriptRunning; }));
 
+    // A second event on the same line, added as the pane adds one, shows
+    // that the line came and was watched.
+    PostComm(msg::Comm::TextEvSet, {script, "NYWITNESS", "CRITICAL", ""});
+    ASSERT_TRUE(WindowRig::WaitUntil([&] { return RowsWith(*Form().TextEventGrid1, 7, "WITNESS") == 1; }));
     PostComm(msg::Comm::SendBytes, {"ALARMLATER 0\r"});
-    ASSERT_TRUE(WindowRig::WaitUntil([&] { return Lines(rig.TerminalText(), "ALARM 42 CRITICAL") == 2; }, 20000));
-    EXPECT_FALSE(WindowRig::WaitUntil([&] { return Lines(Messages(), "event trigger") > 1; }, 1500));
+    ASSERT_TRUE(WindowRig::WaitUntil([&] { return ReadWholeFile(witness) == "witness\r\n"; }, 20000)) << Messages();
     EXPECT_EQ(ReadWholeFile(out), "ran from the event alarm.log\r\n");
     // The log file named without a folder is kept beside the events.
     const std::string log = FoundFile("alarm.log");
     EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(log).parent_path() / "events.dat"));
     EXPECT_NE(ReadWholeFile(log).find(" *** ALARM 42 CRITICAL ***\r\n"), std::string::npos);
+    EXPECT_EQ(Lines(ReadWholeFile(log), "CRITICAL"), 1) << "the deleted event saw the second line no more";
 }
 
 // While a file is open in the editor a trigger is refused: it is told in
@@ -142,13 +148,13 @@ TEST_F(EventsEngineTest, ATriggerWhileAFileIsOpenInTheEditorIsRefused) {
     const std::string script = rig.Home().WriteFile(
         "alarm.zls", "@integer r\n"
                      "@r = textevset(ONALARM, \"CRITICAL\")\n"
-                     "@hostcmd(\"ALARMLATER 3000\")\n"
                      "@stop\n"
                      "@label ONALARM\n" +
                          Appending(out, "\"ran\"") + "@stop\n");
     RunScript(script);
     ASSERT_TRUE(WindowRig::WaitUntil([&] { return Editor().GetFileCount() == 0; }));
     Editor().NewFile();
+    PostComm(msg::Comm::SendBytes, {"ALARMLATER 0\r"});
     ASSERT_TRUE(MessagesShow("text event 'CRITICAL' was refused"));
     EXPECT_EQ(Lines(Messages(), "Got a text or time event trigger"), 1);
     EXPECT_FALSE(Form().eventScriptRunning);
@@ -162,11 +168,13 @@ TEST_F(EventsEngineTest, ATriggerWhileAFileIsOpenInTheEditorIsRefused) {
 TEST_F(EventsEngineTest, TimeEventsRunTheirScriptsAtThePlannedTimes) {
     const std::string out = OutputFile("ticks.txt");
     const std::string answers = OutputFile("answers.txt");
-    const std::string once = InSeconds(4);
+    // Far enough ahead that the script has ended: while it is open in the
+    // editor a trigger would be refused.
+    const std::string once = InSeconds(5);
     const std::string script = rig.Home().WriteFile(
         "clock.zls", "@check(false)\n@integer r1, r2, r3, r4\n@string sched, loaded, other\n"
                      "@r1 = timeevset(ONCE, \"" + once + "\")\n"
-                     "@r2 = timeevset(TICK, \"" + InSeconds(5) + "\", \"A\", \"2S\")\n"
+                     "@r2 = timeevset(TICK, \"" + InSeconds(6) + "\", \"A\", \"2S\")\n"
                      "@sched = getsched()\n"
                      "@loaded = \"no\"\n@if evloaded(TICK) then @loaded = \"yes\"\n"
                      "@other = \"no\"\n@if evloaded(SPARE) then @other = \"yes\"\n"
