@@ -19,7 +19,11 @@ std::string qorcommszel::ProgramPathFor(const std::string& executable) {
 }
 
 qorcommszel::qorcommszel(::MessageQueue* comm, std::string programPath, Setup setup)
-    : ZEL(kRegisterCount, EngineZel), comm_(comm), programPath_(std::move(programPath)), setup_(std::move(setup)) {
+    : ZEL(kRegisterCount, EngineZel),
+      comm_(comm),
+      programPath_(std::move(programPath)),
+      setup_(std::move(setup)),
+      events_(setup_.sessionSettingsFile) {
     MessageQueue = comm;
     CompileSource = false;
     Trace = false;
@@ -121,6 +125,8 @@ bool qorcommszel::HostRequest(int32_t group, const ZELstring& keyword, int32_t c
         SetShared();
     } else if (name == R::LdapSearch) {
         return SearchDirectory(count);
+    } else if (EventHostCalls::Serves(name)) {
+        return events_.Call(name, Registers);
     } else {
         Registers[0] = ZELanswer::Failed;
         return false;

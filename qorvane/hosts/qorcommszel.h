@@ -19,10 +19,12 @@
 //   LDAPSEARCH r0 server, r1 entry name, r2 attribute, [r3 "user:password"]
 //                               found: r0 "OK", r1 the attribute's first
 //                               value; else r0 the error text, r1 empty
+//   EV...                       the events (EventHostCalls.h)
 // Any other name or kind: r0 "FAILED", false.
 #pragma once
 
 #include "Event.h"
+#include "hosts/EventHostCalls.h"
 #include "hosts/sharedmem.h"
 #include "zel.h"
 
@@ -84,4 +86,5 @@ private:
     const std::string programPath_;
     const Setup setup_;
     std::unique_ptr<sharedmem> shared_;
+    EventHostCalls events_;
 };

@@ -8,7 +8,7 @@
 //     completion arrives (result, error number and registers as the
 //     completion's rule says), then signals USER or AUTO,
 //   - answers a blocking event-script request (118) of the communications
-//     program with "refused",
+//     program with "refused" (int 0), or with what SetEventAnswer set,
 //   - releases the script thread from the notices it waits on (compile
 //     error, file loaded, trace line, run-time error, script loaded, run
 //     about to start, run ended), leaving the host's answer fields as they
@@ -140,6 +140,12 @@ public:
         return sent == 0 && !timedOut_ ? lastAnswer_ : Answer{};
     }
 
+    // The answer to the program's event-script requests: -1 accepted, 0 refused.
+    void SetEventAnswer(int32_t answer) {
+        std::lock_guard guard(mutex_);
+        eventAnswer_ = answer;
+    }
+
     // Posts a new message to COMM as the window's menus do (no completion
     // is noted).
     void PostToComm(int32_t code, const std::vector<std::string>& cells = {}) {
@@ -249,7 +255,7 @@ private:
             Route(*route, message, seen);
         } else if (seen.type == msg::Main::RunEventScript) {
             std::lock_guard guard(mutex_);
-            if (commsHost_ != nullptr) commsHost_->Registers[0].SetIntegerBytes(0);
+            if (commsHost_ != nullptr) commsHost_->Registers[0].SetIntegerBytes(eventAnswer_);
             bus_.Signal(msg::CommQueue);
         } else if (IsWaitingScriptNotice(seen.type)) {
             bus_.Signal(msg::UserQueue);
@@ -351,6 +357,7 @@ private:
     ScriptAnswerer scriptAnswerer_;
     WindowHandler windowHandler_;
     ZEL* commsHost_ = nullptr;
+    int32_t eventAnswer_ = 0;
 
     platform::WorkerThread thread_;
 };

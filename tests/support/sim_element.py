@@ -14,21 +14,35 @@
 #                  blocks as fast as the reader takes them
 #   DROP           writes half a printout and ends the session at once
 #   DROPLATER      the same after half a second
+#   ALARMLATER n   answers at once; n milliseconds later prints the alarm line
+#                  "*** ALARM 42 CRITICAL ***" in two writes, split inside "ALARM"
 #   EXIT, LOGOFF   ends the session
 # Anything else is refused as an exchange refuses it: "NOT ACCEPTED" and the
 # reason, with no END line, then the prompt. A line ends at LF or at CR (as a
 # terminal's Return key sends it); an LF or NUL right after a CR is dropped.
 import sys
 import termios
+import threading
 import time
 
 out = sys.stdout.buffer
 inp = sys.stdin.buffer
 
 
+output_lock = threading.Lock()
+
+
 def write(text):
-    out.write(text.encode("latin-1"))
-    out.flush()
+    with output_lock:
+        out.write(text.encode("latin-1"))
+        out.flush()
+
+
+def alarm_later(milliseconds):
+    time.sleep(milliseconds / 1000.0)
+    write("\r\n*** ALA")
+    time.sleep(0.2)
+    write("RM 42 CRITICAL ***\r\n")
 
 
 after_cr = False
@@ -138,6 +152,9 @@ def main():
             write("END\r\n")
         elif command == "BULK":
             bulk(count)
+        elif command == "ALARMLATER":
+            threading.Thread(target=alarm_later, args=(count,), daemon=True).start()
+            printout(["ALARM SET"])
         elif command == "DROPLATER":
             time.sleep(0.5)
             write("PARTIAL PRINTOUT\r\n")

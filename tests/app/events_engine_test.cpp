@@ -1,0 +1,234 @@
+// Events end to end in the started window with the real communications
+// program and the simulated network element: a script sets an event, the
+// element prints the slogan or the clock reaches the planned time, and the
+// event's own script runs on the script thread, unless the editor is busy.
+#include "bus/MessageCatalogue.h"
+#include "bus/MessageCells.h"
+#include "bus/MessageController.h"
+#include "CFView/TTabbedCMDFileView.h"
+#include "DebugMessages/TDebugMessages.h"
+#include "TextEventGrid/TTextEventGrid.h"
+#include "TimeEventGrid/TTimeEventGrid.h"
+
+#include "SimElementServer.h"
+#include "WindowRig.h"
+
+#include <gtest/gtest.h>
+
+#include <ctime>
+#include <filesystem>
+
+namespace {
+
+class EventsEngineTest : public StartedWindowTest {
+protected:
+    // Connects and logs on in the exchange mode as the Connection menu does
+    // with a destination and credentials.
+    void ConnectTo(const SimElementServer& element) {
+        PostComm(msg::Comm::Mode, {"MML"});
+        PostComm(msg::Comm::Connect, {element.Address(), "", "SYSTEM", "SYSTEM"});
+        ASSERT_TRUE(rig.WaitForTerminalText("LOGGED ON", 20000));
+    }
+
+    void PostComm(int32_t code, const std::vector<std::string>& cells) {
+        ZELmessage* m = Form().Bus().GetMessage(code);
+        for (size_t i = 0; i < cells.size(); ++i) msg::SetText(*m, int32_t(i), cells[i]);
+        ASSERT_TRUE(Form().Bus().Post(msg::CommQueue, m, true));
+    }
+
+    // Loads the script as File -> Open does and runs it to its end.
+    void RunScript(const std::string& path) {
+        Form().LoadScript(path);
+        ASSERT_TRUE(WindowRig::WaitUntil(
+            [&] { return Form().StatusBar != nullptr && Form().Run1->isEnabled() && !Form().scriptRunning; }));
+        Form().Run1->trigger();
+        ASSERT_TRUE(WindowRig::WaitUntil([&] { return !Form().scriptRunning && Form().Reload->isEnabled(); }, 20000));
+    }
+
+    std::string Messages() {
+        Form().DebugMessages->PaintWin();
+        return Form().DebugMessages->toPlainText().toStdString();
+    }
+
+    bool MessagesShow(const std::string& text, int timeoutMs = 20000) {
+        return WindowRig::WaitUntil([&] { return Messages().find(text) != std::string::npos; }, timeoutMs);
+    }
+
+    // The rows of a pane that show the text in any cell.
+    template <typename Grid>
+    int RowsWith(const Grid& grid, int columns, const std::string& text) {
+        int rows = 0;
+        for (int row = 1; row < grid.GetRowCount(); ++row)
+            for (int col = 0; col < columns; ++col) rows += grid.GetCell(col, row) == text ? 1 : 0;
+        return rows;
+    }
+
+    // The path of the first file of that name in the home folder, or empty.
+    std::string FoundFile(const std::string& name) {
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(rig.Home().Path()))
+            if (entry.path().filename() == name) return entry.path().string();
+        return {};
+    }
+
+    // A file the event scripts append to; made empty first (scripts open
+    // files for reading and writing only).
+    std::string OutputFile(const std::string& name) { return rig.Home().WriteFile(name, ""); }
+
+    static std::string Appending(const std::string& file, const std::string& text) {
+        return "@fileopen(\"" + file + "\", \"RW\")\n@fileend(\"" + file + "\")\n@filewriteln(\"" + file + "\", " +
+               text + ")\n@fileclose(\"" + file + "\")\n";
+    }
+};
+
+// YYYYMMDDhhmmss of the local time seconds from now.
+std::string InSeconds(int seconds) {
+    const std::time_t when = std::time(nullptr) + seconds;
+    std::tm local{};
+    localtime_r(&when, &local);
+    char text[16];
+    std::strftime(text, sizeof text, "%Y%m%d%H%M%S", &local);
+    return text;
+}
+
+int Lines(const std::string& text, const std::string& line) {
+    int n = 0;
+    for (size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1)) ++n;
+    return n;
+}
+
+// The element prints the slogan in two pieces after the script ended; the event's script runs from its label, writes its file and
+// deletes its event, and the slogan printed again runs nothing of it.
+TEST_F(EventsEngineTest, ATextEventRunsItsScriptWhenTheSloganArrives) {
+    SimElementServer element;
+    ConnectTo(element);
+    const std::string out = OutputFile("ran.txt");
+    const std::string witness = OutputFile("witness.txt");
+    const std::string script = rig.Home().WriteFile(
+        "alarm.zls", "@integer r\n"
+                     "@r = textevset(ONALARM, \"ALARM 42\", \"alarm.log\")\n"
+                     "@stop\n"
+                     "@label ONALARM\n" +
+                         Appending(out, "\"ran from the event \", geteventlog()") + "@evdelete(ONALARM)\n@stop\n"
+                         "@label WITNESS\n" + Appending(witness, "\"witness\"") + "@stop\n");
+    RunScript(script);
+    EXPECT_EQ(RowsWith(*Form().TextEventGrid1, TTextEvent::LineCount, "ALARM 42"), 1) << "the pane shows the event";
+    EXPECT_EQ(RowsWith(*Form().TextEventGrid1, TTextEvent::LineCount, "ONALARM"), 1);
+    ASSERT_TRUE(WindowRig::WaitUntil([&] { return Editor().GetFileCount() == 0; }));
+    PostComm(msg::Comm::SendBytes, {"ALARMLATER 500\r"});
+
+    // GETEVENTLOG gives the script the log file of the event that started it.
+    ASSERT_TRUE(WindowRig::WaitUntil([&] { return ReadWholeFile(out) == "ran from the event alarm.log\r\n"; }, 20000))
+        << Messages();
+    EXPECT_TRUE(MessagesShow("Got a text or time event trigger"));
+    EXPECT_TRUE(MessagesShow("text event 'ALARM 42' runs " + script + " at ONALARM"));
+    ASSERT_TRUE(WindowRig::WaitUntil([&] { return RowsWith(*Form().TextEventGrid1, 7, "ALARM 42") == 0; }))
+        << "EVDELETE empties the pane";
+    ASSERT_TRUE(WindowRig::WaitUntil([&] { return !Form().eventScriptRunning; }));
+
+    // A second event on the same line, added as the pane adds one, shows
+    // that the line came and was watched.
+    PostComm(msg::Comm::TextEvSet, {script, "NYWITNESS", "CRITICAL", ""});
+    ASSERT_TRUE(WindowRig::WaitUntil([&] { return RowsWith(*Form().TextEventGrid1, 7, "WITNESS") == 1; }));
+    PostComm(msg::Comm::SendBytes, {"ALARMLATER 0\r"});
+    ASSERT_TRUE(WindowRig::WaitUntil([&] { return ReadWholeFile(witness) == "witness\r\n"; }, 20000)) << Messages();
+    EXPECT_EQ(ReadWholeFile(out), "ran from the event alarm.log\r\n");
+    // The log file named without a folder is kept beside the events.
+    const std::string log = FoundFile("alarm.log");
+    EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(log).parent_path() / "events.dat"));
+    EXPECT_NE(ReadWholeFile(log).find(" *** ALARM 42 CRITICAL ***\r\n"), std::string::npos);
+    EXPECT_EQ(Lines(ReadWholeFile(log), "CRITICAL"), 1) << "the deleted event saw the second line no more";
+}
+
+// While a file is open in the editor a trigger is refused: it is told in
+// the messages pane, and nothing runs or is tried again.
+TEST_F(EventsEngineTest, ATriggerWhileAFileIsOpenInTheEditorIsRefused) {
+    SimElementServer element;
+    ConnectTo(element);
+    const std::string out = OutputFile("ran.txt");
+    const std::string script = rig.Home().WriteFile(
+        "alarm.zls", "@integer r\n"
+                     "@r = textevset(ONALARM, \"CRITICAL\")\n"
+                     "@stop\n"
+                     "@label ONALARM\n" +
+                         Appending(out, "\"ran\"") + "@stop\n");
+    RunScript(script);
+    ASSERT_TRUE(WindowRig::WaitUntil([&] { return Editor().GetFileCount() == 0; }));
+    Editor().NewFile();
+    PostComm(msg::Comm::SendBytes, {"ALARMLATER 0\r"});
+    ASSERT_TRUE(MessagesShow("text event 'CRITICAL' was refused"));
+    EXPECT_EQ(Lines(Messages(), "Got a text or time event trigger"), 1);
+    EXPECT_FALSE(Form().eventScriptRunning);
+    EXPECT_FALSE(WindowRig::WaitUntil([&] { return Lines(Messages(), "event trigger") > 1; }, 1000));
+    EXPECT_EQ(ReadWholeFile(out), "");
+}
+
+// A once-only time event due in two seconds runs once, a rescheduled one
+// again at its interval; GETSCHED and EVLOADED answer for the script, and a
+// refused setting returns its error number.
+TEST_F(EventsEngineTest, TimeEventsRunTheirScriptsAtThePlannedTimes) {
+    const std::string out = OutputFile("ticks.txt");
+    const std::string answers = OutputFile("answers.txt");
+    // Far enough ahead that the script has ended: while it is open in the
+    // editor a trigger would be refused.
+    const std::string once = InSeconds(5);
+    const std::string script = rig.Home().WriteFile(
+        "clock.zls", "@check(false)\n@integer r1, r2, r3, r4\n@string sched, loaded, other\n"
+                     "@r1 = timeevset(ONCE, \"" + once + "\")\n"
+                     "@r2 = timeevset(TICK, \"" + InSeconds(6) + "\", \"A\", \"2S\")\n"
+                     "@sched = getsched()\n"
+                     "@loaded = \"no\"\n@if evloaded(TICK) then @loaded = \"yes\"\n"
+                     "@other = \"no\"\n@if evloaded(SPARE) then @other = \"yes\"\n"
+                     "@r3 = textevset(ONCE, \"\")\n"
+                     "@r4 = timeevset(ONCE, \"tomorrow\")\n" +
+                         Appending(answers, "str(r1), \" \", str(r2), \" \", sched, \" \", loaded, \" \", other, \" \", "
+                                            "str(r3), \" \", str(r4)") +
+                         "@stop\n"
+                         "@label SPARE\n@stop\n"
+                         "@label ONCE\n" +
+                         Appending(out, "\"once\"") + "@stop\n@label TICK\n" + Appending(out, "\"tick\"") + "@stop\n");
+    RunScript(script);
+    // The refused settings return their error numbers (1120: no slogan,
+    // 1123: not a start time), not what the registers held before.
+    EXPECT_EQ(ReadWholeFile(answers), "0 0 " + once + " yes no 1120 1123\r\n");
+    EXPECT_EQ(RowsWith(*Form().TimeEventGrid1, 8, "TICK"), 1);
+
+    ASSERT_TRUE(WindowRig::WaitUntil([&] { return Lines(ReadWholeFile(out), "tick") >= 2; }, 20000)) << Messages();
+    EXPECT_EQ(Lines(ReadWholeFile(out), "once"), 1);
+    EXPECT_EQ(RowsWith(*Form().TimeEventGrid1, 8, "ONCE"), 0) << "a fired once-only event leaves the pane";
+}
+
+// A Kavane command file sets events with its own keywords and deletes one;
+// the panes and the answers follow.
+class KavaneEventsTest : public GuiTest {
+protected:
+    WindowRig rig{{"-kavane6"}};
+};
+
+TEST_F(KavaneEventsTest, ACommandFileSetsAndDeletesEvents) {
+    ASSERT_EQ(rig.StartStatus(), 0);
+    ASSERT_TRUE(rig.WaitForComms());
+    TForm1& form = rig.Window();
+    const std::string out = rig.Home().WriteFile("answers.txt", "");
+    const std::string script = rig.Home().WriteFile(
+        "events.cmd", "@SET R = TEXTEVSET(\"tick\", \"ALARM 42\")\n"
+                      "@SET T = TIMEEVSET(\"night\", \"20991231235900\", \"A1D\")\n"
+                      "@SET L = EVLOADED(\"tick\")\n"
+                      "@SET S = GETSCHED()\n"
+                      "@EVDELETE(\"tick\")\n"
+                      "@SET K = EVLOADED(\"tick\")\n"
+                      "@FILEOPEN(\"" + out + "\", \"RW\")\n"
+                      "@FILEWRITELN(\"" + out + "\", \"{R} {T} {L} {S} {K}\")\n"
+                      "@FILECLOSE(\"" + out + "\")\n"
+                      "@LABEL TICK\n@LABEL NIGHT\n");
+    form.LoadScript(script);
+    ASSERT_TRUE(WindowRig::WaitUntil([&] { return form.Run1->isEnabled() && !form.scriptRunning; }));
+    form.Run1->trigger();
+    ASSERT_TRUE(WindowRig::WaitUntil([&] { return !form.scriptRunning && form.Reload->isEnabled(); }, 20000));
+    EXPECT_EQ(ReadWholeFile(out), "0 0 1 9912312359 0\r\n");
+    EXPECT_TRUE(WindowRig::WaitUntil([&] {
+        return form.TextEventGrid1->GetRowCount() == 2 && form.TimeEventGrid1->GetRowCount() == 3 &&
+               form.TimeEventGrid1->GetCell(6, 1) == "NIGHT" && form.TimeEventGrid1->GetCell(2, 1) == "A";
+    })) << "only the time event is left";
+}
+
+}  // namespace
