@@ -8,6 +8,8 @@
 // WAITFOR(6, "NEVER SEEN") that then ran SENDWAITFOR(..., 20, "LINE 000002")
 // read 0, the old wait's time-out, while the terminal showed LINE 000002.
 #include "app/TForm1.h"
+#include "app/TdlgCustomMsg.h"
+#include "CFView/TTabbedCMDFileView.h"
 #include "bus/ITmessage.h"
 #include "bus/MessageCatalogue.h"
 #include "bus/MessageCells.h"
@@ -15,7 +17,9 @@
 #include "hosts/qorscriptzel.h"
 #include "Zelwatch.h"
 
+#include "DialogAnswerer.h"
 #include "GuiTestApp.h"
+#include "ProgramDialogAnswers.h"
 #include "SimElementServer.h"
 #include "WindowRig.h"
 
@@ -23,6 +27,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <optional>
 #include <sstream>
@@ -48,20 +53,25 @@ struct Case {
 std::string ZelScript(const std::string& address, const Case& c) {
     return "@check(false)\n@integer n, found\n@MODE(\"MML\")\n@CONNECT(\"" + address +
            "\")\n@LOGON(\"system\", \"SYSTEM\")\n" + c.waiting +
-           "@MODE(\"MML\")\n@found = SENDWAITFOR(\"LINES 3;\" + chr(13), 20, \"LINE 000002\")\n";
+           "@MODE(\"MML\")\n@found = SENDWAITFOR(\"LINES 3;\" + chr(13), 20, \"LINE 000002\")\n@n = 0\n";
 }
 
 std::string KavaneScript(const std::string& address, const Case& c) {
     return "@MODE(\"MML\")\n@SETUSERNAME(\"MML\", \"system\")\n@SETPASSWORD(\"MML\", \"SYSTEM\")\n@CONNECT(\"" +
            address + "\")\n@LOGON\n" + c.waiting +
-           "@MODE(\"MML\")\n@SEND(\"LINES 3;\")\n@SET FOUND = SENDWAITFOR(CHR(13), 20, \"LINE 000002\")\n";
+           "@MODE(\"MML\")\n@SEND(\"LINES 3;\")\n@SET FOUND = SENDWAITFOR(CHR(13), 20, \"LINE 000002\")\n@SET N = 0\n";
 }
+
+// The script's last line, where the test holds it to read its variables.
+int LastLine(const std::string& script) { return int(std::count(script.begin(), script.end(), '\n')); }
 
 class GivenUpRequestTest : public GuiTest {
 protected:
     void SetUp() override {
         ASSERT_EQ(rig.StartStatus(), 0);
         ASSERT_TRUE(rig.WaitForComms());
+        // The scripts log on themselves.
+        if (Form().AutoLogonAfterConnect1->isChecked()) Form().AutoLogonAfterConnect1->trigger();
     }
     TForm1& Form() { return rig.Window(); }
     qorscriptzel& Host() { return *Form().ScriptHost(); }
@@ -72,7 +82,20 @@ protected:
         return WindowRig::WaitUntil([&] { return Form().userScriptFile == path && Form().Run1->isEnabled(); });
     }
     bool RunEnded(int timeoutMs = 20000) {
-        return WindowRig::WaitUntil([&] { return !Form().scriptRunning && Form().Run1->isEnabled(); }, timeoutMs);
+        return WindowRig::WaitUntil([&] { return !Form().scriptRunning && Form().Reload->isEnabled(); }, timeoutMs);
+    }
+    // A breakpoint on the line of the active editor file, as its gutter sets one.
+    bool SetBreakpoint(int line) {
+        TCMDFileView* view = Form().Editor()->ActiveView();
+        if (view == nullptr) return false;
+        bool confirm = true;
+        view->OnAttrChange(view, line, TCMDFileView::kAttrBreakpoint, true, confirm);
+        return confirm;
+    }
+    // Held at the breakpoint: the run has come that far, its variables
+    // still there to read.
+    bool HeldAtTheEnd() {
+        return WindowRig::WaitUntil([&] { return Form().haltedAtLine; }, 20000);
     }
     // The script waits for the completion, in the mode.
     bool Waiting(int32_t completion, const std::string& mode) {
@@ -110,15 +133,19 @@ TEST_P(PausedRequestTest, ResumedScriptReadsItsOwnAnswer) {
     const Case& c = GetParam();
     const std::string text = c.kavane ? KavaneScript(element.Address(), c) : ZelScript(element.Address(), c);
     ASSERT_TRUE(LoadAndWait(c.kavane ? "given_up.kav" : "given_up.zls", text));
+    ASSERT_TRUE(SetBreakpoint(LastLine(text)));
     Form().Run1->trigger();
-    ASSERT_TRUE(Waiting(c.completion, c.mode)) << SessionLog();
+    ASSERT_TRUE(Waiting(c.completion, c.mode)) << Form().currentMode << "\n" << SessionLog();
     Form().Pause1->trigger();
     EXPECT_EQ(Form().PendingScriptReply(), 0);
     ASSERT_TRUE(RunEnded());
 
+    // The Kavane engine asks whether to go on after the request the pause
+    // failed (its check is on): the operator goes on.
+    DialogAnswerer goOn({PressBoxButton(&TdlgCustomMsg::btnYes)});
     Form().Run1->trigger();
     // Well inside the minute the given-up request would have waited.
-    ASSERT_TRUE(RunEnded()) << SessionLog();
+    ASSERT_TRUE(HeldAtTheEnd()) << SessionLog();
     EXPECT_EQ(Variable("FOUND"), "1") << SessionLog();
     EXPECT_TRUE(rig.WaitForTerminalText("LINE 000002"));
 }
@@ -145,9 +172,11 @@ TEST_F(GivenUpRequestTest, ANewRunAfterAStopReadsItsOwnAnswer) {
     ASSERT_TRUE(RunEnded());
 
     ASSERT_TRUE(LoadAndWait("next.zls", "@check(false)\n@integer found\n@MODE(\"MML\")\n"
-                                        "@found = SENDWAITFOR(\"LINES 3;\" + chr(13), 20, \"LINE 000002\")\n"));
+                                        "@found = SENDWAITFOR(\"LINES 3;\" + chr(13), 20, \"LINE 000002\")\n"
+                                        "@found = found\n"));
+    ASSERT_TRUE(SetBreakpoint(5));
     Form().Run1->trigger();
-    ASSERT_TRUE(RunEnded()) << SessionLog();
+    ASSERT_TRUE(HeldAtTheEnd()) << SessionLog();
     EXPECT_EQ(Variable("FOUND"), "1") << SessionLog();
 }
 
