@@ -153,6 +153,7 @@ TEST_F(DispatcherTest, EveryRequestOfTheTableIsAnsweredExactlyOnce) {
         Take(msg::CommQueue);
         Take(msg::UserQueue);
     };
+    // A script window the request opened is closed as the operator would.
     const auto closeScriptWindows = [] {
         for (QWidget* widget : QApplication::topLevelWidgets())
             if (auto* dialog = qobject_cast<QDialog*>(widget); dialog != nullptr && dialog->isVisible()) dialog->reject();
@@ -225,8 +226,10 @@ TEST_F(DispatcherTest, EveryRequestOfTheTableIsAnsweredExactlyOnce) {
             EXPECT_FALSE(request.Done());
             PostMain(entry.completion, {Int(-1)});
         }
-        if (!RunUntil([&] { return request.Done(); }, 1000)) closeScriptWindows();
-        ASSERT_TRUE(RunUntil([&] { return request.Done(); }));
+        ASSERT_TRUE(RunUntil([&] {
+            closeScriptWindows();
+            return request.Done();
+        }));
         drain();
         EXPECT_EQ(port.answers - answersBefore, 1);
     }

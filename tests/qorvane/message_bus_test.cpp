@@ -249,7 +249,7 @@ TEST(MessageCells, IntegersBytesAndTexts) {
     EXPECT_EQ(msg::GetText(message, 0), std::string(255, 'x'));
     msg::SetText(message, 4, std::string("a\0b", 3));
     EXPECT_EQ(msg::GetText(message, 4), std::string("a\0b", 3));
-    EXPECT_EQ(msg::GetText(message, 5), "");
+    EXPECT_EQ(msg::GetText(message, 6), "");  // 5 is the job
 }
 
 // The job number is the sixth attribute for the message keywords: an
