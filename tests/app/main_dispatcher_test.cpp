@@ -29,6 +29,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <optional>
@@ -310,6 +311,26 @@ TEST_F(DispatcherTest, WindowAnswersDestinationHeaderKeyAndLog) {
         EXPECT_EQ(port.Register(0), "capture.log");
         EXPECT_EQ(port.IntRegister(1), 0);  // not open
     }
+}
+
+// An automation job of a number the table does not hold is refused at
+// once, so its client never waits on it.
+TEST_F(DispatcherTest, AnAutomationJobOutsideTheTableIsRefusedAtOnce) {
+    int client = 0;
+    std::vector<std::array<int32_t, 3>> jobs;
+    form->OnJobCompleted = [&](void* server, int32_t job, int32_t result, int32_t error) {
+        if (server == &client) jobs.push_back({job, result, error});
+    };
+    ITmessage* job = Bus().GetMessage(314);
+    job->server = &client;
+    job->JobID = 41;
+    ZELmessage* posted = job;
+    ASSERT_TRUE(Bus().Post(msg::MainQueue, posted, true));
+    ASSERT_TRUE(RunUntil([&] { return !jobs.empty(); }));
+    Settle();
+    EXPECT_EQ(jobs, (std::vector<std::array<int32_t, 3>>{{41, 0, 0}}));
+    EXPECT_FALSE(TakeComm().has_value());
+    form->OnJobCompleted = nullptr;
 }
 
 TEST_F(DispatcherTest, UnknownNumbersGoBackToThePool) {
