@@ -58,6 +58,9 @@ class TdlgKeyTimeout;
 class TdlgMenuFrm;
 class TdlgSwitchRuntimeMode;
 class TdlgForm;
+namespace msg {
+struct Request;
+}
 struct TDWFormResultData;
 class TdlgPrompt;
 class TfrmSplash;
@@ -546,7 +549,9 @@ private:
     void CompleteRequest(ZELmessage& message);
     void ScriptFinished(ZELmessage*& message);
     void CompleteAutoJob(int32_t result, int32_t error);
-    void RefuseRequest(ZELmessage& message);
+    void RefuseRequest(ZELmessage& message, const msg::Request& request);
+    // A MAIN message that is neither a notice nor a request of the table.
+    void RefuseUnknown(ZELmessage& message);
     // The script's answer: requestOk and Signal(USER).
     void AnswerScript(bool ok);
     void SetRegisterText(int32_t index, const std::string& text);
@@ -567,8 +572,16 @@ private:
     bool terminalFocused_ = false;
 
     // Forwarded requests (TForm1_Forwarding.cpp).
-    bool HandleForwarded(ZELmessage*& message);
+    bool HandleForwarded(ZELmessage*& message, const msg::Request& route);
     void ForwardToComm(ZELmessage*& message, int32_t commCode);
+    // Gives a forwarded request a new identity, which its completion
+    // carries back; the identity.
+    int32_t StampRequestIdentity(ZELmessage& message);
+    // Ends the script's request at the communications program (pause,
+    // stop): the wait in progress there gives up at once, so the next
+    // request does not queue behind it, and a late completion of it answers
+    // nothing.
+    void CancelScriptRequest();
 
     // Requests the window answers (TForm1_Requests.cpp).
     bool HandleWindowRequest(ZELmessage*& message);
@@ -671,6 +684,12 @@ private:
     int32_t keptWakeUps_ = 0;  // GUI thread only
     int32_t pendingScriptReply_ = 0;
     int32_t pendingAutoReply_ = 0;
+    // The identities of the pending requests: only a completion that
+    // carries it answers. 0 when nothing was forwarded (WAITREPLY), so any
+    // completion of the number answers.
+    int32_t pendingScriptId_ = 0;
+    int32_t pendingAutoId_ = 0;
+    int32_t lastRequestId_ = 0;  // the last identity handed out
     QWidget* savedFocusControl_ = nullptr;
     int savedPageIndex_ = -1;
 

@@ -69,7 +69,7 @@ void TForm1::StopUserScript() {
         host->editWaitAbort = true;
         host->requestOk = false;
     }
-    pendingScriptReply_ = 0;
+    CancelScriptRequest();
     WithdrawScriptWindows();
     ReleaseScriptThread();
 }

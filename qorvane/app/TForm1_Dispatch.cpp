@@ -9,6 +9,7 @@
 #include "CFView/TTabbedCMDFileView.h"
 #include "bus/MessageCells.h"
 #include "bus/MessageController.h"
+#include "bus/RequestTable.h"
 #include "DebugMessages/TDebugMessages.h"
 #include "DrawWindow/TDrawWindow.h"
 #include "hosts/qorscriptzel.h"
@@ -28,8 +29,11 @@ namespace {
 
 const QEvent::Type kMainWakeUp = static_cast<QEvent::Type>(QEvent::registerEventType());
 
-bool IsKeywordRequest(int32_t number) { return (number >= 209 && number <= 285) || number == msg::Main::KwLegacyMenu; }
-bool IsAutomationRequest(int32_t number) { return number >= msg::Main::AutoRun && number <= msg::Main::AutoChangeSession; }
+// The identity a completion carries back (0 from the window's own menus).
+int32_t RequestIdentity(ZELmessage& message) {
+    auto* carried = dynamic_cast<ITmessage*>(&message);
+    return carried != nullptr ? carried->JobID : 0;
+}
 
 }  // namespace
 
@@ -186,25 +190,41 @@ void TForm1::HandleMainMessage(ZELmessage*& message) {
     case Main::ScriptDebugLine: ShowUserMessage(GetText(m, 0)); return;
     default: break;
     }
-    if (IsKeywordRequest(number) || IsAutomationRequest(number)) {
-        if (HandleForwarded(message)) return;
+    if (const Request* request = FindRequest(number)) {
+        if (HandleForwarded(message, *request)) return;
         if (HandleWindowRequest(message)) return;
-        RefuseRequest(m);
+        RefuseRequest(m, *request);
+        return;
     }
-    // Any other number: back to the pool without action.
+    RefuseUnknown(m);
 }
 
 // A request whose handler the window does not have answers at once as
 // failed, so the script (or automation client) never waits on it.
-void TForm1::RefuseRequest(ZELmessage& message) {
-    if (IsAutomationRequest(message.Type)) {
-        auto& request = static_cast<ITmessage&>(message);
-        if (OnJobCompleted) OnJobCompleted(request.server, request.JobID, 0, 0);
+void TForm1::RefuseRequest(ZELmessage& message, const msg::Request& request) {
+    LogLine("Request " + std::to_string(message.Type) + " refused: the window does not carry it out");
+    if (request.FromAutomationOnly()) {
+        auto& job = static_cast<ITmessage&>(message);
+        if (OnJobCompleted) OnJobCompleted(job.server, job.JobID, 0, 0);
         bus_->Signal(msg::AutoQueue);
         return;
     }
     if (script_ != nullptr) script_->Host().LastError = 0;
     AnswerScript(false);
+}
+
+// A number in no table: an automation client's job (it carries its client)
+// is refused at once; anything else has nobody waiting that could be told,
+// and goes back to the pool.
+void TForm1::RefuseUnknown(ZELmessage& message) {
+    auto* job = dynamic_cast<ITmessage*>(&message);
+    if (job == nullptr || job->server == nullptr) {
+        LogLine("MAIN " + std::to_string(message.Type) + " dropped: no such request or notice");
+        return;
+    }
+    LogLine("Automation request " + std::to_string(message.Type) + " refused: no such request");
+    if (OnJobCompleted) OnJobCompleted(job->server, job->JobID, 0, 0);
+    bus_->Signal(msg::AutoQueue);
 }
 
 void TForm1::AnswerScript(bool ok) {
@@ -228,6 +248,7 @@ void TForm1::SetRegisterInt(int32_t index, int32_t value) {
 
 void TForm1::CompleteAutoJob(int32_t result, int32_t error) {
     pendingAutoReply_ = 0;
+    pendingAutoId_ = 0;
     void* server = autoServer;
     const int32_t job = autoJobId;
     autoServer = nullptr;
@@ -238,8 +259,8 @@ void TForm1::CompleteAutoJob(int32_t result, int32_t error) {
 
 void TForm1::CompleteRequest(ZELmessage& message) {
     using namespace msg;
-    const CompletionRule* rule = FindCompletion(message.Type);
-    if (rule->takesFocus) Kelm->setFocus();
+    const Request* rule = FindCompletion(message.Type);
+    if (rule->focusOnCompletion) Kelm->setFocus();
     if (message.Type == Main::ConnectDone) {
         AddReconnectEntry(GetText(message, kFirstResultCell), GetText(message, kSecondResultCell));
     }
@@ -247,16 +268,26 @@ void TForm1::CompleteRequest(ZELmessage& message) {
     const int32_t result = GetInt(message, kResultCell);
     if (message.Type == Main::LogonDone && result != 0) NoteLoggedOnMode();
     const int32_t error = GetInt(message, kErrorCell);
-    const bool forAuto = pendingAutoReply_ != 0 && message.Type == pendingAutoReply_;
-    const bool forScript = pendingScriptReply_ != 0 && message.Type == pendingScriptReply_;
-    if (!forAuto && !forScript) {
+    const int32_t identity = RequestIdentity(message);
+    const bool autoNumber = pendingAutoReply_ != 0 && message.Type == pendingAutoReply_;
+    const bool scriptNumber = pendingScriptReply_ != 0 && message.Type == pendingScriptReply_;
+    const bool forAuto = autoNumber && (pendingAutoId_ == 0 || identity == pendingAutoId_);
+    const bool forScript = scriptNumber && (pendingScriptId_ == 0 || identity == pendingScriptId_);
+    if (!autoNumber && !scriptNumber) {
         // Nobody waits for it (a paused script's request, say): it must not
         // answer whatever request comes next.
         LogLine("Completion " + std::to_string(message.Type) + " ignored: no request is waiting for it");
+    } else if (!forAuto && !forScript) {
+        // The late answer of a request given up, while another request of
+        // the same kind waits: it is not that one's answer.
+        LogLine("Completion " + std::to_string(message.Type) + " of request " + std::to_string(identity) +
+                " dropped: request " + std::to_string(scriptNumber ? pendingScriptId_ : pendingAutoId_) +
+                " is the one waiting");
     }
     if (forAuto) CompleteAutoJob(result, error);
     if (forScript) {
         pendingScriptReply_ = 0;
+        pendingScriptId_ = 0;
         if (script_ != nullptr) {
             script_->Host().LastError = error;
             if (rule->registers >= 1) SetRegisterText(0, GetText(message, kFirstResultCell));
@@ -274,7 +305,7 @@ void TForm1::ScriptFinished(ZELmessage*& message) {
     RefreshWatches();
     scriptRunning = false;
     stepping = false;
-    pendingScriptReply_ = 0;
+    CancelScriptRequest();
     const bool loaded = script_ != nullptr && script_->Host().ScriptLoaded;
 
     // An event script that has ended leaves the editor with its tab.

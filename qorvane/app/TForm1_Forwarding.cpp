@@ -7,13 +7,26 @@
 #include "bus/MessageCatalogue.h"
 #include "bus/MessageCells.h"
 #include "bus/MessageController.h"
+#include "bus/RequestTable.h"
 #include "Terminal/TKelm.h"
 
-namespace {
+int32_t TForm1::StampRequestIdentity(ZELmessage& message) {
+    // Identities grow in the order the requests are queued to COMM (the
+    // communications program relies on it) and are never 0.
+    if (++lastRequestId_ <= 0) lastRequestId_ = 1;
+    static_cast<ITmessage&>(message).JobID = lastRequestId_;
+    return lastRequestId_;
+}
 
-bool FromAutomation(int32_t number) { return number >= msg::Main::AutoRun && number <= msg::Main::AutoChangeSession; }
-
-}  // namespace
+void TForm1::CancelScriptRequest() {
+    const int32_t identity = pendingScriptId_;
+    pendingScriptReply_ = 0;
+    pendingScriptId_ = 0;
+    if (identity == 0) return;
+    ZELmessage* cancel = bus_->GetMessage(msg::Comm::CancelRequest);
+    msg::SetInt(*cancel, 0, identity);
+    if (!bus_->Post(msg::CommQueue, cancel, true)) bus_->ReleaseMessage(cancel);
+}
 
 void TForm1::ForwardToComm(ZELmessage*& message, int32_t commCode) {
     message->Type = commCode;
@@ -21,55 +34,60 @@ void TForm1::ForwardToComm(ZELmessage*& message, int32_t commCode) {
     message = nullptr;
 }
 
-bool TForm1::HandleForwarded(ZELmessage*& message) {
+bool TForm1::HandleForwarded(ZELmessage*& message, const msg::Request& route) {
     using namespace msg;
-    const RequestRoute* route = FindRoute(message->Type);
-    if (route == nullptr) return false;
-    const int32_t number = message->Type;
-    const bool automation = FromAutomation(number);
+    const bool automation = route.FromAutomationOnly();
     auto& request = static_cast<ITmessage&>(*message);
 
-    switch (route->handling) {
+    switch (route.handling) {
     case Handling::ArmCompletion:
-        pendingScriptReply_ = route->completion;
+        pendingScriptReply_ = route.completion;
+        pendingScriptId_ = 0;
         return true;
     case Handling::ForwardWithCompletion:
         if (automation) {
-            pendingAutoReply_ = route->completion;
+            pendingAutoReply_ = route.completion;
             autoJobId = request.JobID;
             autoServer = request.server;
+            pendingAutoId_ = StampRequestIdentity(request);
         } else {
-            pendingScriptReply_ = route->completion;
+            pendingScriptReply_ = route.completion;
+            pendingScriptId_ = StampRequestIdentity(request);
         }
-        if (route->expectsReply) {
+        if (route.hostCommand) {
             Kelm->ScrollToEnd();
             helpCommand = GetText(request, 0);
             SetInt(request, 1, -1);
         }
-        ForwardToComm(message, route->commCode);
+        ForwardToComm(message, route.commCode);
         return true;
     case Handling::ForwardAnswered:
         if (automation) {
             autoJobId = request.JobID;
             autoServer = request.server;
-            ForwardToComm(message, route->commCode);
+            StampRequestIdentity(request);
+            ForwardToComm(message, route.commCode);
             CompleteAutoJob(-1, 0);
         } else {
-            ForwardToComm(message, route->commCode);
+            StampRequestIdentity(request);
+            ForwardToComm(message, route.commCode);
             AnswerScript(true);
         }
         return true;
-    case Handling::Window:
-        if (number != Main::AutoRun) return false;
+    case Handling::ScriptRun:
         // A run for an automation client: the script thread runs it as a
         // command line and the job completes with the run's end.
-        pendingAutoReply_ = Main::CommandLineRunEnded;
+        pendingAutoReply_ = route.completion;
+        pendingAutoId_ = 0;
         autoJobId = request.JobID;
         autoServer = request.server;
         message->Type = User::RunCommandLine;
         if (!bus_->Post(UserQueue, message, true)) bus_->ReleaseMessage(message);
         message = nullptr;
         return true;
+    case Handling::Window:
+    case Handling::ScriptHost:
+        return false;
     }
     return false;
 }

@@ -216,8 +216,9 @@ void TForm1::StepScript() {
 
 // Menu, tool button and MAIN 133. A line held by the window answers "stop";
 // a script running freely, or waiting in a request, is paused: its request
-// is answered as failed, and neither the completion it waited for nor a
-// script window it opened can answer a later request.
+// is answered as failed, the communications program gives it up at once,
+// and neither the completion it waited for nor a script window it opened
+// can answer a later request.
 void TForm1::PauseScript() {
     stepping = false;
     qorscriptzel* host = ScriptHost();
@@ -230,7 +231,7 @@ void TForm1::PauseScript() {
             host->editWaitAbort = true;
             host->requestOk = false;
         }
-        pendingScriptReply_ = 0;
+        CancelScriptRequest();
         WithdrawScriptWindows();
     }
     ReleaseScriptThread();

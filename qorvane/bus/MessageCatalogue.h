@@ -219,6 +219,7 @@ constexpr int32_t EscKey = 45;
 constexpr int32_t NoUserScript = 46;
 constexpr int32_t ConnectionMenu = 47;    // a0 text, a1 text
 constexpr int32_t Options = 49;
+constexpr int32_t CancelRequest = 50;     // a0 int the identity of the request no one waits for any more
 constexpr int32_t DataArrived = 1000;     // pushed without duplicates
 constexpr int32_t ConnectionDropped = 1001;  // duplicates allowed
 }  // namespace Comm
@@ -232,37 +233,8 @@ constexpr int32_t Reset = 36;
 constexpr int32_t RunCommandLine = 37;  // a0 text run text
 }  // namespace User
 
-// How the main window answers a keyword or automation request.
-enum class Handling : uint8_t {
-    ForwardWithCompletion,  // retyped to the COMM code; answered when the completion arrives
-    ForwardAnswered,        // retyped to the COMM code; answered with success at once
-    Window,                 // the main window does the work and answers
-    ArmCompletion,          // nothing is posted; the completion is awaited
-};
-
-struct RequestRoute {
-    int32_t request;     // the MAIN number
-    Handling handling;
-    int32_t commCode;    // 0 when nothing goes to COMM
-    int32_t completion;  // 0 when answered without a completion
-    bool expectsReply;   // a1 := int -1 before forwarding (host commands)
-};
-
-// The route of a keyword request (209..285, 400) or an automation request
-// (300..313); null for any other number.
-const RequestRoute* FindRoute(int32_t request);
-
-// The completion group: MAIN messages with result cells that answer a
-// pending script or automation request.
-struct CompletionRule {
-    int32_t number;
-    int8_t registers;  // 0, 1 (a2 to register 0) or 2 (a2, a3 to registers 0, 1)
-    bool takesFocus;   // the terminal takes the focus
-};
-
-// The rule of a completion, or null when the number is not one.
-const CompletionRule* FindCompletion(int32_t number);
-inline bool IsCompletion(int32_t number) { return FindCompletion(number) != nullptr; }
+// Which of these numbers are requests, how each is handled and what
+// answers it: RequestTable.h.
 
 // The result cells of a completion.
 constexpr int32_t kResultCell = 0;       // int, non-zero = success

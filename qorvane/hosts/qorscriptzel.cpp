@@ -11,8 +11,9 @@
 #include "bus/MessageCatalogue.h"
 #include "bus/MessageCells.h"
 #include "bus/MessageQueue.h"
+#include "bus/RequestTable.h"
+#include "zel_codes.h"
 #include "hosts/CommandWords.h"
-#include "hosts/ScriptKeywordRoutes.h"
 
 namespace {
 
@@ -58,7 +59,7 @@ qorscriptzel::qorscriptzel(int32_t scriptingMode)
     : ZEL(kRegisterCount, EngineKindForMode(scriptingMode)),
       scriptingMode_(scriptingMode),
       engineKind_(EngineKindForMode(scriptingMode)) {
-    KeywordGroups = hosts::kScriptKeywordGroups;
+    KeywordGroups = ZELgroup::ScriptHost;
     Trace = true;
     Breakpoints = true;
 }
@@ -200,19 +201,21 @@ void qorscriptzel::SetPatternLevel(int32_t level, bool caseFlag) {
 // ---------------------------------------------------------------- requests
 
 bool qorscriptzel::HostRequest(int32_t keywordClass, const ZELstring& keyword, int32_t count) {
-    const hosts::KeywordRoute* route = hosts::FindKeywordRoute(keywordClass, keyword);
-    if (route == nullptr) return false;
-    switch (route->action) {
-    case hosts::KeywordAction::Request:
-        return Request(route->request, count);
-    case hosts::KeywordAction::RequestNoArguments:
-        return Request(route->request, 0);
-    case hosts::KeywordAction::RequestAfterPause:
+    // A keyword the table does not hold is refused here, at once: no request
+    // goes out that nobody would answer.
+    const msg::Request* request = msg::FindKeywordRequest(keywordClass, keyword);
+    if (request == nullptr) return false;
+    switch (request->call) {
+    case msg::KeywordCall::Registers:
+        return Request(request->number, count);
+    case msg::KeywordCall::NoArguments:
+        return Request(request->number, 0);
+    case msg::KeywordCall::AfterPause:
         std::this_thread::sleep_for(kKeypressPause);
-        return Request(route->request, count);
-    case hosts::KeywordAction::AnswerTrue:
+        return Request(request->number, count);
+    case msg::KeywordCall::AnswerTrue:
         return true;
-    case hosts::KeywordAction::EditFile:
+    case msg::KeywordCall::EditFile:
         return EditFile();
     }
     return false;

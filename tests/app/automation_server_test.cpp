@@ -102,6 +102,7 @@ protected:
     ZELmessage* TakeComm() {
         ZELmessage* message = nullptr;
         RunUntil([&] { return Bus().Queue(msg::CommQueue)->Pop(message) && message != nullptr; });
+        if (message != nullptr) commIdentity_ = static_cast<ITmessage*>(message)->JobID;
         return message;
     }
     void PostMain(int32_t number, const std::vector<std::pair<int32_t, int32_t>>& ints, const std::string& a0 = {}) {
@@ -110,9 +111,16 @@ protected:
         for (auto [cell, value] : ints) msg::SetInt(*message, cell, value);
         ASSERT_TRUE(Bus().Post(msg::MainQueue, message, true));
     }
+    // A completion with the identity of the request last taken from COMM.
     void Complete(int32_t number, int32_t result, int32_t error) {
-        PostMain(number, {{msg::kResultCell, result}, {msg::kErrorCell, error}});
+        ITmessage* message = Bus().GetMessage(number);
+        msg::SetInt(*message, msg::kResultCell, result);
+        msg::SetInt(*message, msg::kErrorCell, error);
+        message->JobID = commIdentity_;
+        ZELmessage* posted = message;
+        ASSERT_TRUE(Bus().Post(msg::MainQueue, posted, true));
     }
+    int32_t commIdentity_ = 0;
     // The client's next event.
     Job NextJob() {
         const size_t seen = taken_;

@@ -11,18 +11,25 @@
 #include "bus/MessageCatalogue.h"
 #include "bus/MessageCells.h"
 #include "bus/MessageController.h"
+#include "bus/RequestTable.h"
 #include "DebugMessages/TDebugMessages.h"
 
+#include "AppFolders.h"
+#include "DialogAnswerer.h"
 #include "GuiTestApp.h"
+#include "TempFolder.h"
 #include "WindowRequestRig.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QDialog>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <optional>
@@ -42,9 +49,20 @@ protected:
         ZELmessage* m = nullptr;
         if (!Bus().Queue(msg::CommQueue)->Pop(m) || m == nullptr) return std::nullopt;
         auto seen = std::make_pair(m->Type, msg::GetText(*m, 0));
+        commIdentity = static_cast<ITmessage*>(m)->JobID;
         Bus().ReleaseMessage(m);
         return seen;
     }
+    // A completion as the communications program posts it: with the
+    // identity of the request last taken from COMM.
+    void PostCompletion(int32_t number, const std::vector<std::string>& cells) {
+        ITmessage* m = Bus().GetMessage(number);
+        for (size_t i = 0; i < cells.size(); ++i) msg::SetText(*m, int32_t(i), cells[i]);
+        m->JobID = commIdentity;
+        ZELmessage* posted = m;
+        ASSERT_TRUE(Bus().Post(msg::MainQueue, posted, true));
+    }
+    int32_t commIdentity = 0;
     void PostMain(int32_t number, const std::vector<std::string>& cells = {}) {
         ZELmessage* m = Bus().GetMessage(number);
         for (size_t i = 0; i < cells.size(); ++i) msg::SetText(*m, int32_t(i), cells[i]);
@@ -95,7 +113,7 @@ TEST_F(DispatcherTest, EachRequestGetsItsAnswerForwardOrCompletion) {
             Settle();
             EXPECT_FALSE(request.Done()) << "answered before its completion";
             EXPECT_EQ(form->PendingScriptReply(), c.completion);
-            PostMain(c.completion, {Int(-1), Int(0), "first", "second"});
+            PostCompletion(c.completion, {Int(-1), Int(0), "first", "second"});
         }
         ASSERT_TRUE(RunUntil([&] { return request.Done(); }));
         EXPECT_EQ(request.Result(), 0);
@@ -105,10 +123,125 @@ TEST_F(DispatcherTest, EachRequestGetsItsAnswerForwardOrCompletion) {
     }
 }
 
+// The request table walked entry by entry, each request sent as its sender
+// sends it and the other side played: a forwarded request's completion
+// comes back with its identity (after a late one of another request, which
+// must answer nothing), a script window is closed, the run of an automation
+// job ends. Each is answered exactly once.
+TEST_F(DispatcherTest, EveryRequestOfTheTableIsAnsweredExactlyOnce) {
+    TempFolder home;
+    platform::AppFolders::OverrideRootForTests(home.Path());
+    DialogAnswerer closesModalDialogs;
+    int client = 0;
+    std::vector<int32_t> jobs;
+    form->OnJobCompleted = [&](void* server, int32_t job, int32_t, int32_t) {
+        if (server == &client) jobs.push_back(job);
+    };
+    // Cells that keep each request on the ground: files in the temporary
+    // folder, a form without fields, a command that runs and ends.
+    const auto cellsOf = [&](int32_t number) -> std::vector<std::string> {
+        switch (number) {
+        case msg::Main::KwLog: case msg::Main::KwCmdhist: case msg::Main::AutoOpenLog:
+            return {home / "request.log"};
+        case msg::Main::KwForm: case msg::Main::KwDialog: return {Int(0), Int(0)};
+        case msg::Main::KwExecute: return {"true"};
+        case msg::Main::AutoChangeSession: return {Int(5)};
+        default: return {"payload"};
+        }
+    };
+    const auto drain = [&] {
+        Settle();
+        Take(msg::CommQueue);
+        Take(msg::UserQueue);
+    };
+    // A script window the request opened is closed as the operator would.
+    const auto closeScriptWindows = [] {
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (auto* dialog = qobject_cast<QDialog*>(widget); dialog != nullptr && dialog->isVisible()) dialog->reject();
+    };
+
+    for (const msg::Request& entry : msg::Requests()) {
+        if (entry.number == 0) continue;  // the script host answers these itself
+        SCOPED_TRACE("MAIN " + std::to_string(entry.number) + " " + (entry.keyword ? entry.keyword : "job"));
+        const std::vector<std::string> cells = cellsOf(entry.number);
+        if (entry.FromAutomationOnly()) {
+            ITmessage* job = Bus().GetMessage(entry.number);
+            job->server = &client;
+            job->JobID = entry.number;
+            for (size_t i = 0; i < cells.size(); ++i) msg::SetText(*job, int32_t(i), cells[i]);
+            ZELmessage* posted = job;
+            ASSERT_TRUE(Bus().Post(msg::MainQueue, posted, true));
+            Settle();
+            if (entry.handling == msg::Handling::ForwardWithCompletion) {
+                ZELmessage* forwarded = nullptr;
+                ASSERT_TRUE(RunUntil([&] { return Bus().Queue(msg::CommQueue)->Pop(forwarded) && forwarded; }));
+                EXPECT_EQ(forwarded->Type, entry.commCode);
+                const int32_t identity = static_cast<ITmessage*>(forwarded)->JobID;
+                EXPECT_NE(identity, 0);
+                Bus().ReleaseMessage(forwarded);
+                ITmessage* done = Bus().GetMessage(entry.completion);
+                msg::SetInt(*done, 0, -1);
+                done->JobID = identity;
+                posted = done;
+                ASSERT_TRUE(Bus().Post(msg::MainQueue, posted, true));
+            } else if (entry.handling == msg::Handling::ScriptRun) {
+                PostMain(msg::Main::CommandLineRunEnded, {Int(-1), Int(0)});
+            }
+            ASSERT_TRUE(RunUntil([&] { return std::count(jobs.begin(), jobs.end(), entry.number) >= 1; }));
+            drain();
+            EXPECT_EQ(std::count(jobs.begin(), jobs.end(), entry.number), 1);
+            continue;
+        }
+
+        const int answersBefore = port.answers;
+        ScriptRequest request(Bus(), entry.number, cells);
+        // A request left unanswered by a failed step must not hang the test.
+        struct Release {
+            MessageController& bus;
+            ScriptRequest& request;
+            ~Release() {
+                if (!request.Done()) bus.Signal(msg::UserQueue);
+            }
+        } release{Bus(), request};
+        if (entry.handling == msg::Handling::ForwardWithCompletion) {
+            ZELmessage* forwarded = nullptr;
+            ASSERT_TRUE(RunUntil([&] { return Bus().Queue(msg::CommQueue)->Pop(forwarded) && forwarded; }));
+            EXPECT_EQ(forwarded->Type, entry.commCode);
+            const int32_t identity = static_cast<ITmessage*>(forwarded)->JobID;
+            EXPECT_NE(identity, 0);
+            Bus().ReleaseMessage(forwarded);
+            for (const int32_t carried : {identity + 1000, identity}) {
+                ITmessage* done = Bus().GetMessage(entry.completion);
+                msg::SetInt(*done, 0, -1);
+                done->JobID = carried;
+                ZELmessage* posted = done;
+                ASSERT_TRUE(Bus().Post(msg::MainQueue, posted, true));
+                if (carried != identity) {
+                    ASSERT_TRUE(RunUntil([&] { return Bus().Queue(msg::MainQueue)->IsEmpty(); }));
+                    Settle();
+                    EXPECT_FALSE(request.Done()) << "answered by request " << carried;
+                }
+            }
+        } else if (entry.handling == msg::Handling::ArmCompletion) {
+            ASSERT_TRUE(RunUntil([&] { return form->PendingScriptReply() == entry.completion; }));
+            EXPECT_FALSE(request.Done());
+            PostMain(entry.completion, {Int(-1)});
+        }
+        ASSERT_TRUE(RunUntil([&] {
+            closeScriptWindows();
+            return request.Done();
+        }));
+        drain();
+        EXPECT_EQ(port.answers - answersBefore, 1);
+    }
+    form->OnJobCompleted = nullptr;
+    platform::AppFolders::OverrideRootForTests({});
+}
+
 TEST_F(DispatcherTest, CompletionsFillTheRegistersTheirRuleNames) {
     ScriptRequest waitfor(Bus(), 242, {"PATTERN"});
     ASSERT_TRUE(RunUntil([&] { return TakeComm().has_value(); }));
-    PostMain(115, {Int(0), Int(754), "matched", "x"});
+    PostCompletion(115, {Int(0), Int(754), "matched", "x"});
     ASSERT_TRUE(RunUntil([&] { return waitfor.Done(); }));
     EXPECT_FALSE(port.requestOk);
     EXPECT_EQ(port.Host().LastError, 754);
@@ -116,7 +249,7 @@ TEST_F(DispatcherTest, CompletionsFillTheRegistersTheirRuleNames) {
 
     ScriptRequest log(Bus(), 246, {});
     ASSERT_TRUE(RunUntil([&] { return TakeComm().has_value(); }));
-    PostMain(119, {Int(1), Int(0), "r0", "r1"});
+    PostCompletion(119, {Int(1), Int(0), "r0", "r1"});
     ASSERT_TRUE(RunUntil([&] { return log.Done(); }));
     EXPECT_EQ(port.Register(0), "r0");
     EXPECT_EQ(port.Register(1), "r1");
@@ -142,9 +275,10 @@ TEST_F(DispatcherTest, HostCommandCarriesTheReplyFlagAndIsKeptForHelp) {
     ASSERT_TRUE(RunUntil([&] { return Bus().Queue(msg::CommQueue)->Pop(m) && m != nullptr; }));
     EXPECT_EQ(m->Type, msg::Comm::HostCommand);
     EXPECT_EQ(msg::GetInt(*m, 1), -1);
+    commIdentity = static_cast<ITmessage*>(m)->JobID;
     Bus().ReleaseMessage(m);
     EXPECT_EQ(form->helpCommand, "ALLIP;");
-    PostMain(106, {Int(-1)});
+    PostCompletion(106, {Int(-1)});
     ASSERT_TRUE(RunUntil([&] { return hostcmd.Done(); }));
 }
 
@@ -177,6 +311,26 @@ TEST_F(DispatcherTest, WindowAnswersDestinationHeaderKeyAndLog) {
         EXPECT_EQ(port.Register(0), "capture.log");
         EXPECT_EQ(port.IntRegister(1), 0);  // not open
     }
+}
+
+// An automation job of a number the table does not hold is refused at
+// once, so its client never waits on it.
+TEST_F(DispatcherTest, AnAutomationJobOutsideTheTableIsRefusedAtOnce) {
+    int client = 0;
+    std::vector<std::array<int32_t, 3>> jobs;
+    form->OnJobCompleted = [&](void* server, int32_t job, int32_t result, int32_t error) {
+        if (server == &client) jobs.push_back({job, result, error});
+    };
+    ITmessage* job = Bus().GetMessage(314);
+    job->server = &client;
+    job->JobID = 41;
+    ZELmessage* posted = job;
+    ASSERT_TRUE(Bus().Post(msg::MainQueue, posted, true));
+    ASSERT_TRUE(RunUntil([&] { return !jobs.empty(); }));
+    Settle();
+    EXPECT_EQ(jobs, (std::vector<std::array<int32_t, 3>>{{41, 0, 0}}));
+    EXPECT_FALSE(TakeComm().has_value());
+    form->OnJobCompleted = nullptr;
 }
 
 TEST_F(DispatcherTest, UnknownNumbersGoBackToThePool) {

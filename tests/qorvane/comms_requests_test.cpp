@@ -4,6 +4,7 @@
 // request is seen promptly whatever the program waits for; no password
 // given to it shows anywhere.
 #include "CommsRig.h"
+#include "bus/RequestTable.h"
 #include "SimElementServer.h"
 #include "TelnetDaemon.h"
 
@@ -67,8 +68,8 @@ TEST(CommsCompletions, EachRequestGetsExactlyOneCompletionOfItsNumber) {
     std::vector<int32_t> expected;
     int32_t forwarded = 0;
     for (int32_t number = msg::Main::KwLogon; number <= msg::Main::KwLegacyMenu; ++number) {
-        const msg::RequestRoute* route = msg::FindRoute(number);
-        if (route == nullptr || (number >= msg::Main::AutoRun && number <= msg::Main::AutoChangeSession)) continue;
+        const msg::Request* route = msg::FindRequest(number);
+        if (route == nullptr || route->FromAutomationOnly()) continue;
         if (route->handling == msg::Handling::ForwardWithCompletion) {
             SCOPED_TRACE(number);
             rig.main.Request(number, number == msg::Main::KwConnect ? std::vector<std::string>{"127.0.0.1:1"}

@@ -18,15 +18,19 @@ ZELmessage* TakeFromComm(MessageController& bus, int32_t ms = 5000) {
     return message;
 }
 
-void PostCompletion(MessageController& bus, int32_t number, bool ok, int32_t error, const std::string& first,
-                    const std::string& second = "") {
-    ZELmessage* message = bus.GetMessage(number);
+// A completion carrying the identity of the request it answers.
+void PostCompletion(MessageController& bus, int32_t number, int32_t identity, bool ok, int32_t error,
+                    const std::string& first) {
+    ITmessage* message = bus.GetMessage(number);
     msg::SetInt(*message, 0, ok ? -1 : 0);
     msg::SetInt(*message, 1, error);
     msg::SetText(*message, 2, first);
-    msg::SetText(*message, 3, second);
-    bus.Post(msg::MainQueue, message, true);
+    message->JobID = identity;
+    ZELmessage* posted = message;
+    bus.Post(msg::MainQueue, posted, true);
 }
+
+int32_t IdentityOf(ZELmessage* request) { return static_cast<ITmessage*>(request)->JobID; }
 
 }  // namespace
 
@@ -39,10 +43,14 @@ TEST(MainStandIn, ForwardsAHostCommandAndAnswersWithItsCompletionOnly) {
         EXPECT_EQ(request->Type, msg::Comm::HostCommand);
         EXPECT_EQ(msg::GetText(*request, 0), "CACLP;");
         EXPECT_EQ(msg::GetInt(*request, 1), -1);
+        const int32_t identity = IdentityOf(request);
+        EXPECT_NE(identity, 0);
         bus.ReleaseMessage(request);
-        // A completion of another number first: it must not answer the script.
-        PostCompletion(bus, msg::Main::SendDone, true, 0, "");
-        PostCompletion(bus, msg::Main::HostCommandDone, false, 1101, "ignored");
+        // A completion of another number, and one of another request, first:
+        // neither may answer the script.
+        PostCompletion(bus, msg::Main::SendDone, identity, true, 0, "");
+        PostCompletion(bus, msg::Main::HostCommandDone, identity + 1, true, 0, "");
+        PostCompletion(bus, msg::Main::HostCommandDone, identity, false, 1101, "ignored");
     });
     const MainStandIn::Answer answer = main.Request(msg::Main::KwHostcmd, {"CACLP;"});
     comms.join();
@@ -59,8 +67,9 @@ TEST(MainStandIn, WaitForCompletionFillsRegisterZeroAndForwardedAnsweredNeedsNoC
         ZELmessage* request = TakeFromComm(bus);
         ASSERT_NE(request, nullptr);
         EXPECT_EQ(request->Type, msg::Comm::WaitFor);
+        const int32_t identity = IdentityOf(request);
         bus.ReleaseMessage(request);
-        PostCompletion(bus, msg::Main::WaitForDone, true, 0, std::string("\x02\0\0\0", 4));
+        PostCompletion(bus, msg::Main::WaitForDone, identity, true, 0, std::string("\x02\0\0\0", 4));
     });
     MainStandIn::Answer answer = main.Request(msg::Main::KwWaitfor, {MainStandIn::Int(5), MainStandIn::Int(1), "<"});
     comms.join();

@@ -10,6 +10,9 @@
 #include "bus/MessageCatalogue.h"
 #include "bus/MessageCells.h"
 #include "bus/MessageController.h"
+#include "bus/RequestTable.h"
+#include "LittleEndian.h"
+#include "zel_codes.h"
 
 namespace {
 
@@ -246,50 +249,100 @@ TEST(MessageCells, IntegersBytesAndTexts) {
     EXPECT_EQ(msg::GetText(message, 0), std::string(255, 'x'));
     msg::SetText(message, 4, std::string("a\0b", 3));
     EXPECT_EQ(msg::GetText(message, 4), std::string("a\0b", 3));
-    EXPECT_EQ(msg::GetText(message, 5), "");
+    EXPECT_EQ(msg::GetText(message, 6), "");  // 5 is the job
 }
 
-TEST(MessageCatalogue, RoutesOfKeywordAndAutomationRequests) {
+// The job number is the sixth attribute for the message keywords: an
+// integer, four bytes, and nothing else.
+TEST(BusMessage, TheJobIsTheAttributeAfterTheFive) {
+    ITmessage message(7);
+    EXPECT_EQ(message.AttributeLength(ITmessage::kJobAttribute), 4);
+    unsigned char bytes[4];
+    platform::WriteInt32LE(bytes, 123456);
+    EXPECT_EQ(message.SetAttribute(ITmessage::kJobAttribute, bytes, 4), 4);
+    EXPECT_EQ(message.JobID, 123456);
+    EXPECT_EQ(message.SetAttribute(ITmessage::kJobAttribute, "ab", 2), -1);
+    EXPECT_EQ(message.JobID, 123456);
+    message.JobID = -5;
+    unsigned char read[8] = {};
+    EXPECT_EQ(message.GetAttribute(ITmessage::kJobAttribute, read, 8), 4);
+    EXPECT_EQ(platform::ReadInt32LE(read), -5);
+    EXPECT_EQ(message.GetAttribute(ITmessage::kJobAttribute + 1, read, 8), -1);
+    message.Clear();
+    EXPECT_EQ(message.JobID, 0);
+}
+
+TEST(RequestTable, KeywordAndAutomationRequests) {
     std::set<int32_t> notRequests = {206, 208, 217, 219, 227, 265, 267, 269, 270, 271, 283};
     for (int32_t n = msg::Main::KwLogon; n <= msg::Main::KwBell; ++n) {
-        const msg::RequestRoute* route = msg::FindRoute(n);
+        const msg::Request* request = msg::FindRequest(n);
         if (notRequests.count(n) != 0) {
-            EXPECT_EQ(route, nullptr) << n;
+            EXPECT_EQ(request, nullptr) << n;
         } else {
-            ASSERT_NE(route, nullptr) << n;
-            EXPECT_EQ(route->request, n);
+            ASSERT_NE(request, nullptr) << n;
+            EXPECT_EQ(request->number, n);
+            EXPECT_EQ(request->senders, msg::FromScript) << n;
         }
     }
-    for (int32_t n = msg::Main::AutoRun; n <= msg::Main::AutoChangeSession; ++n) EXPECT_NE(msg::FindRoute(n), nullptr) << n;
-    EXPECT_NE(msg::FindRoute(msg::Main::KwLegacyMenu), nullptr);
-    EXPECT_EQ(msg::FindRoute(msg::Main::ConnectDone), nullptr);
+    for (int32_t n = msg::Main::AutoRun; n <= msg::Main::AutoChangeSession; ++n) {
+        ASSERT_NE(msg::FindRequest(n), nullptr) << n;
+        EXPECT_TRUE(msg::FindRequest(n)->FromAutomationOnly()) << n;
+    }
+    EXPECT_NE(msg::FindRequest(msg::Main::KwLegacyMenu), nullptr);
+    EXPECT_EQ(msg::FindRequest(msg::Main::ConnectDone), nullptr);
+    EXPECT_EQ(msg::FindRequest(0), nullptr);
 
-    const msg::RequestRoute* hostcmd = msg::FindRoute(msg::Main::KwHostcmd);
+    const msg::Request* hostcmd = msg::FindRequest(msg::Main::KwHostcmd);
     EXPECT_EQ(hostcmd->commCode, msg::Comm::HostCommand);
     EXPECT_EQ(hostcmd->completion, msg::Main::HostCommandDone);
-    EXPECT_TRUE(hostcmd->expectsReply);
-    const msg::RequestRoute* waitreply = msg::FindRoute(msg::Main::KwWaitreply);
+    EXPECT_TRUE(hostcmd->hostCommand);
+    const msg::Request* waitreply = msg::FindRequest(msg::Main::KwWaitreply);
     EXPECT_EQ(waitreply->handling, msg::Handling::ArmCompletion);
     EXPECT_EQ(waitreply->completion, msg::Main::ReplyComplete);
-    EXPECT_EQ(msg::FindRoute(msg::Main::KwFunbusy)->handling, msg::Handling::ForwardAnswered);
-
-    // Every completion a route waits for belongs to the completion group.
-    for (int32_t n = 0; n < 1100; ++n) {
-        const msg::RequestRoute* route = msg::FindRoute(n);
-        if (route != nullptr && route->completion != 0 && n != msg::Main::AutoRun) {
-            EXPECT_TRUE(msg::IsCompletion(route->completion)) << n;
-        }
-    }
+    EXPECT_EQ(msg::FindRequest(msg::Main::KwFunbusy)->handling, msg::Handling::ForwardAnswered);
+    EXPECT_EQ(msg::FindRequest(msg::Main::AutoRun)->handling, msg::Handling::ScriptRun);
 }
 
-TEST(MessageCatalogue, CompletionGroup) {
+// The table's own rules: a script's entry has its keyword and an automation
+// job none; a keyword is there once in its class; entries that share a
+// completion fill the same registers and agree on the focus; what is
+// forwarded has its COMM code.
+TEST(RequestTable, EntriesAgreeWithEachOther) {
+    std::set<std::pair<int32_t, std::string>> keywords;
+    for (const msg::Request& request : msg::Requests()) {
+        const std::string name = request.keyword != nullptr ? request.keyword : "";
+        SCOPED_TRACE(std::to_string(request.number) + " " + name);
+        EXPECT_EQ(request.keyword == nullptr, request.FromAutomationOnly());
+        if (request.keyword != nullptr) {
+            EXPECT_TRUE(keywords.insert({request.keywordClass, name}).second) << "twice in its class";
+            EXPECT_EQ(msg::FindKeywordRequest(request.keywordClass, ZELstring(request.keyword)), &request);
+        }
+        EXPECT_EQ(request.number == 0, request.handling == msg::Handling::ScriptHost);
+        const bool forwarded = request.handling == msg::Handling::ForwardWithCompletion ||
+                               request.handling == msg::Handling::ForwardAnswered;
+        EXPECT_EQ(request.commCode != 0, forwarded);
+        if (const msg::Request* completion = msg::FindCompletion(request.completion)) {
+            if (request.handling == msg::Handling::ForwardWithCompletion) {
+                EXPECT_EQ(completion->registers, request.registers);
+                EXPECT_EQ(completion->focusOnCompletion, request.focusOnCompletion);
+            }
+        }
+    }
+    // Names compare exactly, and only in their own class.
+    EXPECT_EQ(msg::FindKeywordRequest(ZELgroup::HostConnection, ZELstring("hostcmd")), nullptr);
+    EXPECT_EQ(msg::FindKeywordRequest(ZELgroup::Terminal, ZELstring("HOSTCMD")), nullptr);
+    EXPECT_EQ(msg::FindKeywordRequest(ZELgroup::Terminal, ZELstring("MENUARRAY"))->number, msg::Main::KwMenu);
+    EXPECT_EQ(msg::FindKeywordRequest(ZELgroup::Terminal, ZELstring("TITLE"))->call, msg::KeywordCall::AnswerTrue);
+}
+
+TEST(RequestTable, CompletionGroup) {
     const std::set<int32_t> group = {102, 103, 104, 105, 106, 109, 110, 114, 115, 116, 117, 119, 122, 124, 125, 131, 134, 135};
-    for (int32_t n = 100; n < 140; ++n) EXPECT_EQ(msg::IsCompletion(n), group.count(n) == 1) << n;
+    for (int32_t n = 100; n < 1100; ++n) EXPECT_EQ(msg::IsCompletion(n), group.count(n) == 1) << n;
     EXPECT_EQ(msg::FindCompletion(msg::Main::EventLogDone)->registers, 2);
     EXPECT_EQ(msg::FindCompletion(msg::Main::WaitForDone)->registers, 1);
     EXPECT_EQ(msg::FindCompletion(msg::Main::SendDone)->registers, 0);
-    EXPECT_TRUE(msg::FindCompletion(msg::Main::CntrldDone)->takesFocus);
-    EXPECT_FALSE(msg::FindCompletion(msg::Main::LogonDone)->takesFocus);
+    EXPECT_TRUE(msg::FindCompletion(msg::Main::CntrldDone)->focusOnCompletion);
+    EXPECT_FALSE(msg::FindCompletion(msg::Main::LogonDone)->focusOnCompletion);
 }
 
 }  // namespace

@@ -1,12 +1,13 @@
 // Stands in for the main window on the MAIN queue of a bus, so that the
 // communications program and the script thread run without a window. On its
 // own thread it takes every MAIN message and
-//   - forwards keyword and automation requests to COMM as the catalogue's
-//     routes say (the completion to wait for noted, a host command's a1 set
-//     to int -1, requests forwarded-and-answered answered at once),
+//   - forwards keyword and automation requests to COMM as the request
+//     table says (each with a new identity, the completion to wait for
+//     noted, a host command's a1 set to int -1, requests
+//     forwarded-and-answered answered at once),
 //   - answers the waiting script or automation side when the noted
-//     completion arrives (result, error number and registers as the
-//     completion's rule says), then signals USER or AUTO,
+//     completion arrives with the request's identity (result, error number
+//     and registers as the table says), then signals USER or AUTO,
 //   - answers a blocking event-script request (118) of the communications
 //     program with "refused" (int 0), or with what SetEventAnswer set,
 //   - releases the script thread from the notices it waits on (compile
@@ -26,6 +27,7 @@
 #include "bus/MessageCatalogue.h"
 #include "bus/MessageCells.h"
 #include "bus/MessageController.h"
+#include "bus/RequestTable.h"
 
 #include "LittleEndian.h"
 #include "WorkerThread.h"
@@ -249,9 +251,9 @@ private:
         }
         changed_.notify_all();
 
-        if (const msg::CompletionRule* rule = msg::FindCompletion(seen.type)) {
+        if (const msg::Request* rule = msg::FindCompletion(seen.type)) {
             Complete(*rule, seen);
-        } else if (const msg::RequestRoute* route = msg::FindRoute(seen.type)) {
+        } else if (const msg::Request* route = msg::FindRequest(seen.type)) {
             Route(*route, message, seen);
         } else if (seen.type == msg::Main::RunEventScript) {
             std::lock_guard guard(mutex_);
@@ -270,13 +272,16 @@ private:
         return false;
     }
 
-    void Route(const msg::RequestRoute& route, ITmessage*& message, const Seen& seen) {
-        const bool automation = seen.type >= msg::Main::AutoRun && seen.type <= msg::Main::AutoChangeSession;
+    void Route(const msg::Request& route, ITmessage*& message, const Seen& seen) {
+        const bool automation = route.FromAutomationOnly();
         switch (route.handling) {
             case msg::Handling::ForwardWithCompletion:
             case msg::Handling::ArmCompletion:
                 (automation ? pendingAuto_ : pendingScript_) = route.completion;
+                (automation ? pendingAutoId_ : pendingScriptId_) =
+                    route.handling == msg::Handling::ArmCompletion ? 0 : ++lastId_;
                 if (route.handling == msg::Handling::ArmCompletion) return;
+                message->JobID = lastId_;
                 Forward(route, message);
                 return;
             case msg::Handling::ForwardAnswered:
@@ -289,6 +294,8 @@ private:
                     AnswerScript(answer);
                 }
                 return;
+            case msg::Handling::ScriptRun:
+            case msg::Handling::ScriptHost:
             case msg::Handling::Window: {
                 Answer answer;
                 WindowHandler handler;
@@ -307,20 +314,24 @@ private:
         }
     }
 
-    void Forward(const msg::RequestRoute& route, ITmessage*& message) {
+    void Forward(const msg::Request& route, ITmessage*& message) {
         message->Type = route.commCode;
-        if (route.expectsReply) msg::SetInt(*message, 1, -1);
+        if (route.hostCommand) msg::SetInt(*message, 1, -1);
         ZELmessage* forwarded = message;
         message = nullptr;
         if (!bus_.Post(msg::CommQueue, forwarded, true)) bus_.ReleaseMessage(forwarded);
     }
 
-    void Complete(const msg::CompletionRule& rule, const Seen& seen) {
-        if (pendingAuto_ != 0 && pendingAuto_ == seen.type) {
+    static bool Answers(int32_t pending, int32_t pendingId, const Seen& seen) {
+        return pending != 0 && pending == seen.type && (pendingId == 0 || pendingId == seen.jobId);
+    }
+
+    void Complete(const msg::Request& rule, const Seen& seen) {
+        if (Answers(pendingAuto_, pendingAutoId_, seen)) {
             pendingAuto_ = 0;
             bus_.Signal(msg::AutoQueue);
         }
-        if (pendingScript_ != 0 && pendingScript_ == seen.type) {
+        if (Answers(pendingScript_, pendingScriptId_, seen)) {
             pendingScript_ = 0;
             Answer answer;
             answer.ok = seen.Int(msg::kResultCell) != 0;
@@ -347,6 +358,9 @@ private:
     // stand-in's thread touches them.
     int32_t pendingScript_ = 0;
     int32_t pendingAuto_ = 0;
+    int32_t pendingScriptId_ = 0;
+    int32_t pendingAutoId_ = 0;
+    int32_t lastId_ = 0;
     std::atomic<bool> timedOut_{false};
 
     std::mutex mutex_;

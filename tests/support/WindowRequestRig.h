@@ -28,10 +28,15 @@ class TestScriptPort : public UserScriptPort {
 public:
     TestScriptPort() : host_(10, ZEL::EngineZel) {}
     ZEL& Host() override { return host_; }
-    void SetRequestOk(bool ok) override { requestOk = ok; }
+    void SetRequestOk(bool ok) override {
+        requestOk = ok;
+        ++answers;
+    }
     void RewindLine() override { ++rewinds; }
     std::atomic<bool> requestOk{false};
     std::atomic<int> rewinds{0};
+    // How many answers the window gave (each sets requestOk once).
+    std::atomic<int> answers{0};
     std::string Register(int i) { return std::string(host_.Registers[size_t(i)].c_str(), size_t(host_.Registers[size_t(i)].Length())); }
     int32_t IntRegister(int i) { return host_.Registers[size_t(i)].IntegerBytes(); }
 
