@@ -102,7 +102,9 @@ bool qorcommszel::HostRequest(int32_t group, const ZELstring& keyword, int32_t c
         return false;
     }
     const std::string name = keyword.c_str();
-    const std::string session = setup_.sessionSettingsFile ? setup_.sessionSettingsFile() : std::string();
+    const std::shared_ptr<const session::SessionSnapshot> current =
+        setup_.session ? setup_.session->Get() : nullptr;
+    const std::string session = current ? current->settingsFile : std::string();
     if (name == R::SetAllOk) {
         allOk.Set();
     } else if (name == R::GetQorvaneIniInfo) {

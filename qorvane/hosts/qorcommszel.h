@@ -24,6 +24,7 @@
 
 #include "Event.h"
 #include "hosts/sharedmem.h"
+#include "session/SessionSnapshot.h"
 #include "zel.h"
 
 #include <cstdint>
@@ -38,8 +39,9 @@ public:
     static constexpr int32_t kRegisterCount = 100;
 
     struct Setup {
-        // The session's session.ini, asked for each time it is used.
-        std::function<std::string()> sessionSettingsFile;
+        // The current session, read at each settings call (none: no
+        // session settings).
+        std::shared_ptr<const session::CurrentSession> session;
         std::string qorvaneIni;   // the user's qorvane.ini
         std::string umoduleIni;   // the machine's umodule.ini
         // Shows a box (text, caption) on the GUI thread; may be empty.
