@@ -98,8 +98,19 @@ void AutomationServer::OwnerLeft() {
         Qt::QueuedConnection);
 }
 
+// The window serves clients on its own thread, which must never wait for
+// the pool: a request that finds it empty (or AUTO ended) is refused at
+// once, and the client knows it was not carried out.
+void AutomationServer::RefuseUnqueued() {
+    sendErrorReply(QDBusError::LimitsExceeded, "The request could not be queued: it was not carried out");
+}
+
 void AutomationServer::Request(int32_t number, int32_t jobId, std::initializer_list<Cell> cells) {
-    ITmessage* request = bus_.GetMessage(number);
+    ITmessage* request = bus_.TryGetMessage(number);
+    if (request == nullptr) {
+        RefuseUnqueued();
+        return;
+    }
     request->server = this;
     request->JobID = jobId;
     int32_t index = 0;
@@ -111,7 +122,10 @@ void AutomationServer::Request(int32_t number, int32_t jobId, std::initializer_l
         }
     }
     ZELmessage* posted = request;
-    if (!bus_.Post(msg::AutoQueue, posted, true)) bus_.ReleaseMessage(posted);
+    if (!bus_.Post(msg::AutoQueue, posted, true)) {
+        bus_.ReleaseMessage(posted);
+        RefuseUnqueued();
+    }
 }
 
 // A file name that does not fit a cell would name another file once cut:
@@ -173,14 +187,16 @@ void AutomationServer::QSReset(int JobID) {
         forwardingLock_->Lock();
         ++resetsHeld_;
     }
-    ITmessage* reset = bus_.GetMessage(msg::Main::AutoReset);
-    reset->server = this;
-    reset->JobID = JobID;
+    ITmessage* reset = bus_.TryGetMessage(msg::Main::AutoReset);
     ZELmessage* posted = reset;
-    if (!bus_.Post(msg::MainQueue, posted, true)) {
-        bus_.ReleaseMessage(posted);
-        ResetHandled();
+    if (reset != nullptr) {
+        reset->server = this;
+        reset->JobID = JobID;
+        if (bus_.Post(msg::MainQueue, posted, true)) return;
     }
+    bus_.ReleaseMessage(posted);
+    ResetHandled();
+    RefuseUnqueued();
 }
 
 void AutomationServer::ResetHandled() {

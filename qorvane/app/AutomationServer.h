@@ -3,7 +3,8 @@
 // client's own, packs its arguments into a bus message and posts it to AUTO
 // (the reset goes to MAIN directly), and returns at once; the outcome comes
 // back as the signal QSJobCompleted, and while a job is pending the
-// terminal's output comes as QSData.
+// terminal's output comes as QSData. A request that cannot be queued (the
+// bus's pool is empty) is refused at once with an error reply.
 //
 // One client per process: the first caller owns the server and every call
 // from another sender is refused with an access-denied error. Once owned,
@@ -101,8 +102,10 @@ private:
     void OwnerLeft();
     // False, with the job failed, when the name is longer than a cell holds.
     bool FileNameFits(int32_t jobId, const QString& fileName);
-    // Posts request `number` of the job to AUTO.
+    // Posts request `number` of the job to AUTO; a request that cannot be
+    // queued is answered with an error.
     void Request(int32_t number, int32_t jobId, std::initializer_list<Cell> cells);
+    void RefuseUnqueued();
     void SendEvent(const char* name, const QList<QVariant>& arguments);
 
     MessageController& bus_;

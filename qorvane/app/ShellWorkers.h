@@ -1,15 +1,10 @@
-// What the main window owns of the worker side: the script hosts, the
-// threads that run them and the automation thread's start event.
+// The worker side as the main window uses it: the shell's hosts and
+// threads, and the user-script host as the dispatcher answers it.
 #pragma once
 
 #include "app/TForm1.h"
 #include "app/UserScriptPort.h"
-#include "Event.h"
-#include "hosts/qorcommszel.h"
-#include "hosts/qorscriptzel.h"
-#include "hosts/thread_qorauto.h"
-#include "hosts/thread_qorcomms.h"
-#include "hosts/thread_qorscript.h"
+#include "hosts/ThreadShell.h"
 
 #include <memory>
 
@@ -25,15 +20,3 @@ public:
 private:
     qorscriptzel& host_;
 };
-
-// Declared in the order of need: each thread ends before what it uses.
-struct TForm1::Workers {
-    platform::Event autoStart{platform::EventReset::Manual, false};
-    std::unique_ptr<qorcommszel> commsHost;
-    std::unique_ptr<qorscriptzel> scriptHost;
-    std::unique_ptr<ScriptHostPort> scriptPort;
-    std::unique_ptr<thread_qorcomms> commsThread;
-    std::unique_ptr<thread_qorscript> scriptThread;
-    std::unique_ptr<thread_qorauto> autoThread;
-};
-

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "RecursiveLock.h"
+#include "hosts/ShutdownTarget.h"
 #include "session/CommandLine.h"
 #include "session/Settings.h"
 
@@ -33,6 +34,8 @@ class QToolBar;
 class TTabbedCMDFileView;
 class qorscriptzel;
 class QScrollArea;
+class ScriptHostPort;
+class ThreadShell;
 class QSplitter;
 class QTabWidget;
 class TDebugMessages;
@@ -73,12 +76,6 @@ namespace session {
 class Qor_Session;
 }
 
-// A thread the window ends at shutdown: asked to end, then waited for.
-struct ShutdownTarget {
-    std::string name;
-    std::function<void()> requestEnd;
-    std::function<bool(int32_t timeoutMs)> join;  // true once it has ended
-};
 
 class TForm1 : public QMainWindow {
     Q_OBJECT
@@ -86,8 +83,10 @@ public:
     // How long shutdown waits for each worker thread.
     static constexpr int32_t kThreadJoinMs = 5000;
 
-    // Builds the window, its dialogs, the bus and the form lock; the
-    // program's start-up runs in StartUp.
+    // Builds the window and its dialogs on the shell (bus, hosts and
+    // threads), which outlives the window; the program's start-up runs in
+    // StartUp. Without a shell the window makes one of its own.
+    explicit TForm1(ThreadShell& shell, QWidget* owner = nullptr);
     explicit TForm1(QWidget* owner = nullptr);
     ~TForm1() override;
 
@@ -104,12 +103,30 @@ public:
     int32_t ExitStatus() const { return exitStatus_; }
     // A thread to end at shutdown, in the order added.
     void AddShutdownTarget(ShutdownTarget target);
+    // While one lives, a close of the window waits: a message handler, a
+    // box or a dialog that runs an event loop of its own holds it, so the
+    // shutdown never runs under code that goes on using what it releases.
+    // A close that arrives meanwhile dismisses the boxes and dialogs open
+    // (never the script windows) and is carried out once the last hold ends.
+    class CloseHold {
+    public:
+        explicit CloseHold(TForm1& form);
+        ~CloseHold();
+        CloseHold(const CloseHold&) = delete;
+        CloseHold& operator=(const CloseHold&) = delete;
+
+    private:
+        TForm1& form_;
+    };
+    // A close is waiting for the holds to end.
+    bool CloseWanted() const { return closeWanted_; }
     // Lines of the session logs (and the standard error when none is open).
     void LogLine(const std::string& line);
 
     // --- the MAIN queue (TForm1_Dispatch.cpp) ---
     MessageController& Bus() { return *bus_; }
-    // Takes one MAIN message and handles it under the form lock.
+    // Takes one MAIN message and handles it; a handler whose box runs an
+    // event loop lets later messages be handled meanwhile.
     void ProcessMainQueue();
     // Until the window is ready, wake-ups are counted and kept; once it is,
     // one wake-up per kept post is queued again.
@@ -497,6 +514,11 @@ public:
     QAction* BSwitchRuntimeMode;
     TdlgSwitchRuntimeMode* dlgSwitchRuntimeMode;
 
+signals:
+    // A held close asks the event loops below it to end (the help probe
+    // gives up its request).
+    void NestedLoopsEnding();
+
 protected:
     bool event(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -608,7 +630,6 @@ private:
     std::string Caption() const;
 
     // The script hosts and worker threads (TForm1_Workers.cpp).
-    struct Workers;
     void StartWorkers();
     void SetHostStrings(ZEL& host);
     void ReleaseWorkers();
@@ -663,18 +684,19 @@ private:
     // Start-up steps (TForm1_Startup.cpp).
     void BuildWindow();
     void OpenSessionLogs();
-    void JoinThreads();
     void StartSharedMemoryKeeper();
     void ServeSerialPorts();
+    void ReapWhenEnded(int pid);
     void RunUpgrade();
     void CommsReady();
     // session.ini of the current session into the window's fields and menus.
     void ReadSessionSettings();
     void WriteSettings();
 
-    std::unique_ptr<MessageController> bus_;
+    std::unique_ptr<ThreadShell> ownShell_;
+    ThreadShell* shell_;
+    MessageController* bus_;
     MessageQueue* mainQueue_ = nullptr;
-    platform::RecursiveLock formLock_;
     UserScriptPort* script_ = nullptr;
 
     bool formReady_ = false;
@@ -695,12 +717,19 @@ private:
 
     session::CommandLine commandLine_;
     std::unique_ptr<session::Qor_Session> session_;
+    // Publishes what the worker threads read of session_ (at each change).
+    void PublishSession();
     session::QorvaneSettings settings_;
     session::SessionSettings sessionSettings_;
     std::string baseCaption_ = "Qorvane";
-    std::vector<ShutdownTarget> shutdownTargets_;
-    std::unique_ptr<Workers> workers_;
-    bool allThreadsJoined_ = true;
+    std::unique_ptr<ScriptHostPort> scriptPort_;
+    // The script windows: closed by the shutdown itself, never dismissed
+    // by a held close.
+    std::array<QWidget*, 6> ScriptWindows() const;
+    // Dismisses the boxes and dialogs that run event loops of their own.
+    void EndNestedLoops();
+    int32_t closeHolds_ = 0;
+    bool closeWanted_ = false;
     bool shutDown_ = false;
     bool sessionLogsOpen_ = false;
     int32_t exitStatus_ = 0;

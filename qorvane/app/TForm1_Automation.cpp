@@ -19,7 +19,7 @@
 bool TForm1::StartAutomation(const QDBusConnection& connection, bool claimName,
                              platform::RecursiveLock* forwardingLock) {
     platform::RecursiveLock* forwarding = forwardingLock;
-    if (forwarding == nullptr && workers_) forwarding = &workers_->autoThread->Section();
+    if (forwarding == nullptr && shell_->autoThread) forwarding = &shell_->autoThread->Section();
     auto* server = new AutomationServer(*bus_, [this] { return SessionNumber(); }, forwarding, this);
     if (!server->Publish(connection, claimName)) {
         LogLine("The automation server could not be registered on the session bus");
@@ -137,6 +137,7 @@ void TForm1::AutoChangeSession(ZELmessage& message) {
         return;
     }
     session_ = std::move(next);
+    PublishSession();
     SetBaseCaption(session_->GetCaption());
     ReadSessionSettings();
     CompleteAutoRequest(message, -1, 0);

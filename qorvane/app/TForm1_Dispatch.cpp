@@ -1,6 +1,7 @@
 // The GUI thread's side of the bus: every post to MAIN queues one wake-up
 // event to the window, and each wake-up takes one MAIN message and hands it
-// to the handler for its number, under the form lock.
+// to the handler for its number. A handler that opens a box lets later
+// messages be handled while the box is open; a close waits for it.
 #include "app/TForm1.h"
 
 #include "app/ComPortRequests.h"
@@ -23,7 +24,6 @@
 #include <QTimer>
 
 #include <algorithm>
-#include <mutex>
 
 namespace {
 
@@ -57,7 +57,7 @@ void TForm1::SetFormReady(bool ready) {
 
 void TForm1::ProcessMainQueue() {
     {
-        std::lock_guard guard(formLock_);
+        const CloseHold hold(*this);
         ZELmessage* message = nullptr;
         if (!mainQueue_->Pop(message) || message == nullptr) return;  // a duplicate wake-up
         HandleMainMessage(message);

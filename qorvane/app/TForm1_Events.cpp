@@ -144,6 +144,6 @@ void TForm1::EventTriggered(ZELmessage*& message) {
         message = nullptr;
         if (!bus_->Post(msg::UserQueue, run, true)) bus_->ReleaseMessage(run);
     }
-    if (workers_ && workers_->commsHost) workers_->commsHost->Registers[0].SetIntegerBytes(accepted ? -1 : 0);
+    if (shell_->commsHost) shell_->commsHost->Registers[0].SetIntegerBytes(accepted ? -1 : 0);
     bus_->Signal(msg::CommQueue);
 }

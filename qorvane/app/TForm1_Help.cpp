@@ -28,8 +28,9 @@ enum class Probe { Reachable, Refused, SocketError };
 
 // A GET of the address: 200 is reachable; any other answer, or an address
 // the client cannot fetch, is refused; no connection (or none in time) is a
-// socket error.
-Probe ProbeAddress(const std::string& address) {
+// socket error. The probe ends early when the form asks its nested loops to
+// end.
+Probe ProbeAddress(const std::string& address, TForm1& form) {
     QNetworkAccessManager network;
     QNetworkRequest request(QUrl(platform::FromLatin1(address), QUrl::TolerantMode));
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
@@ -37,6 +38,7 @@ Probe ProbeAddress(const std::string& address) {
     QNetworkReply* reply = network.get(request);
     QEventLoop loop;
     QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    QObject::connect(&form, &TForm1::NestedLoopsEnding, reply, &QNetworkReply::abort);
     if (!reply->isFinished()) loop.exec();
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     const QNetworkReply::NetworkError error = reply->error();
@@ -101,9 +103,10 @@ void TForm1::ShowCommandHelp(bool command) {
 }
 
 bool TForm1::WebHelpReachable(const std::string& address) {
-    const Probe probe = ProbeAddress(address);
+    const CloseHold hold(*this);
+    const Probe probe = ProbeAddress(address, *this);
     if (probe == Probe::Reachable) return true;
-    if (settings_.showNetHelpUnavail) {
+    if (settings_.showNetHelpUnavail && !closeWanted_) {
         std::string text = "Intranet help unavailable - will use local help files";
         if (probe == Probe::SocketError) text += "\n\nPossible LAN failure";
         bool noShow = false;

@@ -178,6 +178,7 @@ void TForm1::ScriptingMode1Click() {
         AppMessageBox("You cannot change mode while a script is running", kScriptExecuting, msgbox::kOk);
         return;
     }
+    const CloseHold hold(*this);
     dlgSwitchRuntimeMode->exec();
     // A cancelled dialog still rebuilds the engine, in the mode unchanged.
     SwitchEngine();
@@ -219,6 +220,7 @@ void TForm1::TabbedCMDFileView1AutoEdit() {
         "Do you wish to switch scripting mode?",
         "Cannot Edit in Auto Scripting Mode", msgbox::kYesNo);
     if (answer != msgbox::kResultYes) return;
+    const CloseHold hold(*this);
     dlgSwitchRuntimeMode->exec();
     SwitchEngine();
 }

@@ -25,6 +25,10 @@ int32_t TForm1::AppMessageBox(const std::string& text, const std::string& captio
         ShowMainMessage("Application MessageBox : " + caption + " - " + text);
         return 0;
     }
+    // A box asked for while the window is closing is not shown: the close
+    // has dismissed the question and no answer is given.
+    if (closeWanted_) return 0;
+    const CloseHold hold(*this);
     return dlgCustomMsg->Execute(text, Caption() + " - " + caption, type);
 }
 

@@ -18,6 +18,7 @@
 #include "app/TdlgSwitchRuntimeMode.h"
 #include "app/TfrmSplash.h"
 #include "app/ShellWorkers.h"
+#include "hosts/ThreadShell.h"
 #include "AppFolders.h"
 #include "bus/MessageCatalogue.h"
 #include "bus/MessageController.h"
@@ -42,8 +43,10 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
+#include <QDialog>
 #include <QHBoxLayout>
 #include <QScrollArea>
+#include <QSocketNotifier>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QTimer>
@@ -53,9 +56,19 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <thread>
 
-TForm1::TForm1(QWidget* owner) : QMainWindow(owner) {
-    bus_ = std::make_unique<MessageController>(msg::kQueueCount, msg::kPoolSize);
+#include <sys/syscall.h>
+#include <unistd.h>
+
+TForm1::TForm1(QWidget* owner) : TForm1(*new ThreadShell(msg::kQueueCount, msg::kPoolSize), owner) {
+    ownShell_.reset(shell_);
+}
+
+TForm1::TForm1(ThreadShell& shell, QWidget* owner) : QMainWindow(owner), shell_(&shell), bus_(&shell.Bus()) {
+    // The GUI thread hands most messages back to the pool: it never waits
+    // for one.
+    bus_->SetNonWaitingThread(std::this_thread::get_id());
     mainQueue_ = bus_->Queue(msg::MainQueue);
     for (int32_t i = 0; i < msg::kQueueCount; ++i) bus_->Queue(i)->Name = msg::kQueueNames[i];
     BuildWindow();
@@ -208,6 +221,7 @@ int32_t TForm1::StartUp(const session::CommandLine& commandLine) {
         return session::ExitStatusForSessionError(error.GetCode());
     }
 
+    PublishSession();
     const bool upgradeDue = session::UpgradeCheckDue(session_->GetNumber(), settings_.enableAutoUpgrades,
                                                      settings_.lastUpgradeCheck) &&
                             session::UpgradeNeeded();
@@ -270,7 +284,28 @@ void TForm1::StartSharedMemoryKeeper() {
     const platform::StartedProcess started = platform::StartProcess({keeper});
     if (!started.Started()) {
         ShowMessageBox(this, formReady_, std::strerror(started.error), "qorshare.exe could not be loaded", msgbox::kOk);
+        return;
     }
+    ReapWhenEnded(started.pid);
+}
+
+// The keeper leaves on its own (another one already keeps the table, or
+// its work is done): it is reaped as soon as it has ended, so it never
+// stays behind as a zombie. Without a process descriptor it is reaped with
+// the programs the window starts later.
+void TForm1::ReapWhenEnded(int pid) {
+    const int descriptor = int(::syscall(SYS_pidfd_open, pid, 0));
+    if (descriptor < 0) {
+        startedPrograms_.push_back(pid);
+        return;
+    }
+    auto* ended = new QSocketNotifier(descriptor, QSocketNotifier::Read, this);
+    connect(ended, &QSocketNotifier::activated, this, [ended, descriptor, pid] {
+        platform::WaitForProcess(pid, 0);
+        ended->setEnabled(false);
+        ended->deleteLater();
+        ::close(descriptor);
+    });
 }
 
 void TForm1::RunUpgrade() {
@@ -295,14 +330,47 @@ void TForm1::CommsReady() {
                               [this](const std::string& line) { ShowMainMessage(line); });
 }
 
-void TForm1::AddShutdownTarget(ShutdownTarget target) { shutdownTargets_.push_back(std::move(target)); }
+void TForm1::AddShutdownTarget(ShutdownTarget target) { shell_->AddShutdownTarget(std::move(target)); }
 
 void TForm1::RequestExit(int32_t status) {
     exitStatus_ = status;
     QTimer::singleShot(0, this, [this] { close(); });
 }
 
+TForm1::CloseHold::CloseHold(TForm1& form) : form_(form) { ++form_.closeHolds_; }
+
+TForm1::CloseHold::~CloseHold() {
+    if (--form_.closeHolds_ > 0 || !form_.closeWanted_) return;
+    // Closed from the window's own loop, after the code that held it has
+    // returned.
+    QTimer::singleShot(0, &form_, [form = &form_] { form->close(); });
+}
+
+std::array<QWidget*, 6> TForm1::ScriptWindows() const {
+    return {dlgInputForm, dlgInKey, dlgPrompt, dlgDialogForm, dlgMenuFrm, dlgForm};
+}
+
+void TForm1::EndNestedLoops() {
+    emit NestedLoopsEnding();
+    const std::array<QWidget*, 6> scriptWindows = ScriptWindows();
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        auto* dialog = qobject_cast<QDialog*>(window);
+        if (dialog == nullptr || !dialog->isVisible() || !dialog->isModal()) continue;
+        if (std::find(scriptWindows.begin(), scriptWindows.end(), window) != scriptWindows.end()) continue;
+        dialog->reject();
+    }
+}
+
 void TForm1::closeEvent(QCloseEvent* event) {
+    if (closeHolds_ > 0) {
+        event->ignore();
+        if (!closeWanted_) {
+            closeWanted_ = true;
+            EndNestedLoops();
+        }
+        return;
+    }
+    closeWanted_ = false;
     Shutdown();
     event->accept();
     if (OnClosed) OnClosed();
@@ -313,10 +381,7 @@ void TForm1::Shutdown() {
     shutDown_ = true;
     SetFormReady(false);
     // Script windows still open answer as closed, so no script waits on them.
-    for (QWidget* dialog : {static_cast<QWidget*>(dlgInputForm), static_cast<QWidget*>(dlgInKey),
-                            static_cast<QWidget*>(dlgPrompt), static_cast<QWidget*>(dlgDialogForm),
-                            static_cast<QWidget*>(dlgMenuFrm),
-                            static_cast<QWidget*>(dlgForm)}) {
+    for (QWidget* dialog : ScriptWindows()) {
         if (dialog->isVisible()) dialog->close();
     }
     if (PauseScriptAtShutdown) PauseScriptAtShutdown();
@@ -328,25 +393,20 @@ void TForm1::Shutdown() {
     bus_->TerminateAll();
     bus_->Queue(msg::CommQueue)->PostNew(msg::Comm::Shutdown, true);
     bus_->Queue(msg::UserQueue)->PostNew(msg::User::Shutdown, true);
-    JoinThreads();
+    shell_->EndThreads(kThreadJoinMs, [this](const std::string& line) { LogLine(line); });
     InstallSerialPortSetup({});  // nothing serial may call into the window from here on
     ReleaseWorkers();
     WriteSettings();
     Kelm->SetLogFile("");
     if (sessionLogsOpen_) LogLine("Qorvane ended");
     session_.reset();
+    PublishSession();
 }
 
-void TForm1::JoinThreads() {
-    for (ShutdownTarget& target : shutdownTargets_) {
-        if (target.requestEnd) target.requestEnd();
-    }
-    for (ShutdownTarget& target : shutdownTargets_) {
-        if (!target.join || target.join(kThreadJoinMs)) continue;
-        allThreadsJoined_ = false;
-        LogLine("Shutdown gave up waiting for the " + target.name + " thread after " +
-                std::to_string(kThreadJoinMs) + " ms");
-    }
+void TForm1::PublishSession() {
+    shell_->Session()->Publish(session_ ? std::make_shared<const session::SessionSnapshot>(session::SessionSnapshot{
+                                            session_->GetNumber(), session_->GetIniFileName()})
+                                      : nullptr);
 }
 
 void TForm1::WriteSettings() {

@@ -27,6 +27,7 @@ constexpr int32_t kPauseSliceMs = 100;
 TForm1::~TForm1() {
     Shutdown();
     mainQueue_->SetNotifier(nullptr);
+    ThreadShell::Dispose(std::move(ownShell_));
 }
 
 void TForm1::SetHostStrings(ZEL& host) {
@@ -49,11 +50,10 @@ void TForm1::SetHostStrings(ZEL& host) {
 void TForm1::StartWorkers() {
     using platform::AppFolder;
     using platform::AppFolders;
-    workers_ = std::make_unique<Workers>();
-    Workers& w = *workers_;
+    ThreadShell& w = *shell_;
 
     qorcommszel::Setup setup;
-    setup.sessionSettingsFile = [this] { return session_ ? session_->GetIniFileName() : std::string(); };
+    setup.session = w.Session();
     setup.qorvaneIni = session::QorvaneIniPath();
     setup.umoduleIni = AppFolders::QorvanePath(AppFolder::MachineDataDirectory) + "/umodule.ini";
     setup.showBox = QueuedBox();
@@ -71,8 +71,8 @@ void TForm1::StartWorkers() {
     w.scriptHost->SetEditorCommand(settings_.defaultEditor);
     w.scriptHost->DatabaseClient = settings_.databaseClient;
     w.scriptHost->XmlSizeLimit = settings_.xmlSizeLimit;
-    w.scriptPort = std::make_unique<ScriptHostPort>(*w.scriptHost);
-    SetScriptPort(w.scriptPort.get());
+    scriptPort_ = std::make_unique<ScriptHostPort>(*w.scriptHost);
+    SetScriptPort(scriptPort_.get());
     ReadPaths();
     PauseScriptAtShutdown = [&w] { w.scriptHost->Pause(); };
     OnAutomationStart = [&w] { w.autoStart.Set(); };
@@ -130,12 +130,11 @@ void TForm1::ReleaseWorkers() {
     OnAutomationStart = nullptr;
     // A thread that was given up on may still use its host: the hosts are
     // left to the end of the process then.
-    if (!allThreadsJoined_) {
+    if (!shell_->AllThreadsEnded()) {
         LogLine("Worker threads still running: their hosts are kept until the program ends");
-        (void)workers_.release();
-        return;
     }
-    workers_.reset();
+    shell_->ReleaseWorkers();
+    scriptPort_.reset();
 }
 
 // Search path 0 is the program's folder; paths 1 to 10 come from the

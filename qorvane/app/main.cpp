@@ -8,6 +8,8 @@
 #include "app/ProgramIdentity.h"
 #include "app/TForm1.h"
 #include "app/TdlgCustomMsg.h"
+#include "bus/MessageCatalogue.h"
+#include "hosts/ThreadShell.h"
 #include "Process.h"
 #include "QorApplication.h"
 #include "session/CommandLine.h"
@@ -114,7 +116,9 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(identity::kTitle);
     platform::IgnoreBrokenPipeSignal();
 
-    TForm1 form;
+    // The bus, the hosts and the worker threads outlive the window.
+    const auto shell = std::make_unique<ThreadShell>(msg::kQueueCount, msg::kPoolSize);
+    TForm1 form(*shell);
     mainForm = &form;
     memory_reserve::InstallHandler(&MemoryLow);
     if (!memory_reserve::Allocate()) {
@@ -132,5 +136,9 @@ int main(int argc, char** argv) {
     form.show();
     app.exec();
     form.Shutdown();
+    // A thread that ignored its end may still use the shell or the window:
+    // the program ends here, without a destructor run under it (the
+    // shutdown has logged what it gave up on).
+    shell->EndProcessIfThreadsLive(form.ExitStatus());
     return form.ExitStatus();
 }

@@ -35,13 +35,14 @@ void MessageController::Signal(int32_t queueIndex) {
 // pool holds one costs one short lock and no wait. Only an empty pool waits
 // (at most kPoolWaitMs, holding no lock) for a message to come back.
 ITmessage* MessageController::GetMessage(int32_t type) {
-    if (ITmessage* message = TakePooled(type)) return message;
+    if (ITmessage* message = TryGetMessage(type)) return message;
+    if (std::this_thread::get_id() == nonWaitingThread_.load()) return new ITmessage(type);
     poolEvent_.Wait(kPoolWaitMs);
-    if (ITmessage* message = TakePooled(type)) return message;
+    if (ITmessage* message = TryGetMessage(type)) return message;
     return new ITmessage(type);
 }
 
-ITmessage* MessageController::TakePooled(int32_t type) {
+ITmessage* MessageController::TryGetMessage(int32_t type) {
     std::lock_guard pool(poolSection_);
     if (poolCount_ <= 0) return nullptr;
     auto* message = static_cast<ITmessage*>(poolHead_);

@@ -6,9 +6,11 @@
 // taken inside the controller lock. No lock is held across a wait.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "Event.h"
@@ -39,8 +41,15 @@ public:
     void Signal(int32_t queueIndex);
 
     // A cleared message of the type from the pool, or a new one when the
-    // pool stays empty for kPoolWaitMs.
+    // pool stays empty for kPoolWaitMs. On the non-waiting thread a new one
+    // is made at once.
     ITmessage* GetMessage(int32_t type);
+    // A cleared message of the type from the pool; null, at once, when the
+    // pool is empty.
+    ITmessage* TryGetMessage(int32_t type);
+    // The thread that never waits for the pool (the GUI thread, which alone
+    // hands most messages back to it).
+    void SetNonWaitingThread(std::thread::id thread) { nonWaitingThread_ = thread; }
     // Returns the message to the pool (any other kind of message is
     // deleted) and nulls the pointer; null is ignored.
     void ReleaseMessage(ZELmessage*& message);
@@ -52,13 +61,11 @@ public:
 
 private:
     bool ValidIndex(int32_t index) const { return index >= 0 && index < QueueCount(); }
-    // The head of the pool made into a cleared message of the type; null
-    // when the pool is empty.
-    ITmessage* TakePooled(int32_t type);
 
     ZELlock lock_;
     std::vector<std::unique_ptr<MessageQueue>> queues_;
 
+    std::atomic<std::thread::id> nonWaitingThread_{};
     std::mutex poolSection_;
     ZELmessage* poolHead_ = nullptr;  // chained through Next
     int32_t poolCount_ = 0;

@@ -23,7 +23,7 @@ qorcommszel::qorcommszel(::MessageQueue* comm, std::string programPath, Setup se
       comm_(comm),
       programPath_(std::move(programPath)),
       setup_(std::move(setup)),
-      events_(setup_.sessionSettingsFile) {
+      events_([this] { return SessionSettingsFile(); }) {
     MessageQueue = comm;
     CompileSource = false;
     Trace = false;
@@ -35,6 +35,12 @@ qorcommszel::qorcommszel(::MessageQueue* comm, std::string programPath, Setup se
 }
 
 qorcommszel::~qorcommszel() = default;
+
+std::string qorcommszel::SessionSettingsFile() const {
+    const std::shared_ptr<const session::SessionSnapshot> current =
+        setup_.session ? setup_.session->Get() : nullptr;
+    return current ? current->settingsFile : std::string();
+}
 
 void qorcommszel::PostText(int32_t type, const ZELstring& text) {
     if (comm_ == nullptr) return;
@@ -106,7 +112,7 @@ bool qorcommszel::HostRequest(int32_t group, const ZELstring& keyword, int32_t c
         return false;
     }
     const std::string name = keyword.c_str();
-    const std::string session = setup_.sessionSettingsFile ? setup_.sessionSettingsFile() : std::string();
+    const std::string session = SessionSettingsFile();
     if (name == R::SetAllOk) {
         allOk.Set();
     } else if (name == R::GetQorvaneIniInfo) {

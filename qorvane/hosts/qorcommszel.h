@@ -26,6 +26,7 @@
 #include "Event.h"
 #include "hosts/EventHostCalls.h"
 #include "hosts/sharedmem.h"
+#include "session/SessionSnapshot.h"
 #include "zel.h"
 
 #include <cstdint>
@@ -40,8 +41,9 @@ public:
     static constexpr int32_t kRegisterCount = 100;
 
     struct Setup {
-        // The session's session.ini, asked for each time it is used.
-        std::function<std::string()> sessionSettingsFile;
+        // The current session, read at each settings call (none: no
+        // session settings).
+        std::shared_ptr<const session::CurrentSession> session;
         std::string qorvaneIni;   // the user's qorvane.ini
         std::string umoduleIni;   // the machine's umodule.ini
         // Shows a box (text, caption) on the GUI thread; may be empty.
@@ -75,6 +77,8 @@ public:
 private:
     // Posts a message of the type with a0 := text to MAIN.
     void PostText(int32_t type, const ZELstring& text);
+    // The current session's session.ini; empty without a session.
+    std::string SessionSettingsFile() const;
     void ReadIni(const std::string& file);
     void WriteIni(const std::string& file);
     // LDAPSEARCH: count is the number of registers the call gives.

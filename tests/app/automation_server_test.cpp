@@ -20,6 +20,7 @@
 #include <QScreen>
 #include <QObject>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <filesystem>
@@ -253,6 +254,56 @@ TEST_F(AutomationServerTest, ResetFailsThePendingJobAndTheWaitingOnesThenSucceed
     Bus().ReleaseMessage(connect);
     Complete(msg::Main::ConnectDone, -1, 0);
     EXPECT_EQ(NextJob(), (Job{4, -1, 0}));
+}
+
+// The window serves clients on its own thread and never waits there for the
+// bus's pool: with room for two messages left, of four host commands sent
+// at once the first two are queued and carried out, the other two are
+// refused at once with an error the client sees, and none is left without
+// an answer. Once messages are back, requests are queued again.
+TEST_F(AutomationServerTest, ARequestThatCannotBeQueuedIsRefusedAtOnce) {
+    Claim();
+    std::vector<ZELmessage*> held;
+    while (ZELmessage* message = Bus().TryGetMessage(0)) held.push_back(message);
+    for (int i = 0; i < 2; ++i) {
+        Bus().ReleaseMessage(held.back());
+        held.pop_back();
+    }
+    std::vector<QDBusPendingCall> calls;
+    for (int job = 1; job <= 4; ++job) {
+        QDBusMessage call = QDBusMessage::createMethodCall(serverName_, automation::kObjectPath,
+                                                           automation::kInterface, "QSHostCmd");
+        call.setArguments({job, QString("CMD%1").arg(job)});
+        calls.push_back(client_.asyncCall(call));
+    }
+    ASSERT_TRUE(RunUntil([&] {
+        return std::all_of(calls.begin(), calls.end(), [](const QDBusPendingCall& c) { return c.isFinished(); });
+    }));
+    for (int job = 1; job <= 4; ++job) {
+        const QDBusMessage reply = calls[size_t(job - 1)].reply();
+        if (job <= 2) {
+            EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage) << job << reply.errorMessage().toStdString();
+        } else {
+            EXPECT_EQ(reply.errorName().toStdString(), "org.freedesktop.DBus.Error.LimitsExceeded") << job;
+        }
+    }
+    for (ZELmessage* message : held) Bus().ReleaseMessage(message);
+
+    for (int job = 1; job <= 2; ++job) {
+        ZELmessage* command = TakeComm();
+        ASSERT_NE(command, nullptr);
+        EXPECT_EQ(msg::GetText(*command, 0), "CMD" + std::to_string(job));
+        Bus().ReleaseMessage(command);
+        Complete(msg::Main::HostCommandDone, -1, 0);
+        EXPECT_EQ(NextJob(), (Job{job, -1, 0}));
+    }
+    ClientCall("QSHostCmd", {5, QString("CMD5")});
+    ZELmessage* next = TakeComm();
+    ASSERT_NE(next, nullptr);
+    EXPECT_EQ(msg::GetText(*next, 0), "CMD5");
+    Bus().ReleaseMessage(next);
+    Complete(msg::Main::HostCommandDone, -1, 0);
+    EXPECT_EQ(NextJob(), (Job{5, -1, 0}));
 }
 
 TEST_F(AutomationServerTest, ResizeChangesOnlyWhatItIsGiven) {

@@ -3,6 +3,9 @@
 // and mark the editor; the editor asks the window for keyword help and
 // lists, and shows which pane has the focus.
 #include "app/TdlgCustomMsg.h"
+#include "bus/MessageCatalogue.h"
+#include "bus/MessageCells.h"
+#include "bus/MessageController.h"
 #include "CFView/TTabbedCMDFileView.h"
 #include "DebugMessages/TDebugMessages.h"
 #include "hosts/qorscriptzel.h"
@@ -14,6 +17,7 @@
 #include "WindowRig.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QTabWidget>
 
 #include <gtest/gtest.h>
@@ -130,6 +134,45 @@ TEST_F(CompileResultsTest, DoubleClickOnAReportShowsItsLine) {
     EXPECT_EQ(view->CurrentRow(), 3 - 1);
     pane.OnMessageDblClkd(&pane, 0, 0);
     EXPECT_EQ(view->CurrentRow(), 3 - 1);
+}
+
+// A Kavane command file's run-time error asks whether the script goes on.
+// While the question is open the window goes on handling the bus's
+// messages; a close that arrives meanwhile dismisses the question (the
+// script is stopped) and shuts the window down only once the handler has
+// returned, so nothing it goes on using has been released under it.
+TEST_F(CompileResultsTest, AClosePendsWhileAKavaneRuntimeErrorIsAsked) {
+    Form().scriptingMode = 2;
+    ASSERT_TRUE(Form().ScriptHost()->SwitchScriptingMode(2));
+    const std::string path = rig.Home().WriteFile("fatal.cmd", "@SET A = 1\n@integer x\n");
+    Form().LoadScript(path);
+    ASSERT_TRUE(WindowRig::WaitUntil([&] { return Form().userScriptFile == path && Form().Run1->isEnabled(); }))
+        << Messages();
+
+    bool handledMeanwhile = false, closeHeld = false, hostKept = false;
+    QString question;
+    DialogAnswerer boxes({[&](QDialog* box) {
+        question = box->windowTitle();
+        MessageController& bus = Form().Bus();
+        ZELmessage* status = bus.GetMessage(msg::Main::StatusText);
+        msg::SetText(*status, 0, "Handled meanwhile");
+        bus.Post(msg::MainQueue, status, true);
+        handledMeanwhile =
+            WindowRig::WaitUntil([&] { return Form().StatusBar->Status() == "Handled meanwhile"; }, 5000);
+        Form().close();
+        closeHeld = Form().isVisible() && !box->isVisible();
+        hostKept = Form().ScriptHost() != nullptr;
+    }});
+    Form().RunScript(false);
+    ASSERT_TRUE(WindowRig::WaitUntil([&] { return !Form().isVisible(); })) << Messages();
+    EXPECT_TRUE(question.endsWith("Fatal Error")) << question.toStdString();
+    EXPECT_TRUE(handledMeanwhile);
+    EXPECT_TRUE(closeHeld);
+    EXPECT_TRUE(hostKept);
+    // The shutdown ran after the handler: the threads were joined and the
+    // hosts released.
+    EXPECT_EQ(Form().ScriptHost(), nullptr);
+    EXPECT_EQ(boxes.Seen().size(), 1u);
 }
 
 TEST_F(CompileResultsTest, KeywordHelpAndListsComeFromTheScriptHost) {

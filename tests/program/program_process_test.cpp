@@ -312,4 +312,19 @@ TEST_F(ProgramProcessTest, ASerialPortFromTheSettingsCarriesTheSessionAndAPortTh
         EXPECT_NE(section.find(key), std::string::npos) << key << "\n" << settings;
 }
 
+// A Kavane command file's run-time error asks the operator whether the
+// script goes on; closing the program (SIGTERM) while the question is open
+// dismisses it and ends the program through its orderly shutdown.
+TEST_F(ProgramProcessTest, ClosingWhileAKavaneFatalErrorIsAskedEndsInOrder) {
+    const std::string script = rig->home.WriteFile("scripts/fatal.cmd", "@SET A = 1\n@integer x\n");
+    const pid_t program = rig->Start({"-kavane6", script});
+    ASSERT_GT(program, 0);
+    ASSERT_FALSE(rig->WaitForWindow("Fatal Error$").empty());
+    rig->Screenshot("qorvane_kavane_fatal_error.png");
+    EXPECT_EQ(rig->Close(program, 15000), 0);
+    const std::string log = ProgramRig::ReadFile(rig->SessionFolder(1) + "/qordebugThis.log");
+    EXPECT_NE(log.find("Qorvane ended"), std::string::npos) << log;
+    EXPECT_EQ(log.find("gave up"), std::string::npos) << log;
+}
+
 }  // namespace

@@ -48,8 +48,10 @@ struct HostRig {
         qorcommszel::Setup setup;
         setup.qorvaneIni = folder / "qorvane.ini";
         setup.umoduleIni = folder / "umodule.ini";
-        const std::string session = folder / "session.ini";
-        setup.sessionSettingsFile = [session] { return session; };
+        auto current = std::make_shared<session::CurrentSession>();
+        current->Publish(std::make_shared<const session::SessionSnapshot>(
+            session::SessionSnapshot{1, folder / "session.ini"}));
+        setup.session = current;
         setup.showBox = [this](const std::string&, const std::string& caption) { boxes.push_back(caption); };
         setup.sharedTries = 2;
         setup.sharedRetryMs = 1;

@@ -38,8 +38,10 @@ public:
         qorcommszel::Setup setup;
         setup.qorvaneIni = folder / "qorvane.ini";
         setup.umoduleIni = folder / "umodule.ini";
-        const std::string session = folder / "session.ini";
-        setup.sessionSettingsFile = [session] { return session; };
+        auto current = std::make_shared<session::CurrentSession>();
+        current->Publish(std::make_shared<const session::SessionSnapshot>(
+            session::SessionSnapshot{1, folder / "session.ini"}));
+        setup.session = current;
         setup.showBox = [this](const std::string& text, const std::string&) { boxes.push_back(text); };
         setup.sharedTries = 1;
         setup.sharedBlockName = "qorvanetest-nokeeper-" + std::to_string(::getpid());

@@ -36,13 +36,19 @@ class WindowRig {
 public:
     // Starts the window. iniText, when given, is written as qorvane.ini
     // before the start (settings of the user folder); the command line's
-    // arguments follow the program name.
-    explicit WindowRig(std::vector<std::string> arguments = {}, const std::string& iniText = {}) {
+    // arguments follow the program name. programFiles (name, text) are
+    // written into the program folder as executables (companion programs).
+    explicit WindowRig(std::vector<std::string> arguments = {}, const std::string& iniText = {},
+                       const std::vector<std::pair<std::string, std::string>>& programFiles = {}) {
         platform::AppFolders::OverrideRootForTests(home_.Path());
         const std::string programFolder = platform::AppFolders::Path(platform::AppFolder::ProgramDirectory);
         std::filesystem::create_directories(programFolder);
         std::filesystem::copy_file(QORVANE_COMMS_IMAGE, programFolder + "/qorvane.zel",
                                    std::filesystem::copy_options::overwrite_existing);
+        for (const auto& [name, text] : programFiles) {
+            const std::string path = home_.WriteFile(std::filesystem::relative(programFolder + "/" + name, home_.Path()).string(), text);
+            std::filesystem::permissions(path, std::filesystem::perms::owner_all);
+        }
         if (!iniText.empty()) {
             home_.WriteFile(std::filesystem::relative(session::QorvaneIniPath(), home_.Path()).string(), iniText);
         }

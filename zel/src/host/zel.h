@@ -14,6 +14,7 @@
 #include "zel_debugfile.h"
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <map>
@@ -121,7 +122,9 @@ public:
     int32_t Verbosity = 0;
     bool CompileSource = true;
     bool VerifyCrc = true;
-    bool Trace = false;
+    // Set by the window thread (the menu's trace toggle) while the script
+    // thread runs.
+    std::atomic<bool> Trace = false;
     bool Breakpoints = false;
     bool DebugMode = false;
     // The application's hosts set it after construction; a host built
@@ -140,7 +143,9 @@ public:
     const int32_t RegisterCount;
     std::vector<ZELstring> Registers;
     ZELmessagequeue* MessageQueue = nullptr;
-    bool ScriptLoaded = false;
+    // Set by the script thread as it loads and unloads; the window thread
+    // reads and clears it.
+    std::atomic<bool> ScriptLoaded = false;
     bool QuitRequested = false;
     int32_t ExitStatus = 0;
     int32_t LastError = 0;
