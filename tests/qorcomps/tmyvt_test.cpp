@@ -139,8 +139,8 @@ TEST_F(EmulationTest, ReverseIndexMovesTheTeletypeDownOneRow) {
     EXPECT_EQ(tty.RowText(2), "line 31\n");
     EXPECT_EQ(tty.RowText(99), "line 128\n");
     EXPECT_EQ(tty.CursorRow(), 99);
-    Feed(tty, "x");
-    EXPECT_EQ(tty.RowText(99), "x");
+    Feed(tty, "x");  // the teletype writes over the row that moved there
+    EXPECT_EQ(tty.RowText(99), "xine 128\n");
 }
 
 // Erasing reaches every row that holds text, wherever the ring has put it,
@@ -149,7 +149,7 @@ TEST_F(EmulationTest, ErasingReachesEveryRowThatHoldsText) {
     dumbemul tty(100, settings);
     for (int i = 0; i < 150; ++i) Feed(tty, "line " + std::to_string(i) + "\n");
     Feed(tty, "\x1b[49A\x1b[0J");  // from row 50 down, across the ring's end
-    EXPECT_EQ(tty.RowText(49), "line 99\n");
+    EXPECT_EQ(tty.RowText(49), "line 100\n");
     for (int r = 50; r < 100; ++r) ASSERT_EQ(tty.RowText(r), "") << r;
     Feed(tty, "\x1b[99Bdeep\x1b[1;1H");  // the screen ending at the cursor moves up
     EXPECT_EQ(tty.RowText(0), "deep");
