@@ -245,13 +245,27 @@ TEST_F(AutomationServerTest, ResetFailsThePendingJobAndTheWaitingOnesThenSucceed
     Complete(msg::Main::HostCommandDone, -1, 0);
 
     // The automation thread was let go: the next request is carried out.
+    // A client's connect goes with the automatic log-on off around it (no
+    // log-on box may wait for an operator), then the preference again.
+    form->SetAutoLogon(true);
+    ZELmessage* preference = TakeComm();
+    ASSERT_NE(preference, nullptr);
+    Bus().ReleaseMessage(preference);
     ClientCall("QSConnect", {4, QString("EX1"), QString("TELNET"), QString("op"), QString("pw"), QString()});
-    ZELmessage* connect = TakeComm();
-    ASSERT_NE(connect, nullptr);
-    EXPECT_EQ(connect->Type, msg::Comm::Connect);
-    EXPECT_EQ(msg::GetText(*connect, 0), "EX1");
-    EXPECT_EQ(msg::GetText(*connect, 3), "pw");
-    Bus().ReleaseMessage(connect);
+    const std::pair<int32_t, int32_t> autoLogon[] = {{msg::Comm::AutoLogon, 0}, {msg::Comm::Connect, 0},
+                                                     {msg::Comm::AutoLogon, -1}};
+    for (const auto& [type, setting] : autoLogon) {
+        ZELmessage* posted = TakeComm();
+        ASSERT_NE(posted, nullptr);
+        EXPECT_EQ(posted->Type, type);
+        if (type == msg::Comm::AutoLogon) {
+            EXPECT_EQ(msg::GetInt(*posted, 0), setting);
+        } else {
+            EXPECT_EQ(msg::GetText(*posted, 0), "EX1");
+            EXPECT_EQ(msg::GetText(*posted, 3), "pw");
+        }
+        Bus().ReleaseMessage(posted);
+    }
     Complete(msg::Main::ConnectDone, -1, 0);
     EXPECT_EQ(NextJob(), (Job{4, -1, 0}));
 }

@@ -104,10 +104,20 @@ TEST_F(DispatcherTest, EachRequestGetsItsAnswerForwardOrCompletion) {
         port.requestOk = !c.ok;
         ScriptRequest request(Bus(), c.request, {"payload"});
         if (c.commCode != 0) {
+            // A script's connect goes with the automatic log-on off around it.
+            const bool connect = c.request == msg::Main::KwConnect;
             std::optional<std::pair<int32_t, std::string>> forwarded;
+            if (connect) {
+                ASSERT_TRUE(RunUntil([&] { return (forwarded = TakeComm()).has_value(); }));
+                EXPECT_EQ(forwarded->first, msg::Comm::AutoLogon);
+            }
             ASSERT_TRUE(RunUntil([&] { return (forwarded = TakeComm()).has_value(); }));
             EXPECT_EQ(forwarded->first, c.commCode);
             EXPECT_EQ(forwarded->second, "payload");
+            if (connect) {
+                ASSERT_TRUE(RunUntil([&] { return (forwarded = TakeComm()).has_value(); }));
+                EXPECT_EQ(forwarded->first, msg::Comm::AutoLogon);
+            }
         }
         if (c.completion != 0) {
             Settle();
