@@ -12,6 +12,7 @@
 #include "bus/MessageCatalogue.h"
 #include "bus/MessageCells.h"
 #include "bus/MessageController.h"
+#include "bus/RequestTable.h"
 #include "Latin1.h"
 #include "StatusCoolBar/TStatusCoolBar.h"
 #include "Terminal/TKelm.h"
@@ -86,7 +87,7 @@ bool TForm1::ConnectCmd() { return PostNewToComm(msg::Comm::Connect); }
 // back in force for the next request.
 void TForm1::ForwardUnattendedConnect(ZELmessage*& message) {
     PostAutoLogon(false);
-    HandleForwarded(message);
+    HandleForwarded(message, *msg::FindRequest(message->Type));
     PostAutoLogon(AutoLogonAfterConnect1->isChecked());
 }
 bool TForm1::DisconnectCmd() { return PostNewToComm(msg::Comm::Disconnect); }
