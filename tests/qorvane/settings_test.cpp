@@ -348,7 +348,8 @@ TEST(StartupScript, CommandLineScriptWinsOverTheAutorunSetting) {
 // folder is the working folder by then; a name not found there, and an
 // absolute one, go on as given.
 TEST(StartupScript, ARelativeScriptIsTakenFromTheStartFolder) {
-    EXPECT_EQ(Line({}).startFolder, std::filesystem::current_path().string());
+    std::error_code error;
+    EXPECT_EQ(Line({}).startFolder, std::filesystem::current_path(error).string());
     TempFolder folder;
     const std::string script = folder.WriteFile("scripts/test.cmd", "A\n");
     struct {
