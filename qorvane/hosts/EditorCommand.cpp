@@ -108,8 +108,8 @@ platform::StartedProcess StartEditor(const std::string& setting, const std::stri
 
 std::string NoEditorText(const std::string& file) {
     return "No editor could be started to open " + file +
-           ".\nName one as defaulteditor in the [APPLICATION] section of qorvane.ini, or in the VISUAL or "
-           "EDITOR environment variable.";
+           ".\nName one as defaulteditor in the [APPLICATION] section\nof qorvane.ini, or in the VISUAL or EDITOR "
+           "environment variable.";
 }
 
 }  // namespace hosts

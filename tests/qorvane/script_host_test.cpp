@@ -305,7 +305,7 @@ TEST_F(ScriptHostEditor, EditorThatCannotStartFailsAtOnceAndSaysSo) {
         EXPECT_FALSE(host.HostRequest(ZELgroup::Terminal, ZELstring(ZELrequest::ViewFile), 1));
         ASSERT_EQ(boxes.size(), 1u);
         EXPECT_EQ(boxes[0], "No Editor|No editor could be started to open file.txt.\nName one as defaulteditor in the "
-                            "[APPLICATION] section of qorvane.ini, or in the VISUAL or EDITOR environment variable.");
+                            "[APPLICATION] section\nof qorvane.ini, or in the VISUAL or EDITOR environment variable.");
     }
 }
 
