@@ -301,7 +301,7 @@ TEST(KavaneEngine, ANoToTheFirstErrorOfALineHaltsDespiteAYesToTheSecond) {
             host.Resume();
     };
     ASSERT_TRUE(host.RunText(folder, "@CHECK(OFF)\n@SET X = NOPE\n@WRITE(\"" + written + "\", \"x\")\n"));
-    ASSERT_GE(asked, 2) << "the line reports two error texts";
+    EXPECT_EQ(asked, 2) << "the line's two error texts, each asked about once";
     EXPECT_FALSE(std::filesystem::exists(written));
     EXPECT_TRUE(host.ScriptLoaded) << "the script halted before the line that writes";
 }

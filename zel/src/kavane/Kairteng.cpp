@@ -332,6 +332,8 @@ void KAIrteng::CheckLineErrors() {
     valueStack->reset();
     checkPending = false;
     SendErrorTexts();
+    // Sent once: a halt decided here must not send them again after the loop.
+    if (state.errorTexts != nullptr) state.errorTexts->reset();
     const bool ask = checkEnabled && !suppressCheckOnce;
     suppressCheckOnce = false;
     if (ask) {
