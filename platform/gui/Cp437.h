@@ -1,5 +1,5 @@
 // The old DOS character set (code page 437) and the DEC special-graphics
-// set. Windows drew both through an OEM font; here a glyph code becomes the
+// set, in which scripts draw boxes and lines: a glyph code becomes the
 // Unicode character that looks the same.
 #pragma once
 

@@ -1,7 +1,7 @@
-// Keys as the component rules are written: a Windows virtual key code and a
-// shift state reach the key-down logic first; then, always, the key-press
-// logic gets the character byte the key types (the byte Windows would have
-// posted for it), whether or not key-down handled the key. A component that
+// Keys as the component rules are written: a virtual key code and a shift
+// state reach the key-down logic first; then, always, the key-press logic
+// gets the character byte the key types, whether or not key-down handled the
+// key. A component that
 // must not send a character twice suppresses it in its key-press logic.
 #pragma once
 
@@ -15,8 +15,9 @@ constexpr TShiftState ssShift = 1;
 constexpr TShiftState ssAlt = 2;
 constexpr TShiftState ssCtrl = 4;
 
-// Windows virtual key codes the rules name. Letters and digits are their
-// upper-case ASCII codes ('A' = 0x41, '0' = 0x30).
+// The virtual key codes the rules name: one number per key of a PC
+// keyboard, whatever the layout. Letters and digits are their upper-case
+// ASCII codes ('A' = 0x41, '0' = 0x30).
 namespace vk {
 constexpr int Back = 0x08, Tab = 0x09, Return = 0x0D, Shift = 0x10, Control = 0x11, Menu = 0x12,
               Pause = 0x13, Capital = 0x14, Escape = 0x1B, Space = 0x20, Prior = 0x21, Next = 0x22,
@@ -33,7 +34,7 @@ constexpr int Fn(int n) { return F1 + n - 1; }
 TShiftState ShiftStateOf(Qt::KeyboardModifiers modifiers);
 
 // The virtual key code of a Qt key (US layout: a shifted symbol gives the
-// code of its key, '^' gives '6'); 0 when Windows has none.
+// code of its key, '^' gives '6'); 0 when the key has none.
 int VirtualKeyOf(const QKeyEvent& event);
 
 // The character byte the key types, or -1 when it types none: Ctrl with a

@@ -288,7 +288,8 @@ void CommandHistory::PasteHandler() {
     ScrollTo(place->row);
 }
 
-// Keys of the in-place editor, as Windows key codes and shift states.
+// Keys of the in-place editor, as virtual key codes and shift states
+// (KeyAdapter.h).
 void CommandHistory::KeyDown(int& key, unsigned shift) {
     using namespace platform;
     const bool ctrl = shift & ssCtrl, alt = shift & ssAlt, shifted = shift & ssShift;
@@ -332,9 +333,9 @@ void CommandHistory::KeyDown(int& key, unsigned shift) {
     }
     if (ctrl) {
         const bool letter = key >= 'A' && key <= 'Z' && key != 'Q' && key != 'S';
-        const bool windowsKey = key >= 91 && key <= 93;
+        const bool superOrMenuKey = key >= vk::LWin && key <= vk::Apps;
         const bool ctrlShiftKey = shifted && (key == '6' || key == vk::Insert);
-        if (letter || windowsKey || ctrlShiftKey) key = 0;
+        if (letter || superOrMenuKey || ctrlShiftKey) key = 0;
     }
 }
 

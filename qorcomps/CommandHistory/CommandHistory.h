@@ -20,7 +20,7 @@ class CommandHistory : public platform::StringGrid {
 public:
     explicit CommandHistory(QWidget* parent = nullptr);
 
-    // Published properties.
+    // Settings the owner makes.
     const std::string& FileName() const { return fileName_; }
     void SetFileName(const std::string& name) { fileName_ = name; }
     int GetMaxCommands() const { return list_.RowCount(); }

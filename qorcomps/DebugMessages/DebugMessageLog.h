@@ -10,7 +10,7 @@
 #include <deque>
 #include <string>
 
-// Windows colour numbers (blue-green-red) of the message kinds.
+// The colours of the message kinds, as 0x00BBGGRR numbers (WinColors.h).
 constexpr uint32_t kMessageBlack = 0x000000;
 constexpr uint32_t kMessageGreen = 0x008000;
 constexpr uint32_t kMessageBlue = 0xFF0000;

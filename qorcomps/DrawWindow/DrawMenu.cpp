@@ -83,9 +83,9 @@ void DrawMenu::Clear() {
     places_.clear();
 }
 
-bool DrawMenu::KeyDown(int windowsKey, bool shift) {
+bool DrawMenu::KeyDown(int virtualKey, bool shift) {
     if (!active_) return false;
-    switch (windowsKey) {
+    switch (virtualKey) {
     case vk::Up: Select(column_, item_ - 1); return true;
     case vk::Down: Select(column_, item_ + 1); return true;
     case vk::Left: Select(column_ - 1, item_); return true;

@@ -24,8 +24,8 @@ public:
     void Clear();
 
     // Arrow keys, Tab and Shift+Tab move the bar; true when the key was the
-    // menu's. Windows key codes.
-    bool KeyDown(int windowsKey, bool shift);
+    // menu's. Virtual key codes (KeyAdapter.h).
+    bool KeyDown(int virtualKey, bool shift);
     // A typed character: a letter or digit of the key string, carriage return
     // or Esc finishes the menu; the selection to report, else nothing.
     std::optional<long> KeyPress(char character, bool uppercaseInput);

@@ -88,7 +88,7 @@ public:
     void CopyClick();
     const std::string& SelectionText() const { return selection_.text; }
 
-    // Published properties.
+    // Settings the owner makes.
     int Active = 0;
     bool UppercaseInput = false;
     float FontHeightAdjustment = 0;

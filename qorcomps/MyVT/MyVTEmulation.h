@@ -20,7 +20,7 @@
 // The colours of the component, in their cell-field order.
 enum myvtcolours { black, red, green, yellow, blue, maroon, aqua, white };
 
-// The Windows colour of each myvtcolours value.
+// The colour (a 0x00BBGGRR number) of each myvtcolours value.
 platform::TColor MyVTColour(int colour);
 
 // A ring of parameter bytes. Capacity 1..999 (anything else: 100); the

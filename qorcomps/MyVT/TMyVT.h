@@ -28,7 +28,7 @@ public:
     // Rebuilds both emulations with the properties set so far.
     void Loaded();
 
-    // Published properties.
+    // Settings the owner makes.
     void SetLeadSpaceStripping(int count) { settings_.leadSpaceStripping = std::max(0, count); }
     int GetLeadSpaceStripping() const { return settings_.leadSpaceStripping; }
     void SetTabSize(int size);

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-// Band widths in their order: network element, mode, log file, insert,
-// status, script status.
+// The least band widths in their order: network element, mode, log file,
+// insert, status, script status. A band is widened for a text that needs more.
 inline const std::vector<int>& StatusBandWidths() {
     static const std::vector<int> widths{75, 75, 75, 75, 200, 200};
     return widths;

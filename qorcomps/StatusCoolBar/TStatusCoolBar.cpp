@@ -2,6 +2,7 @@
 
 #include <QLabel>
 #include <QResizeEvent>
+#include <algorithm>
 
 #include "Latin1.h"
 #include "StatusCoolBar/StatusBands.h"
@@ -113,11 +114,16 @@ void TStatusCoolBar::resizeEvent(QResizeEvent* event) {
     Relayout();
 }
 
-// Bands go left to right at their widths; one that does not fit starts a new
-// row. The bar's height follows the rows.
+// Bands go left to right at their widths, each widened to show its whole
+// text in the font in use (up to the bar's width); one that does not fit
+// starts a new row. The bar's height follows the rows.
 void TStatusCoolBar::Relayout() {
     const QRect area = contentsRect();
-    const std::vector<int>& widths = StatusBandWidths();
+    std::vector<int> widths = StatusBandWidths();
+    for (int b = 0; b < BandCount; ++b) {
+        const int needed = std::min(bands_[size_t(b)]->sizeHint().width(), std::max(area.width(), 1));
+        widths[size_t(b)] = std::max(widths[size_t(b)], needed);
+    }
     const std::vector<int> rows = PlaceBandRows(area.width(), widths);
     const int rowHeight = kBandHeight + 2;
     int x = area.left();

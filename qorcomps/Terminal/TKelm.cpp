@@ -528,7 +528,7 @@ void TKelm::KeyDown(int& key, TShiftState shift) {
     const TermLines& rows = decoder_.GetRows();
     bool localMove = false;
     bool clearPending = false;
-    // The chords that send a byte whose character Windows also types are
+    // The chords that send a byte whose character the key also types are
     // answered here only; the key-press step must not send it again.
     if (ctrl && withShift && key == vk::Home) {
         ScrollToCursor();

@@ -31,11 +31,11 @@ public:
     explicit TKelm(QWidget* parent = nullptr);
     ~TKelm() override;
 
-    // Runs once the published properties are set: builds the popup menu and
-    // applies the font.
+    // Runs once the owner has set the view up (rows, tab size, handlers):
+    // builds the popup menu and applies the font.
     void Loaded();
 
-    // Published events. A byte string for the host; the Insert key; around
+    // Events for the owner. A byte string for the host; the Insert key; around
     // every paint; the mouse button released.
     std::function<void(TKelm* sender, const std::string& data)> OnKeyData;
     std::function<void(TKelm* sender)> OnInsertKey;

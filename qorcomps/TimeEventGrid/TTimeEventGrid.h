@@ -17,7 +17,7 @@ class TTimeEventGrid : public EventPane {
 public:
     explicit TTimeEventGrid(QWidget* owner = nullptr);
 
-    // Runs once the owner has set the published properties.
+    // Runs once the owner has set the pane up.
     void Loaded() { ResetColSizes(); }
 
     bool AddTimeEvent(TTimeEvent* event);

@@ -29,7 +29,7 @@ public:
     TUModuleWebSearch(const TUModuleWebSearch&) = delete;
     TUModuleWebSearch& operator=(const TUModuleWebSearch&) = delete;
 
-    // Plain published fields.
+    // Fields the owner sets and reads.
     std::string ExchangeVendor;  // vendor id, also the module's section in the settings file
     std::string SearchHelp;      // the vendor's search tips
     StringList QueryParams;      // the query items of a search address, in order

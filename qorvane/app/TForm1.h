@@ -563,8 +563,8 @@ private:
     // Loads the active editor file as the user script (after a save).
     void LoadActiveFile();
     // Starts a program the window does not wait for; those that have ended
-    // since are reaped first.
-    void StartUnwaited(const std::vector<std::string>& arguments);
+    // since are reaped first. False when it could not be started.
+    bool StartUnwaited(const std::vector<std::string>& arguments);
     std::vector<int> startedPrograms_;  // process ids
     bool BusQuiet();
     void HandleMainMessage(ZELmessage*& message);

@@ -15,7 +15,7 @@
 #include "bus/MessageController.h"
 #include "CFView/TTabbedCMDFileView.h"
 #include "FileFilters.h"
-#include "hosts/CommandWords.h"
+#include "hosts/EditorCommand.h"
 #include "hosts/qorscriptzel.h"
 #include "Latin1.h"
 #include "PathNames.h"
@@ -228,12 +228,13 @@ void TForm1::NewQorvane1Click() {
     StartUnwaited(arguments);
 }
 
-void TForm1::StartUnwaited(const std::vector<std::string>& arguments) {
+bool TForm1::StartUnwaited(const std::vector<std::string>& arguments) {
     std::erase_if(startedPrograms_, [](int pid) {
         return platform::WaitForProcess(pid, 0).state != platform::ProcessState::Running;
     });
     const platform::StartedProcess started = platform::StartProcess(arguments);
     if (started.Started()) startedPrograms_.push_back(started.pid);
+    return started.Started();
 }
 
 void TForm1::Open1Click() {
@@ -361,12 +362,13 @@ void TForm1::EnableLogging1Click() {
 
 void TForm1::DisableLogging1Click() { SetLogFile(nullptr, std::string(), false, false); }
 
-// The log opens in the default editor, started without a shell.
+// The log opens in the editor of the settings or the user's own, started
+// without a shell.
 void TForm1::ViewLogFile1Click() {
-    std::vector<std::string> arguments = hosts::SplitCommandWords(settings_.defaultEditor);
-    if (arguments.empty() || captureLogName.empty()) return;
-    arguments.push_back(captureLogName);
-    StartUnwaited(arguments);
+    if (captureLogName.empty()) return;
+    for (const std::vector<std::string>& editor : hosts::EditorCandidates(settings_.defaultEditor, captureLogName))
+        if (StartUnwaited(editor)) return;
+    AppMessageBox(hosts::NoEditorText(captureLogName), hosts::kNoEditorCaption, msgbox::kOk);
 }
 
 void TForm1::SetLogFile(ZELmessage* request, const std::string& name, bool fromScript, bool fromAutomation) {

@@ -69,6 +69,7 @@ void TForm1::StartWorkers() {
     w.scriptHost->CheckDefault = true;
     SetHostStrings(*w.scriptHost);
     w.scriptHost->SetEditorCommand(settings_.defaultEditor);
+    w.scriptHost->SetBoxShower(QueuedBox());
     w.scriptHost->DatabaseClient = settings_.databaseClient;
     w.scriptHost->XmlSizeLimit = settings_.xmlSizeLimit;
     scriptPort_ = std::make_unique<ScriptHostPort>(*w.scriptHost);

@@ -14,6 +14,7 @@
 #include "bus/RequestTable.h"
 #include "zel_codes.h"
 #include "hosts/CommandWords.h"
+#include "hosts/EditorCommand.h"
 
 namespace {
 
@@ -198,6 +199,17 @@ void qorscriptzel::SetPatternLevel(int32_t level, bool caseFlag) {
     PostToMain(message);
 }
 
+void qorscriptzel::ShowBox(const ZELstring& caption, const ZELstring& text) {
+    ShowOperatorBox(text.c_str(), caption.c_str());
+}
+
+void qorscriptzel::ShowOperatorBox(const std::string& text, const std::string& caption) {
+    if (showBox_)
+        showBox_(text, caption);
+    else
+        Debug(0, ZELstring((caption + ": " + text).c_str()), true);
+}
+
 // ---------------------------------------------------------------- requests
 
 bool qorscriptzel::HostRequest(int32_t keywordClass, const ZELstring& keyword, int32_t count) {
@@ -231,15 +243,17 @@ bool qorscriptzel::Request(int32_t request, int32_t count) {
 }
 
 bool qorscriptzel::EditFile() {
-    std::vector<std::string> arguments;
+    std::string command;
     {
         std::lock_guard guard(editorLock_);
-        arguments = hosts::SplitCommandWords(editorCommand_);
+        command = editorCommand_;
     }
-    if (arguments.empty()) return false;
-    arguments.push_back(platform::ResolvePath(Registers[0].c_str()));
-    const platform::StartedProcess editor = platform::StartProcess(arguments);
-    if (!editor.Started()) return false;
+    const std::string file = platform::ResolvePath(Registers[0].c_str());
+    const platform::StartedProcess editor = hosts::StartEditor(command, file);
+    if (!editor.Started()) {
+        ShowOperatorBox(hosts::NoEditorText(file), hosts::kNoEditorCaption);
+        return false;
+    }
 
     // The operator may keep the editor open after the script is stopped or
     // the program ends: only the wait for it ends then.

@@ -15,6 +15,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
 
@@ -39,8 +40,14 @@ public:
     // The USER queue: requests go to MAIN through it and wait on its reply
     // event. Set once before the script thread starts.
     void SetRequestQueue(::MessageQueue* queue) { requestQueue_ = queue; }
-    // The settings' default editor command line (words, a program first).
+    // The settings' default editor command line (words, a program first);
+    // empty for the user's own editor.
     void SetEditorCommand(const std::string& command);
+    // Shows the engine's message boxes (text, caption) without waiting for
+    // them; without it they become debug lines. Set once before the script
+    // thread starts.
+    using BoxShower = std::function<void(const std::string& text, const std::string& caption)>;
+    void SetBoxShower(BoxShower show) { showBox_ = std::move(show); }
     int32_t ScriptingMode() const { return scriptingMode_; }
 
     void CompileStarted(int32_t file, const ZELstring& name) override;
@@ -57,14 +64,16 @@ public:
     void TraceLine(int32_t fileId, int32_t line, bool& stop) override;
     void RuntimeError(int32_t fileId, int32_t line, bool ask, bool trapArmed, bool& stop) override;
     void SetPatternLevel(int32_t level, bool caseFlag) override;
+    void ShowBox(const ZELstring& caption, const ZELstring& text) override;
 
     // Sends MAIN `request` with registers 0..min(count, 5)-1 as a0..a4 and
     // waits for the answer: requestOk as the main window left it; false when
     // the wait was ended by shutdown.
     bool Request(int32_t request, int32_t count);
-    // EDITFILE and VIEWFILE: the editor command's words and register 0 as one
-    // more argument, started without a shell; waits until the editor ends,
-    // the script is stopped (editWaitAbort) or the bus shuts down.
+    // EDITFILE and VIEWFILE: the editor (hosts/EditorCommand.h) with register
+    // 0 as one more argument, started without a shell; waits until the editor
+    // ends, the script is stopped (editWaitAbort) or the bus shuts down. The
+    // operator is told when no editor could be started.
     bool EditFile();
 
     // Script-thread operations. LoadScript and RunScript mark the engine in
@@ -120,6 +129,9 @@ private:
     // True when the main window answered (not shutdown, not unwired).
     bool SendToMain(ZELmessage* message);
 
+    // The box through the main window's shower, else a debug line.
+    void ShowOperatorBox(const std::string& text, const std::string& caption);
+
     // Marks the engine in use by the script thread for a load or a run.
     class EngineUse;
 
@@ -132,6 +144,8 @@ private:
     // A load is replacing the image: the positions and code that the GUI
     // thread's calls would touch are not there yet.
     bool engineLoading_ = false;  // under engineLock_
+
+    BoxShower showBox_;
 
     std::mutex editorLock_;
     std::string editorCommand_;

@@ -1,6 +1,9 @@
 #include "session/CommandLine.h"
 
+#include "PathNames.h"
+
 #include <cstring>
+#include <filesystem>
 
 namespace session {
 namespace {
@@ -45,6 +48,8 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
     line.bothModes = kavane6 && zelOnly;
     line.scriptingMode = zelOnly ? kModeZelOnly : kavane6 ? kModeKavane6 : kModeAutomatic;
     line.sessionAsked = sessionGiven >= 1000 ? 1 : sessionGiven;
+    std::error_code error;
+    line.startFolder = std::filesystem::current_path(error).string();
     return line;
 }
 
@@ -70,6 +75,14 @@ std::string BuildScriptCommandLine(const std::vector<std::string>& arguments) {
         line += '"' + arguments[i] + '"';
     }
     return line;
+}
+
+std::string FromStartFolder(const std::string& name, const std::string& startFolder) {
+    const std::string given = platform::NormalizeSeparators(name);
+    if (given.empty() || given.front() == '/' || startFolder.empty()) return name;
+    const std::string path = platform::ResolvePath(startFolder + "/" + given);
+    std::error_code error;
+    return std::filesystem::is_regular_file(path, error) ? path : name;
 }
 
 }  // namespace session

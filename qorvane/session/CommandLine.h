@@ -21,6 +21,9 @@ struct CommandLine {
     bool noLock = false;                 // sessions are neither locked nor unlocked
     bool startedByCom = false;           // started for an automation client
     bool bothModes = false;              // both mode switches: the program must end
+    // The working folder when the program started, before the session's
+    // folder became the working folder: names given are relative to it.
+    std::string startFolder;
 };
 
 // The box the program shows, before it ends, when both modes are asked for.
@@ -39,5 +42,11 @@ int32_t FindScriptArgument(const std::vector<std::string>& arguments);
 // The start-up script and every argument after it, each in double quotes,
 // joined by single blanks; empty when there is no script argument.
 std::string BuildScriptCommandLine(const std::vector<std::string>& arguments);
+
+// A relative file name that names a file under the start folder (in any
+// letter case, with backslashes or slashes), as that file's path; any other
+// name as given, for the script loader to look for in the working folder and
+// its search paths.
+std::string FromStartFolder(const std::string& name, const std::string& startFolder);
 
 }  // namespace session

@@ -26,7 +26,7 @@ constexpr int32_t kSearchPathCount = 10;
 struct QorvaneSettings {
     // [APPLICATION]
     bool defaultCheckState = true;  // read only, never written
-    std::string defaultEditor = "notepad.exe";
+    std::string defaultEditor;  // empty: the user's own editor ($VISUAL, $EDITOR, xdg-open)
     int32_t terminalFont = kFontTerminal10;
     int32_t bufferLines = 1000;
     std::string sessionRoot;  // empty: UserNonRoamingDirectory/Qorvane

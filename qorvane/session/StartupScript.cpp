@@ -21,7 +21,10 @@ void PostToComm(MessageController& bus, ITmessage* message) {
 }  // namespace
 
 std::string StartupRunText(const CommandLine& commandLine, const std::string& autorunFileName, bool& fromCommandLine) {
-    const std::string scriptLine = BuildScriptCommandLine(commandLine.arguments);
+    std::vector<std::string> arguments = commandLine.arguments;
+    const int32_t script = FindScriptArgument(arguments);
+    if (script > 0) arguments[size_t(script)] = FromStartFolder(arguments[size_t(script)], commandLine.startFolder);
+    const std::string scriptLine = BuildScriptCommandLine(arguments);
     fromCommandLine = !scriptLine.empty();
     if (fromCommandLine) return scriptLine.substr(0, 255);
     return Trim(autorunFileName);

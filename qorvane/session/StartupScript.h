@@ -12,9 +12,9 @@ class MessageController;
 
 namespace session {
 
-// The run text of USER 37 at start-up: the command-line script with its
-// arguments (cut to 255 bytes), else the trimmed autorun setting, else empty.
-// fromCommandLine tells which.
+// The run text of USER 37 at start-up: the command-line script (taken from
+// the start folder when it is there) with its arguments (cut to 255 bytes),
+// else the trimmed autorun setting, else empty. fromCommandLine tells which.
 std::string StartupRunText(const CommandLine& commandLine, const std::string& autorunFileName, bool& fromCommandLine);
 
 // Adds a messages-pane line for every argument, tells the communications

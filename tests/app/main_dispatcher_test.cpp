@@ -70,8 +70,8 @@ protected:
     }
 };
 
-// Each request of the window's own Parts: forwarded with its completion,
-// forwarded and answered, answered by the window, or refused at once.
+// Each request the window serves: forwarded with its completion, forwarded
+// and answered, answered by the window, or refused at once.
 TEST_F(DispatcherTest, EachRequestGetsItsAnswerForwardOrCompletion) {
     struct Case {
         int32_t request;

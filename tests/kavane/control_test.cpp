@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 
 namespace {
 
@@ -54,6 +55,37 @@ INSTANTIATE_TEST_SUITE_P(
         IncludeCase{"AParameterThatDoesNotEvaluate", "@INCLUDE(\"FILE\", 1 / 0)", {"A", "B1"},
                     ZELerror::KavaneParse}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Moves the process into a folder for one test and back again.
+class InFolder {
+public:
+    explicit InFolder(const std::string& folder) : before_(std::filesystem::current_path()) {
+        std::filesystem::current_path(folder);
+    }
+    ~InFolder() { std::filesystem::current_path(before_); }
+
+private:
+    std::filesystem::path before_;
+};
+
+// A relative name is looked for beside the including file before the working
+// folder (which has a file of the same name), in any letter case; a name
+// found only in the working folder is still taken from there.
+TEST(KavaneControl, ARelativeIncludeIsLookedForBesideTheIncluderFirst) {
+    TempFolder folder;
+    folder.WriteFile("scripts/inc.cmd", "BESIDE\n");
+    folder.WriteFile("scripts/sub/deep.cmd", "DEEP\n");
+    folder.WriteFile("work/inc.cmd", "WORKING\n");
+    folder.WriteFile("work/only.cmd", "ONLYWORKING\n");
+    const std::string main = folder.WriteFile(
+        "scripts/main.cmd", "@INCLUDE(\"inc.cmd\")\n@INCLUDE(\"Sub/Deep.CMD\")\n@INCLUDE(\"only.cmd\")\nEND\n");
+    InFolder work(folder / "work");
+    KavaneHost host;
+    ASSERT_TRUE(host.Load(ZELstring(main.c_str())));
+    ASSERT_EQ(host.Run(1), 1);
+    EXPECT_EQ(host.commands, (Commands{"BESIDE", "DEEP", "ONLYWORKING", "END"}));
+    EXPECT_TRUE(host.errors.empty()) << host.errors.front();
+}
 
 TEST(KavaneControl, StopEndsTheRunOrHaltsItInDebugMode) {
     TempFolder folder;

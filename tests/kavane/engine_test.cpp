@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -53,7 +54,9 @@ TEST(KavaneEngine, LineRecordsFollowTheLineFeedsUpToANul) {
         << "the whole file is the code";
 
     ASSERT_EQ(host.Run(1), 1);
-    EXPECT_EQ(host.commands, (Commands{"1", "2", "3", "4", "5"})) << "the NUL ends the text";
+    EXPECT_EQ(host.commands, (Commands{"1", "2", "3", "4", "55b"}))
+        << "the NUL is dropped from its line, and the text ends with the last line record";
+    EXPECT_EQ(host.warnings, std::vector<std::string>{"Illegal character '0x0' discarded"});
 }
 
 TEST(KavaneEngine, FileIdsCountUpAcrossLoadsAndUnloads) {
@@ -282,6 +285,27 @@ TEST(KavaneEngine, ABreakRequestHaltsAfterTheCurrentLine) {
     EXPECT_TRUE(host.ScriptLoaded);
 }
 
+// The operator answers the Fatal Error question for each error text of a
+// line: a No breaks the script for good, though a Yes to the next text of
+// the same line resumes it and the host's run-time answer says go on.
+TEST(KavaneEngine, ANoToTheFirstErrorOfALineHaltsDespiteAYesToTheSecond) {
+    TempFolder folder;
+    KavaneHost host;
+    host.goOnAfterErrors = true;
+    const std::string written = folder / "written.txt";
+    int asked = 0;
+    host.onError = [&](const std::string&) {
+        if (asked++ == 0)
+            host.Break();
+        else
+            host.Resume();
+    };
+    ASSERT_TRUE(host.RunText(folder, "@CHECK(OFF)\n@SET X = NOPE\n@WRITE(\"" + written + "\", \"x\")\n"));
+    EXPECT_EQ(asked, 2) << "the line's two error texts, each asked about once";
+    EXPECT_FALSE(std::filesystem::exists(written));
+    EXPECT_TRUE(host.ScriptLoaded) << "the script halted before the line that writes";
+}
+
 TEST(KavaneEngine, RewindLineRunsTheLineAgain) {
     TempFolder folder;
     KavaneHost host;
@@ -355,6 +379,9 @@ TEST(KavaneEngine, IncludesDeeperThanTwentyLevelsGiveUpTheIncluder) {
     ASSERT_TRUE(host.LoadText(folder, "INC\nMAIN\n"));
     ASSERT_EQ(host.Run(1), 1);
     EXPECT_EQ(host.errors, std::vector<std::string>{"Too many nested @INCLUDEs"});
+    EXPECT_EQ(host.boxes, std::vector<std::string>{"INCLUDE stack overflow error|More than 20 nested @INCLUDEs:\n"
+                                                   "Close the script file, and\nnotify the author of the scripts\n"
+                                                   "you are using about this problem"});
     // The main file and 19 included ones are saved; the 20th included file
     // is given up for the 21st, which runs to its end; the saved levels then
     // go on after their includes.

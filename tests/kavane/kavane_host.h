@@ -32,9 +32,12 @@ public:
     KAIrteng& Engine() { return *static_cast<KAIrteng*>(GetEngine()); }
 
     void CompileError(int32_t, int32_t line, const ZELstring& text) override {
-        std::lock_guard guard(lock_);
-        errors.push_back(text.c_str());
-        errorLines.push_back(line);
+        {
+            std::lock_guard guard(lock_);
+            errors.push_back(text.c_str());
+            errorLines.push_back(line);
+        }
+        if (onError) onError(text.c_str());
     }
     void CompileWarning(int32_t, int32_t, const ZELstring& text) override {
         std::lock_guard guard(lock_);
@@ -68,6 +71,9 @@ public:
         tracedLines.push_back(line);
         if (onTraceLine) onTraceLine(fileId, line, stop);
     }
+    void ShowBox(const ZELstring& caption, const ZELstring& text) override {
+        boxes.push_back(std::string(caption.c_str()) + "|" + text.c_str());
+    }
     void FileLoaded(int32_t fileId, const ZELstring& name, bool first) override {
         loaded.push_back(std::to_string(fileId) + ":" + name.c_str() + (first ? ":first" : ""));
     }
@@ -85,6 +91,9 @@ public:
     }
 
     bool goOnAfterErrors = false;
+    // Called with each error text as it is reported, as the application's
+    // Fatal Error question is.
+    std::function<void(const std::string&)> onError;
     std::function<bool(const std::string&)> onCommand;
     std::function<void(int32_t, int32_t, bool&)> onTraceLine;
     // Requests other than host commands, as the keyword and register 0, and
@@ -101,6 +110,8 @@ public:
     std::vector<std::string> debugLines;
     std::vector<RuntimeErrorCall> runtimeErrors;
     std::vector<int32_t> tracedLines;
+    // The message boxes shown, as "caption|text".
+    std::vector<std::string> boxes;
     std::vector<std::string> loaded;
     std::vector<std::string> unloaded;
 

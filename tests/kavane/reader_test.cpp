@@ -68,6 +68,8 @@ INSTANTIATE_TEST_SUITE_P(
                    nullptr},
         ReaderCase{"ControlBytesAreDropped", std::string("CM\aD\n\x01X\n"), {"CMD", "X"}, nullptr,
                    "Illegal character '0x7' discarded"},
+        ReaderCase{"ANulIsAControlByteToo", std::string("A\nS\0AY\n", 8), {"A", "SAY"}, nullptr,
+                   "Illegal character '0x0' discarded"},
         ReaderCase{"HighBytesPassUnchanged", "\xE4\xFF\xB0\n", {"\xE4\xFF\xB0"}, nullptr, nullptr},
         ReaderCase{"TheLastLineNeedsNoLineFeed", "A\nB", {"A", "B"}, nullptr, nullptr},
         ReaderCase{"AnUnknownKeywordHaltsTheScript", "A\n@FROBNICATE(1)\nB\n", {"A"},

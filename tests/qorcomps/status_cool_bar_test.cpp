@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QFontMetrics>
+
 #include "GuiTestApp.h"
 
 namespace {
@@ -54,6 +56,30 @@ TEST_F(StatusCoolBarTest, WritersShowTextAndColour) {
     EXPECT_EQ(bar.BandText(TStatusCoolBar::ModeBand), "MML");
     EXPECT_EQ(bar.BandText(TStatusCoolBar::StatusBand), "Connected to 10.0.0.1");
     EXPECT_EQ(bar.BandText(TStatusCoolBar::ScriptStatusBand), "Running");
+}
+
+// In a larger font the bands widen so that each shows its whole text, and
+// narrow again to their widths for a short one.
+TEST_F(StatusCoolBarTest, EveryBandShowsItsWholeText) {
+    TStatusCoolBar bar;
+    QFont font = bar.font();
+    font.setPointSize(16);
+    bar.setFont(font);
+    bar.resize(1200, 10);
+    bar.show();
+    bar.SetConnected(false);
+    bar.SetMode("MANUAL");
+    bar.SetInsert(1);
+    bar.SetScriptStatus("File logon.zls has 0 Errors, 0 Warnings");
+    const QFontMetrics metrics(bar.font());
+    for (int band = 0; band < TStatusCoolBar::BandCount; ++band) {
+        const auto which = TStatusCoolBar::Band(band);
+        const QString text = QString::fromStdString(bar.BandText(which));
+        SCOPED_TRACE(text.toStdString());
+        EXPECT_GT(bar.BandGeometry(which).width(), metrics.horizontalAdvance(text));
+    }
+    bar.SetScriptStatus("Ok");
+    EXPECT_EQ(bar.BandGeometry(TStatusCoolBar::ScriptStatusBand).width(), 200);
 }
 
 TEST_F(StatusCoolBarTest, BandsWrapAndTheBarGrowsWhenNarrow) {

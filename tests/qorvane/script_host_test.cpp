@@ -7,6 +7,9 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -219,12 +222,90 @@ TEST_F(ScriptHostEditor, EditorGetsTheFileNameAsOneArgumentWithoutAShell) {
     EXPECT_FALSE(platform::PathExists(folder / "PWNED"));
 }
 
-TEST_F(ScriptHostEditor, EditorThatCannotStartFailsAtOnce) {
+// Sets environment variables for one test (null unsets one) and puts the
+// old values back.
+class ScopedEnvironment {
+public:
+    ScopedEnvironment(std::initializer_list<std::pair<const char*, const char*>> values) {
+        for (const auto& [name, value] : values) {
+            const char* old = std::getenv(name);
+            saved_.emplace_back(name, old != nullptr ? std::optional<std::string>(old) : std::nullopt);
+            Set(name, value);
+        }
+    }
+    ~ScopedEnvironment() {
+        for (const auto& [name, value] : saved_) Set(name.c_str(), value ? value->c_str() : nullptr);
+    }
+
+private:
+    static void Set(const char* name, const char* value) {
+        if (value != nullptr)
+            ::setenv(name, value, 1);
+        else
+            ::unsetenv(name);
+    }
+    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
+// Without an editor in the settings the user's own opens the file: $VISUAL,
+// then $EDITOR, a program that needs a terminal in the desktop's terminal
+// emulator, then xdg-open; the settings' editor wins over all of them. The
+// stand-ins on PATH write their arguments; "guiedit" has a desktop entry
+// that opens its own window, "termedit" has none.
+TEST_F(ScriptHostEditor, TheUsersOwnEditorOpensTheFileUnlessTheSettingsNameOne) {
+    const std::string bin = folder / "bin";
+    for (const char* program : {"x-terminal-emulator", "xdg-open", "guiedit"}) {
+        const std::string path = folder.WriteFile(std::string("bin/") + program,
+                                                  std::string("#!/bin/sh\nprintf '%s\\n' ") + program + " \"$@\" > \"" +
+                                                      (folder / "args.tmp") + "\" && exec /bin/mv \"" +
+                                                      (folder / "args.tmp") + "\" \"" + (folder / "args") + "\"\n");
+        std::filesystem::permissions(path, std::filesystem::perms::owner_all);
+    }
+    folder.WriteFile("share/applications/guiedit.desktop",
+                     "[Desktop Entry]\nName=Edit\nExec=guiedit --new %F\nTerminal=false\n");
+    const std::string file = folder / "notes.txt";
+    struct Case {
+        const char* setting;
+        const char* visual;
+        const char* editor;
+        std::string opened;
+    } cases[] = {
+        {"", "guiedit -w", "termedit", "guiedit\n-w\n" + file + "\n"},
+        {"", "termedit -w", "guiedit", "x-terminal-emulator\n-e\ntermedit\n-w\n" + file + "\n"},
+        {"", "", "termedit", "x-terminal-emulator\n-e\ntermedit\n" + file + "\n"},
+        {"", nullptr, nullptr, "xdg-open\n" + file + "\n"},
+        {"guiedit --line=3", "termedit", "termedit", "guiedit\n--line=3\n" + file + "\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.setting) + " | " + (c.visual ? c.visual : "-") + " | " + (c.editor ? c.editor : "-"));
+        ScopedEnvironment environment{{"PATH", bin.c_str()},
+                                      {"XDG_DATA_HOME", (folder / "share").c_str()},
+                                      {"XDG_DATA_DIRS", (folder / "none").c_str()},
+                                      {"VISUAL", c.visual},
+                                      {"EDITOR", c.editor}};
+        ::unlink((folder / "args").c_str());
+        host.SetEditorCommand(c.setting);
+        host.Registers[0] = file.c_str();
+        EXPECT_TRUE(host.HostRequest(ZELgroup::Terminal, ZELstring(ZELrequest::EditFile), 1));
+        EXPECT_EQ(Read("args"), c.opened);
+    }
+}
+
+// Nothing that could open the file starts: the keyword fails at once and
+// the operator is told what to set.
+TEST_F(ScriptHostEditor, EditorThatCannotStartFailsAtOnceAndSaysSo) {
+    std::vector<std::string> boxes;
+    host.SetBoxShower([&](const std::string& text, const std::string& caption) { boxes.push_back(caption + "|" + text); });
+    ScopedEnvironment environment{{"PATH", (folder / "empty").c_str()}, {"VISUAL", "vi"}, {"EDITOR", nullptr}};
     for (const char* command : {"", "/nonexistent/editor --wait"}) {
         SCOPED_TRACE(command);
+        boxes.clear();
         host.SetEditorCommand(command);
         host.Registers[0] = "file.txt";
         EXPECT_FALSE(host.HostRequest(ZELgroup::Terminal, ZELstring(ZELrequest::ViewFile), 1));
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0], "No Editor|No editor could be started to open file.txt.\nName one as defaulteditor in the "
+                            "[APPLICATION] section\nof qorvane.ini, or in the VISUAL or EDITOR environment variable.");
     }
 }
 

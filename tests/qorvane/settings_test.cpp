@@ -62,7 +62,7 @@ TEST_F(SettingsFolders, QorvaneIniDefaultsAndReadingRules) {
                                               "f2=/etc/b.txt\n"
                                               "f4=never read\n"));
     const session::QorvaneSettings s = session::ReadQorvaneSettings(file);
-    EXPECT_EQ(s.defaultEditor, "notepad.exe") << "an empty value reads as the default";
+    EXPECT_EQ(s.defaultEditor, "") << "an empty value reads as the default: the user's own editor";
     EXPECT_EQ(s.bufferLines, 1000) << "a value that is no number reads as the default";
     EXPECT_EQ(s.terminalFont, session::kFontCourier10);
     EXPECT_EQ(s.hintTimeout, 30);
@@ -372,6 +372,33 @@ TEST(StartupScript, CommandLineScriptWinsOverTheAutorunSetting) {
     EXPECT_EQ(pane, (std::vector<std::string>{"Command line argument 0:qorvane", "Command line argument 1:-session2",
                                               "Command line argument 2:run.zls", "Command line argument 3:a",
                                               "Command line argument 4:b"}));
+}
+
+// A script named relative to the folder the program was started from runs
+// from there (in any letter case, with backslashes), though the session's
+// folder is the working folder by then; a name not found there, and an
+// absolute one, go on as given.
+TEST(StartupScript, ARelativeScriptIsTakenFromTheStartFolder) {
+    std::error_code error;
+    EXPECT_EQ(Line({}).startFolder, std::filesystem::current_path(error).string());
+    TempFolder folder;
+    const std::string script = folder.WriteFile("scripts/test.cmd", "A\n");
+    struct {
+        const char* named;
+        std::string run;
+    } cases[] = {
+        {"Scripts\\TEST.cmd", "\"" + script + "\" \"x\""},
+        {"elsewhere.zls", "\"elsewhere.zls\" \"x\""},
+        {"/abs/test.cmd", "\"/abs/test.cmd\" \"x\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.named);
+        session::CommandLine line = Line({"-kavane6", c.named, "x"});
+        line.startFolder = folder.Path();
+        MessageController bus(msg::kQueueCount, 10);
+        EXPECT_TRUE(session::RunStartupScript(bus, line, "", false, nullptr));
+        EXPECT_EQ(Drain(bus).userRun, c.run);
+    }
 }
 
 TEST(StartupScript, AutorunSettingWhenNoScriptIsNamed) {

@@ -74,6 +74,33 @@ TEST(ZELcDriver, StopsReadingAtTheErrorLimit) {
     EXPECT_NE(t.host.reports.back().find("Finished : 25 Errors"), std::string::npos);
 }
 
+// The limit stops the reading, not the reporting: the statement that
+// reaches it reports all its errors, the abort text follows once, then the
+// references resolved afterwards and the scope's warnings, then the totals.
+TEST(ZELcDriver, TheErrorLimitStopsReadingButEveryErrorIsReported) {
+    ZelScriptHarness t;
+    t.host.MaxErrors = 2;
+    t.Compile("@integer unused\n"        // 1: never used
+              "@goto nowhere\n"          // 2: resolved after the last statement
+              "@inc(x)\n"                // 3: one error
+              "@if 1 then @inc(y)\n"     // 4: two errors, the second past the limit
+              "@inc(z)\n");              // 5: never read
+    std::vector<std::string> reports;
+    for (const std::string& report : t.host.reports)
+        if (report.find(" : Line ") != std::string::npos) reports.push_back(report.substr(report.find(" : Line ") + 3));
+    EXPECT_EQ(reports, (std::vector<std::string>{
+                           "Line 00003 : ERROR   : Expected integer expression for parameter 1 of INC but got 'X'",
+                           "Line 00004 : ERROR   : 'if' must be followed by a boolean expression",
+                           "Line 00004 : ERROR   : Expected integer expression for parameter 1 of INC but got 'Y'",
+                           "Line 00004 : WARNING : Empty code block after 'then'",
+                           "Line 00000 : ERROR   : Too many errors - compilation aborted",
+                           "Line 00002 : ERROR   : Could not resolve reference to label 'NOWHERE'",
+                           "Line 00001 : WARNING : Never referenced - 'UNUSED'",
+                       }));
+    EXPECT_EQ(t.host.finishedErrors, 4) << "the abort text is not counted";
+    EXPECT_NE(t.host.reports.back().find("Finished : 4 Errors 2 Warnings"), std::string::npos) << t.host.reports.back();
+}
+
 TEST(ZELcDriver, TheErrorLimitIsTheHosts) {
     ZelScriptHarness t;
     t.host.MaxErrors = 2;

@@ -11,10 +11,11 @@ ZELc::ZELc(ZELcompilereports& reports, const ZELcompileoptions& options)
 
 ZELc::~ZELc() { FreeCompilation(); }
 
-// Errors past the limit are counted but not reported: the parsers still on
-// their way out of a statement would only repeat what is already said.
+// Every error is reported, also past the limit: the limit only stops the
+// statement loops from reading further, so the statement that reached it, the
+// blocks left open and the references resolved afterwards still say theirs.
 void ZELc::Error(int32_t file, int32_t line, const char* text) {
-    if (++errorCount > options.MaxErrors) return;
+    ++errorCount;
     reports.CompileError(file, line, ZELstring(text));
 }
 

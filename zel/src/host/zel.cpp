@@ -144,6 +144,13 @@ void ZEL::RuntimeError(int32_t, int32_t, bool, bool, bool&) {}
 
 void ZEL::SetPatternLevel(int32_t, bool) {}
 
+void ZEL::ShowBox(const ZELstring& caption, const ZELstring& text) {
+    ZELstring line = caption;
+    line.Append(": ");
+    line.Append(text);
+    Debug(0, line, true);
+}
+
 // The base host serves no requests; the application's hosts and the console
 // program's override this.
 bool ZEL::HostRequest(int32_t, const ZELstring&, int32_t) { return false; }
@@ -158,10 +165,13 @@ bool ZEL::Pause() { return engine_->Pause(); }
 
 bool ZEL::Resume() { return engine_->Resume(); }
 
-// Pauses the engine and raises its error flags, keeping the stored code.
+// Pauses the engine and raises its error flags, keeping the stored code;
+// the engine's own break request makes the halt final even when a later
+// answer resumes it.
 bool ZEL::Break() {
     bool paused = engine_->Pause();
     engine_->SetError(ZELerror::General);
+    engine_->RequestBreak();
     return paused;
 }
 

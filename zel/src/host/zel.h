@@ -3,7 +3,7 @@
 // surroundings: the compiler's options and the receiver of its reports (the
 // compiler itself sees only those), options for the engine, the registers that
 // carry keyword arguments and results, search paths, host strings, the message
-// table and fourteen virtual operations that the application overrides. The
+// table and fifteen virtual operations that the application overrides. The
 // base class writes reports, output and debug lines to its two streams and
 // serves no host requests: terminal drawing belongs to the hosts that have a
 // terminal (the console program's, the application's).
@@ -84,6 +84,9 @@ public:
     virtual void RuntimeError(int32_t fileId, int32_t line, bool check, bool trapArmed,
                               bool& stop);
     virtual void SetPatternLevel(int32_t level, bool caseFlag);
+    // A message box for the operator that the engine does not wait for. The
+    // base host writes the caption and the text as a debug line of level 0.
+    virtual void ShowBox(const ZELstring& caption, const ZELstring& text);
 
     // Driving the engine.
     bool Load(const ZELstring& fileName);

@@ -242,9 +242,10 @@ void KAIrteng::Unload() {
 
 void KAIrteng::PushIncludingState() {
     if (!includeStack_->push(&state, sizeof state)) {
-        host->Debug(0, ZELstring(Format("INCLUDE stack overflow error: More than %d nested @INCLUDEs",
-                                        IncludeDepth)),
-                    true);
+        host->ShowBox("INCLUDE stack overflow error",
+                      ZELstring(Format("More than %d nested @INCLUDEs:\nClose the script file, and\nnotify the "
+                                       "author of the scripts\nyou are using about this problem",
+                                       IncludeDepth)));
         host->CompileError(state.currentFileId, state.currentLine, "Too many nested @INCLUDEs");
         // The includer is given up for good: release it now.
         Unload();
@@ -331,6 +332,8 @@ void KAIrteng::CheckLineErrors() {
     valueStack->reset();
     checkPending = false;
     SendErrorTexts();
+    // Sent once: a halt decided here must not send them again after the loop.
+    if (state.errorTexts != nullptr) state.errorTexts->reset();
     const bool ask = checkEnabled && !suppressCheckOnce;
     suppressCheckOnce = false;
     if (ask) {

@@ -74,6 +74,9 @@ public:
     void Execute() override;
     void Unload() override;
     void Reset() override;
+    // The line being run is the last: the script halts after it whatever
+    // its error policy and the host's answers say.
+    void RequestBreak() override { breakRequest = true; }
 
     // ---- state of the flow keywords
     static void ClearState(KAIstateinformation& state);

@@ -4,15 +4,35 @@
 // state of the file being run.
 #include "Kairteng.h"
 
+#include "PathNames.h"
 #include "zel.h"
 #include "zel_codes.h"
 
 #include <algorithm>
 #include <cinttypes>
+#include <filesystem>
+#include <string>
 
 namespace {
 
 constexpr int32_t StartLabelLimit = 30;
+
+// A relative name is looked for beside the including file first, so that
+// command files that include each other run from wherever they are kept;
+// when it is not there the name stays as given, and the loader looks where
+// it always does (the working folder, then the search paths).
+ZELstring BesideIncluder(const ZELstring& name, const ZELstring& includer) {
+    const std::string given = platform::NormalizeSeparators(name.c_str());
+    const std::string from = platform::NormalizeSeparators(includer.c_str());
+    const size_t slash = from.rfind('/');
+    if (given.empty() || given.front() == '/' || slash == std::string::npos) return name;
+    const std::string beside = from.substr(0, slash + 1) + given;
+    std::error_code error;
+    if (beside.size() > size_t(ZELstring::MaxLength) ||
+        !std::filesystem::is_regular_file(platform::ResolvePath(beside), error))
+        return name;
+    return ZELstring(beside.c_str());
+}
 
 }  // namespace
 
@@ -61,7 +81,7 @@ bool KAIrteng::mci_INCLUDE(ZELstring* line, int32_t& position, bool) {
     }
     valueStack->discard(n);
     position = at + length;
-    host->Registers[0] = file;
+    host->Registers[0] = BesideIncluder(file, state.currentFileName);
     pendingArgumentCount = 1;
     if (file.IsEmpty()) {
         startLabel.Clear();

@@ -47,8 +47,8 @@ int32_t FindFrom(const ZELstring& text, const ZELstring& needle, int32_t from) {
 
 // ---------------------------------------------------------------- characters
 
-// A NUL ends the text as its last byte does: the loader gives the lines after
-// one no records either.
+// Only the end of the image ends the text: a NUL is a control byte like any
+// other, dropped with its warning.
 char KAIrteng::ReadChar() {
     if (state.image == nullptr) return 0;
     memblock& image = *state.image;
@@ -56,7 +56,6 @@ char KAIrteng::ReadChar() {
         const int32_t at = image.position();
         if (at >= image.size()) return 0;
         const unsigned char c = image.data()[at];
-        if (c == 0) return 0;
         image.seek(at + 1, 0);
         if (c < 32 && c != '\t' && c != '\r' && c != '\n') {
             Warn("%s '0x%x' discarded", MessageText(63).c_str(), unsigned(c));
@@ -73,7 +72,7 @@ char KAIrteng::PeekChar() {
         const int32_t at = image.position();
         if (at >= image.size()) return 0;
         const unsigned char c = image.data()[at];
-        if (c == 0 || c >= 32 || c == '\t' || c == '\r' || c == '\n') return char(c);
+        if (c >= 32 || c == '\t' || c == '\r' || c == '\n') return char(c);
         image.seek(at + 1, 0);
     }
 }
@@ -133,7 +132,7 @@ bool KAIrteng::PeekPhysicalLine(ZELstring& line) {
     while (at < image.size() && IsBlank(char(image.data()[at]))) ++at;
     for (; at < image.size() && line.Length() < LineLimit; ++at) {
         const unsigned char c = image.data()[at];
-        if (c == 0 || c == '\n') break;
+        if (c == '\n') break;
         if (c >= 32 || c == '\t') line.AppendChar(char(c));
     }
     StripTrailing(line, false);
@@ -222,8 +221,13 @@ void KAIrteng::BeginLine() {
     for (int32_t next = offsetOf(state.currentLine + 1); next >= 0 && next <= position;
          next = offsetOf(state.currentLine + 1))
         ++state.currentLine;
-    if (offsetOf(state.currentLine + 1) < 0 && offsetOf(state.currentLine) < position &&
-        PeekChar() == 0) {
+    // Past the start of the last line with a record, the text has ended when
+    // nothing more can be read, or when the NUL that ended the line table has
+    // been read: the bytes after it belong to no line.
+    const int32_t last = offsetOf(state.currentLine);
+    if (offsetOf(state.currentLine + 1) < 0 && last < position &&
+        (PeekChar() == 0 ||
+         (last >= 0 && std::memchr(state.image->data() + code + last, 0, size_t(position - last)) != nullptr))) {
         EndOfFile();
         return;
     }
@@ -249,7 +253,7 @@ void KAIrteng::BeginLine() {
         const bool bang = at < size && text[at] == '!' &&
                           !(size - at >= 6 && std::memcmp(text + at, EndMarker, 6) == 0);
         if (!doubleAt && !bang) break;
-        while (at < size && text[at] != 0 && text[at] != '\n') ++at;
+        while (at < size && text[at] != '\n') ++at;
         if (at < size && text[at] == '\n') ++at;
         SetReadPosition(at);
         ++state.currentLine;

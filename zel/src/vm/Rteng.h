@@ -74,6 +74,10 @@ public:
     bool Pause();
     bool Resume();
     bool IsPaused() const { return pauseRequested; }
+    // The host's Break, after the pause and the raised error flags. The
+    // Kavane engine then halts after its current line even when a later
+    // answer resumes it; the virtual machine needs nothing more.
+    virtual void RequestBreak() {}
 
     // A code of 0 keeps the host's stored code; the error flag and the
     // pending check are raised either way.
