@@ -128,7 +128,7 @@ TEST_F(ConnectionCommandsTest, ConnectLogOnDisconnectAndReconnectFromTheMenus) {
     window.Logon1->trigger();
     ASSERT_TRUE(AnswerDialogBox(window, {"SYSTEM", "SYSTEM"}));
     ASSERT_TRUE(rig.WaitForTerminalText("LOGGED ON"));
-    // The entry now names the mode logged on in, in place of the connect's.
+    // The entry names the mode the operator logged on in, not the one the connect found.
     const std::string loggedOn = element.Address() + " - MML";
     ASSERT_TRUE(WindowRig::WaitUntil([&] { return ReconnectText(window, 0) == loggedOn; }));
     EXPECT_FALSE(window.ReconnectItems[1]->isVisible());
