@@ -103,7 +103,10 @@ protected:
     ZELmessage* TakeComm() {
         ZELmessage* message = nullptr;
         RunUntil([&] { return Bus().Queue(msg::CommQueue)->Pop(message) && message != nullptr; });
-        if (message != nullptr) commIdentity_ = static_cast<ITmessage*>(message)->JobID;
+        // Settings posted around a request (the automatic log-on around a
+        // connect) carry no identity: the completion answers the request.
+        if (message != nullptr && static_cast<ITmessage*>(message)->JobID != 0)
+            commIdentity_ = static_cast<ITmessage*>(message)->JobID;
         return message;
     }
     void PostMain(int32_t number, const std::vector<std::pair<int32_t, int32_t>>& ints, const std::string& a0 = {}) {

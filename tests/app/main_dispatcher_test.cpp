@@ -49,7 +49,9 @@ protected:
         ZELmessage* m = nullptr;
         if (!Bus().Queue(msg::CommQueue)->Pop(m) || m == nullptr) return std::nullopt;
         auto seen = std::make_pair(m->Type, msg::GetText(*m, 0));
-        commIdentity = static_cast<ITmessage*>(m)->JobID;
+        // Settings posted around a request (the automatic log-on around a
+        // connect) carry no identity: the completion answers the request.
+        if (static_cast<ITmessage*>(m)->JobID != 0) commIdentity = static_cast<ITmessage*>(m)->JobID;
         Bus().ReleaseMessage(m);
         return seen;
     }
@@ -164,6 +166,16 @@ TEST_F(DispatcherTest, EveryRequestOfTheTableIsAnsweredExactlyOnce) {
         Take(msg::CommQueue);
         Take(msg::UserQueue);
     };
+    // The request forwarded to COMM; the automatic log-on settings that go
+    // around a connect are passed over.
+    const auto takeForwarded = [&]() -> ZELmessage* {
+        ZELmessage* m = nullptr;
+        while (Bus().Queue(msg::CommQueue)->Pop(m) && m != nullptr) {
+            if (m->Type != msg::Comm::AutoLogon) return m;
+            Bus().ReleaseMessage(m);
+        }
+        return nullptr;
+    };
     // A script window the request opened is closed as the operator would.
     const auto closeScriptWindows = [] {
         for (QWidget* widget : QApplication::topLevelWidgets())
@@ -184,7 +196,7 @@ TEST_F(DispatcherTest, EveryRequestOfTheTableIsAnsweredExactlyOnce) {
             Settle();
             if (entry.handling == msg::Handling::ForwardWithCompletion) {
                 ZELmessage* forwarded = nullptr;
-                ASSERT_TRUE(RunUntil([&] { return Bus().Queue(msg::CommQueue)->Pop(forwarded) && forwarded; }));
+                ASSERT_TRUE(RunUntil([&] { return (forwarded = takeForwarded()) != nullptr; }));
                 EXPECT_EQ(forwarded->Type, entry.commCode);
                 const int32_t identity = static_cast<ITmessage*>(forwarded)->JobID;
                 EXPECT_NE(identity, 0);
@@ -215,7 +227,7 @@ TEST_F(DispatcherTest, EveryRequestOfTheTableIsAnsweredExactlyOnce) {
         } release{Bus(), request};
         if (entry.handling == msg::Handling::ForwardWithCompletion) {
             ZELmessage* forwarded = nullptr;
-            ASSERT_TRUE(RunUntil([&] { return Bus().Queue(msg::CommQueue)->Pop(forwarded) && forwarded; }));
+            ASSERT_TRUE(RunUntil([&] { return (forwarded = takeForwarded()) != nullptr; }));
             EXPECT_EQ(forwarded->Type, entry.commCode);
             const int32_t identity = static_cast<ITmessage*>(forwarded)->JobID;
             EXPECT_NE(identity, 0);
