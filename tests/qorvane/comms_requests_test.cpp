@@ -265,6 +265,10 @@ namespace {
 // reply goes out in the pieces that "|" marks, a moment apart, as a slow
 // element writes it.
 class LinePeer {
+    // Touched on the server's thread only; declared before the server, so the
+    // server's thread has ended when it goes.
+    std::string pending_;
+
 public:
     LinePeer(std::string greeting, std::function<std::string(const std::string&)> reply) {
         peer.SetHandler([this, greeting = std::move(greeting), reply = std::move(reply)](TelnetTestServer& server,
@@ -285,9 +289,6 @@ public:
         });
     }
     TelnetTestServer peer;
-
-private:
-    std::string pending_;  // touched on the server's thread only
 };
 
 }  // namespace
