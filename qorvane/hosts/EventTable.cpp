@@ -16,6 +16,20 @@ namespace events {
 
 namespace {
 
+// Puts the event in place of the one it replaces, keeping that one's index,
+// or appends it under the next index; answers the event's index.
+template <typename Event>
+int32_t Store(std::vector<Event>& events, Event* replaced, Event&& event, int32_t& nextIndex) {
+    if (replaced != nullptr) {
+        event.index = replaced->index;
+        *replaced = std::move(event);
+        return replaced->index;
+    }
+    event.index = nextIndex++;
+    events.push_back(std::move(event));
+    return events.back().index;
+}
+
 // Slogans are written as the modes' patterns are: the wild cards * and ?,
 // matched with regard to case.
 constexpr int32_t kSloganLevel = 1;
@@ -158,14 +172,7 @@ Error EventTable::SetText(const std::string& fileName, const std::string& flags,
     event.fileName = fileName;
     event.label = label;
     event.logFile = logFile;
-    if (existing != nullptr) {
-        event.index = existing->index;
-        *existing = std::move(event);
-    } else {
-        event.index = nextIndex_++;
-        text_.push_back(std::move(event));
-    }
-    index = existing != nullptr ? existing->index : text_.back().index;
+    index = Store(text_, existing, std::move(event), nextIndex_);
     return Ok;
 }
 
@@ -189,14 +196,7 @@ Error EventTable::SetTime(const std::string& fileName, const std::string& flags,
     event.interval = interval;
     event.fileName = fileName;
     event.label = label;
-    if (existing != nullptr) {
-        event.index = existing->index;
-        *existing = std::move(event);
-    } else {
-        event.index = nextIndex_++;
-        time_.push_back(std::move(event));
-    }
-    index = existing != nullptr ? existing->index : time_.back().index;
+    index = Store(time_, existing, std::move(event), nextIndex_);
     return Ok;
 }
 
