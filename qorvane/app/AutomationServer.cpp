@@ -20,9 +20,7 @@ constexpr size_t kCellLength = 255;
 
 }  // namespace
 
-AutomationServer::Cell::Cell(const QString& value) : text(platform::ToLatin1(value)) {
-    if (text.size() > kCellLength) text.resize(kCellLength);
-}
+AutomationServer::Cell::Cell(const QString& value) : text(platform::ToLatin1(value)) {}
 
 AutomationServer::AutomationServer(MessageController& bus, std::function<int32_t()> sessionNumber,
                                    platform::RecursiveLock* forwardingLock, QObject* parent)
@@ -105,7 +103,21 @@ void AutomationServer::RefuseUnqueued() {
     sendErrorReply(QDBusError::LimitsExceeded, "The request could not be queued: it was not carried out");
 }
 
+// A text cut to fit a cell would say something else (a host command cut
+// short is another command, a password cut short another password): the
+// job fails at once (E2BIG) and nothing is carried out.
+bool AutomationServer::TextsFit(int32_t jobId, std::initializer_list<Cell> cells) {
+    for (const Cell& cell : cells) {
+        if (!cell.isInt && cell.text.size() > kCellLength) {
+            FireJobCompleted(jobId, 0, E2BIG);
+            return false;
+        }
+    }
+    return true;
+}
+
 void AutomationServer::Request(int32_t number, int32_t jobId, std::initializer_list<Cell> cells) {
+    if (!TextsFit(jobId, cells)) return;
     ITmessage* request = bus_.TryGetMessage(number);
     if (request == nullptr) {
         RefuseUnqueued();

@@ -85,7 +85,8 @@ signals:
     Q_SCRIPTABLE void QSData(const QString& Data);
 
 private:
-    // A cell of the request: a text (Latin-1, at most 255 bytes) or an int.
+    // A cell of the request: a text (Latin-1; one longer than 255 bytes
+    // fails the job) or an int.
     struct Cell {
         Cell(const QString& text);
         Cell(int value) : isInt(true), number(value) {}
@@ -102,6 +103,8 @@ private:
     void OwnerLeft();
     // False, with the job failed, when the name is longer than a cell holds.
     bool FileNameFits(int32_t jobId, const QString& fileName);
+    // False, with the job failed, when a text is longer than a cell holds.
+    bool TextsFit(int32_t jobId, std::initializer_list<Cell> cells);
     // Posts request `number` of the job to AUTO; a request that cannot be
     // queued is answered with an error.
     void Request(int32_t number, int32_t jobId, std::initializer_list<Cell> cells);

@@ -73,9 +73,17 @@ void qorcommszel::ReadIni(const std::string& file) {
     Registers[1].SetBytes(value.data(), int32_t(value.size()));
 }
 
-void qorcommszel::WriteIni(const std::string& file) {
+// A value the file cannot hold (a line break in a name, a key that would
+// read back as something else) or a file that cannot be written is refused
+// with "FAILED" and false, so the script is not told a setting was kept.
+bool qorcommszel::WriteIni(const std::string& file) {
     const std::string section = Registers[0].c_str(), key = Registers[1].c_str(), value = Registers[2].c_str();
-    platform::TVelmundIniFile::Update(file, [&](platform::TVelmundIniFile& ini) { ini.WriteString(section, key, value); });
+    bool accepted = false;
+    const bool saved = platform::TVelmundIniFile::Update(
+        file, [&](platform::TVelmundIniFile& ini) { accepted = ini.WriteString(section, key, value); });
+    if (saved && accepted) return true;
+    Registers[0] = ZELanswer::Failed;
+    return false;
 }
 
 bool qorcommszel::SearchDirectory(int32_t count) {
@@ -118,11 +126,11 @@ bool qorcommszel::HostRequest(int32_t group, const ZELstring& keyword, int32_t c
     } else if (name == R::GetQorvaneIniInfo) {
         ReadIni(setup_.qorvaneIni);
     } else if (name == R::SetQorvaneIniInfo) {
-        WriteIni(setup_.qorvaneIni);
+        return WriteIni(setup_.qorvaneIni);
     } else if (name == R::GetSessionIniInfo) {
         ReadIni(session);
     } else if (name == R::SetSessionIniInfo) {
-        WriteIni(session);
+        return WriteIni(session);
     } else if (name == R::GetUmodIniInfo) {
         ReadIni(setup_.umoduleIni);
     } else if (name == R::GetShared) {

@@ -13,7 +13,8 @@
 //   GETUMODINIINFO                           (user's qorvane.ini, the session's
 //                                            session.ini, the machine's umodule.ini)
 //   SETQORVANEINIINFO r0 section, r1 key, r2 value
-//   SETSESSIONINIINFO
+//   SETSESSIONINIINFO                      refused (r0 "FAILED", false) when the
+//                                            value cannot be kept in the file
 //   GETSHARED r0 key            found: r0 "OK", r1 value, r2 value2; else r1 "BADKEY"
 //   SETSHARED r0 key, r1 value, r2 value2     stored: r0 "OK"; else r1 "FAILED"
 //   LDAPSEARCH r0 server, r1 entry name, r2 attribute, [r3 "user:password"]
@@ -80,7 +81,7 @@ private:
     // The current session's session.ini; empty without a session.
     std::string SessionSettingsFile() const;
     void ReadIni(const std::string& file);
-    void WriteIni(const std::string& file);
+    bool WriteIni(const std::string& file);
     // LDAPSEARCH: count is the number of registers the call gives.
     bool SearchDirectory(int32_t count);
     void GetShared();

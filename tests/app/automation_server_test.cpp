@@ -383,6 +383,25 @@ TEST_F(AutomationServerTest, FileNamesTooLongForACellAreRefused) {
     EXPECT_EQ(NextJob(), (Job{4, -1, 0}));
 }
 
+// A host command or password cut to a cell would be another one: the job
+// fails and nothing reaches the communications program.
+TEST_F(AutomationServerTest, TextsTooLongForACellFailTheJob) {
+    const QString over(256, 'C');
+    Claim();
+    ClientCall("QSHostCmd", {1, over});
+    EXPECT_EQ(NextJob(), (Job{1, 0, E2BIG}));
+    ClientCall("QSLogon", {2, QString("USER"), over, QString()});
+    EXPECT_EQ(NextJob(), (Job{2, 0, E2BIG}));
+    EXPECT_TRUE(Bus().Queue(msg::AutoQueue)->IsEmpty());
+    EXPECT_TRUE(Bus().Queue(msg::CommQueue)->IsEmpty());
+
+    ClientCall("QSHostCmd", {3, QString(255, 'C')});
+    ZELmessage* command = TakeComm();
+    ASSERT_NE(command, nullptr);
+    EXPECT_EQ(msg::GetText(*command, 0), std::string(255, 'C'));
+    Bus().ReleaseMessage(command);
+}
+
 TEST_F(AutomationServerTest, ChangeSessionTakesTheNewSessionOrKeepsTheOldOne) {
     const std::filesystem::path workingFolder = std::filesystem::current_path();
     TempFolder home;

@@ -98,6 +98,12 @@ TEST(CommsHost, SettingsCallsReadAndWriteTheThreeFiles) {
     EXPECT_TRUE(rig.Call(R::GetUmodIniInfo, {"AXE", "server"}));
     EXPECT_EQ(rig.R(1), "docs");
 
+    // A key the file cannot hold is refused, not reported as kept.
+    EXPECT_FALSE(rig.Call(R::SetSessionIniInfo, {"Last", "A=B", "x"}));
+    EXPECT_EQ(rig.R(0), ZELanswer::Failed);
+    EXPECT_FALSE(rig.Call(R::SetQorvaneIniInfo, {"Modes\nInjected", "Current", "x"}));
+    EXPECT_EQ(platform::TVelmundIniFile(rig.folder / "qorvane.ini").ReadString("Modes", "Current", ""), "UNIX");
+
     // Names compare exactly; other kinds are refused.
     EXPECT_FALSE(rig.Call("getqorvaneiniinfo", {"Modes", "Current"}));
     EXPECT_EQ(rig.R(0), ZELanswer::Failed);
