@@ -428,8 +428,9 @@ public:
     void BuildEventPanes();
     void UpdateTextEventGrid(ZELmessage& message);
     void UpdateTimeEventGrid(ZELmessage& message);
-    void PostTextEvent(const TTextEvent& event);
-    void PostTimeEvent(const TTimeEvent& event);
+    // A new event, or (replacedIndex not 0) the pane's edit of that event.
+    void PostTextEvent(const TTextEvent& event, int32_t replacedIndex = 0);
+    void PostTimeEvent(const TTimeEvent& event, int32_t replacedIndex = 0);
     void PostEventRemoval(const std::string& fileName, const std::string& label, int32_t index);
     void EventTriggered(ZELmessage*& message);
 

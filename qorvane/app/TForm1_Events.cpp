@@ -43,9 +43,9 @@ void TForm1::BuildEventPanes() {
     TextEventGrid1->OnTextEventRemoved = [this](TTextEventGrid*, TTextEvent* event) {
         PostEventRemoval(event->FileName(), event->Label(), event->EventIndex());
     };
+    // One request replaces the event, so a refused new record leaves the old one.
     TextEventGrid1->OnTextEventModified = [this](TTextEventGrid*, TTextEvent* before, TTextEvent* after) {
-        PostEventRemoval(before->FileName(), before->Label(), before->EventIndex());
-        PostTextEvent(*after);
+        PostTextEvent(*after, before->EventIndex());
     };
     TextEventGrid1->OnTextEventMessage = [this](TTextEventGrid*, const std::string& text) { ShowMainMessage(text); };
     TimeEventGrid1->OnTimeEventAdded = [this](TTimeEventGrid*, TTimeEvent* event) { PostTimeEvent(*event); };
@@ -53,8 +53,7 @@ void TForm1::BuildEventPanes() {
         PostEventRemoval(event->FileName(), event->Label(), event->EventIndex());
     };
     TimeEventGrid1->OnTimeEventModified = [this](TTimeEventGrid*, TTimeEvent* before, TTimeEvent* after) {
-        PostEventRemoval(before->FileName(), before->Label(), before->EventIndex());
-        PostTimeEvent(*after);
+        PostTimeEvent(*after, before->EventIndex());
     };
     TimeEventGrid1->OnTimeEventMessage = [this](TTimeEventGrid*, const std::string& text) { ShowMainMessage(text); };
 }
@@ -91,21 +90,23 @@ void TForm1::UpdateTimeEventGrid(ZELmessage& message) {
 
 // ---------------------------------------------------------------- to the program
 
-void TForm1::PostTextEvent(const TTextEvent& event) {
+void TForm1::PostTextEvent(const TTextEvent& event, int32_t replacedIndex) {
     ZELmessage* set = bus_->GetMessage(msg::Comm::TextEvSet);
     msg::SetText(*set, 0, event.FileName());
     msg::SetText(*set, 1, FlagsText(event.Inhibited(), event.Active(), event.Label()));
     msg::SetText(*set, 2, event.Slogan());
     msg::SetText(*set, 3, event.LogFile());
+    msg::SetInt(*set, 4, replacedIndex);
     if (!bus_->Post(msg::CommQueue, set, true)) bus_->ReleaseMessage(set);
 }
 
-void TForm1::PostTimeEvent(const TTimeEvent& event) {
+void TForm1::PostTimeEvent(const TTimeEvent& event, int32_t replacedIndex) {
     ZELmessage* set = bus_->GetMessage(msg::Comm::TimeEvSet);
     msg::SetText(*set, 0, event.FileName());
     msg::SetText(*set, 1, FlagsText(event.Inhibited(), event.Active(), event.Label()));
     msg::SetText(*set, 2, event.StartTime());
     msg::SetText(*set, 3, (event.Reschedule() ? "A" : "M") + event.Interval());
+    msg::SetInt(*set, 4, replacedIndex);
     if (!bus_->Post(msg::CommQueue, set, true)) bus_->ReleaseMessage(set);
 }
 

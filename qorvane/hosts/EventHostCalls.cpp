@@ -34,15 +34,17 @@ bool EventHostCalls::Serves(const std::string& name) {
 // Without a session there is no file: the events then last as long as the run.
 bool EventHostCalls::Store() { return path_.empty() || table_.Save(path_); }
 
+// An edit of an event names the event it replaces: that one goes only with
+// the new record's success, so a refused edit leaves the old event as it was.
 void EventHostCalls::Set(bool text, std::vector<ZELstring>& r) {
     const events::EventTable before = table_;
+    const int32_t replaced = r[4].Length() == 4 ? r[4].IntegerBytes() : 0;
+    if (replaced != 0) table_.Delete(std::string(), std::string(), replaced);
     int32_t index = 0;
     events::Error error = text ? table_.SetText(Text(r[0]), Text(r[1]), Text(r[2]), Text(r[3]), index)
                                : table_.SetTime(Text(r[0]), Text(r[1]), Text(r[2]), Text(r[3]), index);
-    if (error == events::Ok && !Store()) {
-        table_ = before;
-        error = events::NotSaved;
-    }
+    if (error == events::Ok && !Store()) error = events::NotSaved;
+    if (error != events::Ok) table_ = before;
     r[0] = error == events::Ok ? ZELanswer::Ok : ZELanswer::Failed;
     r[1].SetIntegerBytes(error);
     r[2].SetIntegerBytes(index);

@@ -5,10 +5,12 @@
 // Calls (rN is register N; strings as text, "int" four bytes):
 //   EVLOAD                                   reads the session's file: r0 "OK", or
 //                                            r0 "FAILED", r1 what was wrong
-//   EVTEXTSET r0 file, r1 flags, r2 slogan, r3 log file
-//   EVTIMESET r0 file, r1 flags, r2 start time, r3 schedule
+//   EVTEXTSET r0 file, r1 flags, r2 slogan, r3 log file, r4 int index replaced
+//   EVTIMESET r0 file, r1 flags, r2 start time, r3 schedule, r4 int index replaced
 //                                            r0 "OK" or "FAILED", r1 int error,
-//                                            r2 int the event's index
+//                                            r2 int the event's index; a
+//                                            replaced index (0: none) is
+//                                            removed only when the set succeeds
 //   EVDELETE r0 file, r1 label, r2 int index r1 int the number removed
 //   EVSETPRI r0 file, r1 label               r1 int the number moved to the front
 //   EVLOADED r0 file, r1 label               r1 int the number of events

@@ -54,8 +54,8 @@ TEST_F(EventsTest, EntriesFillThePanesAndAnEmptyOneEmptiesThem) {
     EXPECT_FALSE(RowWith(*form->TimeEventGrid1, 8, "daily.zls").empty()) << "only the text pane empties";
 }
 
-// A modification is the removal of the old record, then the new one; a
-// time event is removed with the same request as a text event.
+// A modification is one set that names the event it replaces (a4); a time
+// event is removed with the same request as a text event.
 TEST_F(EventsTest, EditsInThePanesBecomeRequestsToTheProgram) {
     TTextEvent before(false, true, "ALARM", "alarm.zls", "START", "alarm.log", 4);
     TTextEvent after(true, true, "ALARM2", "alarm.zls", "START", "", 4);
@@ -64,12 +64,11 @@ TEST_F(EventsTest, EditsInThePanesBecomeRequestsToTheProgram) {
     form->TimeEventGrid1->OnTimeEventAdded(form->TimeEventGrid1, &daily);
     form->TimeEventGrid1->OnTimeEventRemoved(form->TimeEventGrid1, &daily);
     const std::vector<std::string> expected = {
-        "28|alarm.zls|START|" + IntCell(4) + "|",
-        "27|alarm.zls|YYSTART|ALARM2|",
-        "33|daily.zls|NNDAILY|20261217120000|M30",
-        "28|daily.zls|DAILY|" + IntCell(7) + "|",
+        "27|alarm.zls|YYSTART|ALARM2||" + IntCell(4),
+        "33|daily.zls|NNDAILY|20261217120000|M30|" + IntCell(0),
+        "28|daily.zls|DAILY|" + IntCell(7) + "||",
     };
-    EXPECT_EQ(Take(msg::CommQueue), expected);
+    EXPECT_EQ(Take(msg::CommQueue, 5), expected);
 }
 
 // The communications thread waits for the answer: -1 when the script is

@@ -154,6 +154,34 @@ TEST(CommsEventKeywords, RefusedSettingsAnswerTheirErrorNumber) {
     EXPECT_TRUE(rig.Stop());
 }
 
+// A pane's edit names the event it replaces: a refused new record leaves
+// the old event in the table and the pane; an accepted one takes its place.
+TEST(CommsEventKeywords, AnEditReplacesItsEventOnlyWhenTheNewRecordIsSet) {
+    CommsRig rig;
+    ASSERT_TRUE(rig.Start());
+    ASSERT_TRUE(rig.main.Request(M::KwTextevset, {kScript, "NYONALARM", "ALARM 42", ""}).ok);
+    RoundTrip(rig);
+    std::vector<Seen> rows = PaneRows(rig, M::TextEventEntry);
+    ASSERT_EQ(rows.size(), 1u);
+    const std::string oldIndex = rows[0].cells[4];
+
+    rig.main.PostToComm(msg::Comm::TextEvSet, {kScript, "NYRENAMED", std::string(129, 'A'), "", oldIndex});
+    ASSERT_TRUE(MessageShown(rig, "not set"));
+    RoundTrip(rig);
+    rows = PaneRows(rig, M::TextEventEntry);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].cells[0], "NYONALARM");
+    EXPECT_EQ(rows[0].cells[4], oldIndex);
+
+    rig.main.PostToComm(msg::Comm::TextEvSet, {kScript, "NYRENAMED", "ALARM 43", "", oldIndex});
+    RoundTrip(rig);
+    rows = PaneRows(rig, M::TextEventEntry);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].cells[0], "NYRENAMED");
+    EXPECT_EQ(rows[0].cells[1], "ALARM 43");
+    EXPECT_TRUE(rig.Stop());
+}
+
 // A once-only event due in two seconds fires once; a rescheduled one fires
 // again at its interval; GETSCHED gives the next planned time and EVLOADED
 // the number of the script's events.
