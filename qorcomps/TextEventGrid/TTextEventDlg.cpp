@@ -1,6 +1,6 @@
 #include "TextEventGrid/TTextEventDlg.h"
 
-#include "TimeEventGrid/EventDialogs.h"
+#include "TextTimeEventPane/EventDialogs.h"
 
 #include "FileFilters.h"
 

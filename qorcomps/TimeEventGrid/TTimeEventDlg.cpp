@@ -1,6 +1,6 @@
 #include "TimeEventGrid/TTimeEventDlg.h"
 
-#include "TimeEventGrid/EventDialogs.h"
+#include "TextTimeEventPane/EventDialogs.h"
 #include "TimeEventGrid/TimeEvent.h"
 
 #include "FileFilters.h"
