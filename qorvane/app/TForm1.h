@@ -406,6 +406,12 @@ public:
     void PageControl1Enter();
     void AddHistoryCommand(ZELmessage& message);
     void LoadSaveHistory(ZELmessage& message);
+    std::string CommandHistoryPath() const;
+    void LoadCommandHistory();
+    void SaveCommandHistory();
+    // False while the history file the start found could not be taken and
+    // still lies where the history would be saved: it is not written over.
+    bool historyFileSavable_ = true;
     void CommandHistory1CommandExecute(const std::string& command);
     void FillWatchList(const std::string& fileName);
     void RemoveFileWatches(int32_t file);

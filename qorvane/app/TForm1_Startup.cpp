@@ -259,6 +259,7 @@ void TForm1::ReadSessionSettings() {
     ApplyWindowSettings();
     FunctionKeys1->ReadFromINIFile(platform::TVelmundIniFile(session_->GetIniFileName()));
     FunctionKeys1->SelectAction(scriptingMode == 2);
+    LoadCommandHistory();
 }
 
 // The serial ports keep their devices and line settings in the session's
@@ -430,4 +431,5 @@ void TForm1::WriteSettings() {
         })) {
         LogLine("Could not write " + session_->GetIniFileName());
     }
+    SaveCommandHistory();
 }
