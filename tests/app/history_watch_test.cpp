@@ -114,14 +114,21 @@ TEST_F(HistoryWatchTest, HostCommandsFromEveryRoadReachTheHistoryAndItsFile) {
     SimElementServer element;
     const std::string script = rig.Home().WriteFile(
         "logon.zls", "@MODE(\"MML\")\n@CONNECT(\"" + element.Address() + "\", \"\", \"SYSTEM\", \"SYSTEM\")\n"
-                     "@HOSTCMD(\"LINES 1\")\n");
+                     "@HOSTCMD(\"LINES 2\")\n");
     ASSERT_TRUE(Load(script));
     Form().Run1->trigger();
     ASSERT_TRUE(RunEnded());
-    ASSERT_TRUE(rig.WaitForTerminalText("LINE 000001")) << rig.TerminalText();
+    // Each printout ends with its own END line.
+    const auto printouts = [&] {
+        const std::string text = rig.TerminalText();
+        int count = 0;
+        for (size_t at = text.find("\nEND"); at != std::string::npos; at = text.find("\nEND", at + 1)) ++count;
+        return count;
+    };
+    ASSERT_TRUE(WindowRig::WaitUntil([&] { return printouts() == 1; })) << rig.TerminalText();
 
-    Form().RunFunctionKey("HOSTCMD", "LINES 2");
-    ASSERT_TRUE(rig.WaitForTerminalText("LINE 000002")) << rig.TerminalText();
+    Form().RunFunctionKey("HOSTCMD", "LINES 3");
+    ASSERT_TRUE(WindowRig::WaitUntil([&] { return printouts() == 2; })) << rig.TerminalText();
 
     int client = 0;
     bool jobDone = false;
@@ -134,19 +141,12 @@ TEST_F(HistoryWatchTest, HostCommandsFromEveryRoadReachTheHistoryAndItsFile) {
     ASSERT_TRUE(Form().Bus().Post(msg::MainQueue, posted, true));
     ASSERT_TRUE(WindowRig::WaitUntil([&] { return jobDone; }));
 
-    const std::vector<std::string> sent{"LINES 1", "LINES 2", "CACLP"};
+    const std::vector<std::string> sent{"LINES 2", "LINES 3", "CACLP"};
     ASSERT_TRUE(WindowRig::WaitUntil([&] { return HistoryRows() == sent; })) << HistoryRows().size();
 
     // A row run again goes to the element and stays one row.
-    Form().CommandHistory1CommandExecute("LINES 1");
-    const auto printouts = [&] {
-        const std::string text = rig.TerminalText();
-        int count = 0;
-        for (size_t at = text.find("LINE 000001"); at != std::string::npos; at = text.find("LINE 000001", at + 1))
-            ++count;
-        return count;
-    };
-    ASSERT_TRUE(WindowRig::WaitUntil([&] { return printouts() == 2; })) << rig.TerminalText();
+    Form().CommandHistory1CommandExecute("LINES 2");
+    ASSERT_TRUE(WindowRig::WaitUntil([&] { return printouts() == 4; })) << rig.TerminalText();
     EXPECT_EQ(HistoryRows(), sent);
 
     const std::string file = Form().CommandHistoryPath();
