@@ -81,10 +81,10 @@ int32_t TForm1::PaneHeight(const QWidget* pane) const {
     return index >= 0 ? Panel1->sizes()[index] : 0;
 }
 
-// While WINDOW with 1 holds, the tab pane has the whole height.
+// While WINDOW with 1 holds, the tab pane has the whole height. The Window
+// menu shows the editor pane with or without a file open in it.
 bool TForm1::ScriptPaneWanted() const {
-    return !windowMaximised && Editor()->GetFileCount() > 0 &&
-           (scriptPaneForced ? !scriptPaneHidden : ScriptWindow1->isChecked());
+    return !windowMaximised && (scriptPaneForced ? !scriptPaneHidden : ScriptWindow1->isChecked());
 }
 bool TForm1::TerminalPaneWanted() const {
     return !windowMaximised && (terminalPaneForced ? !terminalPaneHidden : TerminalWindow1->isChecked());

@@ -82,13 +82,31 @@ protected:
     bool Shown(const QWidget* pane) { return !pane->isHidden(); }
 };
 
-TEST_F(PaneLayoutTest, TheScriptPaneShowsOnlyWithAFileOpen) {
-    if (!Form().ScriptWindow1->isChecked()) Form().ScriptWindow1->trigger();
-    EXPECT_FALSE(Shown(Form().pnlCFV)) << "no file is open";
-    Form().Editor()->NewFile();
+// The Window menu's Script Window shows and hides the editor pane, with or
+// without a file open; a script the operator opens brings the pane forward,
+// and after its run it is still there, in the pane as the operator left it.
+TEST_F(PaneLayoutTest, TheScriptWindowItemRulesTheEditorPaneAndARunLeavesItAsItWas) {
+    if (Form().ScriptWindow1->isChecked()) Form().ScriptWindow1->trigger();
+    EXPECT_FALSE(Shown(Form().pnlCFV));
+    Form().ScriptWindow1->trigger();
+    EXPECT_TRUE(Shown(Form().pnlCFV)) << "no file is open";
+    Form().ScriptWindow1->trigger();
+    EXPECT_FALSE(Shown(Form().pnlCFV));
+
+    const std::string path = rig.Home().WriteFile("count.zls", "@integer a\n@a = 1\n");
+    Form().LoadScript(path);
+    ASSERT_TRUE(WindowRig::WaitUntil([&] { return Form().userScriptFile == path && Form().Run1->isEnabled(); }));
+    EXPECT_TRUE(Shown(Form().pnlCFV));
+    EXPECT_TRUE(Form().ScriptWindow1->isChecked());
+
+    Form().Run1->trigger();
+    ASSERT_TRUE(WindowRig::WaitUntil([&] { return !Form().scriptRunning && Form().Reload->isEnabled(); }));
+    EXPECT_EQ(Form().Editor()->GetFileCount(), 1);
     EXPECT_TRUE(Shown(Form().pnlCFV));
     Form().ScriptWindow1->trigger();
     EXPECT_FALSE(Shown(Form().pnlCFV));
+    Form().ScriptWindow1->trigger();
+    EXPECT_TRUE(Shown(Form().pnlCFV));
 }
 
 // The lower splitter dragged until the tab pane is under 25 pixels leaves
