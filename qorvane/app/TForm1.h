@@ -289,6 +289,12 @@ public:
     void LowerSplitterMoved();
     void SetTerminalColours();
     int32_t PaneHeight(const QWidget* pane) const;
+    // The terminal's size the default window is made for.
+    static constexpr int kFitColumns = 80, kFitRows = 24;
+    // Set while the session keeps no window size: the first show sizes the
+    // window to the terminal (FitTerminal).
+    bool fitTerminalOnShow_ = false;
+    void FitTerminal();
     TDrawWindow* DrawWindow1;
     QScrollArea* DrawWindowScrollBox;
 
@@ -530,6 +536,7 @@ signals:
 
 protected:
     bool event(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 

@@ -7,6 +7,7 @@
 
 #include "app/MenuCommands.h"
 
+#include "app/DialogPlacement.h"
 #include "app/PaneLayout.h"
 #include "CFView/TTabbedCMDFileView.h"
 #include "CommandHistory/CommandHistory.h"
@@ -17,7 +18,9 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSplitter>
+#include <QStyle>
 #include <QTabWidget>
 
 namespace {
@@ -132,6 +135,24 @@ void TForm1::ArrangePanes(int change) {
     }
     CommandHistory1->SetRow(historyRow);
     Kelm->ScrollToCursor();
+}
+
+// Sizes the shown window so that its terminal shows kFitColumns by kFitRows
+// cells at the font in use, beside its vertical scroll bar, with the other
+// panes as high as they are; the terminal pane alone takes the height
+// gained or given up.
+void TForm1::FitTerminal() {
+    if (!pnlTerm->isVisible()) return;
+    const QSize viewport = KelmScrollBox->viewport()->size();
+    const int scrollBar = KelmScrollBox->verticalScrollBar()->isVisible()
+                              ? 0
+                              : style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, KelmScrollBox);
+    const int wider = kFitColumns * Kelm->CharWidth() + scrollBar - viewport.width();
+    const int taller = kFitRows * Kelm->LineHeight() - viewport.height();
+    QList<int> sizes = Panel1->sizes();
+    sizes[Panel1->indexOf(pnlTerm)] += taller;
+    resize(FitToScreens(size() + QSize(wider, taller)));
+    Panel1->setSizes(sizes);
 }
 
 // A splitter dragged until a wanted pane is nearly gone leaves it its least

@@ -46,6 +46,7 @@
 #include <QDialog>
 #include <QHBoxLayout>
 #include <QScrollArea>
+#include <QShowEvent>
 #include <QSocketNotifier>
 #include <QSplitter>
 #include <QTabWidget>
@@ -255,7 +256,8 @@ void TForm1::ReadSessionSettings() {
     RefreshFavouriteItems();
     RefreshReconnectItems();
     Kelm->SetHideMark(sessionSettings_.hideMark);
-    resize(FitToScreens(QSize(sessionSettings_.width, sessionSettings_.height)));
+    fitTerminalOnShow_ = sessionSettings_.width <= 0 || sessionSettings_.height <= 0;
+    if (!fitTerminalOnShow_) resize(FitToScreens(QSize(sessionSettings_.width, sessionSettings_.height)));
     ApplyWindowSettings();
     FunctionKeys1->ReadFromINIFile(platform::TVelmundIniFile(session_->GetIniFileName()));
     FunctionKeys1->SelectAction(scriptingMode == 2);
@@ -375,6 +377,13 @@ void TForm1::closeEvent(QCloseEvent* event) {
     Shutdown();
     event->accept();
     if (OnClosed) OnClosed();
+}
+
+void TForm1::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (!fitTerminalOnShow_) return;
+    fitTerminalOnShow_ = false;
+    FitTerminal();
 }
 
 void TForm1::Shutdown() {
