@@ -22,6 +22,7 @@
 #include <QSplitter>
 #include <QStyle>
 #include <QTabWidget>
+#include <QTimer>
 
 namespace {
 
@@ -152,7 +153,9 @@ void TForm1::FitTerminal() {
     QList<int> sizes = Panel1->sizes();
     sizes[Panel1->indexOf(pnlTerm)] += taller;
     resize(FitToScreens(size() + QSize(wider, taller)));
-    Panel1->setSizes(sizes);
+    // The panel takes its new height once the window's layout has run; the
+    // heights are set then, else the panel would share the change out.
+    QTimer::singleShot(0, this, [this, sizes] { Panel1->setSizes(sizes); });
 }
 
 // A splitter dragged until a wanted pane is nearly gone leaves it its least

@@ -383,7 +383,8 @@ void TForm1::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
     if (!fitTerminalOnShow_) return;
     fitTerminalOnShow_ = false;
-    FitTerminal();
+    // Measured once the shown window's layout has run.
+    QTimer::singleShot(0, this, [this] { FitTerminal(); });
 }
 
 void TForm1::Shutdown() {
