@@ -376,9 +376,6 @@ public:
     };
     const FileCommandStates& FileCommands() const { return fileCommands_; }
     void LoadScript(const std::string& fileName);
-    // The script the operator last loaded into the editor: its tab stays
-    // open when the engine lets the script go after a run.
-    std::string operatorScriptFile_;
     void ReloadScript();
     void CheckSyntax1Click();
     void RunScript(bool step);

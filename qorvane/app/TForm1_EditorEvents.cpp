@@ -116,15 +116,12 @@ void TForm1::LoadScriptView(ZELmessage& message) {
     Editor()->LoadFile(msg::GetInt(message, 0), name, false);
 }
 
-// MAIN 270: a0 file index, a1 name, a2 the whole script was unloaded. The
-// tabs of the files it included close; the script the operator loaded stays
-// in the editor as it was left, so a run does not take it away. After a
-// switch of engines the script loads again.
+// MAIN 270: a0 file index, a1 name, a2 the whole script was unloaded. Its
+// tab closes (an open file holds events back); the pane itself stays as the
+// Window menu has it. After a switch of engines the script loads again.
 void TForm1::ScriptFileUnloaded(ZELmessage& message) {
-    const bool wholeScript = msg::GetByte(message, 2) != 0;
-    if (wholeScript) EnableRunCommands(true, false, false, false);
-    if (!wholeScript || msg::GetText(message, 1) != operatorScriptFile_)
-        Editor()->CloseFile(msg::GetInt(message, 0), std::string(), false);
+    if (msg::GetByte(message, 2) != 0) EnableRunCommands(true, false, false, false);
+    Editor()->CloseFile(msg::GetInt(message, 0), std::string(), false);
     RemoveFileWatches(msg::GetInt(message, 0));
     if (engineSwitchReload) {
         engineSwitchReload = false;

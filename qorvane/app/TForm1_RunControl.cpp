@@ -132,7 +132,6 @@ void TForm1::LoadScript(const std::string& fileName) {
         savedLine = line;
     }
     Editor()->CloseAll(false);
-    operatorScriptFile_ = fileName;
     DebugMessages->Clear();
     StatusBar->SetScriptStatus("Loading");
     if (!loadCursorShown_) QApplication::setOverrideCursor(Qt::WaitCursor);

@@ -90,7 +90,8 @@ protected:
 
 // The Window menu's Script Window shows and hides the editor pane, with or
 // without a file open; a script the operator opens brings the pane forward,
-// and after its run it is still there, in the pane as the operator left it.
+// and when its run ends and the script is let go the pane stays as the
+// operator left it.
 TEST_F(PaneLayoutTest, TheScriptWindowItemRulesTheEditorPaneAndARunLeavesItAsItWas) {
     if (Form().ScriptWindow1->isChecked()) Form().ScriptWindow1->trigger();
     EXPECT_FALSE(Shown(Form().pnlCFV));
@@ -107,7 +108,7 @@ TEST_F(PaneLayoutTest, TheScriptWindowItemRulesTheEditorPaneAndARunLeavesItAsItW
 
     Form().Run1->trigger();
     ASSERT_TRUE(WindowRig::WaitUntil([&] { return !Form().scriptRunning && Form().Reload->isEnabled(); }));
-    EXPECT_EQ(Form().Editor()->GetFileCount(), 1);
+    EXPECT_TRUE(WindowRig::WaitUntil([&] { return Form().Editor()->GetFileCount() == 0; }));
     EXPECT_TRUE(Shown(Form().pnlCFV));
     Form().ScriptWindow1->trigger();
     EXPECT_FALSE(Shown(Form().pnlCFV));
