@@ -179,8 +179,19 @@ bool CommandHistory::Load() {
     }
     std::string bytes;
     // The rows stay as they are when the file cannot be read.
-    if (!ReadFileBytes(fileName_, bytes, lastError_)) return false;
-    list_.LoadLines(SplitTextLines(bytes));
+    switch (ReadRegularFileBytes(fileName_, kMaxFileBytes, bytes, lastError_)) {
+    case FileRefusal::None: break;
+    case FileRefusal::CannotOpen: return false;
+    case FileRefusal::NotRegular: lastError_ = "not a regular file"; return false;
+    case FileRefusal::TooLarge:
+        lastError_ = "larger than " + std::to_string(kMaxFileBytes / 1024) + " KB";
+        return false;
+    }
+    if (bytes.find('\0') != std::string::npos) {
+        lastError_ = "not a text file (it holds NUL bytes)";
+        return false;
+    }
+    commandsLeftOut_ = list_.LoadLines(SplitTextLines(bytes));
     ShowRows();
     return true;
 }

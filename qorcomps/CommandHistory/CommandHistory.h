@@ -45,12 +45,17 @@ public:
     void Clear();
 
     // File operations answer false when the file cannot be read or written
-    // (or no name was given); LastError() then says why.
+    // (or no name was given); LastError() then says why. Load takes only a
+    // regular text file of at most kMaxFileBytes bytes, so a device, a pipe
+    // or a binary file never fills the rows; CommandsLeftOut() tells how
+    // many commands of the last file loaded lay beyond the rows.
+    static constexpr size_t kMaxFileBytes = 1024 * 1024;
     bool Load();
     bool LoadFromFile(const std::string& name, bool create);
     bool Save();
     bool SaveToFile(const std::string& name);
     const std::string& LastError() const { return lastError_; }
+    int CommandsLeftOut() const { return commandsLeftOut_; }
 
     void ScrollTo(int row);
     void InsertText(const std::string& text);
@@ -108,6 +113,7 @@ private:
     bool swallowNextChar_ = false;
     int previousClickRow_ = -1;
     std::string fileName_;
+    int commandsLeftOut_ = 0;
     std::string lastError_;
     int maxCommandLength_ = 255;
     bool overtype_ = false;

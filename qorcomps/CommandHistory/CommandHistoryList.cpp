@@ -92,11 +92,13 @@ void CommandHistoryList::Clear() {
     current_ = 0;
 }
 
-void CommandHistoryList::LoadLines(const std::vector<std::string>& lines) {
+int CommandHistoryList::LoadLines(const std::vector<std::string>& lines) {
     Clear();
     const size_t count = std::min(lines.size(), rows_.size());
     std::copy_n(lines.begin(), count, rows_.begin());
     current_ = LastOccupiedRow();
+    return int(std::count_if(lines.begin() + std::ptrdiff_t(count), lines.end(),
+                             [](const std::string& line) { return !Trimmed(line).empty(); }));
 }
 
 std::string CommandHistoryList::SaveText() const {

@@ -44,7 +44,8 @@ public:
 
     // Rows from the lines of a file: the first RowCount() lines go into rows
     // 0 onwards as they stand; the current row becomes the last occupied.
-    void LoadLines(const std::vector<std::string>& lines);
+    // Answers how many of the lines left out hold a command.
+    int LoadLines(const std::vector<std::string>& lines);
     // Every row, empty ones included, each followed by CR LF.
     std::string SaveText() const;
 

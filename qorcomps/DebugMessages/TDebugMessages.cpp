@@ -60,7 +60,11 @@ void TDebugMessages::PaintWin() {
         cursor.insertText(platform::FromLatin1(message.text), format);
     }
     cursor.endEditBlock();
+    // The last line comes into view from its start: messages are read from
+    // the left, and a long one would otherwise scroll every line's start
+    // out of sight.
     cursor.movePosition(QTextCursor::End);
+    cursor.movePosition(QTextCursor::StartOfBlock);
     setTextCursor(cursor);
     ensureCursorVisible();
 }

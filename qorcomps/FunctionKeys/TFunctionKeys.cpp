@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QStyle>
 #include <QVBoxLayout>
 #include <new>
 
@@ -129,18 +130,28 @@ TFunctionKeys::TFunctionKeys(QWidget* owner) : QWidget(owner) {
         ContextPopupHandler(position);
         popup_->popup(grid_->viewport()->mapToGlobal(position));
     });
+    grid_->viewport()->installEventFilter(this);
     Loaded();
 }
 
 void TFunctionKeys::Loaded() {
     const QFontMetrics metrics = grid_->fontMetrics();
-    const int keyWidth = metrics.horizontalAdvance("Ctrl-F12") + 5;
-    const int typeWidth = metrics.horizontalAdvance("Action Type") + 5;
+    // A cell keeps a margin each side of its text and a grid line.
+    const int cellExtra = 2 * (grid_->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid_) + 1) + 2;
+    const int keyWidth = metrics.horizontalAdvance("Ctrl-F20") + cellExtra;
+    const int typeWidth =
+        std::max(metrics.horizontalAdvance("Action Type"), metrics.horizontalAdvance("KEYSTROKES")) + cellExtra;
+    // The key column is the grid's fixed column, beside the viewport.
     const int rest = std::max(0, grid_->viewport()->width() - typeWidth);
     grid_->SetColWidth(0, keyWidth);
     grid_->SetColWidth(1, typeWidth);
     grid_->SetColWidth(2, rest * 2 / 3);
     grid_->SetColWidth(3, rest - rest * 2 / 3);
+}
+
+bool TFunctionKeys::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == grid_->viewport() && event->type() == QEvent::Resize) Loaded();
+    return QWidget::eventFilter(watched, event);
 }
 
 void TFunctionKeys::ShowKey(int key) {

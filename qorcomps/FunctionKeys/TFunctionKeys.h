@@ -51,7 +51,8 @@ class TFunctionKeys : public QWidget {
 public:
     explicit TFunctionKeys(QWidget* owner = nullptr);
 
-    // Sets the column widths once the pane has its size.
+    // Sets the column widths to the pane's size: the key and type columns
+    // as wide as their texts, the rest shared by action and description.
     void Loaded();
 
     bool SetKey(int key, const std::string& type, const std::string& action, const std::string& description);
@@ -84,6 +85,10 @@ public:
     QAction* copyAction;
     QAction* cutAction;
     QAction* pasteAction;
+
+protected:
+    // The columns follow the grid's viewport as it is resized.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void ShowKey(int key);

@@ -116,16 +116,18 @@ void TStatusCoolBar::resizeEvent(QResizeEvent* event) {
 
 // Bands go left to right at their widths, each widened to show its whole
 // text in the font in use (up to the bar's width); one that does not fit
-// starts a new row. The bar's height follows the rows.
+// starts a new row. Rows are as high as the tallest band's text needs, so a
+// larger font is not cut off. The bar's height follows the rows.
 void TStatusCoolBar::Relayout() {
     const QRect area = contentsRect();
     std::vector<int> widths = StatusBandWidths();
+    int rowHeight = kBandHeight + 2;
     for (int b = 0; b < BandCount; ++b) {
-        const int needed = std::min(bands_[size_t(b)]->sizeHint().width(), std::max(area.width(), 1));
-        widths[size_t(b)] = std::max(widths[size_t(b)], needed);
+        const QSize needed = bands_[size_t(b)]->sizeHint();
+        widths[size_t(b)] = std::max(widths[size_t(b)], std::min(needed.width(), std::max(area.width(), 1)));
+        rowHeight = std::max(rowHeight, needed.height());
     }
     const std::vector<int> rows = PlaceBandRows(area.width(), widths);
-    const int rowHeight = kBandHeight + 2;
     int x = area.left();
     for (int b = 0; b < BandCount; ++b) {
         if (b > 0 && rows[size_t(b)] != rows[size_t(b - 1)]) x = area.left();

@@ -1,6 +1,7 @@
 #include "TextEventGrid/TTextEventDlg.h"
 
-#include "TimeEventGrid/EventDialogs.h"
+#include "TextTimeEventPane/DialogFit.h"
+#include "TextTimeEventPane/EventDialogs.h"
 
 #include "FileFilters.h"
 
@@ -59,6 +60,7 @@ TTextEventDlg::TTextEventDlg(QWidget* parent) : QDialog(parent) {
     connect(Button1, &QPushButton::clicked, this, &QDialog::accept);
     connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
     connect(Button3, &QPushButton::clicked, this, &TTextEventDlg::BrowseClick);
+    FitDialogToText(*this);
 }
 
 bool TTextEventDlg::eventFilter(QObject* watched, QEvent* event) {

@@ -1,7 +1,7 @@
 #include "TextEventGrid/TTextEventGrid.h"
 
 #include "TextEventGrid/TTextEventDlg.h"
-#include "TimeEventGrid/EventDialogs.h"
+#include "TextTimeEventPane/EventDialogs.h"
 
 #include "MessageService.h"
 #include "StringGrid.h"

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "TextEventGrid/TextEvent.h"
-#include "TimeEventGrid/EventPane.h"
+#include "TextTimeEventPane/EventPane.h"
 
 #include <functional>
 #include <string>

@@ -1,6 +1,7 @@
 #include "TimeEventGrid/TTimeEventDlg.h"
 
-#include "TimeEventGrid/EventDialogs.h"
+#include "TextTimeEventPane/DialogFit.h"
+#include "TextTimeEventPane/EventDialogs.h"
 #include "TimeEventGrid/TimeEvent.h"
 
 #include "FileFilters.h"
@@ -110,6 +111,7 @@ TTimeEventDlg::TTimeEventDlg(QWidget* parent) : QDialog(parent) {
     connect(bttn_Cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(bttn_SetTime, &QPushButton::clicked, this, &TTimeEventDlg::bttn_SetTimeClick);
     connect(bttn_Browse, &QPushButton::clicked, this, &TTimeEventDlg::bttn_BrowseClick);
+    FitDialogToText(*this);
 }
 
 void TTimeEventDlg::FocusControl(int n) {

@@ -1,6 +1,6 @@
 #include "TimeEventGrid/TTimeEventGrid.h"
 
-#include "TimeEventGrid/EventDialogs.h"
+#include "TextTimeEventPane/EventDialogs.h"
 #include "TimeEventGrid/TTimeEventDlg.h"
 
 #include "StringGrid.h"

@@ -4,7 +4,7 @@
 // dialog, handing each to the owner through its events.
 #pragma once
 
-#include "TimeEventGrid/EventPane.h"
+#include "TextTimeEventPane/EventPane.h"
 #include "TimeEventGrid/TimeEvent.h"
 
 #include <functional>

@@ -5,7 +5,7 @@
 // lists what it reports and collects additions and changes for it.
 #pragma once
 
-#include "TimeEventGrid/EventRows.h"
+#include "TextTimeEventPane/EventRows.h"
 
 #include <cstdint>
 #include <functional>

@@ -289,6 +289,12 @@ public:
     void LowerSplitterMoved();
     void SetTerminalColours();
     int32_t PaneHeight(const QWidget* pane) const;
+    // The terminal's size the default window is made for.
+    static constexpr int kFitColumns = 80, kFitRows = 24;
+    // Set while the session keeps no window size: the first show sizes the
+    // window to the terminal (FitTerminal).
+    bool fitTerminalOnShow_ = false;
+    void FitTerminal();
     TDrawWindow* DrawWindow1;
     QScrollArea* DrawWindowScrollBox;
 
@@ -406,6 +412,12 @@ public:
     void PageControl1Enter();
     void AddHistoryCommand(ZELmessage& message);
     void LoadSaveHistory(ZELmessage& message);
+    std::string CommandHistoryPath() const;
+    void LoadCommandHistory();
+    void SaveCommandHistory();
+    // False while the history file the start found could not be taken and
+    // still lies where the history would be saved: it is not written over.
+    bool historyFileSavable_ = true;
     void CommandHistory1CommandExecute(const std::string& command);
     void FillWatchList(const std::string& fileName);
     void RemoveFileWatches(int32_t file);
@@ -522,6 +534,7 @@ signals:
 
 protected:
     bool event(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 

@@ -136,6 +136,7 @@ void TForm1::AutoChangeSession(ZELmessage& message) {
         CompleteAutoRequest(message, 0, error.GetCode());
         return;
     }
+    SaveCommandHistory();  // the history belongs to the session left
     session_ = std::move(next);
     PublishSession();
     SetBaseCaption(session_->GetCaption());

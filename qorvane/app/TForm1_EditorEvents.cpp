@@ -117,7 +117,8 @@ void TForm1::LoadScriptView(ZELmessage& message) {
 }
 
 // MAIN 270: a0 file index, a1 name, a2 the whole script was unloaded. Its
-// tab closes; after a switch of engines the script loads again.
+// tab closes (an open file holds events back); the pane itself stays as the
+// Window menu has it. After a switch of engines the script loads again.
 void TForm1::ScriptFileUnloaded(ZELmessage& message) {
     if (msg::GetByte(message, 2) != 0) EnableRunCommands(true, false, false, false);
     Editor()->CloseFile(msg::GetInt(message, 0), std::string(), false);
@@ -140,7 +141,11 @@ void TForm1::TabbedCMDFileView1NoFiles() {
 // event) brings the script pane forward only when the operator asked for it.
 void TForm1::TabbedCMDFileView1NewFile() {
     EnableFileCommands(FileCommands().newFile, FileCommands().open, true, true);
-    if ((Editor()->GetFileCount() == 1 && !actionScriptStarted) || showActionScript) ArrangePanes(1);
+    // Brought forward, the pane shows, the Window menu's item checked with it.
+    if ((Editor()->GetFileCount() == 1 && !actionScriptStarted) || showActionScript) {
+        ScriptWindow1->setChecked(true);
+        ArrangePanes(1);
+    }
     showActionScript = false;
     actionScriptStarted = false;
 }

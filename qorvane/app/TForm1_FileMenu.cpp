@@ -33,8 +33,9 @@
 
 namespace {
 
+// Zel sources and Kavane command files are offered together first.
 const char* const kScriptFileFilter =
-    "Command Files (*.cmd)|*.CMD|Qorix Files (*.zls)|*.ZLS|Lib Files (*.lib)|*.LIB|Text files (*.txt)|*.TXT|"
+    "Script Files (*.zls, *.cmd)|*.ZLS;*.CMD|Command Files (*.cmd)|*.CMD|Qorix Files (*.zls)|*.ZLS|Lib Files (*.lib)|*.LIB|Text files (*.txt)|*.TXT|"
     "All files (*.*)|*.*";
 const char* const kFavouriteFileFilter = "Script files (.cmd)|*.cmd|Utilities (.utl)|*.utl|All files|*.*";
 const char* const kLogFileFilter = "Log files (*.log)|*.LOG|All files (*.*)|*.*";
@@ -62,7 +63,8 @@ std::string FolderOf(const std::string& name) { return name.substr(0, name.find_
 void TForm1::BuildFileMenu() {
     File1 = menuBar()->addMenu("&File");
     New1 = AddMenuItem(File1, "New1", "&New Script File");
-    New1->setShortcut(QKeySequence(Qt::ALT | Qt::Key_S));
+    // Alt+S opens the Script menu; Alt+N is B Number Analysis.
+    New1->setShortcut(QKeySequence(Qt::ALT | Qt::SHIFT | Qt::Key_N));
     NewQorvane1 = AddMenuItem(File1, "NewQorvane1", "New &Qorvane");
     File1->addSeparator();
     Open1 = AddMenuItem(File1, "Open1", "&Open Script File");

@@ -11,6 +11,8 @@
 #include "CommandHistory/CommandHistory.h"
 #include "DebugMessages/TDebugMessages.h"
 #include "hosts/qorscriptzel.h"
+#include "session/Qor_Session.h"
+#include "PathNames.h"
 #include "StatusCoolBar/TStatusCoolBar.h"
 #include "Terminal/TKelm.h"
 #include "VariableWatch/TVariableWatch.h"
@@ -21,6 +23,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <filesystem>
 
 namespace {
 
@@ -107,6 +110,52 @@ void TForm1::LoadSaveHistory(ZELmessage& message) {
     else
         CommandHistory1->LoadFromFile(file, false);
     AnswerScript(true);
+}
+
+// The session's history file: the settings' name in the session's roaming
+// folder.
+std::string TForm1::CommandHistoryPath() const {
+    return session_->GetRoamingFolder() + "/" + sessionSettings_.historyFileName;
+}
+
+// The history the session kept. A file that cannot be taken (not a text
+// file, too large, unreadable) is put aside as NAME.damaged and the history
+// starts empty; a file with more commands than the history holds loads its
+// first rows and is copied to NAME.overlong first, so the commands left out
+// are not written over at exit. Either is told in the messages pane.
+void TForm1::LoadCommandHistory() {
+    const std::string path = CommandHistoryPath();
+    CommandHistory1->SetMaxCommands(sessionSettings_.maxCommands);
+    CommandHistory1->Clear();
+    CommandHistory1->SetFileName(path);
+    historyFileSavable_ = true;
+    if (!platform::PathExists(path)) return;
+    if (!CommandHistory1->Load()) {
+        const std::string kept = path + ".damaged";
+        std::error_code error;
+        std::filesystem::rename(path, kept, error);
+        historyFileSavable_ = !error;
+        ShowMainMessage("The command history file " + path + " could not be loaded (" + CommandHistory1->LastError() +
+                        (error ? "); it is left as it is and the history will not be saved over it."
+                               : "); it is kept as " + kept + " and the history starts empty."));
+        return;
+    }
+    if (const int leftOut = CommandHistory1->CommandsLeftOut(); leftOut > 0) {
+        const std::string kept = path + ".overlong";
+        std::error_code error;
+        std::filesystem::copy_file(path, kept, std::filesystem::copy_options::overwrite_existing, error);
+        historyFileSavable_ = !error;
+        ShowMainMessage("The command history file " + path + " holds " + std::to_string(leftOut) +
+                        " more commands than the history's " + std::to_string(CommandHistory1->GetMaxCommands()) +
+                        " rows" + (error ? "; it will not be saved over." : "; the whole file is kept as " + kept + "."));
+    }
+    CommandHistory1->ScrollTo(CommandHistory1->getLastOccupiedRow());
+}
+
+void TForm1::SaveCommandHistory() {
+    if (!historyFileSavable_) return;
+    if (!CommandHistory1->SaveToFile(CommandHistoryPath()))
+        LogLine("Could not write " + CommandHistoryPath() + ": " + CommandHistory1->LastError());
 }
 
 // A history row run again: one COMM 7 at a time, so a row run twice before

@@ -7,6 +7,7 @@
 
 #include "app/MenuCommands.h"
 
+#include "app/DialogPlacement.h"
 #include "app/PaneLayout.h"
 #include "CFView/TTabbedCMDFileView.h"
 #include "CommandHistory/CommandHistory.h"
@@ -17,8 +18,11 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSplitter>
+#include <QStyle>
 #include <QTabWidget>
+#include <QTimer>
 
 namespace {
 
@@ -81,10 +85,10 @@ int32_t TForm1::PaneHeight(const QWidget* pane) const {
     return index >= 0 ? Panel1->sizes()[index] : 0;
 }
 
-// While WINDOW with 1 holds, the tab pane has the whole height.
+// While WINDOW with 1 holds, the tab pane has the whole height. The Window
+// menu shows the editor pane with or without a file open in it.
 bool TForm1::ScriptPaneWanted() const {
-    return !windowMaximised && Editor()->GetFileCount() > 0 &&
-           (scriptPaneForced ? !scriptPaneHidden : ScriptWindow1->isChecked());
+    return !windowMaximised && (scriptPaneForced ? !scriptPaneHidden : ScriptWindow1->isChecked());
 }
 bool TForm1::TerminalPaneWanted() const {
     return !windowMaximised && (terminalPaneForced ? !terminalPaneHidden : TerminalWindow1->isChecked());
@@ -132,6 +136,26 @@ void TForm1::ArrangePanes(int change) {
     }
     CommandHistory1->SetRow(historyRow);
     Kelm->ScrollToCursor();
+}
+
+// Sizes the shown window so that its terminal shows kFitColumns by kFitRows
+// cells at the font in use, beside its vertical scroll bar, with the other
+// panes as high as they are; the terminal pane alone takes the height
+// gained or given up.
+void TForm1::FitTerminal() {
+    if (!pnlTerm->isVisible()) return;
+    const QSize viewport = KelmScrollBox->viewport()->size();
+    const int scrollBar = KelmScrollBox->verticalScrollBar()->isVisible()
+                              ? 0
+                              : style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, KelmScrollBox);
+    const int wider = kFitColumns * Kelm->CharWidth() + scrollBar - viewport.width();
+    const int taller = kFitRows * Kelm->LineHeight() - viewport.height();
+    QList<int> sizes = Panel1->sizes();
+    sizes[Panel1->indexOf(pnlTerm)] += taller;
+    resize(FitToScreens(size() + QSize(wider, taller)));
+    // The panel takes its new height once the window's layout has run; the
+    // heights are set then, else the panel would share the change out.
+    QTimer::singleShot(0, this, [this, sizes] { Panel1->setSizes(sizes); });
 }
 
 // A splitter dragged until a wanted pane is nearly gone leaves it its least

@@ -48,9 +48,14 @@ void TForm1::BuildRunControlMenus() {
     CheckSyntax1 = AddMenuItem(script, "CheckSyntax1", "&Check Syntax");
     // Reloading is also how a paused run is abandoned: the caption says so.
     Reload = AddMenuItem(script, "Reload", "Re&load (Abandon Run)");
+    // Plain function keys: the Ctrl ones are the operator's function keys,
+    // and F3 finds in the terminal.
     Run1 = AddMenuItem(script, "Run1", "&Run");
+    Run1->setShortcut(QKeySequence(Qt::Key_F9));
     Step1 = AddMenuItem(script, "Step1", "&Step");
+    Step1->setShortcut(QKeySequence(Qt::Key_F8));
     Pause1 = AddMenuItem(script, "Pause1", "&Pause");
+    Pause1->setShortcut(QKeySequence(Qt::Key_F7));
     script->addSeparator();
     UpdateWatches1 = AddMenuItem(script, "UpdateWatches1", "&Update Watches");
     ClearWatches1 = AddMenuItem(script, "ClearWatches1", "Clear &Watches");

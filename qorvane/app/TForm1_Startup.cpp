@@ -46,6 +46,7 @@
 #include <QDialog>
 #include <QHBoxLayout>
 #include <QScrollArea>
+#include <QShowEvent>
 #include <QSocketNotifier>
 #include <QSplitter>
 #include <QTabWidget>
@@ -255,10 +256,12 @@ void TForm1::ReadSessionSettings() {
     RefreshFavouriteItems();
     RefreshReconnectItems();
     Kelm->SetHideMark(sessionSettings_.hideMark);
-    resize(FitToScreens(QSize(sessionSettings_.width, sessionSettings_.height)));
+    fitTerminalOnShow_ = sessionSettings_.width <= 0 || sessionSettings_.height <= 0;
+    if (!fitTerminalOnShow_) resize(FitToScreens(QSize(sessionSettings_.width, sessionSettings_.height)));
     ApplyWindowSettings();
     FunctionKeys1->ReadFromINIFile(platform::TVelmundIniFile(session_->GetIniFileName()));
     FunctionKeys1->SelectAction(scriptingMode == 2);
+    LoadCommandHistory();
 }
 
 // The serial ports keep their devices and line settings in the session's
@@ -376,6 +379,14 @@ void TForm1::closeEvent(QCloseEvent* event) {
     if (OnClosed) OnClosed();
 }
 
+void TForm1::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (!fitTerminalOnShow_) return;
+    fitTerminalOnShow_ = false;
+    // Measured once the shown window's layout has run.
+    QTimer::singleShot(0, this, [this] { FitTerminal(); });
+}
+
 void TForm1::Shutdown() {
     if (shutDown_) return;
     shutDown_ = true;
@@ -430,4 +441,5 @@ void TForm1::WriteSettings() {
         })) {
         LogLine("Could not write " + session_->GetIniFileName());
     }
+    SaveCommandHistory();
 }

@@ -178,8 +178,11 @@ void TdlgDialogForm::closeEvent(QCloseEvent* event) {
 }
 
 void TdlgDialogForm::keyPressEvent(QKeyEvent* event) {
-    // Esc does nothing here; Enter is handled by the fields.
-    if (event->key() == Qt::Key_Escape) return;
+    // Esc is the Cancel button's; Enter is handled by the fields.
+    if (event->key() == Qt::Key_Escape) {
+        bCancelClick();
+        return;
+    }
     QDialog::keyPressEvent(event);
 }
 

@@ -95,8 +95,9 @@ constexpr int32_t kMaxHistoryCommands = 64;
 
 struct SessionSettings {
     // [APPLICATION]
-    int32_t width = 590;
-    int32_t height = 730;
+    // 0: none kept; the window then fits an 80 by 24 terminal.
+    int32_t width = 0;
+    int32_t height = 0;
     int32_t top = 0;
     int32_t left = 0;
     int32_t windowState = 1;  // 0 minimised, 2 maximised, else normal

@@ -224,7 +224,7 @@ TEST_F(FileMenuTest, MenuItemsInOrderAndTheCommandsEnabledAsTheEditorStands) {
     for (QAction* item : Form().File1->actions())
         items.push_back(item->isSeparator() ? "-" : Caption(item) + " " + item->shortcut().toString().toStdString());
     const std::vector<std::string> expected{
-        "&New Script File Alt+S", "New &Qorvane ",          "-",
+        "&New Script File Alt+Shift+N", "New &Qorvane ",    "-",
         "&Open Script File ",     "&Reopen Script File ",   "&Favourite Script Files ",
         "Add to Favourites ",     "-",                      "&Save Script File ",
         "Save Script File &As ",  "Save All Script Files ", "-",

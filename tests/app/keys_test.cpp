@@ -1,14 +1,24 @@
 // The window's key preview on a bare main window: KEYPRESS codes, the
 // function keys and FUNKEY, and control characters typed in the command
-// history reaching the network element.
+// history reaching the network element; the menus' accelerators, Esc in the
+// program's dialogs and the Open dialog's first filter.
 #include "CommandHistory/CommandHistory.h"
 #include "FunctionKeys/TFunctionKeys.h"
 #include "Terminal/TKelm.h"
 
+#include "DialogAnswerer.h"
 #include "WindowRequestRig.h"
 
+#include <QAction>
+#include <QDir>
+#include <QFileDialog>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
+
+#include <map>
 
 #include <gtest/gtest.h>
 
@@ -21,6 +31,38 @@ protected:
     }
     std::vector<std::string> Take(int32_t queue) { return BareWindowTest::Take(queue, 2); }
 };
+
+// The letter a caption's single '&' marks ("&&" is a plain '&'), upper case.
+QChar Mnemonic(const QString& caption) {
+    for (qsizetype i = 0; i + 1 < caption.size(); ++i) {
+        if (caption[i] != '&') continue;
+        if (caption[i + 1] != '&') return caption[i + 1].toUpper();
+        ++i;
+    }
+    return {};
+}
+
+// Walks one menu level and the levels below it: within a level no two
+// items share a mnemonic letter, and no two items anywhere share a
+// shortcut (an ambiguous key triggers neither).
+void CheckMenuLevel(const QList<QAction*>& items, const std::string& level,
+                    std::map<QKeySequence, std::string>& shortcuts) {
+    std::map<QChar, std::string> letters;
+    for (QAction* item : items) {
+        if (item->isSeparator()) continue;
+        const std::string name = level + " > " + item->text().toStdString();
+        if (const QChar letter = Mnemonic(item->text()); !letter.isNull()) {
+            const auto [at, added] = letters.emplace(letter, name);
+            EXPECT_TRUE(added) << name << " and " << at->second << " both claim " << QString(letter).toStdString();
+        }
+        if (!item->shortcut().isEmpty()) {
+            const auto [at, added] = shortcuts.emplace(item->shortcut(), name);
+            EXPECT_TRUE(added) << name << " and " << at->second << " both claim "
+                               << item->shortcut().toString().toStdString();
+        }
+        if (item->menu() != nullptr) CheckMenuLevel(item->menu()->actions(), name, shortcuts);
+    }
+}
 
 TEST_F(KeysTest, EveryKeyLeavesItsKeypressCode) {
     struct Case {
@@ -81,6 +123,63 @@ TEST_F(KeysTest, ControlKeysInTheHistoryReachTheHost) {
     for (int key : {Qt::Key_C, Qt::Key_S, Qt::Key_Q})
         QTest::keyClick(QApplication::focusWidget(), Qt::Key(key), Qt::ControlModifier);
     EXPECT_EQ(Take(msg::CommQueue), (std::vector<std::string>{"1|\x03|"}));
+}
+
+// Alt with a menu bar letter opens that menu, so no shortcut may take it.
+TEST_F(KeysTest, EveryMenuAcceleratorIsUniqueAndTheRunKeysShowInTheMenu) {
+    std::map<QKeySequence, std::string> shortcuts;
+    for (QAction* menu : form->menuBar()->actions()) {
+        if (const QChar letter = Mnemonic(menu->text()); !letter.isNull())
+            shortcuts.emplace(QKeySequence(QStringLiteral("Alt+") + letter), "menu bar > " + menu->text().toStdString());
+    }
+    CheckMenuLevel(form->menuBar()->actions(), "menu bar", shortcuts);
+    for (QAction* item : {form->Run1, form->Step1, form->Pause1})
+        EXPECT_FALSE(item->shortcut().isEmpty()) << item->text().toStdString();
+}
+
+// Every dialog of the window with a Cancel button takes Esc as Cancel: it
+// closes, whatever has the focus inside it.
+TEST_F(KeysTest, EscCancelsEveryDialogWithACancelButton) {
+    form->show();
+    int checked = 0;
+    for (QDialog* dialog : form->findChildren<QDialog*>()) {
+        bool cancellable = false;
+        for (const QPushButton* button : dialog->findChildren<QPushButton*>())
+            cancellable = cancellable || button->text().remove('&') == "Cancel";
+        if (!cancellable) continue;
+        const std::string name = dialog->metaObject()->className();
+        SCOPED_TRACE(name);
+        dialog->show();
+        ASSERT_TRUE(RunUntil([&] { return dialog->isVisible(); }));
+        dialog->activateWindow();
+        QWidget* focus = dialog->focusWidget() != nullptr ? dialog->focusWidget() : dialog;
+        QTest::keyClick(focus, Qt::Key_Escape);
+        EXPECT_TRUE(RunUntil([&] { return !dialog->isVisible(); }, 1000));
+        dialog->hide();
+        ++checked;
+    }
+    EXPECT_GT(checked, 0);
+}
+
+// The Open dialog first offers Zel sources and Kavane command files
+// together, in either case.
+TEST_F(KeysTest, TheOpenDialogOffersZelSourcesAndCommandFilesTogether) {
+    QString offered, first;
+    DialogAnswerer answerer({[&](QDialog* dialog) {
+        if (auto* files = qobject_cast<QFileDialog*>(dialog)) {
+            offered = files->selectedNameFilter();
+            first = files->nameFilters().value(0);
+        }
+        dialog->reject();
+    }});
+    form->Open1->trigger();
+    ASSERT_TRUE(RunUntil([&] { return !offered.isEmpty(); }));
+    EXPECT_TRUE(offered.startsWith("Script Files (*.zls, *.cmd)")) << offered.toStdString();
+    // The patterns are the filter's last parenthesised part.
+    const QStringList patterns = first.section('(', -1).chopped(1).split(' ');
+    for (const char* name : {"logon.zls", "LOGON.ZLS", "night.cmd", "NIGHT.CMD"})
+        EXPECT_TRUE(QDir::match(patterns, name)) << name;
+    EXPECT_FALSE(QDir::match(patterns, "notes.txt"));
 }
 
 }  // namespace

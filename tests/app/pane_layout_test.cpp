@@ -3,12 +3,18 @@
 // HIDETERM.
 #include "app/PaneLayout.h"
 #include "CFView/TTabbedCMDFileView.h"
+#include "StatusCoolBar/TStatusCoolBar.h"
+#include "Terminal/TKelm.h"
 
 #include "GuiTestApp.h"
 #include "WindowRig.h"
 
 #include <QAction>
+#include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSplitter>
+#include <QStyle>
 
 #include <gtest/gtest.h>
 
@@ -82,13 +88,50 @@ protected:
     bool Shown(const QWidget* pane) { return !pane->isHidden(); }
 };
 
-TEST_F(PaneLayoutTest, TheScriptPaneShowsOnlyWithAFileOpen) {
-    if (!Form().ScriptWindow1->isChecked()) Form().ScriptWindow1->trigger();
-    EXPECT_FALSE(Shown(Form().pnlCFV)) << "no file is open";
-    Form().Editor()->NewFile();
+// The Window menu's Script Window shows and hides the editor pane, with or
+// without a file open; a script the operator opens brings the pane forward,
+// and when its run ends and the script is let go the pane stays as the
+// operator left it.
+TEST_F(PaneLayoutTest, TheScriptWindowItemRulesTheEditorPaneAndARunLeavesItAsItWas) {
+    if (Form().ScriptWindow1->isChecked()) Form().ScriptWindow1->trigger();
+    EXPECT_FALSE(Shown(Form().pnlCFV));
+    Form().ScriptWindow1->trigger();
+    EXPECT_TRUE(Shown(Form().pnlCFV)) << "no file is open";
+    Form().ScriptWindow1->trigger();
+    EXPECT_FALSE(Shown(Form().pnlCFV));
+
+    const std::string path = rig.Home().WriteFile("count.zls", "@integer a\n@a = 1\n");
+    Form().LoadScript(path);
+    ASSERT_TRUE(WindowRig::WaitUntil([&] { return Form().userScriptFile == path && Form().Run1->isEnabled(); }));
+    EXPECT_TRUE(Shown(Form().pnlCFV));
+    EXPECT_TRUE(Form().ScriptWindow1->isChecked());
+
+    Form().Run1->trigger();
+    ASSERT_TRUE(WindowRig::WaitUntil([&] { return !Form().scriptRunning && Form().Reload->isEnabled(); }));
+    EXPECT_TRUE(WindowRig::WaitUntil([&] { return Form().Editor()->GetFileCount() == 0; }));
     EXPECT_TRUE(Shown(Form().pnlCFV));
     Form().ScriptWindow1->trigger();
     EXPECT_FALSE(Shown(Form().pnlCFV));
+    Form().ScriptWindow1->trigger();
+    EXPECT_TRUE(Shown(Form().pnlCFV));
+}
+
+// Without a size kept in the session the window opens just large enough for
+// an 80 by 24 terminal beside its scroll bar, and every band of the status
+// bar shows whole.
+TEST_F(PaneLayoutTest, TheDefaultWindowFitsAn80By24Terminal) {
+    const QScrollArea& box = *Form().KelmScrollBox;
+    const int scrollBar =
+        box.verticalScrollBar()->isVisible() ? 0 : box.style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, &box);
+    EXPECT_GE(box.viewport()->width() - scrollBar, 80 * Form().Kelm->CharWidth());
+    EXPECT_LT(box.viewport()->width() - scrollBar, 81 * Form().Kelm->CharWidth());
+    EXPECT_GE(box.viewport()->height(), 24 * Form().Kelm->LineHeight());
+    EXPECT_LT(box.viewport()->height(), 25 * Form().Kelm->LineHeight());
+    for (const QLabel* band : Form().StatusBar->findChildren<QLabel*>()) {
+        EXPECT_GE(band->width(), band->sizeHint().width()) << band->text().toStdString();
+        EXPECT_GE(band->height(), band->sizeHint().height()) << band->text().toStdString();
+        EXPECT_TRUE(Form().StatusBar->rect().contains(band->geometry())) << band->text().toStdString();
+    }
 }
 
 // The lower splitter dragged until the tab pane is under 25 pixels leaves

@@ -4,6 +4,7 @@
 #include <QClipboard>
 #include <QDir>
 #include <QMenu>
+#include <QScrollBar>
 #include <QTest>
 #include <QTextBlock>
 #include <gtest/gtest.h>
@@ -54,6 +55,21 @@ TEST_F(DebugMessagesTest, LinesInTheirKindsColours) {
     EXPECT_EQ(LineColour(pane, 2), platform::ToQColor(platform::clBlue));
     EXPECT_EQ(LineColour(pane, 3), platform::ToQColor(platform::clRed));
     EXPECT_EQ(LineColour(pane, 4), platform::ToQColor(platform::clRed));
+}
+
+// A line wider than the pane leaves the view at the lines' start, the
+// newest line in sight.
+TEST_F(DebugMessagesTest, ALongLineKeepsTheStartOfTheLinesInView) {
+    TDebugMessages pane(nullptr, logPath);
+    pane.resize(300, 120);
+    pane.show();
+    for (int i = 0; i < 20; ++i) pane.ShowMessage("MAIN : line " + std::to_string(i));
+    pane.ShowMessage("MAIN : " + std::string(400, 'x') + " end");
+    pane.PaintWin();
+    EXPECT_GT(pane.horizontalScrollBar()->maximum(), 0);
+    EXPECT_EQ(pane.horizontalScrollBar()->value(), 0);
+    EXPECT_EQ(pane.textCursor().blockNumber(), pane.document()->blockCount() - 1);
+    EXPECT_TRUE(pane.viewport()->rect().contains(pane.cursorRect())) << "the newest line is in sight";
 }
 
 TEST_F(DebugMessagesTest, LimitAndDoubleClickFindTheRightPlaceAfterOverflow) {

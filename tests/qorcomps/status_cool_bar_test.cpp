@@ -1,5 +1,7 @@
 #include "StatusCoolBar/TStatusCoolBar.h"
 
+#include <QLabel>
+
 #include <gtest/gtest.h>
 
 #include <QFontMetrics>
@@ -78,6 +80,8 @@ TEST_F(StatusCoolBarTest, EveryBandShowsItsWholeText) {
         SCOPED_TRACE(text.toStdString());
         EXPECT_GT(bar.BandGeometry(which).width(), metrics.horizontalAdvance(text));
     }
+    for (const QLabel* band : bar.findChildren<QLabel*>())
+        EXPECT_GE(band->height(), band->sizeHint().height()) << "cut off at the foot: " << band->text().toStdString();
     bar.SetScriptStatus("Ok");
     EXPECT_EQ(bar.BandGeometry(TStatusCoolBar::ScriptStatusBand).width(), 200);
 }

@@ -193,8 +193,8 @@ TEST(SessionSettings, DefaultsAndRules) {
     EXPECT_EQ(s.maxCommands, 64);
     EXPECT_EQ(s.terminalPaneVisible, 200);
     EXPECT_EQ(s.tabPaneVisible, 200);
-    EXPECT_EQ(s.width, 590);
-    EXPECT_EQ(s.height, 730);
+    EXPECT_EQ(s.width, 0) << "no size kept: the window fits its terminal";
+    EXPECT_EQ(s.height, 0);
     EXPECT_EQ(s.windowState, 1);
     EXPECT_TRUE(s.autoLogonAfterConnect);
     EXPECT_TRUE(s.warnOnImplicitHostCmd);

@@ -1,6 +1,6 @@
-#include "TimeEventGrid/EventPane.h"
+#include "TextTimeEventPane/EventPane.h"
 
-#include "TimeEventGrid/EventDialogs.h"
+#include "TextTimeEventPane/EventDialogs.h"
 
 #include "StringGrid.h"
 

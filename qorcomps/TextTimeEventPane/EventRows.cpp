@@ -1,4 +1,4 @@
-#include "TimeEventGrid/EventRows.h"
+#include "TextTimeEventPane/EventRows.h"
 
 EventRows::EventRows(Row titles) {
     rows_.push_back(std::move(titles));

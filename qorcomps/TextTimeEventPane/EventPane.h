@@ -4,8 +4,8 @@
 // grid's client width.
 #pragma once
 
-#include "TimeEventGrid/ColumnWidths.h"
-#include "TimeEventGrid/EventRows.h"
+#include "TextTimeEventPane/ColumnWidths.h"
+#include "TextTimeEventPane/EventRows.h"
 
 #include <QWidget>
 #include <string>

@@ -1,4 +1,4 @@
-#include "TimeEventGrid/ColumnWidths.h"
+#include "TextTimeEventPane/ColumnWidths.h"
 
 #include <cmath>
 
