@@ -47,6 +47,11 @@ std::string Escaped(const std::string& text) {
     return out;
 }
 
+std::string Trimmed(const std::string& text) {
+    const size_t first = text.find_first_not_of(' ');
+    return first == std::string::npos ? std::string() : text.substr(first);
+}
+
 std::string Upper(const char* name) {
     std::string text(name);
     for (char& c : text) c = char(std::toupper(static_cast<unsigned char>(c)));
@@ -104,7 +109,7 @@ void WriteEntry(std::ostream& out, const ZELkeywordrow& row) {
     out << "<p>" << Escaped(row.description) << "</p>\n<dl>\n";
     out << "<dt>Usage</dt><dd><code>" << Escaped(row.usage) << "</code></dd>\n";
     if (row.kind == tokenkind::Command || row.kind == tokenkind::Function)
-        out << "<dt>Parameters</dt><dd>" << Escaped(ZELkeywords::Signature(row).c_str()) << "</dd>\n";
+        out << "<dt>Types</dt><dd>" << Escaped(Trimmed(ZELkeywords::Signature(row).c_str())) << "</dd>\n";
     if (row.kind == tokenkind::Literal)
         out << "<dt>Value</dt><dd><code>" << row.opcode << "</code></dd>\n";
     const char* type = ReturnText(row.returnType);
@@ -129,8 +134,10 @@ void WritePage(std::ostream& out) {
            "<p>Every keyword of the Zel language, as the compiler of this version knows it: "
         << ZELkeywords::Count()
         << " in all. Commands and statements are written after <code>@</code>; functions stand in "
-           "expressions. In the parameters, <em>[ ]</em> marks what may be left out; a parameter "
-           "named <em>variable</em> must be a variable, which the keyword may change.</p>\n";
+           "expressions. In the usage, <em>[ ]</em> marks what may be left out. The types of the "
+           "parameters are written as the keyword help writes them: <em>int</em>, <em>bln</em> and "
+           "<em>str</em> for integer, boolean and string, <em>exp</em> for an expression, "
+           "<em>var</em> for a variable, which the keyword may change.</p>\n";
     out << "<h2 id=\"categories\">By subject</h2>\n<ul>\n";
     for (int32_t category = 0; category < kCategoryCount; ++category)
         out << "<li><a href=\"#category-" << category << "\">" << kCategories[category] << "</a></li>\n";
