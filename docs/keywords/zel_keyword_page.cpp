@@ -108,7 +108,8 @@ void WriteEntry(std::ostream& out, const ZELkeywordrow& row) {
         << "</code> <span class=\"kind\">" << KindText(row.kind) << "</span></h3>\n";
     out << "<p>" << Escaped(row.description) << "</p>\n<dl>\n";
     out << "<dt>Usage</dt><dd><code>" << Escaped(row.usage) << "</code></dd>\n";
-    if (row.kind == tokenkind::Command || row.kind == tokenkind::Function)
+    const bool takesParameters = row.kind == tokenkind::Command || row.kind == tokenkind::Function;
+    if (takesParameters && row.signature[0] != 0)
         out << "<dt>Types</dt><dd>" << Escaped(Trimmed(ZELkeywords::Signature(row).c_str())) << "</dd>\n";
     if (row.kind == tokenkind::Literal)
         out << "<dt>Value</dt><dd><code>" << row.opcode << "</code></dd>\n";
