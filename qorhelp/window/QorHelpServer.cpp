@@ -64,6 +64,14 @@ void TQorHelpServerImpl::Search(const QString& Command) {
     Serve([&] { return form_.WebUModuleHelp1->Search(ToLatin1(Command)) ? Result::Ok : Result::InvalidArgument; });
 }
 
+void TQorHelpServerImpl::ShowPage(const QString& Address) {
+    Serve([&] {
+        if (Address.trimmed().isEmpty()) return Result::InvalidArgument;
+        form_.WebUModuleHelp1->HelpDocument().Navigate(ToLatin1(Address));
+        return Result::Ok;
+    });
+}
+
 void TQorHelpServerImpl::SetExchangeSubset(const QString& Subset) {
     Serve([&] {
         if (form_.WebUModuleHelp1->SetExchangeSubset(ToLatin1(Subset))) return Result::Ok;

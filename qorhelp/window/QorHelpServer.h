@@ -40,6 +40,9 @@ public slots:
     void SetExchangeSubset(const QString& Subset);
     void SetExchangeVendor(const QString& Vendor);
     void NewINIFile(const QString& INIfile);
+    // Shows the page at the address (a URL, such as a local manual's
+    // file: address) in the browser.
+    void ShowPage(const QString& Address);
     // Lets go of this object.
     void Release();
     // Connects the caller to CloseHelp; the cookie undoes it.

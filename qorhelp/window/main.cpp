@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "QorApplication.h"
 #include "QorHelpForm.h"
 #include "QorHelpServer.h"
+#include "WebEngineStart.h"
 
 namespace {
 
@@ -24,7 +26,16 @@ std::string ProgramFile(const char* argv0) {
     return std::string(path, std::size_t(length));
 }
 
+// A reason the program cannot start, in a box and on stderr; the exit status.
+int CannotStart(const std::string& reason) {
+    std::fprintf(stderr, "qorhelp: %s\n", reason.c_str());
+    platform::MessageService::Show(nullptr, qorhelp::kHelpCaption, reason, platform::MessageButtons::Ok,
+                                   platform::MessageIcon::Error);
+    return 1;
+}
+
 int Run(int argc, char** argv, const qorhelp::HelpCommandLine& commandLine, const std::string& programFile) {
+    qorhelp::AllowWebEngineAsRoot();
     // The embedded browser shares its drawing contexts with the window.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     platform::QorApplication app(argc, argv);
@@ -33,13 +44,20 @@ int Run(int argc, char** argv, const qorhelp::HelpCommandLine& commandLine, cons
                                        platform::QorApplication::DescribeException(error),
                                        platform::MessageButtons::Ok, platform::MessageIcon::Error);
     });
-    qorhelp::TForm1 form(commandLine.arguments, programFile);
-    qorhelp::QorHelpServer server(form, QDBusConnection::sessionBus());
+    const std::string problem = qorhelp::WebEngineStartProblem();
+    if (!problem.empty()) return CannotStart(problem);
+    std::unique_ptr<qorhelp::TForm1> form;
+    try {
+        form = std::make_unique<qorhelp::TForm1>(commandLine.arguments, programFile);
+    } catch (...) {
+        return CannotStart(platform::QorApplication::DescribeException(std::current_exception()));
+    }
+    qorhelp::QorHelpServer server(*form, QDBusConnection::sessionBus());
     if (!server.Start()) std::fprintf(stderr, "qorhelp: not serving clients on the session bus\n");
     if (commandLine.automation) {
         QObject::connect(&server, &qorhelp::QorHelpServer::LastObjectReleased, &app, &QCoreApplication::quit);
     }
-    form.show();
+    form->show();
     return app.exec();
 }
 
@@ -57,7 +75,7 @@ int main(int argc, char** argv) {
     } catch (const std::exception& error) {
         std::fprintf(stderr, "qorhelp: %s\n", error.what());
     } catch (...) {
-        std::fprintf(stderr, "qorhelp: \n");
+        std::fprintf(stderr, "qorhelp: an unknown error ended the program\n");
     }
-    return 0;
+    return 1;
 }

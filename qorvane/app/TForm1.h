@@ -477,6 +477,8 @@ public:
     void BuildHelpMenu();
     // Looks the last command (or printout) up in the help program.
     void ShowCommandHelp(bool command);
+    // The client of the help program, made on first use.
+    std::shared_ptr<TQorHelpServer> HelpProgram();
     // An HTTP GET of the address answers 200; otherwise the operator is told
     // (unless told not to) that the local copy will be used.
     bool WebHelpReachable(const std::string& address);
@@ -494,8 +496,15 @@ public:
     // The bus the help program is reached on (tests give their own).
     std::shared_ptr<QDBusConnection> helpBus;
     std::shared_ptr<TQorHelpServer> QorHelpServer1;  // made on first use
-    // Opens an address or a file with the desktop's program for it.
+    // Opens an address or a file with the desktop's program for it
+    // (OpenHelpPage unless a test records the addresses).
     std::function<void(const std::string& address)> ShellOpen;
+    // The desktop's opening of an address: false when no program took it.
+    std::function<bool(const std::string& address)> DesktopOpen;
+    // A page with the desktop's browser; a local page the desktop cannot
+    // open (a machine without a browser) in the help program's browser;
+    // a box when neither shows it.
+    void OpenHelpPage(const std::string& address);
     // The settings of qorvane.ini the menus read and change.
     session::QorvaneSettings& ProgramSettings() { return settings_; }
 

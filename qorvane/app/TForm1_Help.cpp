@@ -50,11 +50,13 @@ Probe ProbeAddress(const std::string& address, TForm1& form) {
     return socketError ? Probe::SocketError : Probe::Refused;
 }
 
-void OpenWithDesktop(const std::string& address) {
+// A local file's path, or an address, as a URL.
+QUrl AddressUrl(const std::string& address) {
     const QString text = platform::FromLatin1(address);
-    const QUrl url = text.startsWith('/') ? QUrl::fromLocalFile(text) : QUrl(text, QUrl::TolerantMode);
-    QDesktopServices::openUrl(url);
+    return text.startsWith('/') ? QUrl::fromLocalFile(text) : QUrl(text, QUrl::TolerantMode);
 }
+
+bool OpenWithDesktop(const std::string& address) { return QDesktopServices::openUrl(AddressUrl(address)); }
 
 }  // namespace
 
@@ -79,17 +81,39 @@ void TForm1::BuildHelpMenu() {
     connect(AboutQorvane1, &QAction::triggered, this, &TForm1::AboutQorvane1Click);
 
     umoduleIni = platform::AppFolders::QorvanePath(platform::AppFolder::MachineDataDirectory) + "/umodule.ini";
-    ShellOpen = OpenWithDesktop;
+    DesktopOpen = OpenWithDesktop;
+    ShellOpen = [this](const std::string& address) { OpenHelpPage(address); };
+}
+
+// The client of the help program, made on first use. The caller keeps the
+// pointer for its whole request: the client may be dropped while a call
+// waits (the window is closing).
+std::shared_ptr<TQorHelpServer> TForm1::HelpProgram() {
+    if (!QorHelpServer1) {
+        QorHelpServer1 = helpBus ? std::make_shared<TQorHelpServer>(*helpBus) : std::make_shared<TQorHelpServer>();
+    }
+    return QorHelpServer1;
+}
+
+void TForm1::OpenHelpPage(const std::string& address) {
+    if (DesktopOpen(address)) return;
+    if (!address.empty() && address.front() == '/') {
+        try {
+            const std::shared_ptr<TQorHelpServer> help = HelpProgram();
+            help->ShowPage(platform::ToLatin1(AddressUrl(address).toString()));
+            help->ShowHelp();
+            return;
+        } catch (const QorHelpComError&) {
+            // Said in the box below.
+        }
+    }
+    AppMessageBox("No program could show " + address + ".\nOpen it in a web browser.", "Help Page Not Shown",
+                  msgbox::kOk);
 }
 
 void TForm1::ShowCommandHelp(bool command) {
     try {
-        if (!QorHelpServer1) {
-            QorHelpServer1 = helpBus ? std::make_shared<TQorHelpServer>(*helpBus) : std::make_shared<TQorHelpServer>();
-        }
-        // The client may be dropped while a call waits (the window is
-        // closing); keep it for the whole request.
-        const std::shared_ptr<TQorHelpServer> help = QorHelpServer1;
+        const std::shared_ptr<TQorHelpServer> help = HelpProgram();
         help->NewINIFile(umoduleIni);
         if (!exchangeVendor.empty()) help->SetExchangeVendor(exchangeVendor);
         if (!exchangeSubset.empty()) help->SetExchangeSubset(exchangeSubset);

@@ -63,3 +63,4 @@ void TQorHelpServer::SetExchangeVendor(const std::string& vendor) { Call("SetExc
 void TQorHelpServer::SetExchangeSubset(const std::string& subset) { Call("SetExchangeSubset", {Arg(subset)}); }
 void TQorHelpServer::Search(const std::string& text) { Call("Search", {Arg(text)}); }
 void TQorHelpServer::ShowHelp() { Call("ShowHelp"); }
+void TQorHelpServer::ShowPage(const std::string& address) { Call("ShowPage", {Arg(address)}); }

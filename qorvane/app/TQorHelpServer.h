@@ -35,6 +35,8 @@ public:
     void SetExchangeSubset(const std::string& subset);
     void Search(const std::string& text);
     void ShowHelp();
+    // Shows the page at the address (a URL) in the help program's browser.
+    void ShowPage(const std::string& address);
 
     bool Attached() const { return !objectPath_.isEmpty(); }
 

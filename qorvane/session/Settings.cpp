@@ -122,6 +122,19 @@ const IntKey kSessionIntKeys[] = {
     {"COMMANDHISTORY", "maxcommands", &SessionSettings::maxCommands},
 };
 
+// A page of the local help: beside the program (help/ next to it, where the
+// build places it), else where an installed program finds it (the program
+// in PREFIX/bin, the pages in PREFIX/share/qorvane/help). Beside the program
+// when neither holds it, so a missing page names the place it belongs.
+std::string LocalHelpPage(const std::string& program, const std::string& page) {
+    const std::filesystem::path beside = std::filesystem::path(program) / "help" / page;
+    const std::filesystem::path installed =
+        (std::filesystem::path(program) / ".." / "share" / "qorvane" / "help" / page).lexically_normal();
+    std::error_code error;
+    if (!std::filesystem::exists(beside, error) && std::filesystem::exists(installed, error)) return installed.string();
+    return beside.string();
+}
+
 }  // namespace
 
 std::string QorvaneIniPath() { return AppFolders::QorvanePath(AppFolder::UserRoamingDirectory) + "/qorvane.ini"; }
@@ -141,9 +154,9 @@ QorvaneSettings DefaultQorvaneSettings() {
     QorvaneSettings settings;
     const std::string program = ProgramFolder();
     settings.userManualWeb = std::string(kIntranet) + "/qorvane/help/qorvane/usermanual/index.html";
-    settings.userManualLocal = program + "/help/qorvane/usermanual/index.html";
+    settings.userManualLocal = LocalHelpPage(program, "qorvane/usermanual/index.html");
     settings.languageGuideWeb = std::string(kIntranet) + "/qorvane/help/language/index.html";
-    settings.languageGuideLocal = program + "/help/language/index.html";
+    settings.languageGuideLocal = LocalHelpPage(program, "language/index.html");
     settings.qorvaneHomePage = std::string(kIntranet) + "/qorvane/index.html";
     settings.kavaneHomePage = std::string(kIntranet) + "/kavane/index.htm";
     settings.supportContact = kSupportContact;

@@ -200,3 +200,23 @@ TEST_F(HelpMenuTest, EmptySettingsGiveTheirNotFoundBoxes) {
               (std::vector<QString>{"Qorvane - User Manual Not Found", "Qorvane - Qorvane Homepage Not Found"}));
     EXPECT_EQ(opened, std::vector<std::string>{"http://intranet/kavane/"});
 }
+
+// Without a browser of the desktop (a machine with none), a local manual
+// shows in the help program's browser; a page nothing can show is told.
+TEST_F(HelpMenuTest, ALocalPageTheDesktopCannotOpenShowsInTheHelpProgram) {
+    std::vector<std::string> offered;
+    form->DesktopOpen = [&](const std::string& address) {
+        offered.push_back(address);
+        return false;
+    };
+    StartHelpProgram();
+    form->OpenHelpPage("/opt/qorvane/help/language/index.html");
+    EXPECT_EQ(offered, (std::vector<std::string>{"/opt/qorvane/help/language/index.html"}));
+    EXPECT_EQ(standIn.calls,
+              (std::vector<std::string>{"ShowPage(file:///opt/qorvane/help/language/index.html)", "ShowHelp()"}));
+
+    DialogAnswerer answerer;
+    form->OpenHelpPage("http://qorvane.intranet/qorvane/index.html");
+    EXPECT_EQ(answerer.Seen(), (std::vector<QString>{"Qorvane - Help Page Not Shown"}));
+    EXPECT_EQ(standIn.calls.size(), 2u) << "a web page is the desktop's";
+}

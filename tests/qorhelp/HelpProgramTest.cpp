@@ -11,6 +11,9 @@
 #include <QTest>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <unistd.h>
+
+#include <QElapsedTimer>
 
 #include "HelpTestApp.h"
 #include "PrivateBus.h"
@@ -75,4 +78,83 @@ TEST_F(HelpProgramTest, TheBusStartsTheProgramForAClientAndItEndsWhenLetGo) {
         if (stillRunning) ::kill(pid_t(programPid), SIGKILL);
         EXPECT_FALSE(stillRunning);
     }
+}
+
+namespace {
+
+// The help program started by hand on a private bus, with the settings file
+// as its argument and the environment of an operator's desktop: no switch of
+// the browser's own. The caller adds to the environment.
+class HandStartedHelp {
+public:
+    HandStartedHelp(const TempFolder& home, const PrivateBus& bus, const QStringList& extraEnvironment = {}) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.remove("QTWEBENGINE_CHROMIUM_FLAGS");
+        environment.remove("QTWEBENGINE_DISABLE_SANDBOX");
+        environment.insert("HOME", QString::fromStdString(home.Path()));
+        environment.insert("XDG_DATA_HOME", QString::fromStdString(home / "data"));
+        environment.insert("XDG_CONFIG_HOME", QString::fromStdString(home / "config"));
+        environment.insert("QT_QPA_PLATFORM", "offscreen");
+        environment.insert("DBUS_SESSION_BUS_ADDRESS", QString::fromStdString(bus.Address()));
+        for (const QString& setting : extraEnvironment) environment.insert(setting.section('=', 0, 0), setting.section('=', 1));
+        program.setProcessEnvironment(environment);
+        program.start(QORHELP_PROGRAM, {QString::fromStdString(home.WriteFile("umodule.ini", "[ERICSSON]\n"))});
+        program.waitForStarted(30000);
+    }
+    ~HandStartedHelp() {
+        program.kill();
+        program.waitForFinished(10000);
+    }
+
+    // Everything the program wrote on stderr, once text is there or it ended.
+    QString ErrorOutputOnce(const QString& text) {
+        QElapsedTimer clock;
+        clock.start();
+        while (!errors.contains(text) && program.state() == QProcess::Running && clock.elapsed() < 30000) {
+            program.waitForReadyRead(200);
+            errors += QString::fromLocal8Bit(program.readAllStandardError());
+        }
+        return errors;
+    }
+
+    QProcess program;
+    QString errors;
+};
+
+}  // namespace
+
+// As root, which the README's commands are run as, the browser's helpers
+// refuse to start inside their sandbox; the program starts them without it,
+// says so, and serves its clients.
+TEST_F(HelpProgramTest, AsRootTheBrowserStartsWithoutItsSandboxAndTheProgramSaysSo) {
+    if (::geteuid() != 0) GTEST_SKIP() << "the test does not run as root";
+    TempFolder home;
+    PrivateBus bus;
+    ASSERT_FALSE(bus.Address().empty());
+    HandStartedHelp help(home, bus);
+    {
+        QDBusConnection client = QDBusConnection::connectToBus(QString::fromStdString(bus.Address()), "qorhelp-root-client");
+        QElapsedTimer clock;
+        clock.start();
+        while (!client.interface()->isServiceRegistered(qorhelp::bus::kService) &&
+               help.program.state() != QProcess::NotRunning && clock.elapsed() < 60000)
+            QTest::qWait(50);
+        EXPECT_TRUE(client.interface()->isServiceRegistered(qorhelp::bus::kService).value());
+    }
+    QDBusConnection::disconnectFromBus("qorhelp-root-client");
+    EXPECT_EQ(help.program.state(), QProcess::Running) << help.ErrorOutputOnce("").toStdString();
+    EXPECT_TRUE(help.ErrorOutputOnce("--no-sandbox").contains("running as root: the embedded browser starts without its sandbox"));
+}
+
+// When the browser's helper program is missing, the program says so (in a
+// box and on stderr) instead of vanishing.
+TEST_F(HelpProgramTest, AMissingBrowserHelperIsToldNotASilentExit) {
+    TempFolder home;
+    PrivateBus bus;
+    HandStartedHelp help(home, bus, {"QTWEBENGINEPROCESS_PATH=" + QString::fromStdString(home / "none/QtWebEngineProcess")});
+    const QString errors = help.ErrorOutputOnce("cannot be run");
+    EXPECT_TRUE(errors.contains("The embedded browser cannot start: its helper program")) << errors.toStdString();
+    EXPECT_TRUE(errors.contains(QString::fromStdString(home / "none/QtWebEngineProcess")));
+    // The box waits for the operator.
+    EXPECT_EQ(help.program.state(), QProcess::Running);
 }

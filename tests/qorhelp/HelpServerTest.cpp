@@ -99,6 +99,11 @@ TEST_F(HelpServerTest, TheClientDrivesThePanel) {
     EXPECT_EQ(Method(client, object, "Search", {QString("ALLIP;")}).type(), QDBusMessage::ReplyMessage);
     EXPECT_EQ(browser.LastUrl(), kHost + "/axe?AC=Search&ST=Combined&PA=ALLIP&SS=Database&UZ=127.0.0.1:9229&DB=AXE1");
     EXPECT_TRUE(IsError(Method(client, object, "Search", {QString("")}), QDBusError::InvalidArgs));
+    // A page of its own, such as the local user manual, in the whole browser.
+    EXPECT_EQ(Method(client, object, "ShowPage", {QString("file:///opt/help/language/index.html")}).type(),
+              QDBusMessage::ReplyMessage);
+    EXPECT_EQ(browser.LastUrl(), "file:///opt/help/language/index.html");
+    EXPECT_TRUE(IsError(Method(client, object, "ShowPage", {QString(" ")}), QDBusError::InvalidArgs));
 
     EXPECT_EQ(Method(client, object, "ShowHelp").type(), QDBusMessage::ReplyMessage);
     EXPECT_EQ(Method(client, object, "ShowHelp").type(), QDBusMessage::ReplyMessage);

@@ -83,6 +83,29 @@ TEST_F(SettingsFolders, QorvaneIniDefaultsAndReadingRules) {
     EXPECT_EQ(session::SessionRootFor(s), AppFolders::QorvanePath(AppFolder::UserNonRoamingDirectory));
 }
 
+// The local manual and language guide: the copy beside the program (the
+// build tree's) when there is one, else the installed copy under
+// PREFIX/share/qorvane/help for a program in PREFIX/bin.
+TEST_F(SettingsFolders, LocalHelpPagesBesideTheProgramOrInstalled) {
+    const std::string program = AppFolders::Path(AppFolder::ProgramDirectory);
+    const std::string beside = program + "/help/qorvane/usermanual/index.html";
+    EXPECT_EQ(session::DefaultQorvaneSettings().userManualLocal, beside) << "neither: where it belongs";
+
+    const std::string prefix = std::filesystem::path(program).parent_path().string();
+    temp.WriteFile(std::filesystem::relative(prefix + "/share/qorvane/help/language/index.html", temp.Path()).string(),
+                   "<html></html>");
+    temp.WriteFile(std::filesystem::relative(prefix + "/share/qorvane/help/qorvane/usermanual/index.html", temp.Path())
+                       .string(),
+                   "<html></html>");
+    session::QorvaneSettings installed = session::DefaultQorvaneSettings();
+    EXPECT_EQ(installed.userManualLocal, prefix + "/share/qorvane/help/qorvane/usermanual/index.html");
+    EXPECT_EQ(installed.languageGuideLocal, prefix + "/share/qorvane/help/language/index.html");
+
+    temp.WriteFile(std::filesystem::relative(beside, temp.Path()).string(), "<html></html>");
+    EXPECT_EQ(session::DefaultQorvaneSettings().userManualLocal, beside) << "the build tree's copy first";
+    EXPECT_EQ(session::DefaultQorvaneSettings().languageGuideLocal, prefix + "/share/qorvane/help/language/index.html");
+}
+
 TEST_F(SettingsFolders, QorvaneIniRoundTrip) {
     const std::string path = temp.WriteFile("q.ini", "; kept\n[APPLICATION]\ndefaultcheckstate=0\nunknown=kept too\n");
     session::QorvaneSettings s = session::ReadQorvaneSettings(TVelmundIniFile(path));
