@@ -14,6 +14,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -125,8 +126,10 @@ public:
 
     // --- the MAIN queue (TForm1_Dispatch.cpp) ---
     MessageController& Bus() { return *bus_; }
-    // Takes one MAIN message and handles it; a handler whose box runs an
-    // event loop lets later messages be handled meanwhile.
+    // Takes every MAIN message waiting, in order, for at most
+    // kDispatchBudget, and handles each; what is left waits for the next
+    // wake-up. A handler whose box runs an event loop lets later messages be
+    // handled meanwhile.
     void ProcessMainQueue();
     // Until the window is ready, wake-ups are counted and kept; once it is,
     // one wake-up per kept post is queued again.
@@ -604,7 +607,10 @@ private:
 
     // Terminal requests (TForm1_Terminal.cpp); those of a script answer it.
     void BindTerminalEvents();
+    // Host output (MAIN 101) joins the pending run, which FlushTermText
+    // writes to the terminal.
     void PutTermText(ZELmessage& message);
+    void FlushTermText();
     void SetLeadSpaceStripping(int32_t count);
     void SetTermMark(int32_t rows, bool answer);
     void GetTermRow(int32_t row);
@@ -726,7 +732,17 @@ private:
     // How long lines queued for the messages pane wait while the bus is busy.
     static constexpr int kMessagesRepaintMs = 100;
     bool messagesRepaintDue_ = false;
-    int32_t keptWakeUps_ = 0;  // GUI thread only
+    // How long one wake-up goes on taking MAIN messages.
+    static constexpr std::chrono::milliseconds kDispatchBudget{10};
+    // A wake-up that finds fewer messages than this, host output among
+    // them, waits kGatherTime for more.
+    static constexpr int32_t kGatherBelowCount = 64;
+    static constexpr std::chrono::milliseconds kGatherTime{1};
+    bool GatherHostOutput();
+    bool gatheringOutput_ = false;
+    bool wakeUpKept_ = false;  // a wake-up came before the window was ready
+    // Host output taken from MAIN and not yet written to the terminal.
+    std::string pendingTermText_;
     int32_t pendingScriptReply_ = 0;
     int32_t pendingAutoReply_ = 0;
     // The identities of the pending requests: only a completion that

@@ -1,7 +1,10 @@
-// The GUI thread's side of the bus: every post to MAIN queues one wake-up
-// event to the window, and each wake-up takes one MAIN message and hands it
-// to the handler for its number. A handler that opens a box lets later
-// messages be handled while the box is open; a close waits for it.
+// The GUI thread's side of the bus: a post to MAIN queues a wake-up event to
+// the window unless one is pending already, and each wake-up takes every
+// MAIN message waiting, in order, handing each to the handler for its
+// number, for at most a time budget (what is left waits for the next
+// wake-up, so timers, input and painting keep their turn). A handler that
+// opens a box lets later messages be handled while the box is open; a close
+// waits for it.
 #include "app/TForm1.h"
 
 #include "app/ComPortRequests.h"
@@ -24,6 +27,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <chrono>
 
 namespace {
 
@@ -42,27 +46,66 @@ void TForm1::PostWakeUp() { QCoreApplication::postEvent(this, new QEvent(kMainWa
 bool TForm1::event(QEvent* event) {
     if (event->type() != kMainWakeUp) return QMainWindow::event(event);
     if (!formReady_) {
-        ++keptWakeUps_;  // dispatched once the window is ready
-    } else {
+        // Dispatched once the window is ready; until then the wake-up stays
+        // pending, so posts bring no more.
+        wakeUpKept_ = true;
+    } else if (!GatherHostOutput()) {
         ProcessMainQueue();
     }
     return true;
 }
 
+// A printout comes as a stream of host output messages. Woken for the first
+// few of them, the window waits a moment with its wake-up still pending, so
+// the messages that follow join them and are taken together instead of one
+// wake-up each; a backlog, or a wake-up with no host output, is taken at
+// once.
+bool TForm1::GatherHostOutput() {
+    if (gatheringOutput_) return true;
+    if (mainQueue_->Count() >= kGatherBelowCount || !mainQueue_->HasQueued(msg::Main::TerminalOutput)) return false;
+    gatheringOutput_ = true;
+    QTimer::singleShot(kGatherTime, Qt::PreciseTimer, this, [this] {
+        gatheringOutput_ = false;
+        if (formReady_) {
+            ProcessMainQueue();
+        } else {
+            wakeUpKept_ = true;
+        }
+    });
+    return true;
+}
+
 void TForm1::SetFormReady(bool ready) {
     formReady_ = ready;
-    if (!ready) return;
-    for (; keptWakeUps_ > 0; --keptWakeUps_) PostWakeUp();
+    if (!ready || !wakeUpKept_) return;
+    wakeUpKept_ = false;
+    PostWakeUp();
 }
 
 void TForm1::ProcessMainQueue() {
+    // Cleared before the first pop: a post from here on wakes the window
+    // again, and one made before is found by the pops below.
+    mainQueue_->WakeUpTaken();
     {
         const CloseHold hold(*this);
+        const auto deadline = std::chrono::steady_clock::now() + kDispatchBudget;
         ZELmessage* message = nullptr;
-        if (!mainQueue_->Pop(message) || message == nullptr) return;  // a duplicate wake-up
-        HandleMainMessage(message);
-        // A handler that forwarded or kept the message has left nothing here.
-        bus_->ReleaseMessage(message);
+        while (formReady_ && mainQueue_->Pop(message)) {
+            // Host output is written to the terminal in runs: whatever else
+            // comes next sees the screen with all the output before it.
+            if (message->Type != msg::Main::TerminalOutput) FlushTermText();
+            HandleMainMessage(message);
+            // A handler that forwarded or kept the message has left nothing here.
+            bus_->ReleaseMessage(message);
+            if (std::chrono::steady_clock::now() >= deadline) break;
+        }
+        FlushTermText();
+        // Messages left by the budget (or by a shutdown begun in a handler)
+        // are taken on the next wake-up.
+        if (!mainQueue_->IsEmpty()) {
+            if (formReady_) mainQueue_->Wake();
+            else wakeUpKept_ = true;
+        }
     }
     // The messages pane shows its queued lines once the bus is quiet, so a
     // burst of lines costs one repaint; lines left while other queues are

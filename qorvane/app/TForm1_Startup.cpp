@@ -73,7 +73,8 @@ TForm1::TForm1(ThreadShell& shell, QWidget* owner) : QMainWindow(owner), shell_(
     mainQueue_ = bus_->Queue(msg::MainQueue);
     for (int32_t i = 0; i < msg::kQueueCount; ++i) bus_->Queue(i)->Name = msg::kQueueNames[i];
     BuildWindow();
-    // One wake-up event per post, whatever thread posts.
+    // A wake-up event for a post that finds none pending, whatever thread
+    // posts (ProcessMainQueue takes every message waiting).
     mainQueue_->SetNotifier([this] { PostWakeUp(); });
 }
 

@@ -33,6 +33,8 @@ constexpr const char* kResetColour = "\033[0m";
 constexpr const char* kClearScreen = "\033[2J";
 // A message cell holds at most this many bytes.
 constexpr size_t kCellBytes = 255;
+// The most host output written to the terminal in one piece.
+constexpr size_t kTermRunBytes = 64 * 1024;
 
 void PaintMarker(QWidget* marker, const QColor& colour) {
     QPalette palette = marker->palette();
@@ -72,8 +74,17 @@ void TForm1::PutTermText(ZELmessage& message) {
     char bytes[kCellBytes + 1];
     const int32_t length = message.GetAttribute(0, bytes, int32_t(sizeof bytes));
     if (length <= 0) return;
-    Kelm->Put(bytes, int(length));
+    if (pendingTermText_.size() >= kTermRunBytes) FlushTermText();
+    pendingTermText_.append(bytes, size_t(length));
     if (autoServer != nullptr && OnTerminalData) OnTerminalData(std::string(bytes, size_t(length)));
+}
+
+// One write of a run of host output costs the terminal one pass of its view
+// updates instead of one per message.
+void TForm1::FlushTermText() {
+    if (pendingTermText_.empty()) return;
+    Kelm->Put(pendingTermText_.data(), int(pendingTermText_.size()));
+    pendingTermText_.clear();
 }
 
 void TForm1::SetLeadSpaceStripping(int32_t count) { Kelm->SetLeadSpaceStripping(count); }

@@ -49,12 +49,14 @@ bool MessageQueue::Wait(int32_t milliseconds) { return wake_.Wait(milliseconds);
 
 // Called after the queue lock of the push is released. The notifier runs
 // under the queue lock so that removing it waits for a call in progress; it
-// must not wait for a thread that pushes onto this queue.
+// must not wait for a thread that pushes onto this queue. A push made while
+// a wake-up is pending needs none of its own: the reader clears the flag
+// before it takes messages, so it finds this one.
 void MessageQueue::Wake() {
     wake_.Set();
     // Without a notifier (every queue but the window's) the queue lock is
     // not taken again.
-    if (!hasNotifier_.load()) return;
+    if (!hasNotifier_.load() || wakeUpPending_.exchange(true)) return;
     std::lock_guard guard(QueueLock);
     if (notifier_) notifier_();
 }

@@ -15,8 +15,10 @@ class MessageController;
 
 class MessageQueue : public ZELmessagequeue {
 public:
-    // Called once per message pushed, on the pushing thread. The main
-    // window's queue uses it to post one event to the GUI thread per message.
+    // Called on the pushing thread when a push finds no wake-up pending:
+    // the main window's queue uses it to post one event to the GUI thread,
+    // which then takes every message waiting. The next push that calls it
+    // is the first after the reader's WakeUpTaken.
     using Notifier = std::function<void()>;
 
     // How long each slice of a send-and-wait lasts before the terminate flag
@@ -53,6 +55,9 @@ public:
     // returns, a notifier that was removed is not running and is not called
     // again.
     void SetNotifier(Notifier notifier);
+    // The reader has taken the pending wake-up and is about to take the
+    // messages waiting: the next push calls the notifier again.
+    void WakeUpTaken() { wakeUpPending_ = false; }
 
     // Set once at shutdown, never cleared.
     bool Terminated() const { return terminate_.load(); }
@@ -75,4 +80,6 @@ private:
     std::atomic<bool> terminate_{false};
     Notifier notifier_;  // guarded by the queue lock
     std::atomic<bool> hasNotifier_{false};
+    // Set by the push that called the notifier, cleared by WakeUpTaken.
+    std::atomic<bool> wakeUpPending_{false};
 };

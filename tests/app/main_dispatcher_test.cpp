@@ -13,6 +13,7 @@
 #include "bus/MessageController.h"
 #include "bus/RequestTable.h"
 #include "DebugMessages/TDebugMessages.h"
+#include "Terminal/TKelm.h"
 
 #include "AppFolders.h"
 #include "DialogAnswerer.h"
@@ -366,8 +367,8 @@ TEST_F(DispatcherTest, UnknownNumbersGoBackToThePool) {
     EXPECT_FALSE(TakeComm().has_value());
 }
 
-// Posts that arrive before the window is ready are kept, and each is
-// dispatched on a wake-up of its own once it is.
+// Posts that arrive before the window is ready are kept, and one wake-up
+// dispatches them all once it is.
 TEST_F(DispatcherTest, MessagesBeforeTheWindowIsReadyAreDispatchedOnceItIs) {
     form->SetFormReady(false);
     PostMain(130, {"v1"});
@@ -382,6 +383,48 @@ TEST_F(DispatcherTest, MessagesBeforeTheWindowIsReadyAreDispatchedOnceItIs) {
     EXPECT_EQ(form->helpPrintout, "printout");
     EXPECT_EQ(form->headerText, "H");
     EXPECT_EQ(Bus().Queue(msg::MainQueue)->Count(), 0);
+}
+
+// A burst of posts brings one wake-up (the rest find it pending), and that
+// wake-up takes the whole burst in order: host output runs written to the
+// terminal before a notice that follows them is handled.
+TEST_F(DispatcherTest, OneWakeUpTakesEveryWaitingMessageInOrder) {
+    struct WakeUpCounter : QObject {
+        int count = 0;
+        bool eventFilter(QObject*, QEvent* event) override {
+            if (event->type() >= QEvent::User) ++count;
+            return false;
+        }
+    } wakeUps;
+    Settle();
+    form->installEventFilter(&wakeUps);
+    constexpr int kLines = 200;
+    for (int i = 0; i < kLines; ++i) {
+        PostMain(msg::Main::TerminalOutput, {"L" + std::to_string(i) + "\r\n"});
+        if (i == kLines / 2) PostMain(msg::Main::PrintoutText, {"middle"});
+    }
+    PostMain(msg::Main::CommsVersion, {"last"});
+    EXPECT_EQ(Bus().Queue(msg::MainQueue)->Count(), kLines + 2);
+    QCoreApplication::sendPostedEvents(form.get());
+    // A wake-up that ran out of its time budget leaves the rest to one more.
+    if (!Bus().Queue(msg::MainQueue)->IsEmpty()) QCoreApplication::sendPostedEvents(form.get());
+    form->removeEventFilter(&wakeUps);
+    EXPECT_LE(wakeUps.count, 2);
+    EXPECT_EQ(Bus().Queue(msg::MainQueue)->Count(), 0);
+    EXPECT_EQ(form->helpPrintout, "middle");
+    EXPECT_EQ(form->backEndVersion, "last");
+    std::string shown;
+    const TermLines& rows = form->Kelm->GetTermBuff();
+    for (int r = 0; r < rows.size(); ++r) {
+        for (const TermChar& cell : rows[r]) shown += char(cell.ch);
+        shown += '\n';
+    }
+    size_t at = 0;
+    for (int i = 0; i < kLines; ++i) {
+        const size_t found = shown.find("L" + std::to_string(i) + "\n", at);
+        ASSERT_NE(found, std::string::npos) << "line " << i << " missing or out of order";
+        at = found;
+    }
 }
 
 TEST_F(DispatcherTest, InputAnswersTheTextOrRewindsTheLineOnCancel) {

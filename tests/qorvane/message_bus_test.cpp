@@ -2,7 +2,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <future>
+#include <mutex>
 #include <set>
 #include <thread>
 #include <vector>
@@ -179,26 +181,43 @@ TEST_F(MessageBus, SendAndWaitReleasingUnlocksWhileItWaits) {
     EXPECT_TRUE(takenWhileWaiting);
 }
 
-// Several producers, one consumer that only pops after a wake: a wake lost
-// between a pop that empties the queue and a push would leave a message
-// unseen, and the consumer would wait in vain.
+// Several producers, one consumer that takes every message waiting on each
+// wake-up the notifier brings, as the main window does: a wake-up lost
+// between the consumer's last pop and a push would leave a message unseen,
+// and the consumer would wait in vain. Wake-ups are coalesced: a push made
+// while one is pending brings none of its own.
 TEST(MessageBusStress, EveryMessageOfSeveralProducersIsSeenOnce) {
     constexpr int kProducers = 4;
     constexpr int kPerProducer = 5000;
     MessageController bus(msg::kQueueCount, 50);
     MessageQueue& main = *bus.Queue(msg::MainQueue);
+    std::mutex noticeLock;
+    std::condition_variable noticed;
+    int pendingNotices = 0;
     std::atomic<int> notices{0};
-    main.SetNotifier([&] { ++notices; });
+    main.SetNotifier([&] {
+        ++notices;
+        std::lock_guard guard(noticeLock);
+        ++pendingNotices;
+        noticed.notify_one();
+    });
 
     std::vector<int> nextExpected(kProducers, 0);
     int seen = 0;
+    int drains = 0;
     bool wakeLost = false;
     std::thread consumer([&] {
         while (seen < kProducers * kPerProducer) {
-            if (!main.Wait(5000)) {
-                wakeLost = true;
-                return;
+            {
+                std::unique_lock lock(noticeLock);
+                if (!noticed.wait_for(lock, std::chrono::seconds(5), [&] { return pendingNotices > 0; })) {
+                    wakeLost = true;
+                    return;
+                }
+                --pendingNotices;
             }
+            main.WakeUpTaken();
+            ++drains;
             ZELmessage* message = nullptr;
             while (main.Pop(message)) {
                 const int producer = msg::GetInt(*message, 0);
@@ -224,7 +243,30 @@ TEST(MessageBusStress, EveryMessageOfSeveralProducersIsSeenOnce) {
     consumer.join();
     EXPECT_FALSE(wakeLost);
     EXPECT_EQ(seen, kProducers * kPerProducer);
-    EXPECT_EQ(notices.load(), kProducers * kPerProducer) << "one notice per message";
+    // At most one notice per drain and one left pending at the end.
+    EXPECT_LE(notices.load(), drains + 1);
+    main.SetNotifier(nullptr);
+}
+
+// While a wake-up is pending, pushes call the notifier no more; once the
+// reader has taken it, the next push calls it again.
+TEST(MessageBusWakeUps, PushesWhileAWakeUpIsPendingBringNoneOfTheirOwn) {
+    MessageController bus(msg::kQueueCount, 10);
+    MessageQueue& main = *bus.Queue(msg::MainQueue);
+    int notices = 0;
+    main.SetNotifier([&] { ++notices; });
+    MessageQueue& user = *bus.Queue(msg::UserQueue);
+    auto post = [&] {
+        ZELmessage* message = user.NewMessage(msg::Main::TerminalOutput);
+        ASSERT_EQ(user.Post(message, msg::MainQueue), 0);
+    };
+    for (int i = 0; i < 3; ++i) post();
+    EXPECT_EQ(notices, 1);
+    main.WakeUpTaken();
+    EXPECT_EQ(notices, 1);
+    post();
+    EXPECT_EQ(notices, 2);
+    EXPECT_EQ(main.Count(), 4);
     main.SetNotifier(nullptr);
 }
 

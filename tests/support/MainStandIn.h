@@ -157,6 +157,14 @@ public:
         if (!bus_.Post(msg::CommQueue, message, true)) bus_.ReleaseMessage(message);
     }
 
+    // Off: terminal output (101) is only counted (TerminalBytes), neither
+    // kept nor announced, so that a benchmark measures the program and not
+    // its stand-in.
+    void SetTerminalKept(bool kept) { keepTerminal_ = kept; }
+    // The bytes of terminal output counted while it was not kept.
+    size_t TerminalBytes() const { return terminalBytes_; }
+    void ClearTerminalBytes() { terminalBytes_ = 0; }
+
     // Everything seen on MAIN so far, in order.
     std::vector<Seen> Messages() {
         std::lock_guard guard(mutex_);
@@ -234,6 +242,10 @@ private:
 
     // Takes the message over (null afterwards) when it is forwarded.
     void Handle(ITmessage*& message) {
+        if (message->Type == msg::Main::TerminalOutput && !keepTerminal_) {
+            terminalBytes_ += size_t(message->AttributeLength(0));
+            return;
+        }
         Seen seen = Record(*message);
         // Terminal output is only kept: moved in, not copied.
         if (seen.type == msg::Main::TerminalOutput) {
@@ -362,6 +374,8 @@ private:
     int32_t pendingAutoId_ = 0;
     int32_t lastId_ = 0;
     std::atomic<bool> timedOut_{false};
+    std::atomic<bool> keepTerminal_{true};
+    std::atomic<size_t> terminalBytes_{0};
 
     std::mutex mutex_;
     std::condition_variable changed_;

@@ -221,6 +221,26 @@ TEST(ZELmessagequeue, RemoveFindsTheFirstOfItsTypeOrNothing) {
     EXPECT_TRUE(queue.IsEmpty());
 }
 
+// The duplicate check counts the messages of each type: a type is taken
+// again only once its last queued message has left, by pop or by removal.
+TEST(ZELmessagequeue, ATypeIsTakenAgainOnceItsLastMessageHasLeft) {
+    CountingQueue queue;
+    queue.PostNew(5, false);
+    queue.PostNew(5, true);
+    queue.PostNew(6, false);
+    EXPECT_FALSE(queue.PostNew(5, false));
+    ZELmessage* message = nullptr;
+    ASSERT_TRUE(queue.Remove(message, 5));
+    delete message;
+    EXPECT_FALSE(queue.PostNew(5, false)) << "one message of the type still waits";
+    ASSERT_TRUE(queue.Pop(message));
+    EXPECT_EQ(message->Type, 5);
+    delete message;
+    EXPECT_TRUE(queue.PostNew(5, false));
+    EXPECT_FALSE(queue.PostNew(6, false));
+    EXPECT_EQ(queue.Types(), (std::vector<int32_t>{6, 5}));
+}
+
 TEST(ZELmessagequeue, PushCutsAStaleChainAndRefusesAQueuedMessage) {
     CountingQueue queue;
     // A message fresh from a pool still links the pool's next message.

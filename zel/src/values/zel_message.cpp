@@ -56,43 +56,52 @@ int32_t ZELmessage::SaveAttribute(int32_t index, const char* fileName) {
 
 ZELmessagequeue::~ZELmessagequeue() {
     std::lock_guard guard(QueueLock);
-    while (head_ != nullptr) {
-        ZELmessage* message = head_;
-        head_ = message->Next;
+    for (ZELmessage* message = TakeChain(); message != nullptr;) {
+        ZELmessage* following = message->Next;
         message->Next = nullptr;
         delete message;
+        message = following;
     }
-    tail_ = nullptr;
-    count_ = 0;
-}
-
-bool ZELmessagequeue::Holds(const ZELmessage* message) const {
-    for (const ZELmessage* queued = head_; queued != nullptr; queued = queued->Next)
-        if (queued == message) return true;
-    return false;
 }
 
 bool ZELmessagequeue::HoldsType(int32_t type) const {
-    for (const ZELmessage* queued = head_; queued != nullptr; queued = queued->Next)
-        if (queued->Type == type) return true;
-    return false;
+    const auto found = typeCounts_.find(type);
+    return found != typeCounts_.end() && found->second > 0;
+}
+
+void ZELmessagequeue::Link(ZELmessage* message) {
+    // A message fresh from the pool may still carry the pool's chain.
+    message->Next = nullptr;
+    (tail_ == nullptr ? head_ : tail_->Next) = message;
+    tail_ = message;
+    message->queuedIn_ = this;
+    ++typeCounts_[message->Type];
+    ++count_;
 }
 
 void ZELmessagequeue::Unlink(ZELmessage* previous, ZELmessage* message) {
     (previous == nullptr ? head_ : previous->Next) = message->Next;
     if (tail_ == message) tail_ = previous;
     message->Next = nullptr;
+    message->queuedIn_ = nullptr;
+    --typeCounts_[message->Type];
     --count_;
+}
+
+ZELmessage* ZELmessagequeue::TakeChain() {
+    ZELmessage* chain = head_;
+    head_ = tail_ = nullptr;
+    count_ = 0;
+    for (auto& entry : typeCounts_) entry.second = 0;
+    for (ZELmessage* message = chain; message != nullptr; message = message->Next) message->queuedIn_ = nullptr;
+    return chain;
 }
 
 // The chain is cut loose first: the pool may chain each released message
 // through the same Next field.
 void ZELmessagequeue::Clear() {
     std::lock_guard guard(QueueLock);
-    ZELmessage* message = head_;
-    head_ = tail_ = nullptr;
-    count_ = 0;
-    while (message != nullptr) {
+    for (ZELmessage* message = TakeChain(); message != nullptr;) {
         ZELmessage* following = message->Next;
         message->Next = nullptr;
         ReleaseMessage(message);
@@ -121,11 +130,7 @@ bool ZELmessagequeue::Push(ZELmessage*& message, bool allowDuplicate) {
         std::lock_guard guard(QueueLock);
         if (Holds(message)) return false;
         if (allowDuplicate || !HoldsType(message->Type)) {
-            // A message fresh from the pool may still carry the pool's chain.
-            message->Next = nullptr;
-            (tail_ == nullptr ? head_ : tail_->Next) = message;
-            tail_ = message;
-            ++count_;
+            Link(message);
             message = nullptr;
         }
     }

@@ -11,7 +11,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <unordered_map>
 #include <vector>
+
+class ZELmessagequeue;
 
 // A message belongs to one thread at a time, the one that holds its pointer,
 // so it has no lock. An integer travels as a 4-byte attribute holding its
@@ -47,14 +50,22 @@ public:
     ZELmessage* Next = nullptr;
 
 private:
+    friend class ZELmessagequeue;
+
     bool IsAttribute(int32_t index) const { return index >= 0 && index < AttributeCount(); }
 
     std::vector<ZELstring> attributes_;
+    // The queue whose chain holds the message, null when none does; written
+    // under that queue's lock.
+    const ZELmessagequeue* queuedIn_ = nullptr;
 };
 
 // Every base operation takes the queue's lock for its whole work. Invariants:
 // head is null exactly when tail is null and the count is 0; each queued
-// message's Next leads to the following one; the tail's Next is null.
+// message's Next leads to the following one; the tail's Next is null; each
+// queued message knows its queue, and the count kept for a type is the
+// number of queued messages of that type. So a push and a pop cost the same
+// however many messages wait.
 class ZELmessagequeue {
 public:
     ZELmessagequeue() = default;
@@ -99,14 +110,20 @@ protected:
     ZELlock QueueLock;
 
 private:
-    bool Holds(const ZELmessage* message) const;
+    bool Holds(const ZELmessage* message) const { return message->queuedIn_ == this; }
     bool HoldsType(int32_t type) const;
+    void Link(ZELmessage* message);
     // Unlinks message, whose predecessor is previous (null for the head).
     void Unlink(ZELmessage* previous, ZELmessage* message);
+    // Forgets the chain and the counts; the messages are the caller's.
+    ZELmessage* TakeChain();
 
     ZELmessage* head_ = nullptr;
     ZELmessage* tail_ = nullptr;
     int32_t count_ = 0;
+    // Queued messages by type. A type's entry stays when its count drops to
+    // 0, so steady traffic of known types allocates nothing.
+    std::unordered_map<int32_t, int32_t> typeCounts_;
 };
 
 // A message that one holder owns. Let go (released, replaced or destroyed) it
