@@ -98,6 +98,11 @@ TEST(ZELrtengDecode, FusesSequencesThatNoJumpEnters) {
              auto out = a.NewLabel();
              a.Op(OP_iPUSHd, {i}).Int(10).Op(OP_iGT).Branch(OP_BIFZi, out).Bind(out);
          }, zelpath::VKiGTbr},
+        {"for-loop test on its line", [](ZelAssembler& a) {
+             const int32_t i = a.Integer(0);
+             auto out = a.NewLabel();
+             a.Line(1, 4).Op(OP_iPUSHd, {i}).Int(10).Op(OP_iLTEQ).Branch(OP_BIFZi, out).Bind(out);
+         }, zelpath::LVKiLTEQbr},
         {"for-loop step", [](ZelAssembler& a) {
              const int32_t i = a.Integer(0);
              auto top = a.NewLabel();
@@ -154,6 +159,33 @@ TEST(ZELrtengDecode, ComputedJumpIntoAFusedSequence) {
     EXPECT_EQ(PathAt(host, 24), zelpath::KiADD);
     host.Run(1);
     EXPECT_EQ(host.ExitStatus, 108);
+}
+
+// The for loop's test fused with its line still halts on a breakpoint
+// there, on every pass, and the loop goes on as before when resumed.
+TEST(ZELrtengDecode, BreakpointOnAFusedLoopTestHaltsEveryPass) {
+    TempFolder folder;
+    ZelTestHost host;
+    ZelAssembler a;
+    const int32_t i = a.Integer(1), sum = a.Integer(0);
+    auto test = a.NewLabel(), out = a.NewLabel();
+    a.Bind(test).Line(1, 2).Op(OP_iPUSHd, {i}).Int(3).Op(OP_iLTEQ).Branch(OP_BIFZi, out);
+    a.Line(1, 3).Op(OP_iPUSHd, {sum}).Op(OP_iPUSHd, {i}).Op(OP_iADD).Op(OP_iPOPd, {sum});
+    a.Op(OP_iINCd, {i}).Jump(OP_JMPi, test);
+    a.Bind(out).Op(OP_iPUSHd, {sum}).Int(1).Op(OP_QUIT).Op(OP_EOF);
+    ASSERT_TRUE(host.Load(a.Save(folder / "loop.zel").c_str()));
+    ASSERT_EQ(PathAt(host, 0), zelpath::LVKiLTEQbr);
+    ASSERT_TRUE(host.SetBreakpoint(1, 2, true));
+    host.Breakpoints = true;
+    int halts = 0;
+    host.Run(1);
+    while (host.ScriptLoaded && halts < 10) {
+        ++halts;
+        host.Run(1);
+    }
+    EXPECT_EQ(halts, 4) << "three passes and the last test";
+    EXPECT_EQ(host.tracedLines, (std::vector<int32_t>{2, 2, 2, 2}));
+    EXPECT_EQ(host.ExitStatus, 6);
 }
 
 // A damaged image that overwrites an array's head while it runs reaches no

@@ -271,6 +271,16 @@ private:
         case OP_aiPOPd:
             if (!IntegerVector(Word(at + 4), entry)) entry.path = zelpath::Slow;
             break;
+        case OP_TRACELINE:
+            if (Joinable(at + 12) == OP_iPUSHd) {
+                Decoded test;
+                ChooseVariable(at + 20, test);
+                if (test.path >= zelpath::VKiEQbr && test.path <= zelpath::VKiLTEQbr) {
+                    entry.path = zelpath::LVKiEQbr + (test.path - zelpath::VKiEQbr);
+                    entry.target = test.target;
+                }
+            }
+            break;
         case OP_iPUSHi:
             ChooseConstant(at + 8, Word(at + 4), entry);
             break;

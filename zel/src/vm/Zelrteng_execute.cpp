@@ -126,6 +126,7 @@ void ZELrteng::RunInstructions() {
         &&iEQbr,     &&iNEQbr,    &&iGTbr,     &&iLTbr,     &&iGTEQbr,   &&iLTEQbr,
         &&KiEQbr,    &&KiNEQbr,   &&KiGTbr,    &&KiLTbr,    &&KiGTEQbr,  &&KiLTEQbr,
         &&VKiEQbr,   &&VKiNEQbr,  &&VKiGTbr,   &&VKiLTbr,   &&VKiGTEQbr, &&VKiLTEQbr,
+        &&LVKiEQbr,  &&LVKiNEQbr, &&LVKiGTbr,  &&LVKiLTbr,  &&LVKiGTEQbr, &&LVKiLTEQbr,
         &&VKiADD,    &&VKiSUB,    &&VKiMUL,    &&VKiAND,    &&VKiOR,     &&VKiXOR,
         &&ViADD,     &&iINCdJMPi, &&iDECdJMPi, &&VaiPUSHd,  &&VaiPOPd,   &&sADDsPOPd,
     };
@@ -550,6 +551,33 @@ VKiGTEQbr:
 VKiLTEQbr:
     VARIABLE_BRANCH(I_LTEQ);
 
+// The same on the line of its own that the test has: the line is traced as
+// TRACELINE traces it, a breakpoint or a trace going to its handler first.
+#define LINE_VARIABLE_BRANCH(holds)                                             \
+    do {                                                                        \
+        word = Word(code + pc);                                                 \
+        if ((word & BreakpointBit) != 0 || host->Trace || depth + 1 >= quiet)   \
+            goto slow;                                                          \
+        state.fileId = OPERAND(1);                                              \
+        state.line = OPERAND(2);                                                \
+        const int32_t a = Word(data + OPERAND(4));                              \
+        const int32_t b = OPERAND(6);                                           \
+        BRANCH_ON(holds, 40);                                                   \
+    } while (0)
+
+LVKiEQbr:
+    LINE_VARIABLE_BRANCH(I_EQ);
+LVKiNEQbr:
+    LINE_VARIABLE_BRANCH(I_NEQ);
+LVKiGTbr:
+    LINE_VARIABLE_BRANCH(I_GT);
+LVKiLTbr:
+    LINE_VARIABLE_BRANCH(I_LT);
+LVKiGTEQbr:
+    LINE_VARIABLE_BRANCH(I_GTEQ);
+LVKiLTEQbr:
+    LINE_VARIABLE_BRANCH(I_LTEQ);
+
 // iPUSHd v, iPUSHi k and the operation: v op k pushed.
 #define VARIABLE_CONSTANT(expression)                                           \
     do {                                                                        \
@@ -797,6 +825,7 @@ STRLEN: {
 #undef PUSH_SUM
 #undef STRING_SUM
 #undef VARIABLE_CONSTANT
+#undef LINE_VARIABLE_BRANCH
 #undef VARIABLE_BRANCH
 #undef CONSTANT_BRANCH
 #undef COMPARE_BRANCH

@@ -105,6 +105,13 @@ enum Path : uint32_t {
     VKiLTbr,
     VKiGTEQbr,
     VKiLTEQbr,
+    // TRACELINE, then the test of a for loop as above: the loop's line.
+    LVKiEQbr,
+    LVKiNEQbr,
+    LVKiGTbr,
+    LVKiLTbr,
+    LVKiGTEQbr,
+    LVKiLTEQbr,
     // iPUSHd v, iPUSHi k, then an integer operation.
     VKiADD,
     VKiSUB,
