@@ -112,7 +112,7 @@ void ZELrteng::Execute() {
 __attribute__((optimize("no-gcse", "no-crossjumping")))
 #endif
 void ZELrteng::RunInstructions() {
-    static const void* const labels[zelpath::Count] = {
+    static const void* const labels[] = {
         &&slow,      &&end,       &&TRACELINE, &&iPUSHi,    &&iPUSHd,    &&iPOPd,      &&iINCd,
         &&iDECd,     &&iCLEARd,   &&iSETd,     &&iPUSHid,   &&iPOPid,    &&INCid,      &&DECid,
         &&iCLEARid,  &&iADD,      &&iSUB,      &&iMUL,      &&iDIV,      &&iMOD,       &&iAND,
@@ -130,6 +130,7 @@ void ZELrteng::RunInstructions() {
         &&VKiADD,    &&VKiSUB,    &&VKiMUL,    &&VKiAND,    &&VKiOR,     &&VKiXOR,
         &&ViADD,     &&iINCdJMPi, &&iDECdJMPi, &&VaiPUSHd,  &&VaiPOPd,   &&sADDsPOPd,
     };
+    static_assert(sizeof labels / sizeof labels[0] == zelpath::Count, "one label for every path");
 
     ZELstack& stack = *valueStack;
     ZELstack::Slot* const slots = stack.slots();
