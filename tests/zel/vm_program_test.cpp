@@ -218,19 +218,11 @@ const ProgramCase kPrograms[] = {
          a.Op(OP_RTS);
          QuitWith(a, 1);
      }, 0, ZELerror::BadLabel},
-    {"jump outside the code stops", [](ZelAssembler& a) {
-         a.Op(OP_JMPi, {4000});
-         QuitWith(a, 1);
-     }, 0, ZELerror::BadLabel},
     {"computed jump beyond the code stops", [](ZelAssembler& a) {
          const int32_t target = a.Integer(1 << 20);
          a.Op(OP_JSRd, {target});
          QuitWith(a, 1);
      }, 0, ZELerror::BadLabel},
-    {"data offset outside the data stops", [](ZelAssembler& a) {
-         a.Int(1).Op(OP_iPOPd, {1 << 24});
-         QuitWith(a, 1);
-     }, 0, ZELerror::FatalInternal},
     {"endless recursion overflows the return stack", [](ZelAssembler& a) {
          auto sub = a.NewLabel();
          a.Bind(sub).Jump(OP_JSRi, sub);

@@ -185,25 +185,15 @@ void ZELrteng::mci_BIFNEi() {
 
 // ---------------------------------------------------------------- calls
 
-// Pushes the eight entries of a call frame and jumps. The target and the
-// room on the return stack are checked first, so a refused call leaves the
-// stack as it was.
+// Pushes a call frame and jumps. The target and the room on the return
+// stack are checked first, so a refused call leaves the stack as it was.
 bool ZELrteng::PushCallFrame(int32_t kind, int32_t target) {
     if (target < 0 || target > state.codeSize - 4) return JumpTo(target);
-    longstack& frames = *state.returnStack;
-    if (!frames.hasroom(CallFrameSize)) {
+    if (!PushFrame(kind, state.programCounter)) {
         Fault(ZELerror::BadLabel, "ZELrteng - return stack overflow calling %" PRId32 " (%" PRId32 " entries in use)",
-              target, frames.depth());
+              target, state.returnStack->depth());
         return false;
     }
-    frames.push(state.line);
-    frames.push(state.fileId);
-    frames.push(host->LastError);
-    frames.push(errorFlag ? 1 : 0);
-    frames.push(state.armedTrap);
-    frames.push(checkEnabled ? 1 : 0);
-    frames.push(state.programCounter);
-    frames.push(kind);
     return JumpTo(target);
 }
 
@@ -227,32 +217,12 @@ void ZELrteng::mci_JPROCi() {
 }
 
 void ZELrteng::mci_RTS() {
-    longstack& frames = *state.returnStack;
+    const longstack& frames = *state.returnStack;
     if (frames.depth() < CallFrameSize) {
         Fault(ZELerror::BadLabel, "ZELrteng - return without a call (%" PRId32 " return-stack entries)", frames.depth());
         return;
     }
-    int32_t kind, returnOffset, check, trap, savedFlag, savedError, fileId, line;
-    frames.pop(kind);
-    frames.pop(returnOffset);
-    frames.pop(check);
-    frames.pop(trap);
-    frames.pop(savedFlag);
-    frames.pop(savedError);
-    frames.pop(fileId);
-    frames.pop(line);
-    if (!JumpTo(returnOffset)) return;
-    checkEnabled = check != 0;
-    state.armedTrap = trap;
-    if (errorFlag) {
-        // The callee's error reaches the caller's check and trap.
-        SetError(host->LastError);
-    } else {
-        errorFlag = savedFlag != 0;
-        host->LastError = savedError;
-    }
-    state.fileId = fileId;
-    state.line = line;
+    JumpTo(PopFrame());
 }
 
 // ---------------------------------------------------------------- checks and traps

@@ -234,6 +234,10 @@ bool ZELrteng::LoadScript(ZELstring name) {
         return false;
     }
     Start();
+    if (!DecodeCode(name)) {
+        Unload();
+        return false;
+    }
     state.path = name;
     for (int32_t i = 0; i < state.files.Count(); ++i) {
         const ZELfilerecord row = state.files.Row(i);

@@ -4,10 +4,14 @@
 // bits) through a table of 512 member-function pointers.
 //
 // The image is outside input. Every operand that the code hands the machine is
-// checked before it is used: code targets (jumps, calls, returns, traps) must
-// name a word of the code, data offsets an item inside the data section,
-// return-stack pops must find the entries they take. A violation ends the run
-// with a run-time error; nothing is read or written outside the image.
+// checked before it is used: the loader checks the operands written in the
+// code once (data offsets name an item inside the data section, array
+// operands a sound array, jumps and branches the first word of an
+// instruction) and refuses an image that fails; the machine checks what the
+// run computes (computed jump targets, returns and traps must name a word of
+// the code, offsets read from the data an item inside it, return-stack pops
+// must find the entries they take). A violation there ends the run with a
+// run-time error; nothing is read or written outside the image.
 //
 // The engine runs on the thread that calls Run. Other threads call only
 // Pause, Resume and Stop (and the host's Break); the loop looks at the flags
@@ -61,6 +65,18 @@ public:
         return true;
     }
     bool hasroom(int32_t n) const { return n <= Capacity - top_; }
+    // The n entries pushed next, bottom first, or null (nothing pushed) when
+    // they do not fit.
+    int32_t* reserve(int32_t n) {
+        if (n > Capacity - top_) return nullptr;
+        top_ += n;
+        return entries_ + top_ - n;
+    }
+    // The n entries on top, bottom first, popped; the caller checks the depth.
+    const int32_t* take(int32_t n) {
+        top_ -= n;
+        return entries_ + top_;
+    }
     // The n-th entry below the top (0 = top); the caller checks the depth.
     int32_t peek(int32_t n) const { return entries_[top_ - 1 - n]; }
     int32_t depth() const { return top_; }
@@ -83,9 +99,23 @@ public:
     static constexpr int32_t MaxArguments = 20;
     static constexpr int32_t StartLabelLength = 30;
     // Return-stack entries of a subroutine or procedure call and of a trap entry.
-    static constexpr int32_t CallFrameSize = 8;
+    static constexpr int32_t CallFrameSize = 6;
     static constexpr int32_t TrapFrameSize = 2;
     static constexpr int32_t NoTrap = -1;
+
+    // One code word as the execute loop sees it, worked out when the image is
+    // loaded (Zelrteng_decode.cpp). The first word of an instruction with a
+    // fast path names that path, or the path of the common sequence that
+    // starts there, and carries what the loader computed for it: a jump's
+    // target, an array's bounds and first element. Every other word has path
+    // 0: its instruction's own handler, which checks everything itself.
+    struct Decoded {
+        uint32_t path = 0;
+        int32_t target = 0;
+        int32_t lower = 0;     // array: the lower bound,
+        int32_t count = 0;     // the number of elements
+        int32_t elements = 0;  // and the data offset of the first
+    };
 
     // The execution state of one script. It owns its image and return stack
     // and moves with them: the engine holds the running script's, the include
@@ -103,6 +133,8 @@ public:
         int32_t codeSize;
         unsigned char* dataBase;
         int32_t dataSize;
+        // One entry per code word and one for the end of the code.
+        std::vector<Decoded> decoded;
         // Code offset of the next word to fetch.
         int32_t programCounter;
         std::unique_ptr<longstack> returnStack;
@@ -556,6 +588,10 @@ private:
     bool ReadImage(const ZELstring& name, ZELstring& foundName);
     bool CheckImage(const ZELstring& name);
     bool CompileSourceInto(const ZELstring& name);
+    // Checks every instruction's operands and static jump targets once and
+    // fills state.decoded; false, with the reason reported, for a damaged
+    // image (Zelrteng_decode.cpp).
+    bool DecodeCode(const ZELstring& name);
     void LoadPending();
     bool PushIncludingState();
     void PopIncludingState();
@@ -599,6 +635,14 @@ private:
     int32_t Pop();
     void Push(int32_t value);
     bool PushCallFrame(int32_t kind, int32_t target);
+    // A call frame: the caller's line, file id, error code, armed trap and
+    // return offset, then one word of flags (the call's kind, the error flag,
+    // check enabled). PushFrame is false, with nothing pushed, when the
+    // return stack is full; PopFrame restores the caller's state from the
+    // frame on top (the caller checked that it is there) and answers its
+    // return offset.
+    bool PushFrame(int32_t kind, int32_t returnOffset);
+    int32_t PopFrame();
 
     // Shared bodies of the direct and the indirect forms.
     void ArrayPushInteger(int32_t head);

@@ -1,16 +1,17 @@
 // The execute loop of the virtual machine.
 //
 // The loop keeps the program counter and the value-stack depth in locals and
-// dispatches each instruction word through a table of labels. The
-// instructions that scripts run most (integer and string data, arithmetic,
-// comparisons, jumps, calls, one-dimensional integer arrays, the line trace)
-// have a fast path here that runs only when everything it needs is sound:
-// operands inside the code, data offsets inside the data, stack entries of
-// the expected kind, the stack far from full, no trace, step or breakpoint.
-// Anything else (an error to raise, a damaged operand, a keyword) stores the
-// machine state and runs the instruction's own handler, which checks,
-// raises and faults as it always has; the fast paths compute exactly what
-// those handlers compute.
+// dispatches on the path that the loader chose for the word at the program
+// counter (Zelrteng_decode.cpp), through a table of labels. The loader has
+// checked every operand and static jump target, so the fast paths use them
+// as they stand; the common instruction sequences have one fused path each.
+// A fast path runs only when what a run decides is sound: stack entries of
+// the expected kind, the stack far from full, offsets read from the data
+// inside it, no trace, step or breakpoint. Anything else (an error to raise,
+// a keyword, a word the loader found no instruction at) stores the machine
+// state and runs the instruction's own handler, which checks, raises and
+// faults as it always has; the fast paths compute exactly what those
+// handlers compute.
 //
 // The run-state flags that other threads set (pause, stop, break) and the
 // errors that handlers raise are looked at after every handler, after every
@@ -22,10 +23,10 @@
 #include "Zelcomon_int32.h"
 #include "Zelcomon_truth.h"
 #include "Zelmagic_opcodes.h"
+#include "Zelrteng_paths.h"
 #include "zel.h"
 #include "zel_codes.h"
 
-#include <array>
 #include <cinttypes>
 #include <cstring>
 
@@ -33,101 +34,12 @@ namespace {
 
 using Kind = ZELstack::Kind;
 
-// Instructions with a fast path, each with its place in the label table of
-// the loop (the order of the labels there).
-enum Fast : uint8_t {
-    Slow,
-    FastTRACELINE,
-    FastiPUSHi,
-    FastiPUSHd,
-    FastiPOPd,
-    FastiINCd,
-    FastiDECd,
-    FastiCLEARd,
-    FastiSETd,
-    FastiPUSHid,
-    FastiPOPid,
-    FastINCid,
-    FastDECid,
-    FastiCLEARid,
-    FastiADD,
-    FastiSUB,
-    FastiMUL,
-    FastiDIV,
-    FastiMOD,
-    FastiAND,
-    FastiOR,
-    FastiXOR,
-    FastiEQ,
-    FastiNEQ,
-    FastiGT,
-    FastiLT,
-    FastiGTEQ,
-    FastiLTEQ,
-    FastXOR,
-    FastEQ,
-    FastNEQ,
-    FastOR,
-    FastAND,
-    FastPOP,
-    FastJMPi,
-    FastBRAi,
-    FastBIFZi,
-    FastJIFZi,
-    FastJSRi,
-    FastJPROCi,
-    FastRTS,
-    FastaiPUSHd,
-    FastaiPOPd,
-    FastsPUSHd,
-    FastsPUSHVALd,
-    FastsPOPd,
-    FastsADD,
-    FastsEQ,
-    FastsNEQ,
-    FastsGT,
-    FastsLT,
-    FastsGTEQ,
-    FastsLTEQ,
-    FastSTRLEN,
-    FastCount
-};
-
-constexpr std::array<uint8_t, 512> FastIndex() {
-    std::array<uint8_t, 512> index{};
-    const std::pair<int32_t, Fast> rows[] = {
-        {OP_TRACELINE, FastTRACELINE}, {OP_iPUSHi, FastiPUSHi},   {OP_iPUSHd, FastiPUSHd},
-        {OP_iPOPd, FastiPOPd},         {OP_iINCd, FastiINCd},     {OP_iDECd, FastiDECd},
-        {OP_iCLEARd, FastiCLEARd},     {OP_iSETd, FastiSETd},     {OP_iPUSHid, FastiPUSHid},
-        {OP_iPOPid, FastiPOPid},       {OP_INCid, FastINCid},     {OP_DECid, FastDECid},
-        {OP_iCLEARid, FastiCLEARid},   {OP_iADD, FastiADD},       {OP_iSUB, FastiSUB},
-        {OP_iMUL, FastiMUL},           {OP_iDIV, FastiDIV},       {OP_iMOD, FastiMOD},
-        {OP_iAND, FastiAND},           {OP_iOR, FastiOR},         {OP_iXOR, FastiXOR},
-        {OP_iEQ, FastiEQ},             {OP_iNEQ, FastiNEQ},       {OP_iGT, FastiGT},
-        {OP_iLT, FastiLT},             {OP_iGTEQ, FastiGTEQ},     {OP_iLTEQ, FastiLTEQ},
-        {OP_XOR, FastXOR},             {OP_EQ, FastEQ},           {OP_NEQ, FastNEQ},
-        {OP_OR, FastOR},               {OP_AND, FastAND},         {OP_POP, FastPOP},
-        {OP_JMPi, FastJMPi},           {OP_BRAi, FastBRAi},       {OP_BIFZi, FastBIFZi},
-        {OP_JIFZi, FastJIFZi},         {OP_JSRi, FastJSRi},       {OP_JPROCi, FastJPROCi},
-        {OP_RTS, FastRTS},             {OP_aiPUSHd, FastaiPUSHd}, {OP_aiPOPd, FastaiPOPd},
-        {OP_sPUSHd, FastsPUSHd},       {OP_sPUSHVALd, FastsPUSHVALd}, {OP_sPOPd, FastsPOPd},
-        {OP_sADD, FastsADD},           {OP_sEQ, FastsEQ},         {OP_sNEQ, FastsNEQ},
-        {OP_sGT, FastsGT},             {OP_sLT, FastsLT},         {OP_sGTEQ, FastsGTEQ},
-        {OP_sLTEQ, FastsLTEQ},         {OP_STRLEN, FastSTRLEN},
-    };
-    for (const auto& [opcode, fast] : rows) index[size_t(opcode)] = fast;
-    return index;
-}
-
-constexpr std::array<uint8_t, 512> kFastIndex = FastIndex();
-
 // Call-frame kinds, as the control handlers push them.
 constexpr int32_t SubroutineCall = 0;
 constexpr int32_t ProcedureCall = 1;
 
 constexpr int32_t OpcodeMask = 0x1FF;
 constexpr int32_t BreakpointBit = 0x200;
-constexpr int32_t HeadSize = ZELarray::HeadSize;
 
 inline int32_t Word(const unsigned char* at) { return platform::ReadInt32LE(at); }
 
@@ -138,38 +50,45 @@ inline int CompareBytes(const char* a, int32_t la, const char* b, int32_t lb) {
     return la < lb ? -1 : (la > lb ? 1 : 0);
 }
 
-// The result of the integer operation `opcode` on a and b as its handler
-// computes it; false for an opcode outside the set or a zero divisor (an
-// error that the handler raises).
-inline bool IntegerOperation(int32_t opcode, int32_t a, int32_t b, int32_t& result) {
-    switch (opcode) {
-    case OP_iADD: result = ZELint32::Add(a, b); return true;
-    case OP_iSUB: result = ZELint32::Sub(a, b); return true;
-    case OP_iMUL: result = ZELint32::Mul(a, b); return true;
-    case OP_iAND: result = ZELint32::And(a, b); return true;
-    case OP_iOR: result = ZELint32::Or(a, b); return true;
-    case OP_iXOR: result = ZELint32::Xor(a, b); return true;
-    case OP_iDIV:
-        if (b == 0) return false;
-        result = b == -1 ? ZELint32::Sub(0, a) : a / b;
-        return true;
-    case OP_iMOD:
-        if (b == 0) return false;
-        result = b == -1 ? 0 : a % b;
-        return true;
-    case OP_iEQ: result = a == b; return true;
-    case OP_iNEQ: result = a != b; return true;
-    case OP_iGT: result = a > b; return true;
-    case OP_iLT: result = a < b; return true;
-    case OP_iGTEQ: result = a >= b; return true;
-    case OP_iLTEQ: result = a <= b; return true;
-    default: return false;
-    }
+}  // namespace
+
+namespace zelframe {
+// The entries of a call frame, bottom first, and the bits of its flags word.
+enum Entry : int32_t { Line, FileId, LastError, Trap, Return, Flags };
+enum Flag : int32_t { Procedure = 1, ErrorFlag = 2, CheckEnabled = 4 };
+}  // namespace zelframe
+
+bool ZELrteng::PushFrame(int32_t kind, int32_t returnOffset) {
+    int32_t* frame = state.returnStack->reserve(CallFrameSize);
+    if (frame == nullptr) return false;
+    frame[zelframe::Line] = state.line;
+    frame[zelframe::FileId] = state.fileId;
+    frame[zelframe::LastError] = host->LastError;
+    frame[zelframe::Trap] = state.armedTrap;
+    frame[zelframe::Return] = returnOffset;
+    frame[zelframe::Flags] = (kind == ProcedureCall ? zelframe::Procedure : 0) |
+                             (errorFlag.load(std::memory_order_relaxed) ? zelframe::ErrorFlag : 0) |
+                             (checkEnabled ? zelframe::CheckEnabled : 0);
+    return true;
 }
 
-inline bool IsComparison(int32_t opcode) { return opcode >= OP_iEQ && opcode <= OP_iLTEQ; }
-
-}  // namespace
+int32_t ZELrteng::PopFrame() {
+    const int32_t* frame = state.returnStack->take(CallFrameSize);
+    const int32_t flags = frame[zelframe::Flags];
+    checkEnabled = (flags & zelframe::CheckEnabled) != 0;
+    state.armedTrap = frame[zelframe::Trap];
+    if (errorFlag.load(std::memory_order_relaxed)) {
+        // The callee's error reaches the caller's check and trap.
+        SetError(host->LastError);
+    } else {
+        // The flags are shared with other threads: written only when set.
+        if ((flags & zelframe::ErrorFlag) != 0) errorFlag = true;
+        host->LastError = frame[zelframe::LastError];
+    }
+    state.fileId = frame[zelframe::FileId];
+    state.line = frame[zelframe::Line];
+    return frame[zelframe::Return];
+}
 
 // The fetch loop; see the top of this file.
 void ZELrteng::Execute() {
@@ -193,18 +112,25 @@ void ZELrteng::Execute() {
 __attribute__((optimize("no-gcse", "no-crossjumping")))
 #endif
 void ZELrteng::RunInstructions() {
-    static const void* const labels[FastCount] = {
-        &&slow,       &&TRACELINE, &&iPUSHi,   &&iPUSHd,  &&iPOPd,    &&iINCd,     &&iDECd,
-        &&iCLEARd,    &&iSETd,     &&iPUSHid,  &&iPOPid,  &&INCid,    &&DECid,     &&iCLEARid,
-        &&iADD,       &&iSUB,      &&iMUL,     &&iDIV,    &&iMOD,     &&iAND,      &&iOR,
-        &&iXOR,       &&iEQ,       &&iNEQ,     &&iGT,     &&iLT,      &&iGTEQ,     &&iLTEQ,
-        &&XOR,        &&EQ,        &&NEQ,      &&OR,      &&AND,      &&POP,       &&JMPi,
-        &&BRAi,       &&BIFZi,     &&JIFZi,    &&JSRi,    &&JPROCi,   &&RTS,       &&aiPUSHd,
-        &&aiPOPd,     &&sPUSHd,    &&sPUSHVALd, &&sPOPd,  &&sADD,     &&sEQ,       &&sNEQ,
-        &&sGT,        &&sLT,       &&sGTEQ,    &&sLTEQ,   &&STRLEN,
+    static const void* const labels[] = {
+        &&slow,      &&end,       &&TRACELINE, &&iPUSHi,    &&iPUSHd,    &&iPOPd,      &&iINCd,
+        &&iDECd,     &&iCLEARd,   &&iSETd,     &&iPUSHid,   &&iPOPid,    &&INCid,      &&DECid,
+        &&iCLEARid,  &&iADD,      &&iSUB,      &&iMUL,      &&iDIV,      &&iMOD,       &&iAND,
+        &&iOR,       &&iXOR,      &&iEQ,       &&iNEQ,      &&iGT,       &&iLT,        &&iGTEQ,
+        &&iLTEQ,     &&XOR,       &&EQ,        &&NEQ,       &&OR,        &&AND,        &&POP,
+        &&JMPi,      &&BRAi,      &&BIFZi,     &&JIFZi,     &&JSRi,      &&JPROCi,     &&RTS,
+        &&aiPUSHd,   &&aiPOPd,    &&sPUSHd,    &&sPUSHVALd, &&sPOPd,     &&sADD,       &&sEQ,
+        &&sNEQ,      &&sGT,       &&sLT,       &&sGTEQ,     &&sLTEQ,     &&STRLEN,
+        &&KiADD,     &&KiSUB,     &&KiMUL,     &&KiDIV,     &&KiMOD,     &&KiAND,      &&KiOR,
+        &&KiXOR,     &&KiEQ,      &&KiNEQ,     &&KiGT,      &&KiLT,      &&KiGTEQ,     &&KiLTEQ,
+        &&iEQbr,     &&iNEQbr,    &&iGTbr,     &&iLTbr,     &&iGTEQbr,   &&iLTEQbr,
+        &&KiEQbr,    &&KiNEQbr,   &&KiGTbr,    &&KiLTbr,    &&KiGTEQbr,  &&KiLTEQbr,
+        &&VKiEQbr,   &&VKiNEQbr,  &&VKiGTbr,   &&VKiLTbr,   &&VKiGTEQbr, &&VKiLTEQbr,
+        &&LVKiEQbr,  &&LVKiNEQbr, &&LVKiGTbr,  &&LVKiLTbr,  &&LVKiGTEQbr, &&LVKiLTEQbr,
+        &&VKiADD,    &&VKiSUB,    &&VKiMUL,    &&VKiAND,    &&VKiOR,     &&VKiXOR,
+        &&ViADD,     &&iINCdJMPi, &&iDECdJMPi, &&VaiPUSHd,  &&VaiPOPd,   &&sADDsPOPd,
     };
-    const void* table[512];
-    for (size_t i = 0; i < 512; ++i) table[i] = labels[kFastIndex[i]];
+    static_assert(sizeof labels / sizeof labels[0] == zelpath::Count, "one label for every path");
 
     ZELstack& stack = *valueStack;
     ZELstack::Slot* const slots = stack.slots();
@@ -213,9 +139,8 @@ void ZELrteng::RunInstructions() {
     // The machine state in locals, loaded from the engine by `reload`.
     const unsigned char* code = nullptr;
     unsigned char* data = nullptr;
+    const Decoded* decoded = nullptr;
     uint32_t codeSize = 0, dataSize = 0;
-    // Fast paths read up to three words from pc unchecked: pc <= fastEnd.
-    int64_t fastEnd = -1;
     uint32_t pc = 0;
     int32_t depth = 0;
     // Pushes take the fast path while depth < quiet (no overflow, no report).
@@ -247,30 +172,19 @@ void ZELrteng::RunInstructions() {
         }
         return slot.kind == Kind::Offset && dataString(slot.word, chars, length);
     };
-    // A code offset a jump may go to.
-    auto target = [&](int64_t offset) { return offset >= 0 && offset <= int64_t(codeSize) - 4; };
-    auto branchTarget = [&](int64_t count) { return int64_t(pc) + 4 + (count + 4) / 4 * 4; };
-    // The element of the one-dimensional integer array whose head is at
-    // `head`, for the index; -1 when the array is of another shape or
-    // unsound, or the index lies outside (the handler then decides).
-    auto integerElement = [&](int32_t head, int32_t index) -> int64_t {
-        if (!fits(head, HeadSize)) return -1;
-        const unsigned char* h = data + head;
-        const int32_t lower = Word(h + 12), upper = Word(h + 16);
-        const int64_t extent = int64_t(upper) - lower + 1;
-        if (Word(h) != 1 || Word(h + 4) != ZELarray::IntegerElementSize || extent < 1 ||
-            Word(h + 8) != extent * 4 || !fits(head, HeadSize + extent * 4))
-            return -1;
-        if (index < lower || index > upper) return -1;
-        return int64_t(head) + HeadSize + (int64_t(index) - lower) * 4;
+    // The data offset of the element of the one-dimensional integer array
+    // that the loader described in `entry`, for the index; -1 outside its
+    // bounds (the handler then raises the error).
+    auto element = [](const Decoded& entry, int32_t index) -> int64_t {
+        const uint32_t at = uint32_t(index) - uint32_t(entry.lower);
+        if (at >= uint32_t(entry.count)) return -1;
+        return int64_t(entry.elements) + int64_t(at) * 4;
     };
 
-#define DISPATCH()                                          \
-    do {                                                    \
-        if (int64_t(pc) > fastEnd) [[unlikely]] goto careful; \
-        word = Word(code + pc);                             \
-        goto* table[word & OpcodeMask];                     \
-    } while (0)
+    // The program counter is always the first word of an instruction that
+    // the loader decoded, or the word after the last one.
+#define DISPATCH() goto* labels[decoded[pc >> 2].path]
+#define ENTRY decoded[pc >> 2]
 #define OPERAND(k) Word(code + pc + 4 * (k))
 #define INTEGERS(n) (depth >= (n) && slots[depth - 1].kind == Kind::Integer && \
                      ((n) < 2 || slots[depth - 2].kind == Kind::Integer))
@@ -284,24 +198,37 @@ void ZELrteng::RunInstructions() {
 reload:
     code = state.codeBase;
     data = state.dataBase;
+    decoded = state.decoded.data();
     codeSize = uint32_t(state.codeSize);
     dataSize = uint32_t(state.dataSize);
-    fastEnd = int64_t(state.codeSize) - 12;
     pc = uint32_t(state.programCounter);
     depth = stack.depth();
     quiet = stack.quietlimit();
+    // A handler may have left the counter anywhere: outside the code or
+    // between words, which the careful path handles.
+    if ((pc & 3) != 0 || pc >= codeSize || decoded == nullptr) [[unlikely]] {
+    check_careful:
+        if (!running.load(std::memory_order_relaxed)) goto leave;
+        if (checkPending.load(std::memory_order_relaxed) || stack.failed()) goto pending;
+        goto careful;
+    }
 
 check:
     if (!running.load(std::memory_order_relaxed)) goto leave;
-    if (checkPending.load(std::memory_order_relaxed) || stack.failed()) [[unlikely]] {
-        state.programCounter = int32_t(pc);
-        stack.setdepth(depth);
-        if (!HandlePendingCheck()) goto leave;
-        goto reload;
-    }
+    if (checkPending.load(std::memory_order_relaxed) || stack.failed()) [[unlikely]]
+        goto pending;
     DISPATCH();
 
-// Near the end of the code: the counter is checked, then the handler runs.
+pending:
+    state.programCounter = int32_t(pc);
+    stack.setdepth(depth);
+    if (!HandlePendingCheck()) goto leave;
+    goto reload;
+
+// The word after the last instruction.
+end:
+// A counter that the loader did not decode: it is checked, then the handler
+// of the word there runs.
 careful:
     if (pc > codeSize - 4 || codeSize < 4) {
         Fault(ZELerror::BadLabel, "ZELrteng - program counter %" PRId32 " outside the %" PRId32 " bytes of code",
@@ -309,10 +236,10 @@ careful:
         state.programCounter = int32_t(pc);
         goto leave;
     }
-    word = Word(code + pc);
 
 // The instruction's own handler, with the machine state stored around it.
 slow:
+    word = Word(code + pc);
     state.programCounter = int32_t(pc + 4);
     stack.setdepth(depth);
     (this->*table_[word & OpcodeMask])();
@@ -325,100 +252,72 @@ leave:
     return;
 
 TRACELINE:
+    word = Word(code + pc);
     if ((word & BreakpointBit) != 0 || host->Trace) goto slow;
     state.fileId = OPERAND(1);
     state.line = OPERAND(2);
     pc += 12;
     DISPATCH();
 
-// A constant followed by an integer operation on the value under it is
-// folded into that operation, and a comparison so folded into the BIFZi
-// after it: the compiler emits both for expressions with a constant and for
-// the test at the foot of every for loop.
-iPUSHi: {
+iPUSHi:
     if (depth >= quiet) goto slow;
-    const int32_t constant = OPERAND(1);
-    int32_t result;
-    if (depth >= 1 && slots[depth - 1].kind == Kind::Integer && int64_t(pc) + 8 <= fastEnd &&
-        IntegerOperation(OPERAND(2) & OpcodeMask, slots[depth - 1].word, constant, result)) {
-        if ((OPERAND(3) & OpcodeMask) == OP_BIFZi && IsComparison(OPERAND(2) & OpcodeMask)) {
-            const int64_t to = int64_t(pc) + 12 + 4 + (int64_t(OPERAND(4)) + 4) / 4 * 4;
-            if (target(to)) {
-                --depth;
-                if (result != 0) {
-                    pc += 20;
-                    DISPATCH();
-                }
-                pc = uint32_t(to);
-                goto check;
-            }
-        }
-        slots[depth - 1].word = result;
-        pc += 12;
-        DISPATCH();
-    }
-    PUSH_INTEGER(constant);
+    PUSH_INTEGER(OPERAND(1));
     pc += 8;
     DISPATCH();
-}
 
-iPUSHd: {
-    const int32_t d = OPERAND(1);
-    if (depth >= quiet || !fits(d, 4)) goto slow;
-    PUSH_INTEGER(Word(data + d));
+iPUSHd:
+    if (depth >= quiet) goto slow;
+    PUSH_INTEGER(Word(data + OPERAND(1)));
     pc += 8;
     DISPATCH();
-}
 
-iPOPd: {
-    const int32_t d = OPERAND(1);
-    if (!INTEGERS(1) || !fits(d, 4)) goto slow;
-    platform::WriteInt32LE(data + d, slots[--depth].word);
+iPOPd:
+    if (!INTEGERS(1)) goto slow;
+    platform::WriteInt32LE(data + OPERAND(1), slots[--depth].word);
     pc += 8;
     DISPATCH();
-}
 
-// The step at the foot of a for loop: a JMPi after it is taken at once.
-#define STEP(by)                                                            \
-    do {                                                                    \
-        const int32_t d = OPERAND(1);                                       \
-        if (!fits(d, 4)) goto slow;                                         \
-        platform::WriteInt32LE(data + d, ZELint32::Add(Word(data + d), by)); \
-        if ((OPERAND(2) & OpcodeMask) == OP_JMPi && int64_t(pc) + 4 <= fastEnd && target(OPERAND(3))) { \
-            pc = uint32_t(OPERAND(3));                                      \
-            goto check;                                                     \
-        }                                                                   \
-        pc += 8;                                                            \
-        DISPATCH();                                                         \
+#define STEP(by)                                                                        \
+    do {                                                                                \
+        unsigned char* const item = data + OPERAND(1);                                  \
+        platform::WriteInt32LE(item, ZELint32::Add(Word(item), by));                    \
     } while (0)
 
 iINCd:
     STEP(1);
-iDECd:
-    STEP(-1);
-
-iCLEARd: {
-    const int32_t d = OPERAND(1);
-    if (!fits(d, 4)) goto slow;
-    platform::WriteInt32LE(data + d, 0);
     pc += 8;
     DISPATCH();
-}
 
-iSETd: {
-    const int32_t d = OPERAND(1);
-    if (!fits(d, 4)) goto slow;
-    platform::WriteInt32LE(data + d, OPERAND(2));
+iDECd:
+    STEP(-1);
+    pc += 8;
+    DISPATCH();
+
+// The step at the foot of a for loop and its jump back.
+iINCdJMPi:
+    STEP(1);
+    pc = uint32_t(ENTRY.target);
+    goto check;
+
+iDECdJMPi:
+    STEP(-1);
+    pc = uint32_t(ENTRY.target);
+    goto check;
+
+iCLEARd:
+    platform::WriteInt32LE(data + OPERAND(1), 0);
+    pc += 8;
+    DISPATCH();
+
+iSETd:
+    platform::WriteInt32LE(data + OPERAND(1), OPERAND(2));
     pc += 12;
     DISPATCH();
-}
 
 // The indirect forms: the operand is the data offset of a word that holds
-// the variable's data offset.
-#define INDIRECT(name)                              \
-    const int32_t reference = OPERAND(1);           \
-    if (!fits(reference, 4)) goto slow;             \
-    const int32_t name = Word(data + reference);    \
+// the variable's data offset, which only the run knows.
+#define INDIRECT(name)                                  \
+    const int32_t name = Word(data + OPERAND(1));       \
     if (!fits(name, 4)) goto slow
 
 iPUSHid: {
@@ -458,6 +357,23 @@ iCLEARid: {
     DISPATCH();
 }
 
+// The integer operations as their handlers compute them, on a and b (b the
+// operand on top).
+#define I_ADD ZELint32::Add(a, b)
+#define I_SUB ZELint32::Sub(a, b)
+#define I_MUL ZELint32::Mul(a, b)
+#define I_DIV (b == -1 ? ZELint32::Sub(0, a) : a / b)
+#define I_MOD (b == -1 ? 0 : a % b)
+#define I_AND ZELint32::And(a, b)
+#define I_OR ZELint32::Or(a, b)
+#define I_XOR ZELint32::Xor(a, b)
+#define I_EQ (a == b)
+#define I_NEQ (a != b)
+#define I_GT (a > b)
+#define I_LT (a < b)
+#define I_GTEQ (a >= b)
+#define I_LTEQ (a <= b)
+
 // Two integers popped (b on top), one result pushed in a's place.
 #define BINARY(expression)                                      \
     do {                                                        \
@@ -471,53 +387,29 @@ iCLEARid: {
     } while (0)
 
 iADD:
-    BINARY(ZELint32::Add(a, b));
+    BINARY(I_ADD);
 iSUB:
-    BINARY(ZELint32::Sub(a, b));
+    BINARY(I_SUB);
 iMUL:
-    BINARY(ZELint32::Mul(a, b));
+    BINARY(I_MUL);
 iAND:
-    BINARY(ZELint32::And(a, b));
+    BINARY(I_AND);
 iOR:
-    BINARY(ZELint32::Or(a, b));
+    BINARY(I_OR);
 iXOR:
-    BINARY(ZELint32::Xor(a, b));
-// A comparison followed by BIFZi branches at once, leaving nothing behind.
-#define COMPARISON(holds)                                                   \
-    do {                                                                    \
-        if (!INTEGERS(2) || depth - 2 >= quiet) goto slow;                  \
-        const int32_t a = slots[depth - 2].word;                            \
-        const int32_t b = slots[depth - 1].word;                            \
-        if ((OPERAND(1) & OpcodeMask) == OP_BIFZi) {                        \
-            const int64_t to = int64_t(pc) + 8 + (int64_t(OPERAND(2)) + 4) / 4 * 4; \
-            if (target(to)) {                                               \
-                depth -= 2;                                                 \
-                if (holds) {                                                \
-                    pc += 12;                                               \
-                    DISPATCH();                                             \
-                }                                                           \
-                pc = uint32_t(to);                                          \
-                goto check;                                                 \
-            }                                                               \
-        }                                                                   \
-        slots[depth - 2].word = (holds) ? 1 : 0;                            \
-        --depth;                                                            \
-        pc += 4;                                                            \
-        DISPATCH();                                                         \
-    } while (0)
-
+    BINARY(I_XOR);
 iEQ:
-    COMPARISON(a == b);
+    BINARY(I_EQ ? 1 : 0);
 iNEQ:
-    COMPARISON(a != b);
+    BINARY(I_NEQ ? 1 : 0);
 iGT:
-    COMPARISON(a > b);
+    BINARY(I_GT ? 1 : 0);
 iLT:
-    COMPARISON(a < b);
+    BINARY(I_LT ? 1 : 0);
 iGTEQ:
-    COMPARISON(a >= b);
+    BINARY(I_GTEQ ? 1 : 0);
 iLTEQ:
-    COMPARISON(a <= b);
+    BINARY(I_LTEQ ? 1 : 0);
 XOR:
     BINARY((a != 0) != (b != 0) ? zeltruth::True : zeltruth::False);
 EQ:
@@ -532,10 +424,194 @@ AND:
 // A zero divisor raises an error: the handler does that.
 iDIV:
     if (INTEGERS(2) && slots[depth - 1].word == 0) goto slow;
-    BINARY(b == -1 ? ZELint32::Sub(0, a) : a / b);
+    BINARY(I_DIV);
 iMOD:
     if (INTEGERS(2) && slots[depth - 1].word == 0) goto slow;
-    BINARY(b == -1 ? 0 : a % b);
+    BINARY(I_MOD);
+
+// iPUSHi k and the operation on the value under it, as one step: b is the
+// constant (never 0 for a division, which the loader left unfused). The
+// constant's push needs the room it would have taken.
+#define CONSTANT(expression)                                                    \
+    do {                                                                        \
+        if (!INTEGERS(1) || depth >= quiet) goto slow;                          \
+        const int32_t a = slots[depth - 1].word;                                \
+        const int32_t b = OPERAND(1);                                           \
+        slots[depth - 1].word = (expression);                                   \
+        pc += 12;                                                               \
+        DISPATCH();                                                             \
+    } while (0)
+
+KiADD:
+    CONSTANT(I_ADD);
+KiSUB:
+    CONSTANT(I_SUB);
+KiMUL:
+    CONSTANT(I_MUL);
+KiDIV:
+    CONSTANT(I_DIV);
+KiMOD:
+    CONSTANT(I_MOD);
+KiAND:
+    CONSTANT(I_AND);
+KiOR:
+    CONSTANT(I_OR);
+KiXOR:
+    CONSTANT(I_XOR);
+KiEQ:
+    CONSTANT(I_EQ ? 1 : 0);
+KiNEQ:
+    CONSTANT(I_NEQ ? 1 : 0);
+KiGT:
+    CONSTANT(I_GT ? 1 : 0);
+KiLT:
+    CONSTANT(I_LT ? 1 : 0);
+KiGTEQ:
+    CONSTANT(I_GTEQ ? 1 : 0);
+KiLTEQ:
+    CONSTANT(I_LTEQ ? 1 : 0);
+
+// A comparison and the BIFZi after it: the branch is taken at once, and
+// nothing is left behind. `length` is the sequence's bytes.
+#define BRANCH_ON(holds, length)                                                \
+    do {                                                                        \
+        if (holds) {                                                            \
+            pc += (length);                                                     \
+            DISPATCH();                                                         \
+        }                                                                       \
+        pc = uint32_t(ENTRY.target);                                            \
+        goto check;                                                             \
+    } while (0)
+
+// The comparison of the two integers on top.
+#define COMPARE_BRANCH(holds)                                                   \
+    do {                                                                        \
+        if (!INTEGERS(2) || depth - 2 >= quiet) goto slow;                      \
+        const int32_t a = slots[depth - 2].word;                                \
+        const int32_t b = slots[depth - 1].word;                                \
+        depth -= 2;                                                             \
+        BRANCH_ON(holds, 12);                                                   \
+    } while (0)
+
+iEQbr:
+    COMPARE_BRANCH(I_EQ);
+iNEQbr:
+    COMPARE_BRANCH(I_NEQ);
+iGTbr:
+    COMPARE_BRANCH(I_GT);
+iLTbr:
+    COMPARE_BRANCH(I_LT);
+iGTEQbr:
+    COMPARE_BRANCH(I_GTEQ);
+iLTEQbr:
+    COMPARE_BRANCH(I_LTEQ);
+
+// The integer on top against the constant.
+#define CONSTANT_BRANCH(holds)                                                  \
+    do {                                                                        \
+        if (!INTEGERS(1) || depth >= quiet) goto slow;                          \
+        const int32_t a = slots[depth - 1].word;                                \
+        const int32_t b = OPERAND(1);                                           \
+        --depth;                                                                \
+        BRANCH_ON(holds, 20);                                                   \
+    } while (0)
+
+KiEQbr:
+    CONSTANT_BRANCH(I_EQ);
+KiNEQbr:
+    CONSTANT_BRANCH(I_NEQ);
+KiGTbr:
+    CONSTANT_BRANCH(I_GT);
+KiLTbr:
+    CONSTANT_BRANCH(I_LT);
+KiGTEQbr:
+    CONSTANT_BRANCH(I_GTEQ);
+KiLTEQbr:
+    CONSTANT_BRANCH(I_LTEQ);
+
+// The variable against the constant: nothing touches the stack but its room
+// for the two pushes is needed all the same.
+#define VARIABLE_BRANCH(holds)                                                  \
+    do {                                                                        \
+        if (depth + 1 >= quiet) goto slow;                                      \
+        const int32_t a = Word(data + OPERAND(1));                              \
+        const int32_t b = OPERAND(3);                                           \
+        BRANCH_ON(holds, 28);                                                   \
+    } while (0)
+
+VKiEQbr:
+    VARIABLE_BRANCH(I_EQ);
+VKiNEQbr:
+    VARIABLE_BRANCH(I_NEQ);
+VKiGTbr:
+    VARIABLE_BRANCH(I_GT);
+VKiLTbr:
+    VARIABLE_BRANCH(I_LT);
+VKiGTEQbr:
+    VARIABLE_BRANCH(I_GTEQ);
+VKiLTEQbr:
+    VARIABLE_BRANCH(I_LTEQ);
+
+// The same on the line of its own that the test has: the line is traced as
+// TRACELINE traces it, a breakpoint or a trace going to its handler first.
+#define LINE_VARIABLE_BRANCH(holds)                                             \
+    do {                                                                        \
+        word = Word(code + pc);                                                 \
+        if ((word & BreakpointBit) != 0 || host->Trace || depth + 1 >= quiet)   \
+            goto slow;                                                          \
+        state.fileId = OPERAND(1);                                              \
+        state.line = OPERAND(2);                                                \
+        const int32_t a = Word(data + OPERAND(4));                              \
+        const int32_t b = OPERAND(6);                                           \
+        BRANCH_ON(holds, 40);                                                   \
+    } while (0)
+
+LVKiEQbr:
+    LINE_VARIABLE_BRANCH(I_EQ);
+LVKiNEQbr:
+    LINE_VARIABLE_BRANCH(I_NEQ);
+LVKiGTbr:
+    LINE_VARIABLE_BRANCH(I_GT);
+LVKiLTbr:
+    LINE_VARIABLE_BRANCH(I_LT);
+LVKiGTEQbr:
+    LINE_VARIABLE_BRANCH(I_GTEQ);
+LVKiLTEQbr:
+    LINE_VARIABLE_BRANCH(I_LTEQ);
+
+// iPUSHd v, iPUSHi k and the operation: v op k pushed.
+#define VARIABLE_CONSTANT(expression)                                           \
+    do {                                                                        \
+        if (depth + 1 >= quiet) goto slow;                                      \
+        const int32_t a = Word(data + OPERAND(1));                              \
+        const int32_t b = OPERAND(3);                                           \
+        PUSH_INTEGER(expression);                                               \
+        pc += 20;                                                               \
+        DISPATCH();                                                             \
+    } while (0)
+
+VKiADD:
+    VARIABLE_CONSTANT(I_ADD);
+VKiSUB:
+    VARIABLE_CONSTANT(I_SUB);
+VKiMUL:
+    VARIABLE_CONSTANT(I_MUL);
+VKiAND:
+    VARIABLE_CONSTANT(I_AND);
+VKiOR:
+    VARIABLE_CONSTANT(I_OR);
+VKiXOR:
+    VARIABLE_CONSTANT(I_XOR);
+
+// iPUSHd v and iADD: v added to the integer on top.
+ViADD: {
+    if (!INTEGERS(1) || depth >= quiet) goto slow;
+    const int32_t a = slots[depth - 1].word;
+    const int32_t b = Word(data + OPERAND(1));
+    slots[depth - 1].word = I_ADD;
+    pc += 12;
+    DISPATCH();
+}
 
 POP:
     if (depth < 1) goto slow;
@@ -544,70 +620,29 @@ POP:
     DISPATCH();
 
 // Jumps look at the run-state flags: every loop passes one.
-JMPi: {
-    const int32_t to = OPERAND(1);
-    if (!target(to)) goto slow;
-    pc = uint32_t(to);
+JMPi:
+BRAi:
+    pc = uint32_t(ENTRY.target);
     goto check;
-}
 
-BRAi: {
-    const int64_t to = branchTarget(OPERAND(1));
-    if (!target(to)) goto slow;
-    pc = uint32_t(to);
-    goto check;
-}
-
-BIFZi: {
+BIFZi:
+JIFZi:
     if (!INTEGERS(1)) goto slow;
-    if (slots[depth - 1].word != 0) {
-        --depth;
+    if (slots[--depth].word != 0) {
         pc += 8;
         DISPATCH();
     }
-    const int64_t to = branchTarget(OPERAND(1));
-    if (!target(to)) goto slow;
-    --depth;
-    pc = uint32_t(to);
+    pc = uint32_t(ENTRY.target);
     goto check;
-}
 
-JIFZi: {
-    if (!INTEGERS(1)) goto slow;
-    if (slots[depth - 1].word != 0) {
-        --depth;
-        pc += 8;
-        DISPATCH();
-    }
-    const int32_t to = OPERAND(1);
-    if (!target(to)) goto slow;
-    --depth;
-    pc = uint32_t(to);
+JSRi:
+    if (!PushFrame(SubroutineCall, int32_t(pc + 8))) goto slow;
+    pc = uint32_t(ENTRY.target);
     goto check;
-}
 
-// A call frame of eight entries, as PushCallFrame pushes it.
-#define CALL(kind)                                                              \
-    const int32_t to = OPERAND(1);                                              \
-    longstack& frames = *state.returnStack;                                     \
-    if (!target(to) || !frames.hasroom(CallFrameSize)) goto slow;               \
-    frames.push(state.line);                                                    \
-    frames.push(state.fileId);                                                  \
-    frames.push(host->LastError);                                               \
-    frames.push(errorFlag.load(std::memory_order_relaxed) ? 1 : 0);             \
-    frames.push(state.armedTrap);                                               \
-    frames.push(checkEnabled ? 1 : 0);                                          \
-    frames.push(int32_t(pc + 8));                                               \
-    frames.push(kind);                                                          \
-    pc = uint32_t(to)
-
-JSRi: {
-    CALL(SubroutineCall);
-    goto check;
-}
-
-JPROCi: {
-    CALL(ProcedureCall);
+JPROCi:
+    if (!PushFrame(ProcedureCall, int32_t(pc + 8))) goto slow;
+    pc = uint32_t(ENTRY.target);
     // A procedure starts without an error. The flags are shared with other
     // threads: they are written only when set, a full store being costly.
     if (errorFlag.load(std::memory_order_relaxed) || checkPending.load(std::memory_order_relaxed))
@@ -615,51 +650,54 @@ JPROCi: {
     else
         host->LastError = 0;
     goto check;
-}
 
+// The return offset comes off the return stack, where a trap's entry may
+// lie as well: one that is not an instruction's first word goes through the
+// careful path.
 RTS: {
-    longstack& frames = *state.returnStack;
-    if (frames.depth() < CallFrameSize || !target(frames.peek(1))) goto slow;
-    int32_t kind, returnOffset, checkOn, trap, savedFlag, savedError, fileId, line;
-    frames.pop(kind);
-    frames.pop(returnOffset);
-    frames.pop(checkOn);
-    frames.pop(trap);
-    frames.pop(savedFlag);
-    frames.pop(savedError);
-    frames.pop(fileId);
-    frames.pop(line);
-    pc = uint32_t(returnOffset);
-    checkEnabled = checkOn != 0;
-    state.armedTrap = trap;
-    if (errorFlag.load(std::memory_order_relaxed)) {
-        // The callee's error reaches the caller's check and trap.
-        SetError(host->LastError);
-    } else {
-        if (savedFlag != 0) errorFlag = true;
-        host->LastError = savedError;
-    }
-    state.fileId = fileId;
-    state.line = line;
+    const longstack& frames = *state.returnStack;
+    if (frames.depth() < CallFrameSize || uint32_t(frames.peek(zelframe::Flags - zelframe::Return)) > codeSize - 4)
+        goto slow;
+    pc = uint32_t(PopFrame());
+    if ((pc & 3) != 0) goto check_careful;
     goto check;
 }
 
 aiPUSHd: {
     if (!INTEGERS(1) || depth - 1 >= quiet) goto slow;
-    const int64_t element = integerElement(OPERAND(1), slots[depth - 1].word);
-    if (element < 0) goto slow;
-    slots[depth - 1].word = Word(data + element);
+    const int64_t at = element(ENTRY, slots[depth - 1].word);
+    if (at < 0) goto slow;
+    slots[depth - 1].word = Word(data + at);
     pc += 8;
     DISPATCH();
 }
 
 aiPOPd: {
     if (!INTEGERS(2)) goto slow;
-    const int64_t element = integerElement(OPERAND(1), slots[depth - 1].word);
-    if (element < 0) goto slow;
-    platform::WriteInt32LE(data + element, slots[depth - 2].word);
+    const int64_t at = element(ENTRY, slots[depth - 1].word);
+    if (at < 0) goto slow;
+    platform::WriteInt32LE(data + at, slots[depth - 2].word);
     depth -= 2;
     pc += 8;
+    DISPATCH();
+}
+
+// iPUSHd v, then aiPUSHd or aiPOPd: the element at the variable's index.
+VaiPUSHd: {
+    if (depth >= quiet) goto slow;
+    const int64_t at = element(ENTRY, Word(data + OPERAND(1)));
+    if (at < 0) goto slow;
+    PUSH_INTEGER(Word(data + at));
+    pc += 16;
+    DISPATCH();
+}
+
+VaiPOPd: {
+    if (!INTEGERS(1) || depth >= quiet) goto slow;
+    const int64_t at = element(ENTRY, Word(data + OPERAND(1)));
+    if (at < 0) goto slow;
+    platform::WriteInt32LE(data + at, slots[--depth].word);
+    pc += 16;
     DISPATCH();
 }
 
@@ -702,18 +740,38 @@ sPOPd: {
 }
 
 // a + b; a result longer than 255 characters raises an error (the handler).
-// Followed by a store into the string that a refers to, b is appended there
-// in place: the sum is never built on the stack.
+#define STRING_SUM(a, la, b, lb)                                                            \
+    const char *a, *b;                                                                      \
+    int32_t la, lb;                                                                         \
+    if (depth < 2 || depth - 2 >= quiet || !slotString(depth - 2, a, la) ||                 \
+        !slotString(depth - 1, b, lb) || la + lb > ZELstring::MaxLength)                    \
+    goto slow
+
+// The sum left on the stack in a's place.
+#define PUSH_SUM()                                                                          \
+    do {                                                                                    \
+        ZELstring& sum = strings[depth - 2];                                                \
+        if (slots[depth - 2].kind == Kind::Offset) sum.SetBytes(a, la);                     \
+        sum.SetLength(la + lb);                                                             \
+        std::memmove(sum.Data() + la, b, size_t(lb));                                      \
+        slots[depth - 2].kind = Kind::String;                                               \
+        --depth;                                                                            \
+        pc += 4;                                                                            \
+        DISPATCH();                                                                         \
+    } while (0)
+
 sADD: {
-    const char *a, *b;
-    int32_t la, lb;
-    if (depth < 2 || depth - 2 >= quiet || !slotString(depth - 2, a, la) || !slotString(depth - 1, b, lb) ||
-        la + lb > ZELstring::MaxLength)
-        goto slow;
-    const int32_t length = la + lb;
+    STRING_SUM(a, la, b, lb);
+    PUSH_SUM();
+}
+
+// sADD and the sPOPd after it: when a refers to the string stored into, b
+// is appended there in place and the sum is never built on the stack.
+sADDsPOPd: {
+    STRING_SUM(a, la, b, lb);
     const ZELstack::Slot& left = slots[depth - 2];
-    if ((Word(code + pc + 4) & OpcodeMask) == OP_sPOPd && left.kind == Kind::Offset &&
-        OPERAND(2) == left.word && fits(left.word, 4 + length + 1)) {
+    const int32_t length = la + lb;
+    if (left.kind == Kind::Offset && OPERAND(2) == left.word && fits(left.word, 4 + length + 1)) {
         unsigned char* item = data + left.word;
         std::memmove(item + 4 + la, b, size_t(lb));
         platform::WriteInt32LE(item, length);
@@ -722,14 +780,7 @@ sADD: {
         pc += 12;
         DISPATCH();
     }
-    ZELstring& sum = strings[depth - 2];
-    if (left.kind == Kind::Offset) sum.SetBytes(a, la);
-    sum.SetLength(length);
-    std::memmove(sum.Data() + la, b, size_t(lb));
-    slots[depth - 2].kind = Kind::String;
-    --depth;
-    pc += 4;
-    DISPATCH();
+    PUSH_SUM();
 }
 
 #define COMPARE(holds)                                                                   \
@@ -772,13 +823,35 @@ STRLEN: {
 }
 
 #undef COMPARE
-#undef COMPARISON
-#undef STEP
-#undef CALL
+#undef PUSH_SUM
+#undef STRING_SUM
+#undef VARIABLE_CONSTANT
+#undef LINE_VARIABLE_BRANCH
+#undef VARIABLE_BRANCH
+#undef CONSTANT_BRANCH
+#undef COMPARE_BRANCH
+#undef BRANCH_ON
+#undef CONSTANT
 #undef BINARY
+#undef I_LTEQ
+#undef I_GTEQ
+#undef I_LT
+#undef I_GT
+#undef I_NEQ
+#undef I_EQ
+#undef I_XOR
+#undef I_OR
+#undef I_AND
+#undef I_MOD
+#undef I_DIV
+#undef I_MUL
+#undef I_SUB
+#undef I_ADD
 #undef INDIRECT
+#undef STEP
 #undef PUSH_INTEGER
 #undef INTEGERS
 #undef OPERAND
+#undef ENTRY
 #undef DISPATCH
 }

@@ -1,0 +1,135 @@
+// The paths of the execute loop (Zelrteng_execute.cpp) that the loader
+// chooses for each instruction when it decodes an image
+// (Zelrteng_decode.cpp): the fast paths of single instructions and of the
+// common sequences fused into one step. The order is that of the loop's
+// label table.
+#pragma once
+
+#include <cstdint>
+
+namespace zelpath {
+
+enum Path : uint32_t {
+    // The instruction's own handler (any word that is no instruction's first
+    // word, and instructions without a fast path).
+    Slow,
+    // The word after the last instruction: the run has left the code.
+    End,
+    TRACELINE,
+    iPUSHi,
+    iPUSHd,
+    iPOPd,
+    iINCd,
+    iDECd,
+    iCLEARd,
+    iSETd,
+    iPUSHid,
+    iPOPid,
+    INCid,
+    DECid,
+    iCLEARid,
+    iADD,
+    iSUB,
+    iMUL,
+    iDIV,
+    iMOD,
+    iAND,
+    iOR,
+    iXOR,
+    iEQ,
+    iNEQ,
+    iGT,
+    iLT,
+    iGTEQ,
+    iLTEQ,
+    XOR,
+    EQ,
+    NEQ,
+    OR,
+    AND,
+    POP,
+    JMPi,
+    BRAi,
+    BIFZi,
+    JIFZi,
+    JSRi,
+    JPROCi,
+    RTS,
+    aiPUSHd,
+    aiPOPd,
+    sPUSHd,
+    sPUSHVALd,
+    sPOPd,
+    sADD,
+    sEQ,
+    sNEQ,
+    sGT,
+    sLT,
+    sGTEQ,
+    sLTEQ,
+    STRLEN,
+    // iPUSHi k, then an integer operation on the value under it.
+    KiADD,
+    KiSUB,
+    KiMUL,
+    KiDIV,
+    KiMOD,
+    KiAND,
+    KiOR,
+    KiXOR,
+    KiEQ,
+    KiNEQ,
+    KiGT,
+    KiLT,
+    KiGTEQ,
+    KiLTEQ,
+    // A comparison, then BIFZi.
+    iEQbr,
+    iNEQbr,
+    iGTbr,
+    iLTbr,
+    iGTEQbr,
+    iLTEQbr,
+    // iPUSHi k, a comparison, then BIFZi.
+    KiEQbr,
+    KiNEQbr,
+    KiGTbr,
+    KiLTbr,
+    KiGTEQbr,
+    KiLTEQbr,
+    // iPUSHd v, iPUSHi k, a comparison, then BIFZi: the test at the top of
+    // a for loop.
+    VKiEQbr,
+    VKiNEQbr,
+    VKiGTbr,
+    VKiLTbr,
+    VKiGTEQbr,
+    VKiLTEQbr,
+    // TRACELINE, then the test of a for loop as above: the loop's line.
+    LVKiEQbr,
+    LVKiNEQbr,
+    LVKiGTbr,
+    LVKiLTbr,
+    LVKiGTEQbr,
+    LVKiLTEQbr,
+    // iPUSHd v, iPUSHi k, then an integer operation.
+    VKiADD,
+    VKiSUB,
+    VKiMUL,
+    VKiAND,
+    VKiOR,
+    VKiXOR,
+    // iPUSHd v, then iADD: v added to the value on top.
+    ViADD,
+    // iINCd or iDECd, then JMPi: the step at the foot of a for loop.
+    iINCdJMPi,
+    iDECdJMPi,
+    // iPUSHd v, then aiPUSHd or aiPOPd: an element indexed by a variable.
+    VaiPUSHd,
+    VaiPOPd,
+    // sADD, then sPOPd.
+    sADDsPOPd,
+    Count
+};
+
+}  // namespace zelpath
