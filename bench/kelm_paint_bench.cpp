@@ -50,4 +50,4 @@ void PaintScreenful(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(PaintScreenful)->ArgName("buffer_rows")->Arg(100)->Arg(2700)->Unit(benchmark::kMicrosecond);
+BENCHMARK(PaintScreenful)->ArgName("buffer_rows")->Arg(100)->Arg(2700)->Arg(20000)->Unit(benchmark::kMicrosecond);

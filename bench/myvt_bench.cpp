@@ -1,44 +1,27 @@
 // Feeding speed of the older terminal's emulations, byte by byte as the
-// component feeds them: plain printout lines beside hostile sequences, which
-// must stay within ten times the time of plain text.
+// component feeds them: the varied printout lines the terminal model's
+// benchmark feeds, beside hostile sequences, which must stay within ten
+// times the time of plain text.
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
 #include <string>
 
 #include "MyVT/MyVTEmulation.h"
+#include "terminal_output.h"
 
 namespace {
 
 constexpr std::size_t kInputSize = 2 << 20;
 constexpr int kTeletypeRows = 10000;  // the largest buffer the component allows
 
-std::string PlainText() {
-    std::string text;
-    int line = 0;
-    while (text.size() < kInputSize) {
-        char buffer[128];
-        std::snprintf(buffer, sizeof buffer, "RLSBP:CELL=CELL%05d;  CELL SYSTEM BCCH NO %4d  STATE ACTIVE\r\n", line,
-                      line % 1024);
-        text += buffer;
-        ++line;
-    }
-    return text;
-}
-
-std::string Repeated(const std::string& once, const std::string& sequence) {
-    std::string text = once;
-    while (text.size() < kInputSize) text += sequence;
-    return text;
-}
-
 const std::string& Input(int kind) {
+    using termbench::Repeated;
     static const std::string inputs[] = {
-        PlainText(),
-        Repeated("", "\x1bM"),                      // reverse index
-        Repeated("", "\x1b[9999H"),                 // cursor to the last row, deep in the buffer
-        Repeated("\x1b[9999B.", "\x1b[2J"),         // erase the whole buffer
-        Repeated("\x1b[9999B.", "\x1b[1;1H\x1b[0J"), // erase below the top row
+        termbench::PlainLines(kInputSize),
+        Repeated("", "\x1bM", kInputSize),                        // reverse index
+        Repeated("", "\x1b[9999H", kInputSize),                   // cursor to the last row, deep in the buffer
+        Repeated("\x1b[9999B.", "\x1b[2J", kInputSize),           // erase the whole buffer
+        Repeated("\x1b[9999B.", "\x1b[1;1H\x1b[0J", kInputSize),  // erase below the top row
     };
     return inputs[kind];
 }

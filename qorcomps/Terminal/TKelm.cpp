@@ -14,11 +14,8 @@
 #include <QWheelEvent>
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
-#include <cstdio>
 #include <cstring>
-#include <fcntl.h>
-#include <unistd.h>
+#include <map>
 
 #include "Cp437.h"
 #include "Fonts.h"
@@ -31,7 +28,6 @@ namespace vk = platform::vk;
 namespace {
 
 constexpr int kTimerMs = 500;
-constexpr int kLineLimitPixels = 32767;
 constexpr std::uint32_t kSelectedAttr = 0x58;  // white on blue
 constexpr std::uint32_t kCursorAttr = 0x81;    // black on white
 
@@ -58,6 +54,9 @@ TKelm::TKelm(QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setFocusPolicy(Qt::StrongFocus);
     setAutoFillBackground(false);
+    model_.OnLogStopped = [this](const std::string& reason) {
+        if (OnLogStopped) OnLogStopped(this, reason);
+    };
     decoder_.OnBell = [this] {
         if (OnBell)
             OnBell();
@@ -76,9 +75,10 @@ TKelm::TKelm(QWidget* parent) : QWidget(parent) {
     if (QCoreApplication::instance() != nullptr)
         connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, [this] { PurgeLogBuffer(); });
     ApplyFont("Terminal", 10);
+    decoder_.SetMaxLines(kDefaultScrollbackLines);
 }
 
-TKelm::~TKelm() { CloseLog(); }
+TKelm::~TKelm() = default;
 
 void TKelm::Loaded() {
     popupMenu_ = new QMenu(this);
@@ -112,7 +112,6 @@ void TKelm::Loaded() {
     SetHideMark(hideMark_);
 
     ApplyFont("Terminal", 10);
-    decoder_.SetMaxLines(kLineLimitPixels / lineHeight_);
     UpdateViewSize();
 }
 
@@ -127,48 +126,21 @@ void TKelm::InsertKey() {
 }
 
 void TKelm::Put(unsigned char byte) {
-    if (logging_) Log(byte);
-    PutByte(byte);
+    const char data = static_cast<char>(byte);
+    model_.Put(&data, 1, true);
     AfterOutput();
 }
 
 void TKelm::Put(const char* text, bool noLog) {
     if (text == nullptr) return;
-    const std::size_t length = std::strlen(text);
-    if (logging_ && !noLog)
-        for (std::size_t i = 0; i < length; ++i) Log(static_cast<std::uint8_t>(text[i]));
-    if (leadSpaceStripping_ == 0) {
-        decoder_.Decode(text, length);
-    } else {
-        for (std::size_t i = 0; i < length; ++i) PutByte(static_cast<std::uint8_t>(text[i]));
-    }
+    model_.Put(text, std::strlen(text), !noLog);
     AfterOutput();
 }
 
 void TKelm::Put(const char* data, int length) {
     if (data == nullptr || length <= 0) return;
-    const std::size_t count = static_cast<std::size_t>(length);
-    if (logging_)
-        for (std::size_t i = 0; i < count; ++i) Log(static_cast<std::uint8_t>(data[i]));
-    if (leadSpaceStripping_ == 0) {
-        decoder_.Decode(data, count);
-    } else {
-        for (std::size_t i = 0; i < count; ++i) PutByte(static_cast<std::uint8_t>(data[i]));
-    }
+    model_.Put(data, static_cast<std::size_t>(length), true);
     AfterOutput();
-}
-
-// Leading-space stripping, then the decoder.
-void TKelm::PutByte(std::uint8_t byte) {
-    if (strippedSpaces_ < leadSpaceStripping_) {
-        if (byte == ' ') {
-            ++strippedSpaces_;
-            return;
-        }
-        strippedSpaces_ = leadSpaceStripping_;
-    }
-    if (byte == 0x0A) strippedSpaces_ = 0;
-    decoder_.Decode(byte);
 }
 
 void TKelm::AfterOutput() {
@@ -212,7 +184,7 @@ void TKelm::SetHideMark(bool hide) {
 }
 
 void TKelm::SetBufferSize(long lines) {
-    decoder_.SetMaxLines(static_cast<int>(std::clamp<long>(lines, 1, VT100Decoder::kLineLimitCap)));
+    decoder_.SetMaxLines(static_cast<int>(std::clamp<long>(lines, 1, kMaxScrollbackLines)));
 }
 
 int TKelm::GetTermWidth() const {
@@ -246,7 +218,6 @@ void TKelm::SetFont(int font) {
     for (int i = 0; i < 3; ++i)
         if (fontItems_[i] != nullptr) fontItems_[i]->setChecked(i == font - 1);
     ApplyFont(kSetFontChoices[font - 1].family, kSetFontChoices[font - 1].points);
-    decoder_.SetMaxLines(kLineLimitPixels / lineHeight_);
     UpdateViewSize();
     update();
 }
@@ -257,18 +228,12 @@ int TKelm::GetFont() const {
     return 1;
 }
 
+// The scroll-back keeps its length whatever the font: the view is as tall
+// as it needs.
 void TKelm::PopupMenuFontClick(int font) {
-    const int oldHeight = lineHeight_;
     SetFont(font);
     const FontChoice& choice = kMenuFontChoices[font - 1];
     ApplyFont(choice.family, choice.points);
-    decoder_.SetMaxLines(kLineLimitPixels / lineHeight_);
-    // A taller font keeps fewer lines: the oldest go.
-    const int count = decoder_.GetRows().size();
-    if (font != 1 && lineHeight_ > oldHeight && decoder_.GetMaxLines() < count) {
-        const int drop = static_cast<int>((1.0 - static_cast<double>(oldHeight) / lineHeight_) * count);
-        decoder_.DropOldestRows(std::min(drop, count - decoder_.GetMaxLines()));
-    }
     auto& cursor = decoder_.GetCursor();
     if (cursor.row > decoder_.GetRows().size() - 1) cursor.row = decoder_.GetRows().size() - 1;
     terminalFont_ = choice.family;
@@ -386,10 +351,8 @@ void TKelm::PaintRow(QPainter& painter, int row, int& widest) {
     const TermRow& cells = decoder_.GetRows()[row];
     const int y = row * lineHeight_;
     const int ascent = painter.fontMetrics().ascent();
-    const auto selectedRow = selection_.find(row);
-    const auto isSelected = [&](int col) {
-        return selectedRow != selection_.end() && selectedRow->second.count(col) != 0;
-    };
+    const std::map<long, bool>* selectedCells = model_.SelectedCells(row);
+    const auto isSelected = [&](int col) { return selectedCells != nullptr && selectedCells->count(col) != 0; };
     const auto drawRun = [&](const QString& text, std::uint32_t attr, int& x) {
         if (text.isEmpty()) return;
         const Colours colours = SetDisplayAttributes(attr);
@@ -511,10 +474,12 @@ void TKelm::keyPressEvent(QKeyEvent* event) {
         QWidget::keyPressEvent(event);
 }
 
+// A local move may reach any row of the scroll-back, unlike the host's
+// cursor addressing; it is neither logged nor sent.
 void TKelm::LocalMove(long row, long col) {
-    char sequence[48];
-    std::snprintf(sequence, sizeof sequence, "\033[%ld;%ldH", row, col);
-    Put(sequence, true);
+    decoder_.MoveCursorTo(static_cast<int>(std::clamp<long>(row, 1, VT100Decoder::kLineLimitCap)),
+                          static_cast<int>(std::clamp<long>(col, 1, VT100Decoder::kMaxColumns)));
+    AfterOutput();
 }
 
 void TKelm::KeyDown(int& key, TShiftState shift) {
@@ -620,130 +585,12 @@ void TKelm::KeyPress(char& key) {
     KeyData(std::string(1, key));
 }
 
-// ---------------------------------------------------------------- capture log
-
-void TKelm::SetLogFile(const std::string& name) {
-    CloseLog();
-    if (name.empty()) return;
-    const int handle = ::open(name.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-    if (handle < 0) return;
-    logHandle_ = handle;
-    logFileName_ = name;
-    logging_ = true;
-}
-
-void TKelm::CloseLog() {
-    if (logHandle_ < 0) return;
-    PurgeLogBuffer();
-    logging_ = false;
-    logFileName_.clear();
-    if (logHandle_ >= 0) ::close(logHandle_);
-    logHandle_ = -1;
-}
-
-void TKelm::Log(std::uint8_t byte) {
-    if (logLength_ > kLogBufferSize - 3) {
-        PurgeLogBuffer();
-        if (!logging_) return;
-    }
-    if (byte == 0x0A || byte == 0x0C) {
-        logBuffer_[logLength_++] = '\r';
-        logBuffer_[logLength_++] = '\n';
-    } else if (byte == 0x1B || byte >= 0x20) {
-        logBuffer_[logLength_++] = static_cast<char>(byte);
-    }
-}
-
-bool TKelm::WriteLog(const char* data, std::size_t length) {
-    while (length > 0) {
-        const ssize_t written = ::write(logHandle_, data, length);
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        if (written == 0) {
-            errno = EIO;
-            return false;
-        }
-        data += written;
-        length -= static_cast<std::size_t>(written);
-    }
-    return true;
-}
-
-// A failed write closes the log and tells the owner, so that nothing is
-// lost while the log still claims to run.
-void TKelm::PurgeLogBuffer() {
-    if (logLength_ == 0 || logHandle_ < 0) {
-        logLength_ = 0;
-        return;
-    }
-    const bool written = WriteLog(logBuffer_, static_cast<std::size_t>(logLength_));
-    const int error = errno;
-    logLength_ = 0;
-    if (written) return;
-    const std::string name = logFileName_;
-    ::close(logHandle_);
-    logHandle_ = -1;
-    logging_ = false;
-    logFileName_.clear();
-    if (OnLogStopped) OnLogStopped(this, "Logging to " + name + " stopped: " + std::strerror(error));
-}
-
 // ---------------------------------------------------------------- selection
 
-void TKelm::ToggleCell(long row, long col) {
-    auto& cells = selection_[row];
-    if (!cells.erase(col)) cells[col] = true;
-    if (cells.empty()) selection_.erase(row);
-}
-
-void TKelm::Select(long row, long col) { ToggleCell(row, col); }
-
-void TKelm::Select(long row, long col, long count) {
-    for (long i = 0; i < count; ++i) ToggleCell(row, col + i);
-}
-
-bool TKelm::IsSelected(long row, long col) const {
-    const auto found = selection_.find(row);
-    return found != selection_.end() && found->second.count(col) != 0;
-}
-
 void TKelm::ClearSelection() {
-    if (selection_.empty()) return;
-    selection_.clear();
+    if (!model_.HasSelection()) return;
+    model_.ClearSelection();
     update();
-}
-
-std::string TKelm::GetSelection(bool asHex) const {
-    std::string text;
-    const TermLines& rows = decoder_.GetRows();
-    bool firstRow = true;
-    for (const auto& [row, cells] : selection_) {
-        if (row < 0 || row >= rows.size()) break;  // a selected row that is gone ends the text
-        if (!firstRow) text += "\r\n";
-        firstRow = false;
-        const TermRow& cellsOfRow = rows[static_cast<int>(row)];
-        for (const auto& [col, selected] : cells) {
-            if (col < 0) continue;
-            if (col >= static_cast<long>(cellsOfRow.size())) break;
-            text.push_back(static_cast<char>(cellsOfRow[static_cast<std::size_t>(col)].ch));
-        }
-    }
-    return asHex ? ToHex(text) : text;
-}
-
-std::string TKelm::ToHex(std::string_view text) {
-    static const char kDigits[] = "0123456789ABCDEF";
-    std::string hex;
-    hex.reserve(text.size() * 3);
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        hex.push_back(kDigits[byte >> 4]);
-        hex.push_back(kDigits[byte & 0xF]);
-        hex.push_back(' ');
-    }
-    return hex;
 }
 
 void TKelm::DoSelect(int x, int y) {
@@ -788,7 +635,7 @@ void TKelm::mousePressEvent(QMouseEvent* event) {
     if (event->modifiers() & Qt::ShiftModifier) {
         DoSelect(at.x(), at.y());
     } else if (!(event->modifiers() & Qt::ControlModifier)) {
-        selection_.clear();
+        model_.ClearSelection();
         update();
     }
     anchorRow_ = lastRow_ = at.y() / lineHeight_;
@@ -810,37 +657,10 @@ void TKelm::mouseReleaseEvent(QMouseEvent* event) {
 // ---------------------------------------------------------------- find
 
 bool TKelm::Find(const char* text, long row, long col) {
-    const std::size_t length = text != nullptr ? std::strlen(text) : 0;
-    const TermLines& rows = decoder_.GetRows();
-    const auto fold = [](std::uint8_t b) { return static_cast<std::uint8_t>(std::tolower(b)); };
-    if (length > 0 && row >= 0) {
-        for (long r = row; r < rows.size(); ++r) {
-            const TermRow& cells = rows[static_cast<int>(r)];
-            long start = r == row ? std::clamp<long>(col, 0, static_cast<long>(cells.size())) : 0;
-            for (; start + static_cast<long>(length) <= static_cast<long>(cells.size()); ++start) {
-                std::size_t k = 0;
-                while (k < length &&
-                       fold(cells[static_cast<std::size_t>(start) + k].ch) == fold(static_cast<std::uint8_t>(text[k])))
-                    ++k;
-                if (k == length) {
-                    selection_.clear();
-                    Select(r, start, static_cast<long>(length));
-                    ScrollTo(r, start);
-                    update();
-                    findRow_ = r;
-                    findCol_ = start + 1;
-                    return true;
-                }
-            }
-        }
-    }
-    findRow_ = 0;
-    findCol_ = 0;
-    return false;
-}
-
-bool TKelm::Scan(const char* text, int& row, int& col) const {
-    return decoder_.Scan(text != nullptr ? std::string_view(text) : std::string_view(), row, col);
+    if (!model_.Find(text, row, col)) return false;
+    ScrollTo(model_.FindRow(), model_.FindCol() - 1);
+    update();
+    return true;
 }
 
 // ---------------------------------------------------------------- popup menu
@@ -853,8 +673,8 @@ void TKelm::contextMenuEvent(QContextMenuEvent* event) {
 
 void TKelm::UpdatePopupMenu() {
     if (popupMenu_ == nullptr) return;
-    copyItem_->setEnabled(!selection_.empty());
-    copyAsHexItem_->setEnabled(!selection_.empty());
+    copyItem_->setEnabled(model_.HasSelection());
+    copyAsHexItem_->setEnabled(model_.HasSelection());
     blockSelectItem_->setChecked(blockSelect_);
     pasteItem_->setEnabled(!QApplication::clipboard()->text().isEmpty());
 }
@@ -879,9 +699,7 @@ void TKelm::PopupMenuBlockSelectModeClick() {
 }
 
 void TKelm::PopupMenuSelectAllClick() {
-    selection_.clear();
-    const TermLines& rows = decoder_.GetRows();
-    for (int r = 0; r < rows.size(); ++r) Select(r, 0, static_cast<long>(rows[r].size()));
+    model_.SelectAll();
     update();
 }
 
@@ -895,19 +713,20 @@ void TKelm::PopupMenuHexModeClick() {
 void TKelm::PopupMenuHideMarkClick() { SetHideMark(!hideMark_); }
 
 void TKelm::PopupMenuFindClick() {
-    std::string text = findText_;
+    std::string text = model_.GetFindText();
     platform::MessageService::Input(this, "Find", "Find What:", text);
-    findText_ = text;
-    if (!Find(findText_.c_str(), 0, 0)) platform::MessageService::Show(this, "Find", "Not found");
+    model_.SetFindText(text);
+    if (!Find(text.c_str(), 0, 0)) platform::MessageService::Show(this, "Find", "Not found");
 }
 
 void TKelm::PopupMenuFindAgainClick() {
-    if (Find(findText_.c_str(), findRow_, findCol_)) return;
+    const std::string text = model_.GetFindText();
+    if (Find(text.c_str(), model_.FindRow(), model_.FindCol())) return;
     const auto answer = platform::MessageService::Show(
         this, "Find",
         "Search has reached the end of the\nscreen buffer. Do you want to continue\nsearching from the beginning?",
         platform::MessageButtons::YesNo, platform::MessageIcon::Question);
-    if (answer == platform::MessageAnswer::Yes) Find(findText_.c_str(), 0, 0);
+    if (answer == platform::MessageAnswer::Yes) Find(text.c_str(), 0, 0);
 }
 
 void TKelm::PopupMenuClearAllClick() {

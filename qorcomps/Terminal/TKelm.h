@@ -6,18 +6,19 @@
 // (SetScrollBoxContainer) that does the scrolling; only exposed rows are
 // painted, so painting costs the same whatever the scroll-back length.
 //
-// Also here: the capture log of host output, mouse selection with copy and
-// paste, find, the popup menu and the screen-reading calls of scripts.
+// What it shows lives in its TerminalModel: the decoder's buffer, the
+// capture log, the selection, find and the screen reading of scripts; the
+// view's calls of those names hand on to the model. The view adds the mouse
+// that selects, the clipboard, the find dialogs and the popup menu.
 #pragma once
 
 #include <QWidget>
 #include <functional>
-#include <map>
 #include <string>
 #include <string_view>
 
 #include "KeyAdapter.h"
-#include "Terminal/VT100Decoder.h"
+#include "Terminal/TerminalModel.h"
 #include "WinColors.h"
 
 class QAction;
@@ -28,6 +29,11 @@ class QTimer;
 class TKelm : public QWidget {
     Q_OBJECT
 public:
+    // The scroll-back in lines: the default, and the most a setting may ask
+    // for (the view, one line high per row, must still fit a widget).
+    static constexpr int kDefaultScrollbackLines = 20000;
+    static constexpr int kMaxScrollbackLines = 100000;
+
     explicit TKelm(QWidget* parent = nullptr);
     ~TKelm() override;
 
@@ -73,8 +79,8 @@ public:
     const std::string& GetTermFont() const { return terminalFont_; }
     void SetTabSize(int size) { tabSize_ = std::max(0, size); }
     int GetTabSize() const { return tabSize_; }
-    void SetLeadSpaceStripping(int count) { leadSpaceStripping_ = std::max(0, count); }
-    int GetLeadSpaceStripping() const { return leadSpaceStripping_; }
+    void SetLeadSpaceStripping(int count) { model_.SetLeadSpaceStripping(count); }
+    int GetLeadSpaceStripping() const { return model_.GetLeadSpaceStripping(); }
     void SetScrollBoxContainer(QScrollArea* box);
     QScrollArea* GetScrollBoxContainer() const { return scrollBox_; }
     const TermLines& GetTermBuff() const { return decoder_.GetRows(); }
@@ -95,26 +101,28 @@ public:
     void PutCursor(int x, int y);
 
     // Capture log: appended to, created when missing. An empty name closes it.
-    void SetLogFile(const std::string& name);
-    const std::string& GetLogFile() const { return logFileName_; }
-    void PurgeLogBuffer();
+    void SetLogFile(const std::string& name) { model_.SetLogFile(name); }
+    const std::string& GetLogFile() const { return model_.GetLogFile(); }
+    void PurgeLogBuffer() { model_.PurgeLogBuffer(); }
 
     // Screen reading for scripts (rows after the mark, 1-based in Scan).
-    void SetMark(int n) { decoder_.SetMark(n); }
-    std::string GetRow(int n) const { return decoder_.GetRow(n); }
-    int GetLinesSinceMark() const { return decoder_.GetLinesSinceMark(); }
-    bool Scan(const char* text, int& row, int& col) const;
+    void SetMark(int n) { model_.SetMark(n); }
+    std::string GetRow(int n) const { return model_.GetRow(n); }
+    int GetLinesSinceMark() const { return model_.GetLinesSinceMark(); }
+    bool Scan(const char* text, int& row, int& col) const { return model_.Scan(text, row, col); }
 
+    // A match is selected and scrolled into view.
     bool Find(const char* text, long row, long col);
-    void Select(long row, long col);
-    void Select(long row, long col, long count);
-    bool IsSelected(long row, long col) const;
-    std::string GetSelection(bool asHex) const;
-    static std::string ToHex(std::string_view text);
+    void Select(long row, long col) { model_.Select(row, col); }
+    void Select(long row, long col, long count) { model_.Select(row, col, count); }
+    bool IsSelected(long row, long col) const { return model_.IsSelected(row, col); }
+    std::string GetSelection(bool asHex) const { return model_.GetSelection(asHex); }
+    static std::string ToHex(std::string_view text) { return TerminalModel::ToHex(text); }
 
     int CharWidth() const { return charWidth_; }
     int LineHeight() const { return lineHeight_; }
     VT100Decoder& Decoder() { return decoder_; }
+    TerminalModel& Model() { return model_; }
     QMenu* PopupMenu() const { return popupMenu_; }
 
     // Popup-menu handlers.
@@ -155,10 +163,6 @@ private:
         bool underline;
     };
 
-    void PutByte(std::uint8_t byte);
-    void Log(std::uint8_t byte);
-    void CloseLog();
-    bool WriteLog(const char* data, std::size_t length);
     void AfterOutput();
     void UpdateViewSize();
     void LocalMove(long row, long col);
@@ -170,23 +174,15 @@ private:
     QChar GetDisplayChar(const TermChar& cell) const;
     void ApplyFont(const QString& family, int points);
     void DoSelect(int x, int y);
-    void ToggleCell(long row, long col);
     void ClearSelection();
     void CopyToClipboard(bool asHex);
     void PasteFromClipboard();
     int FirstVisibleRow() const;
     int VisibleRows() const;
 
+    TerminalModel model_;
+    VT100Decoder& decoder_ = model_.Decoder();
     int tabSize_ = 0;
-    int leadSpaceStripping_ = 0;
-    int strippedSpaces_ = 0;
-
-    bool logging_ = false;
-    int logHandle_ = -1;
-    std::string logFileName_;
-    static constexpr int kLogBufferSize = 4096;
-    char logBuffer_[kLogBufferSize];
-    int logLength_ = 0;
     QTimer* logTimer_ = nullptr;
 
     bool insertToggle_ = true;
@@ -196,15 +192,11 @@ private:
     int revalidateCount_ = 0;
     std::string terminalFont_;
 
-    std::string findText_;
-    long findRow_ = 0;
-    long findCol_ = 0;
     bool selecting_ = false;
     long lastCol_ = 0;
     long lastRow_ = 0;
     long anchorRow_ = 0;
     long anchorCol_ = 0;
-    std::map<long, std::map<long, bool>> selection_;
 
     QMenu* popupMenu_ = nullptr;
     QAction* copyItem_ = nullptr;
@@ -217,7 +209,6 @@ private:
 
     bool hexMode_ = false;
     bool blockSelect_ = false;
-    VT100Decoder decoder_;
     bool hideMark_ = false;
     int charWidth_ = 8;
     int lineHeight_ = 12;

@@ -1,6 +1,7 @@
 #include "VT100Decoder.h"
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 // ---------------------------------------------------------------- rows
@@ -18,6 +19,15 @@ TermRow& TermLines::push_back() {
     row.clear();  // keeps the storage of the row that lived here before
     ++count_;
     return row;
+}
+
+void TermLines::PrefetchNext() const {
+    if (static_cast<std::size_t>(count_) == slots_.size()) return;
+    const TermRow& next = slots_[Slot(count_)];
+    constexpr std::size_t kLine = 64, kMostBytes = 16 * kLine;
+    const auto* storage = reinterpret_cast<const char*>(next.data());
+    const std::size_t bytes = std::min(next.capacity() * sizeof(TermChar), kMostBytes);
+    for (std::size_t at = 0; at < bytes; at += kLine) __builtin_prefetch(storage + at, 1);
 }
 
 void TermLines::pop_front() {
@@ -228,34 +238,56 @@ int VT100Decoder::Decode(std::uint8_t byte) {
 void VT100Decoder::Decode(const char* data, std::size_t length) {
     const auto* p = reinterpret_cast<const std::uint8_t*>(data);
     const std::uint8_t* const end = p + length;
+    // One table step per byte; runs of printable bytes in the ground state
+    // are written into their row in one step. The parser's state stays in a
+    // register until the block ends or an action needs it.
+    int state = state_;
     while (p < end) {
-        if (state_ == kGround && !(keyPending_ && insertMode_)) {
-            const std::uint8_t* run = p;
-            while (run < end && *run >= 0x20) ++run;
-            if (run != p) {
-                PrintRun(p, static_cast<std::size_t>(run - p));
-                p = run;
-                continue;
-            }
+        if (state == kGround && *p >= 0x20 && !(keyPending_ && insertMode_)) {
+            p = PrintGround(p, end);
+            continue;
         }
-        // Inside a sequence (or on a control byte): one table step per byte
-        // until the parser is back in the ground state. Parameter bytes,
-        // the bulk of a sequence, are taken without leaving the loop.
-        int state = state_;
-        do {
-            const std::uint8_t byte = *p++;
-            const std::uint8_t entry = kTable[state][byte];
-            state = entry >> 4;
-            const auto action = static_cast<Action>(entry & 0xF);
-            if (action == kParam) {
-                AddParam(byte);
-            } else if (action != kIgnore) {
-                state_ = state;
-                Act(action, byte);
-            }
-        } while (p < end && state != kGround);
-        state_ = state;
+        const std::uint8_t byte = *p++;
+        const std::uint8_t entry = kTable[state][byte];
+        state = entry >> 4;
+        const int action = entry & 0xF;
+        if (action == kParam) {
+            AddParam(byte);
+        } else if (action != kIgnore) {
+            state_ = state;
+            Act(action, byte);
+        }
     }
+    state_ = state;
+}
+
+namespace {
+
+// The first byte below 0x20 (a control byte or ESC) from p on, or end. Eight
+// bytes are looked at in one step: a byte is a control byte exactly when its
+// top three bits are clear, and the lowest such byte of a word is the first.
+const std::uint8_t* EndOfPrintable(const std::uint8_t* p, const std::uint8_t* end) {
+    constexpr std::uint64_t kTopBits = 0xE0E0E0E0E0E0E0E0ull, kOnes = 0x0101010101010101ull,
+                            kHighs = 0x8080808080808080ull;
+    while (end - p >= 8) {
+        std::uint64_t word;
+        std::memcpy(&word, p, sizeof word);
+        const std::uint64_t top = word & kTopBits;
+        const std::uint64_t control = (top - kOnes) & ~top & kHighs;
+        if (control != 0) return p + (__builtin_ctzll(control) >> 3);
+        p += 8;
+    }
+    while (p < end && *p >= 0x20) ++p;
+    return p;
+}
+
+}  // namespace
+
+// Writes the printable bytes from p on; returns where they end.
+const std::uint8_t* VT100Decoder::PrintGround(const std::uint8_t* p, const std::uint8_t* end) {
+    const std::uint8_t* run = EndOfPrintable(p, end);
+    PrintRun(p, static_cast<std::size_t>(run - p));
+    return run;
 }
 
 void VT100Decoder::Step(std::uint8_t byte) {
@@ -281,39 +313,50 @@ void VT100Decoder::Act(int action, std::uint8_t byte) {
         case kParam: AddParam(byte); break;
         case kDispatchEscape:
             DispatchEscape(byte);
-            paramLength_ = 0;
+            ClearParams();
             break;
         case kDispatchEscapeIntermediate:
             DispatchEscapeIntermediate(byte);
-            paramLength_ = 0;
+            ClearParams();
             break;
         case kDispatchControl:
+            EndParams();
             DispatchControlSequence(byte);
-            paramLength_ = 0;
+            ClearParams();
             break;
-        case kDispatchNothing: paramLength_ = 0; break;
+        case kDispatchNothing: ClearParams(); break;
     }
 }
 
+// Parameter text beyond the limit is dropped: no host can make it grow.
+// Values saturate instead of overflowing.
 void VT100Decoder::AddParam(std::uint8_t byte) {
-    // Parameter text beyond the limit is dropped: no host can make it grow.
-    if (paramLength_ < kMaxParamText) params_[static_cast<std::size_t>(paramLength_++)] = static_cast<char>(byte);
+    if (params_.characters == kMaxParamText) return;
+    ++params_.characters;
+    if (byte == ';') {
+        params_.values[static_cast<std::size_t>(params_.count++)] = params_.reading;
+        params_.reading = 0;
+        params_.digitLast = false;
+    } else {
+        const std::int64_t grown = static_cast<std::int64_t>(params_.reading) * 10 + (byte - '0');
+        params_.reading = static_cast<std::int32_t>(std::min<std::int64_t>(grown, kMaxParamValue));
+        params_.digitLast = true;
+    }
 }
 
-VT100Decoder::Params VT100Decoder::ParseParams() const {
-    Params result;
-    std::int64_t accumulator = 0;
-    for (int i = 0; i < paramLength_; ++i) {
-        const char c = params_[static_cast<std::size_t>(i)];
-        if (c >= '0' && c <= '9') {
-            accumulator = std::min<std::int64_t>(accumulator * 10 + (c - '0'), kMaxParamValue);
-            if (i == paramLength_ - 1) result.values[result.count++] = static_cast<std::int32_t>(accumulator);
-        } else {
-            result.values[result.count++] = static_cast<std::int32_t>(accumulator);
-            accumulator = 0;
-        }
+// A sequence whose text ends in a digit has one more value: the one read last.
+void VT100Decoder::EndParams() {
+    if (params_.digitLast) {
+        params_.values[static_cast<std::size_t>(params_.count++)] = params_.reading;
+        params_.digitLast = false;
     }
-    return result;
+}
+
+void VT100Decoder::ClearParams() {
+    params_.count = 0;
+    params_.reading = 0;
+    params_.digitLast = false;
+    params_.characters = 0;
 }
 
 void VT100Decoder::Bell() {
@@ -354,11 +397,6 @@ void VT100Decoder::DropOldestRow() {
     rows_.pop_front();
     if (mark_ > 0) --mark_;
     --cursor_.row;
-}
-
-void VT100Decoder::DropOldestRows(int count) {
-    for (int i = 0; i < count && rows_.size() > 1; ++i) DropOldestRow();
-    if (cursor_.row < 0) cursor_.row = 0;
 }
 
 void VT100Decoder::TrimToLimit() {
@@ -403,7 +441,10 @@ void VT100Decoder::PrintRun(const std::uint8_t* bytes, std::size_t count) {
     const std::size_t needed = static_cast<std::size_t>(col) + direct;
     if (row.size() < needed) row.resize(needed);
     TermChar* cell = row.data() + col;
-    for (std::size_t i = 0; i < direct; ++i) cell[i] = TermChar{attr, bytes[i]};
+    for (std::size_t i = 0; i < direct; ++i) {
+        const std::uint32_t word = CellWord(attr, bytes[i]);
+        std::memcpy(cell + i, &word, sizeof word);
+    }
     if (count > direct) {
         if (row.size() < static_cast<std::size_t>(kMaxColumns)) row.resize(kMaxColumns);
         row[kMaxColumns - 1] = TermChar{attr, bytes[count - 1]};
@@ -443,6 +484,7 @@ void VT100Decoder::Backspace() {
 void VT100Decoder::LineFeed() {
     if (cursor_.row == rows_.size() - 1) rows_.push_back();
     if (rows_.size() >= maxLines_ && rows_.size() > 1) DropOldestRow();
+    rows_.PrefetchNext();
     LineDown();
     cursor_.col = 0;
 }
@@ -502,14 +544,21 @@ void VT100Decoder::DispatchEscapeIntermediate(std::uint8_t final) {
 }
 
 void VT100Decoder::DispatchControlSequence(std::uint8_t final) {
-    const Params params = ParseParams();
+    const Params& params = params_;
     switch (final) {
         case 'A':
         case 'B':
         case 'C':
         case 'D': MoveCursor(final, params); break;
         case 'H':
-        case 'f': CursorPosition(params); break;
+        case 'f': {
+            // A position off the screen lands on its edge.
+            const std::int64_t row = params.Has(0) && params.values[0] > 0 ? params.values[0] : 1;
+            const std::int64_t col = params.Has(1) && params.values[1] > 0 ? params.values[1] : 1;
+            CursorPosition(std::min<std::int64_t>(row, kScreenRows), std::min<std::int64_t>(col, kScreenColumns),
+                           params.Has(0));
+            break;
+        }
         case 'J':
         case 'U': EraseDisplay(params); break;
         case 'K': EraseLine(params); break;
@@ -562,9 +611,11 @@ void VT100Decoder::MoveCursor(std::uint8_t direction, const Params& params) {
     }
 }
 
-void VT100Decoder::CursorPosition(const Params& params) {
-    std::int64_t r = params.Has(0) && params.values[0] > 0 ? params.values[0] : 1;
-    if (params.Has(0) && regionSet_) {
+void VT100Decoder::MoveCursorTo(int row, int col) { CursorPosition(std::max(row, 1), std::max(col, 1), true); }
+
+// Rows and columns are 1-based and at least 1.
+void VT100Decoder::CursorPosition(std::int64_t r, std::int64_t c, bool rowGiven) {
+    if (rowGiven && regionSet_) {
         // A position outside the region scrolls the region by the distance
         // and lands on the nearer margin.
         if (r - 1 < regionTop_) {
@@ -575,7 +626,6 @@ void VT100Decoder::CursorPosition(const Params& params) {
             r = regionBottom_ + 1;
         }
     }
-    const std::int64_t c = params.Has(1) && params.values[1] > 0 ? params.values[1] : 1;
     cursor_.row = ClampRow(r - 1);
     cursor_.col = ClampCol(c - 1);
     AppendRowsUntil(cursor_.row, true);
@@ -685,25 +735,22 @@ void VT100Decoder::SetGraphicRendition(const Params& params) {
         return;
     }
     for (int i = 0; i < params.count; ++i) {
-        const std::int32_t p = params.values[i];
-        if (p == 0)
-            attribute_ &= ~termattr::kRendition;
-        else if (p == 1)
-            attribute_ |= termattr::kBold;
-        else if (p == 2)
-            attribute_ &= ~termattr::kBold;
-        else if (p == 4)
-            attribute_ |= termattr::kUnderline;
-        else if (p == 5)
-            attribute_ |= termattr::kBlink;
-        else if (p == 7)
-            attribute_ |= termattr::kReverse;
-        else if (p == 8)
-            attribute_ |= termattr::kHidden;
-        else if (p >= 30 && p <= 37)
-            attribute_ = (attribute_ & ~termattr::kForeground) | static_cast<std::uint32_t>(p - 29);
-        else if (p >= 40 && p <= 47)
-            attribute_ = (attribute_ & ~termattr::kBackground) | (static_cast<std::uint32_t>(p - 39) << 4);
+        const std::int32_t p = params.values[static_cast<std::size_t>(i)];
+        switch (p) {
+            case 0: attribute_ &= ~termattr::kRendition; break;
+            case 1: attribute_ |= termattr::kBold; break;
+            case 2: attribute_ &= ~termattr::kBold; break;
+            case 4: attribute_ |= termattr::kUnderline; break;
+            case 5: attribute_ |= termattr::kBlink; break;
+            case 7: attribute_ |= termattr::kReverse; break;
+            case 8: attribute_ |= termattr::kHidden; break;
+            default:
+                if (p >= 30 && p <= 37)
+                    attribute_ = (attribute_ & ~termattr::kForeground) | static_cast<std::uint32_t>(p - 29);
+                else if (p >= 40 && p <= 47)
+                    attribute_ = (attribute_ & ~termattr::kBackground) | (static_cast<std::uint32_t>(p - 39) << 4);
+                break;
+        }
     }
 }
 

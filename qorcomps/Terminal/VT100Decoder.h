@@ -26,13 +26,23 @@
 #include <vector>
 
 // One cell of the buffer: its attribute word and the byte as received (0x09
-// for a stored TAB). Glyphs are chosen only when painting.
+// for a stored TAB). Glyphs are chosen only when painting. The attribute
+// word uses its low 20 bits only, so a cell fits in four bytes: a long
+// scroll-back is written and read with half the memory traffic.
 struct TermChar {
-    std::uint32_t attr;
-    std::uint8_t ch;
+    std::uint32_t attr : 24;
+    std::uint32_t ch : 8;
 
     bool operator==(const TermChar&) const = default;
 };
+static_assert(sizeof(TermChar) == 4);
+
+// A cell as one word, attribute in the low 24 bits and the byte above them,
+// as the bit-fields lie: a run of cells is then written with whole-word
+// stores, never read first.
+constexpr std::uint32_t CellWord(std::uint32_t attr, std::uint8_t ch) {
+    return (attr & 0xFFFFFFu) | (static_cast<std::uint32_t>(ch) << 24);
+}
 
 // Growing a row leaves the new cells unset (the decoder writes every cell it
 // adds), so printing at the end of a row writes each cell once.
@@ -88,6 +98,9 @@ public:
     // Appends an empty row.
     TermRow& push_back();
     void pop_front();
+    // Starts fetching the storage the next appended row will reuse: it was
+    // last written a whole scroll-back ago and is no longer in the cache.
+    void PrefetchNext() const;
     // Keeps the first count rows.
     void truncate(int count);
     void clear() { truncate(0); }
@@ -121,13 +134,20 @@ public:
     static constexpr int kMaxColumns = 1024;      // a row never holds more cells
     // The screen hosts address: the size the connection reports (80 x 24),
     // the default bottom of a scrolling region and the lowest it may lie.
+    // Host cursor addressing stays on it, as on a VT100.
     static constexpr int kScreenRows = 24;
+    static constexpr int kScreenColumns = 80;
     static constexpr int kLineLimitCap = 1 << 20;  // the largest line limit
     static constexpr int kMaxParamText = 64;      // parameter characters kept per sequence
     static constexpr int kMaxParams = kMaxParamText + 1;
     static constexpr std::int32_t kMaxParamValue = 0x7FFFFFFF;
 
     VT100Decoder();
+
+    // A cursor move the operator makes inside the scroll-back (1-based row
+    // and column): it acts as the host's cursor addressing, but may go to
+    // any kept row and any column.
+    void MoveCursorTo(int row, int col);
 
     // Feeds one byte; returns the parser state after it (0 ground .. 13).
     int Decode(std::uint8_t byte);
@@ -159,10 +179,6 @@ public:
     int GetRegionBottom() const { return regionBottom_; }
     std::uint32_t GetAttribute() const { return attribute_; }
 
-    // Drops up to count of the oldest rows (never the last one); the
-    // cursor and the mark move with their rows.
-    void DropOldestRows(int count);
-
     Cursor& GetCursor() { return cursor_; }
     const Cursor& GetCursor() const { return cursor_; }
     TermLines& GetRows() { return rows_; }
@@ -172,9 +188,17 @@ public:
     std::function<void()> OnBell;
 
 private:
+    // The parameters of the sequence being parsed, taken as their
+    // characters arrive: a digit grows the value being read, a ';' ends it.
+    // The value still being read joins the list when the sequence is
+    // dispatched, so no parameter text is read twice.
     struct Params {
         int count = 0;
         std::array<std::int32_t, kMaxParams> values;  // only the first count are set
+        std::int32_t reading = 0;  // the value whose digits are arriving
+        bool digitLast = false;    // the last character taken was a digit
+        int characters = 0;        // characters taken; more than kMaxParamText are dropped
+
         bool Has(int i) const { return i < count; }
         std::int32_t Get(int i, std::int32_t fallback) const { return Has(i) ? values[i] : fallback; }
     };
@@ -190,12 +214,14 @@ private:
     void LineDown();
     void Collect(std::uint8_t byte) { intermediate_ = static_cast<char>(byte); }
     void AddParam(std::uint8_t byte);
-    Params ParseParams() const;
+    void EndParams();
+    void ClearParams();
+    const std::uint8_t* PrintGround(const std::uint8_t* p, const std::uint8_t* end);
     void DispatchEscape(std::uint8_t final);
     void DispatchEscapeIntermediate(std::uint8_t final);
     void DispatchControlSequence(std::uint8_t final);
     void MoveCursor(std::uint8_t direction, const Params& params);
-    void CursorPosition(const Params& params);
+    void CursorPosition(std::int64_t row, std::int64_t col, bool rowGiven);
     void SetScrollRegion(const Params& params);
     void ScrollRegionUp(std::int64_t count);
     void ScrollRegionDown(std::int64_t count);
@@ -227,8 +253,7 @@ private:
     bool regionSet_ = false;
     TermLines rows_;
     int maxLines_ = 1000;
-    std::array<char, kMaxParamText> params_{};
-    int paramLength_ = 0;
+    Params params_;
     char intermediate_ = 0;
     std::uint32_t attribute_ = 0;
     int mark_ = 0;

@@ -268,6 +268,10 @@ public:
     QWidget* pnlTabPane;
     QWidget* pnlTabPaneActive;
     void MarkActivePane(QWidget* active);
+    // The scroll-back length of qorvane.ini on the terminal; a value out of
+    // the terminal's range is brought into it, with a line in the session
+    // log, and written back as the terminal keeps it.
+    void ApplyScrollback();
 
     // The pane layout and the Window menu (TForm1_Panes.cpp).
     QSplitter* Panel1;

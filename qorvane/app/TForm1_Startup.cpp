@@ -228,6 +228,7 @@ int32_t TForm1::StartUp(const session::CommandLine& commandLine) {
                                                      settings_.lastUpgradeCheck) &&
                             session::UpgradeNeeded();
     OpenSessionLogs();
+    ApplyScrollback();
     session::CopyLocalFiles(settings_.localFiles, session_->GetSessionFolder(),
                             [this](const std::string& line) { ShowMainMessage(line); });
 

@@ -65,6 +65,17 @@ void TForm1::BindTerminalEvents() {
     });
 }
 
+void TForm1::ApplyScrollback() {
+    const int32_t asked = settings_.bufferLines;
+    Kelm->SetBufferSize(asked);
+    settings_.bufferLines = static_cast<int32_t>(Kelm->GetBufferSize());
+    if (settings_.bufferLines != asked) {
+        LogLine("bufferlines=" + std::to_string(asked) + " in qorvane.ini is not a scroll-back of 1 to " +
+                std::to_string(TKelm::kMaxScrollbackLines) + " lines: the terminal keeps " +
+                std::to_string(settings_.bufferLines));
+    }
+}
+
 bool TForm1::TerminalPaneHas(QWidget* widget) const {
     return widget != nullptr && (widget == pnlTerm || pnlTerm->isAncestorOf(widget));
 }

@@ -28,7 +28,7 @@ struct QorvaneSettings {
     bool defaultCheckState = true;  // read only, never written
     std::string defaultEditor;  // empty: the user's own editor ($VISUAL, $EDITOR, xdg-open)
     int32_t terminalFont = kFontTerminal10;
-    int32_t bufferLines = 1000;
+    int32_t bufferLines = 20000;  // the terminal's scroll-back in lines
     std::string sessionRoot;  // empty: UserNonRoamingDirectory/Qorvane
     bool showHints = false;
     int32_t hintTimeout = 15;  // seconds
@@ -79,10 +79,6 @@ void WriteQorvaneSettings(platform::TVelmundIniFile& file, const QorvaneSettings
 // The session root the settings give: the setting when not empty, else
 // UserNonRoamingDirectory/Qorvane.
 std::string SessionRootFor(const QorvaneSettings& settings);
-
-// The scroll-back a terminal gets: the setting only when it is smaller than
-// the terminal's present buffer.
-inline int32_t AppliedBufferLines(int32_t setting, int32_t present) { return setting < present ? setting : present; }
 
 // Copies each local file into the session folder under its own name. A
 // value with no folder names a file in UserRoamingDirectory/Qorvane. Each

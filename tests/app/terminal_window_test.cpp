@@ -21,6 +21,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 namespace {
@@ -149,5 +151,38 @@ TEST_F(TerminalWindowTest, ALongPrintoutKeepsTheWindowResponsiveAndReachesTheCap
     EXPECT_LT(longestGap, 2000) << "the GUI thread stood still";
     std::printf("streamed %ld bytes, timer ticks %d, longest gap %lld ms\n", bytes, ticks, (long long)longestGap);
 }
+
+// The scroll-back length of qorvane.ini reaches the terminal; a value out of
+// the terminal's range is brought into it and told in the session log.
+struct ScrollbackCase {
+    const char* name;
+    std::string ini;
+    long lines;
+    bool told;
+};
+
+class ScrollbackSettingTest : public GuiTest, public ::testing::WithParamInterface<ScrollbackCase> {};
+
+TEST_P(ScrollbackSettingTest, TheTerminalKeepsTheLinesQorvaneIniGives) {
+    const ScrollbackCase& c = GetParam();
+    WindowRig rig({}, c.ini);
+    ASSERT_EQ(rig.StartStatus(), 0);
+    EXPECT_EQ(rig.Window().Kelm->GetBufferSize(), c.lines);
+    std::ifstream in(rig.Window().SessionFolder() + "/qordebugThis.log");
+    std::stringstream log;
+    log << in.rdbuf();
+    EXPECT_EQ(log.str().find("in qorvane.ini is not a scroll-back of 1 to 100000 lines: the terminal keeps " +
+                             std::to_string(c.lines)) != std::string::npos,
+              c.told)
+        << log.str();
+}
+
+INSTANTIATE_TEST_SUITE_P(Settings, ScrollbackSettingTest,
+                         ::testing::Values(ScrollbackCase{"Default", "", 20000, false},
+                                           ScrollbackCase{"Chosen", "[APPLICATION]\nbufferlines=30000\n", 30000, false},
+                                           ScrollbackCase{"Zero", "[APPLICATION]\nbufferlines=0\n", 1, true},
+                                           ScrollbackCase{"TooMany", "[APPLICATION]\nbufferlines=5000000\n", 100000,
+                                                          true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -1,6 +1,9 @@
 // The terminal view under the offscreen platform: keys to the host, mouse
-// selection and copy, wheel scrolling, the popup menu, painting and the
-// capture log. Positions come from the measured cell size.
+// selection and copy, wheel scrolling, the popup menu, the find dialogs,
+// painting, and what the view adds to its model's capture log (the timer,
+// the end of the event loop, the owner told of a failure). Positions come
+// from the measured cell size. The model itself is tested without a window
+// (terminal_model_test.cpp).
 #include <QApplication>
 #include <QClipboard>
 #include <QImage>
@@ -104,10 +107,22 @@ TEST_F(TKelmTest, ArrowKeysFollowTheOperatingModeAndCursorKeyMode) {
     EXPECT_EQ(view->Decoder().GetCursor().row, 0);
 }
 
-TEST_F(TKelmTest, LeadingSpacesAreStrippedAfterEachLineFeed) {
-    view->SetLeadSpaceStripping(2);
-    view->Put("  abc\n   d", false);
-    EXPECT_EQ(Rows(), (std::vector<std::string>{"abc", " d"}));
+// Local moves reach any row of the scroll-back, past the 24-row screen
+// that the host's cursor addressing keeps to.
+TEST_F(TKelmTest, LocalMovesReachEveryRowOfTheScrollback) {
+    std::string lines;
+    for (int i = 0; i < 40; ++i) lines += "line " + std::to_string(i) + "\r\n";
+    view->Put(lines.c_str(), false);
+    QTest::keyClick(view, Qt::Key_Home, Qt::ControlModifier);
+    EXPECT_EQ(view->Decoder().GetCursor().row, 0);
+    QTest::keyClick(view, Qt::Key_End, Qt::ControlModifier);
+    EXPECT_EQ(view->Decoder().GetCursor().row, 40);
+    view->Put("\x1b[30;1H", false);  // the host's addressing stays on the screen
+    EXPECT_EQ(view->Decoder().GetCursor().row, 23);
+    view->Decoder().GetCursor().row = 35;
+    QTest::keyClick(view, Qt::Key_End);
+    EXPECT_EQ(view->Decoder().GetCursor().row, 35);
+    EXPECT_EQ(view->Decoder().GetCursor().col, 7);
 }
 
 TEST_F(TKelmTest, DragSelectsAndCopies) {
@@ -202,14 +217,10 @@ TEST_F(TKelmTest, PopupMenuItemsAndTheirStates) {
     EXPECT_EQ(Rows(), std::vector<std::string>{" "});
 }
 
-TEST_F(TKelmTest, FindIgnoresCaseAndNeverSpansRows) {
+TEST_F(TKelmTest, FindDialogsGoOnAndRestart) {
     view->Put("no error here\r\nAn Error\r\nERR\r\nOR", false);
-    EXPECT_TRUE(view->Find("ERROR", 0, 0));
-    EXPECT_EQ(view->GetSelection(false), "error");
     EXPECT_TRUE(view->Find("ERROR", 0, 4));
     EXPECT_EQ(view->GetSelection(false), "Error");
-    EXPECT_FALSE(view->Find("ERROR", 2, 0));
-    EXPECT_FALSE(view->Find("", 0, 0));
 
     // The Find dialog (Shift+F3) takes the text; F3 goes on behind the last
     // match and at the end offers to restart from the top.
@@ -226,15 +237,8 @@ TEST_F(TKelmTest, FindIgnoresCaseAndNeverSpansRows) {
     EXPECT_TRUE(answers.Texts()[0].startsWith("Search has reached the end of the"));
 }
 
-TEST_F(TKelmTest, ScreenReadingAndScrollToEnd) {
+TEST_F(TKelmTest, ScrollToEndMovesTheCursorOnlyWhenNotInserting) {
     view->Put("xxOK\r\nsecond", false);
-    view->SetMark(-5);
-    int row = 0, col = 0;
-    EXPECT_TRUE(view->Scan("OK", row, col));
-    EXPECT_EQ(row, 1);
-    EXPECT_EQ(col, 3);
-    EXPECT_EQ(view->GetRow(2), "second");
-    EXPECT_EQ(view->GetLinesSinceMark(), 2);
     EXPECT_FALSE(view->ScrollToEnd());  // refused while inserting
     view->SetInsertMode(false);
     view->Decoder().GetCursor().row = 0;
@@ -265,28 +269,21 @@ protected:
     TempFolder folder;
 };
 
-TEST_F(TKelmLogTest, HostOutputReachesTheLogInOrder) {
+// Each of the view's ways in reaches the log as the model logs it: the
+// byte, the text (unless unlogged), the counted data and Clear All.
+TEST_F(TKelmLogTest, TheViewsOutputReachesTheLog) {
     const std::string path = folder / "capture.log";
     view->SetLogFile(path);
     EXPECT_EQ(view->GetLogFile(), path);
-    view->Put("ok\r\n\x1b[1mx", false);
-    view->Put('\t');
-    view->Put('\a');
-    view->Put("\x0cz", false);
+    view->Put("ok\r\n", false);
+    view->Put('x');
     view->Put("local", true);  // not logged
+    view->Put("a\0b", 3);
     // The timer writes the pending bytes.
-    QTRY_COMPARE_WITH_TIMEOUT(ReadWholeFile(path), std::string("ok\r\n\x1b[1mx\r\nz"), 5000);
-
-    // Much output: blocks of the buffer, nothing lost, nothing reordered.
-    std::string expected = ReadWholeFile(path);
-    std::string big;
-    for (int i = 0; i < 3000; ++i) big += "reply line " + std::to_string(i) + "\n";
-    view->Put(big.data(), static_cast<int>(big.size()));
-    for (int i = 0; i < 3000; ++i) expected += "reply line " + std::to_string(i) + "\r\n";
+    QTRY_COMPARE_WITH_TIMEOUT(ReadWholeFile(path), std::string("ok\r\nxab"), 5000);
     Item("Clear All")->trigger();
-    expected += "\x1b[2J";
-    view->SetLogFile("");  // closing writes what is pending
-    EXPECT_EQ(view->GetLogFile(), "");
+    view->SetLogFile("");
+    std::string expected = "ok\r\nxab\x1b[2J";
     EXPECT_EQ(ReadWholeFile(path), expected);
 
     // Reopening appends; the destructor writes what is pending.
@@ -295,11 +292,6 @@ TEST_F(TKelmLogTest, HostOutputReachesTheLogInOrder) {
     delete view;
     view = nullptr;
     EXPECT_EQ(ReadWholeFile(path), expected + "tail");
-}
-
-TEST_F(TKelmLogTest, ALogThatCannotBeOpenedStaysClosed) {
-    view->SetLogFile(folder / "missing/folder/capture.log");
-    EXPECT_EQ(view->GetLogFile(), "");
 }
 
 TEST_F(TKelmLogTest, AWriteFailureClosesTheLogAndTellsTheOwner) {

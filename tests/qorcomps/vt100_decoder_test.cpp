@@ -67,11 +67,11 @@ const RowCase kRowCases[] = {
     {"CursorPositionAppendsBlankRows", "\x1b[5;10Hx",
      {"", " ", " ", " ", Blanks(9) + "x"}, 4, 10},
     {"CursorPositionDefaultsToHome", "abc\r\ndef\x1b[HX", {"Xbc", "def"}, 0, 1},
-    {"UnclearedParametersJoinTheNext", "\x1b[12\x1b[3H", [] {
-         std::vector<std::string> rows(123, " ");
+    {"UnclearedParametersJoinTheNext", "\x1b[1\x1b[2H", [] {
+         std::vector<std::string> rows(12, " ");
          rows[0] = "";
          return rows;
-     }(), 122, 0},
+     }(), 11, 0},
     {"EraseDisplayAll", "abc\r\ndef\x1b[2J", {" "}, 0, 0},
     {"EraseDisplayBelowAtLastRowColumnZero", "abc\r\ndef\r\x1b[J", {"abc", ""}, 1, 0},
     {"EraseDisplayZeroIsTheDefault", "abc\r\ndef\x1b[1;2H\x1b[0J", {"a"}, 0, 1},
@@ -102,9 +102,25 @@ const RowCase kRowCases[] = {
     {"ScrollByMoreThanTheRegionBlanksIt", "\x1b[2;4ra\r\nb\r\nc\x1b[99999Hx", {"", " ", " ", "x"}, 3, 1},
     {"RegionBottomIsTheScreensLastRow", "\x1b[1;99999r\x1b[99999Hx", [] {
          std::vector<std::string> rows(24, " ");
+         rows[0] = "";
          rows[23] = "x";
          return rows;
      }(), 23, 1},
+    // Host cursor addressing stays on the 24 x 80 screen, as on a VT100:
+    // a cleared screen and a position far below it make 24 rows, not
+    // thousands; a column far right lands on column 80.
+    {"PositionFarBelowTheScreenLandsOnItsLastRow", "\x1b[2J\x1b[9999Hx", [] {
+         std::vector<std::string> rows(24, " ");
+         rows[23] = "x";
+         return rows;
+     }(), 23, 1},
+    {"PositionFarRightLandsOnTheLastColumn", "\x1b[1;9999Hx", {Blanks(79) + "x"}, 0, 80},
+    {"PositionOnTheScreensEdgeStaysThere", "\x1b[24;80Hx", [] {
+         std::vector<std::string> rows(24, " ");
+         rows[0] = "";
+         rows[23] = Blanks(79) + "x";
+         return rows;
+     }(), 23, 80},
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, DecoderRows, ::testing::ValuesIn(kRowCases),

@@ -63,7 +63,7 @@ TEST_F(SettingsFolders, QorvaneIniDefaultsAndReadingRules) {
                                               "f4=never read\n"));
     const session::QorvaneSettings s = session::ReadQorvaneSettings(file);
     EXPECT_EQ(s.defaultEditor, "") << "an empty value reads as the default: the user's own editor";
-    EXPECT_EQ(s.bufferLines, 1000) << "a value that is no number reads as the default";
+    EXPECT_EQ(s.bufferLines, 20000) << "a value that is no number reads as the default";
     EXPECT_EQ(s.terminalFont, session::kFontCourier10);
     EXPECT_EQ(s.hintTimeout, 30);
     EXPECT_EQ(s.databaseClient, "/opt/client/lib/libclntsh.so.19.1");
@@ -148,7 +148,7 @@ TEST_F(SettingsFolders, QorvaneIniRoundTrip) {
     EXPECT_EQ(r.userManualWeb, s.userManualWeb);
 }
 
-TEST_F(SettingsFolders, FontAndBufferRules) {
+TEST_F(SettingsFolders, FontRules) {
     struct {
         const char* stored;
         int32_t font;
@@ -157,8 +157,6 @@ TEST_F(SettingsFolders, FontAndBufferRules) {
         const TVelmundIniFile file(temp.WriteFile("f.ini", std::string("[APPLICATION]\nterminalfont=") + f.stored + "\n"));
         EXPECT_EQ(session::ReadQorvaneSettings(file).terminalFont, f.font) << f.stored;
     }
-    EXPECT_EQ(session::AppliedBufferLines(5000, 1000), 1000);
-    EXPECT_EQ(session::AppliedBufferLines(500, 1000), 500);
 }
 
 TEST_F(SettingsFolders, UserSettingsFileComesFromTheMachineOnce) {

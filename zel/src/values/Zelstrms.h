@@ -111,8 +111,10 @@ public:
     const char* name() const;
 
 private:
-    // Bytes are taken from the stream a block at a time.
-    static constexpr int32_t BlockSize = 4096;
+    // Bytes are taken from the stream a block at a time, as many as are
+    // waiting up to the block's size: a long printout that has arrived
+    // passes through a wait in few reads of the stream.
+    static constexpr int32_t BlockSize = 65536;
 
     void Received(const void* bytes, int32_t n);
     // Received, less the NULs in text mode.

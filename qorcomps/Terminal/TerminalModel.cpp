@@ -1,0 +1,201 @@
+#include "Terminal/TerminalModel.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+TerminalModel::~TerminalModel() { CloseLog(); }
+
+// ---------------------------------------------------------------- feeding
+
+void TerminalModel::Put(const char* data, std::size_t length, bool log) {
+    if (log && logHandle_ >= 0)
+        for (std::size_t i = 0; i < length; ++i) Log(static_cast<std::uint8_t>(data[i]));
+    if (leadSpaceStripping_ == 0)
+        decoder_.Decode(data, length);
+    else
+        PutStripped(data, length);
+}
+
+// Up to leadSpaceStripping spaces after each line feed are dropped; the
+// first other byte ends the dropping for that line.
+void TerminalModel::PutStripped(const char* data, std::size_t length) {
+    for (std::size_t i = 0; i < length; ++i) {
+        const auto byte = static_cast<std::uint8_t>(data[i]);
+        if (strippedSpaces_ < leadSpaceStripping_) {
+            if (byte == ' ') {
+                ++strippedSpaces_;
+                continue;
+            }
+            strippedSpaces_ = leadSpaceStripping_;
+        }
+        if (byte == 0x0A) strippedSpaces_ = 0;
+        decoder_.Decode(byte);
+    }
+}
+
+// ---------------------------------------------------------------- capture log
+
+void TerminalModel::SetLogFile(const std::string& name) {
+    CloseLog();
+    if (name.empty()) return;
+    const int handle = ::open(name.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    if (handle < 0) return;
+    logHandle_ = handle;
+    logFileName_ = name;
+}
+
+void TerminalModel::CloseLog() {
+    if (logHandle_ < 0) return;
+    PurgeLogBuffer();
+    if (logHandle_ >= 0) ::close(logHandle_);
+    logHandle_ = -1;
+    logFileName_.clear();
+}
+
+void TerminalModel::Log(std::uint8_t byte) {
+    if (logLength_ > kLogBufferSize - 3) {
+        PurgeLogBuffer();
+        if (logHandle_ < 0) return;
+    }
+    if (byte == 0x0A || byte == 0x0C) {
+        logBuffer_[logLength_++] = '\r';
+        logBuffer_[logLength_++] = '\n';
+    } else if (byte == 0x1B || byte >= 0x20) {
+        logBuffer_[logLength_++] = static_cast<char>(byte);
+    }
+}
+
+bool TerminalModel::WriteLog(const char* data, std::size_t length) {
+    while (length > 0) {
+        const ssize_t written = ::write(logHandle_, data, length);
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        if (written == 0) {
+            errno = EIO;
+            return false;
+        }
+        data += written;
+        length -= static_cast<std::size_t>(written);
+    }
+    return true;
+}
+
+// A failed write closes the log and tells the owner, so that nothing is
+// lost while the log still claims to run.
+void TerminalModel::PurgeLogBuffer() {
+    if (logLength_ == 0 || logHandle_ < 0) {
+        logLength_ = 0;
+        return;
+    }
+    const bool written = WriteLog(logBuffer_, static_cast<std::size_t>(logLength_));
+    const int error = errno;
+    logLength_ = 0;
+    if (written) return;
+    const std::string name = logFileName_;
+    ::close(logHandle_);
+    logHandle_ = -1;
+    logFileName_.clear();
+    if (OnLogStopped) OnLogStopped("Logging to " + name + " stopped: " + std::strerror(error));
+}
+
+// ---------------------------------------------------------------- screen reading
+
+bool TerminalModel::Scan(const char* text, int& row, int& col) const {
+    return decoder_.Scan(text != nullptr ? std::string_view(text) : std::string_view(), row, col);
+}
+
+// ---------------------------------------------------------------- selection
+
+void TerminalModel::Select(long row, long col) {
+    auto& cells = selection_[row];
+    if (!cells.erase(col)) cells[col] = true;
+    if (cells.empty()) selection_.erase(row);
+}
+
+void TerminalModel::Select(long row, long col, long count) {
+    for (long i = 0; i < count; ++i) Select(row, col + i);
+}
+
+bool TerminalModel::IsSelected(long row, long col) const {
+    const auto found = selection_.find(row);
+    return found != selection_.end() && found->second.count(col) != 0;
+}
+
+const std::map<long, bool>* TerminalModel::SelectedCells(long row) const {
+    const auto found = selection_.find(row);
+    return found != selection_.end() ? &found->second : nullptr;
+}
+
+void TerminalModel::SelectAll() {
+    selection_.clear();
+    const TermLines& rows = decoder_.GetRows();
+    for (int r = 0; r < rows.size(); ++r) Select(r, 0, static_cast<long>(rows[r].size()));
+}
+
+std::string TerminalModel::GetSelection(bool asHex) const {
+    std::string text;
+    const TermLines& rows = decoder_.GetRows();
+    bool firstRow = true;
+    for (const auto& [row, cells] : selection_) {
+        if (row < 0 || row >= rows.size()) break;  // a selected row that is gone ends the text
+        if (!firstRow) text += "\r\n";
+        firstRow = false;
+        const TermRow& cellsOfRow = rows[static_cast<int>(row)];
+        for (const auto& [col, selected] : cells) {
+            if (col < 0) continue;
+            if (col >= static_cast<long>(cellsOfRow.size())) break;
+            text.push_back(static_cast<char>(cellsOfRow[static_cast<std::size_t>(col)].ch));
+        }
+    }
+    return asHex ? ToHex(text) : text;
+}
+
+std::string TerminalModel::ToHex(std::string_view text) {
+    static const char kDigits[] = "0123456789ABCDEF";
+    std::string hex;
+    hex.reserve(text.size() * 3);
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        hex.push_back(kDigits[byte >> 4]);
+        hex.push_back(kDigits[byte & 0xF]);
+        hex.push_back(' ');
+    }
+    return hex;
+}
+
+// ---------------------------------------------------------------- find
+
+bool TerminalModel::Find(const char* text, long row, long col) {
+    const std::size_t length = text != nullptr ? std::strlen(text) : 0;
+    const TermLines& rows = decoder_.GetRows();
+    const auto fold = [](std::uint8_t b) { return static_cast<std::uint8_t>(std::tolower(b)); };
+    if (length > 0 && row >= 0) {
+        for (long r = row; r < rows.size(); ++r) {
+            const TermRow& cells = rows[static_cast<int>(r)];
+            long start = r == row ? std::clamp<long>(col, 0, static_cast<long>(cells.size())) : 0;
+            for (; start + static_cast<long>(length) <= static_cast<long>(cells.size()); ++start) {
+                std::size_t k = 0;
+                while (k < length &&
+                       fold(cells[static_cast<std::size_t>(start) + k].ch) == fold(static_cast<std::uint8_t>(text[k])))
+                    ++k;
+                if (k == length) {
+                    selection_.clear();
+                    Select(r, start, static_cast<long>(length));
+                    findRow_ = r;
+                    findCol_ = start + 1;
+                    return true;
+                }
+            }
+        }
+    }
+    findRow_ = 0;
+    findCol_ = 0;
+    return false;
+}
