@@ -7,6 +7,7 @@
 
 #include "Zelcomon_string.h"
 #include "Zelcompilereports.h"
+#include "Zeltoks_token.h"
 
 #include <cstdarg>
 #include <cstdint>
@@ -23,7 +24,6 @@ class ZELctvars;
 class exptree;
 class memblock;
 class symboltree;
-class token;
 class tokenfile;
 
 class ZELc {
@@ -191,7 +191,7 @@ private:
     bool abortReported_ = false;
     // The functions whose bodies are being compiled, innermost last: their
     // result variables may be assigned.
-    std::vector<ZELstring> functionBodies_;
+    std::vector<tokentext> functionBodies_;
 
     void Report(bool error, int32_t file, int32_t line, int32_t code, const char* tail,
                 va_list args) __attribute__((format(printf, 6, 0)));

@@ -133,7 +133,7 @@ void symboltree::RegisterKeyword(const ZELkeywordrow& row) {
     keyword.keyword = true;
     keyword.groupMask = row.group;
     keyword.text.ToUpper();
-    symbols_.insert_or_assign(keyword.text, keyword);
+    symbols_.insert_or_assign(keyword.text.Bytes(), keyword);
 }
 
 void symboltree::CutName(token& t) {
@@ -148,7 +148,7 @@ token* symboltree::Add(token& t, bool record, int32_t initialCount) {
     t.refCount = initialCount;
     t.text.ToUpper();
     CutName(t);
-    auto [entry, inserted] = symbols_.try_emplace(t.text, t);
+    auto [entry, inserted] = symbols_.try_emplace(t.text.Bytes(), t);
     if (!inserted) {
         owner_.ReportError(t.file, t.line, MsgPreviouslyDefined, " - '%s' on line %" PRId32,
                            t.text.c_str(), entry->second.line);
@@ -165,7 +165,7 @@ token* symboltree::Add(token& t, bool record, int32_t initialCount) {
         }
     }
     if (this != &root_) {
-        auto hidden = root_.symbols_.find(symbol.text);
+        auto hidden = root_.symbols_.find(symbol.text.Bytes());
         if (hidden != root_.symbols_.end()) {
             bool soft = owner_.options.WarnHiddenKeywords && (hidden->second.groupMask & ZELgroup::HideWarnable) != 0;
             if (soft) {
@@ -181,7 +181,7 @@ token* symboltree::Add(token& t, bool record, int32_t initialCount) {
 token* symboltree::Lookup(token& t, const int32_t* id, bool countUse) {
     t.text.ToUpper();
     for (symboltree* scope = this; scope != nullptr; scope = scope->parent_) {
-        auto found = scope->symbols_.find(t.text);
+        auto found = scope->symbols_.find(t.text.Bytes());
         if (found == scope->symbols_.end()) continue;
         if (id != nullptr && found->second.id != *id) continue;
         if (countUse) ++found->second.refCount;
@@ -244,7 +244,7 @@ void symboltree::AddReference(const token& t, bool toTop) {
 
 bool symboltree::ResolveReferences() {
     for (token& reference : pending_) {
-        auto found = symbols_.find(reference.text);
+        auto found = symbols_.find(reference.text.Bytes());
         if (found != symbols_.end() && ReferenceMatches(reference.id, found->second.id)) {
             ++found->second.refCount;
             reference.value = found->second.codeOffset;

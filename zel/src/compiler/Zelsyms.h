@@ -23,6 +23,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <string>
 #include <vector>
 
 class ZELc;
@@ -106,7 +107,7 @@ private:
     Shared* shared_;
     int32_t parentNumber_;
     int32_t number_;
-    std::map<ZELstring, token> symbols_;
+    std::map<std::string, token, std::less<>> symbols_;
     std::vector<token> pending_;
 };
 
