@@ -6,6 +6,7 @@
 #include "Zeltoks_keywords.h"
 #include "zel_codes.h"
 
+#include <algorithm>
 #include <cinttypes>
 #include <cstdio>
 
@@ -322,14 +323,33 @@ void ZELctlabels::Add(const token& t, int32_t scope) {
 void ZELctlabels::Write(memblock& image) const { WriteRows(image, records_); }
 
 bool ZELctlines::Add(int32_t file, int32_t line, int32_t offset) {
-    return rows_.try_emplace(ZELlinerecord{file, line}, offset).second;
+    if (last_ == nullptr || file != lastFile_) {
+        last_ = &files_[file];
+        lastFile_ = file;
+    }
+    FileRows& rows = *last_;
+    if (rows.empty() || line > rows.back().line) {
+        rows.push_back({line, offset});
+        return true;
+    }
+    auto at = std::lower_bound(rows.begin(), rows.end(), line,
+                               [](const Row& row, int32_t wanted) { return row.line < wanted; });
+    if (at != rows.end() && at->line == line) return false;
+    rows.insert(at, {line, offset});
+    return true;
 }
 
 void ZELctlines::Write(memblock& image) const {
-    std::vector<ZELlinerow> rows;
-    rows.reserve(rows_.size());
-    for (const auto& [where, offset] : rows_) rows.push_back({where, offset});
-    WriteRows(image, rows);
+    size_t count = 0;
+    for (const auto& [file, rows] : files_) count += rows.size();
+    WriteCount(image, count);
+    for (const auto& [file, rows] : files_) {
+        for (const Row& row : rows) {
+            unsigned char bytes[ZELlinerow::StoredSize];
+            ZELlinerow{{file, row.line}, row.offset}.Encode(bytes);
+            image.write(bytes, int32_t(sizeof bytes));
+        }
+    }
 }
 
 void ZELctvars::Add(const token& t) {
@@ -347,7 +367,14 @@ void ZELctvars::Add(const token& t) {
     record.fileId = t.file;
     record.scopeOrLine = t.line;
     record.offset = t.dataOffset;
-    records_.insert(record);
+    records_.push_back(record);
 }
 
-void ZELctvars::Write(memblock& image) const { WriteRows(image, records_); }
+const std::vector<ZELnamerecord>& ZELctvars::Records() {
+    std::stable_sort(records_.begin(), records_.end(), ZELvariableorder());
+    auto same = [](const ZELnamerecord& a, const ZELnamerecord& b) { return CompareVariableRows(a, b) == 0; };
+    records_.erase(std::unique(records_.begin(), records_.end(), same), records_.end());
+    return records_;
+}
+
+void ZELctvars::Write(memblock& image) { WriteRows(image, Records()); }

@@ -145,27 +145,38 @@ private:
     std::set<ZELnamerecord, ZELlabelorder> records_;
 };
 
-// The code offset of the first statement compiled from each source line.
+// The code offset of the first statement compiled from each source line,
+// written by file and line. A file's lines come in reading order, so a row
+// is nearly always appended to its file's list.
 class ZELctlines {
 public:
     // True when the line had no offset yet; the first one recorded stays.
     bool Add(int32_t file, int32_t line, int32_t offset);
     void Write(memblock& image) const;
-    const std::map<ZELlinerecord, int32_t>& Rows() const { return rows_; }
 
 private:
-    std::map<ZELlinerecord, int32_t> rows_;
+    struct Row {
+        int32_t line;
+        int32_t offset;
+    };
+    using FileRows = std::vector<Row>;  // in line order
+    std::map<int32_t, FileRows> files_;
+    // The list rows were last added to: the file being read.
+    int32_t lastFile_ = 0;
+    FileRows* last_ = nullptr;
 };
 
-// Variables, function results and arrays by name, file and line.
+// Variables, function results and arrays by name, file and line; of rows
+// that sort the same, the first added is written.
 class ZELctvars {
 public:
     explicit ZELctvars(ZELc& owner) : owner_(owner) {}
     void Add(const token& t);
-    void Write(memblock& image) const;
-    const std::set<ZELnamerecord, ZELvariableorder>& Records() const { return records_; }
+    // The rows in table order: sorted in place, each first of its key kept.
+    const std::vector<ZELnamerecord>& Records();
+    void Write(memblock& image);
 
 private:
     ZELc& owner_;
-    std::set<ZELnamerecord, ZELvariableorder> records_;
+    std::vector<ZELnamerecord> records_;  // in order of declaration
 };
