@@ -11,6 +11,8 @@
 
 #include <cstdarg>
 #include <cstdint>
+#include <functional>
+#include <initializer_list>
 #include <memory>
 #include <vector>
 
@@ -21,6 +23,7 @@ class ZELctlabels;
 class ZELctlines;
 class ZELctscopes;
 class ZELctvars;
+enum class ZELimagepart : int32_t;
 class exptree;
 class memblock;
 class symboltree;
@@ -158,9 +161,20 @@ private:
     void ReportAbort();
     // The image laid out in `image`; false when the block could not take it.
     bool WriteImage(memblock& image, ZELcodesegment& code);
-    // Writes the image beside `outputName` and renames it into place, so a
-    // failed save leaves an earlier image untouched.
-    bool SaveImage(const memblock& image, const ZELstring& outputName);
+    // The five tables appended to `image`, each announced to `beginPart`
+    // before its rows.
+    void WriteTables(memblock& image, const std::function<void(ZELimagepart)>& beginPart);
+    // The image written to `outputName` straight from the tables and the
+    // segments, without laying it out whole in memory first.
+    bool SaveImageParts(ZELcodesegment& code, const ZELstring& outputName);
+    // Writes the bytes of the pieces, in order, beside `outputName` and
+    // renames the file into place, so a failed save leaves an earlier image
+    // untouched.
+    struct Piece {
+        const unsigned char* bytes;
+        int32_t size;
+    };
+    bool SaveImage(std::initializer_list<Piece> pieces, const ZELstring& outputName);
     // Frees what a compilation made, in the order the tables depend on.
     void FreeCompilation();
 

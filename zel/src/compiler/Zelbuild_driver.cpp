@@ -4,6 +4,7 @@
 
 #include "PathNames.h"
 #include "Zelbuild_parser.h"
+#include "Zelcomon_image.h"
 #include "Zelcomon_imagefile.h"
 #include "Zelmagic_opcodes.h"
 #include "Zelsegs.h"
@@ -67,17 +68,20 @@ bool ZELc::Compile(memblock* image, const ZELstring& sourceName, const ZELstring
     program->ResolveReferences();
     program->WriteXReferences(*code, *data);
 
-    memblock ownImage;
-    memblock* target = image != nullptr ? image : &ownImage;
-    if (errorCount == 0 && (image != nullptr || !outputName.IsEmpty())) {
-        bool laidOut = WriteImage(*target, *code);
-        if (!outputName.IsEmpty() && (!laidOut || !SaveImage(*target, outputName)))
+    // The sources are read: their text is not needed any more.
+    tokens.reset();
+    if (errorCount == 0 && image != nullptr) {
+        bool laidOut = WriteImage(*image, *code);
+        if (!outputName.IsEmpty() &&
+            (!laidOut || !SaveImage({{image->data(), image->size()}}, outputName)))
+            ReportError(0, 0, zelbuildmsg::FileNotWritten, " - '%s'", outputName.c_str());
+    } else if (errorCount == 0 && !outputName.IsEmpty()) {
+        if (!SaveImageParts(*code, outputName))
             ReportError(0, 0, zelbuildmsg::FileNotWritten, " - '%s'", outputName.c_str());
     }
 
     // The scopes go first: closing them resolves what is left and warns of
     // what was never used.
-    tokens.reset();
     program.reset();
     root.reset();
     code.reset();
@@ -97,18 +101,22 @@ void ZELc::FreeCompilation() {
     tokens.reset();
 }
 
+void ZELc::WriteTables(memblock& image, const std::function<void(ZELimagepart)>& beginPart) {
+    beginPart(ZELimagepart::FileTable);
+    files->Write(image);
+    beginPart(ZELimagepart::ScopeTable);
+    scopes->Write(image);
+    beginPart(ZELimagepart::LabelTable);
+    labels->Write(image);
+    beginPart(ZELimagepart::LineTable);
+    lines->Write(image);
+    beginPart(ZELimagepart::VariableTable);
+    variables->Write(image);
+}
+
 bool ZELc::WriteImage(memblock& image, ZELcodesegment& code) {
     ZELimagewriter writer(image);
-    writer.BeginPart(ZELimagepart::FileTable);
-    files->Write(image);
-    writer.BeginPart(ZELimagepart::ScopeTable);
-    scopes->Write(image);
-    writer.BeginPart(ZELimagepart::LabelTable);
-    labels->Write(image);
-    writer.BeginPart(ZELimagepart::LineTable);
-    lines->Write(image);
-    writer.BeginPart(ZELimagepart::VariableTable);
-    variables->Write(image);
+    WriteTables(image, [&writer](ZELimagepart part) { writer.BeginPart(part); });
     writer.BeginPart(ZELimagepart::Code);
     bool complete = image.write(code.data(), code.size()) == code.size();
     writer.BeginPart(ZELimagepart::Data);
@@ -116,13 +124,43 @@ bool ZELc::WriteImage(memblock& image, ZELcodesegment& code) {
     return writer.Finish() && complete;
 }
 
-bool ZELc::SaveImage(const memblock& image, const ZELstring& outputName) {
+// The same bytes as WriteImage lays out: the header with the offsets of the
+// parts, the tables, code, data and the CRC of all of them, low byte first.
+bool ZELc::SaveImageParts(ZELcodesegment& code, const ZELstring& outputName) {
+    ZELfileheader header;
+    header.Init();
+    memblock head;
+    unsigned char headerBytes[ZELfileheader::StoredSize];
+    header.Encode(headerBytes);
+    if (head.write(headerBytes, sizeof headerBytes) != int32_t(sizeof headerBytes)) return false;
+    WriteTables(head, [&](ZELimagepart part) { header.SetOffset(part, head.size()); });
+    const int64_t dataOffset = int64_t(head.size()) + code.size();
+    if (dataOffset + data->size() + 2 > INT32_MAX) return false;
+    header.SetOffset(ZELimagepart::Code, head.size());
+    header.SetOffset(ZELimagepart::Data, int32_t(dataOffset));
+    header.Encode(headerBytes);
+    head.seek(0, 0);
+    head.put(headerBytes, sizeof headerBytes);
+
+    uint16_t crc = head.crc16(ZELimageCrcSeed);
+    crc = code.crc16(crc);
+    crc = data->crc16(crc);
+    const unsigned char crcBytes[2] = {uint8_t(crc & 0xFF), uint8_t(crc >> 8)};
+    return SaveImage({{head.data(), head.size()},
+                      {code.data(), code.size()},
+                      {data->data(), data->size()},
+                      {crcBytes, int32_t(sizeof crcBytes)}},
+                     outputName);
+}
+
+bool ZELc::SaveImage(std::initializer_list<Piece> pieces, const ZELstring& outputName) {
     const std::string target = platform::ResolvePath(outputName.c_str());
     const std::string temporary = target + ".~" + std::to_string(::getpid()) + "-" +
                                   std::to_string(SaveCounter.fetch_add(1));
     int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0) return false;
-    bool written = WriteAll(fd, image.data(), image.size());
+    bool written = true;
+    for (const Piece& piece : pieces) written = written && WriteAll(fd, piece.bytes, piece.size);
     written = ::fsync(fd) == 0 && written;
     written = ::close(fd) == 0 && written;
     if (written && std::rename(temporary.c_str(), target.c_str()) == 0) return true;
