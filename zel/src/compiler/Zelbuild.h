@@ -12,7 +12,6 @@
 #include <cstdarg>
 #include <cstdint>
 #include <functional>
-#include <initializer_list>
 #include <memory>
 #include <vector>
 
@@ -167,14 +166,9 @@ private:
     // The image written to `outputName` straight from the tables and the
     // segments, without laying it out whole in memory first.
     bool SaveImageParts(ZELcodesegment& code, const ZELstring& outputName);
-    // Writes the bytes of the pieces, in order, beside `outputName` and
-    // renames the file into place, so a failed save leaves an earlier image
-    // untouched.
-    struct Piece {
-        const unsigned char* bytes;
-        int32_t size;
-    };
-    bool SaveImage(std::initializer_list<Piece> pieces, const ZELstring& outputName);
+    // Writes the image beside `outputName` and renames it into place, so a
+    // failed save leaves an earlier image untouched.
+    bool SaveImage(const memblock& image, const ZELstring& outputName);
     // Frees what a compilation made, in the order the tables depend on.
     void FreeCompilation();
 

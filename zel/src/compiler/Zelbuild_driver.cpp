@@ -24,15 +24,56 @@ namespace {
 // Temporary files of concurrent saves in one process never share a name.
 std::atomic<uint32_t> SaveCounter{0};
 
-bool WriteAll(int fd, const unsigned char* bytes, int32_t size) {
-    int32_t done = 0;
-    while (done < size) {
-        ssize_t n = ::write(fd, bytes + done, size_t(size - done));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        done += int32_t(n);
+// An image being saved: written to a temporary file beside its name and
+// renamed into place once complete, so a failed save leaves an earlier
+// image untouched.
+class ImageFile {
+public:
+    explicit ImageFile(const ZELstring& outputName)
+        : target_(platform::ResolvePath(outputName.c_str())),
+          temporary_(target_ + ".~" + std::to_string(::getpid()) + "-" +
+                     std::to_string(SaveCounter.fetch_add(1))),
+          fd_(::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666)),
+          written_(fd_ >= 0) {}
+    ~ImageFile() {
+        if (fd_ >= 0) ::close(fd_);
+        if (!committed_) ::unlink(temporary_.c_str());
     }
-    return true;
+    ImageFile(const ImageFile&) = delete;
+    ImageFile& operator=(const ImageFile&) = delete;
+
+    void Write(const unsigned char* bytes, int32_t size) {
+        int32_t done = 0;
+        while (written_ && done < size) {
+            ssize_t n = ::write(fd_, bytes + done, size_t(size - done));
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) written_ = false;
+            if (n > 0) done += int32_t(n);
+        }
+    }
+    // Flushes the file to the disk and renames it into place; false when any
+    // step of the save failed.
+    bool Commit() {
+        if (fd_ < 0) return false;
+        written_ = ::fsync(fd_) == 0 && written_;
+        written_ = ::close(fd_) == 0 && written_;
+        fd_ = -1;
+        committed_ = written_ && std::rename(temporary_.c_str(), target_.c_str()) == 0;
+        return committed_;
+    }
+
+private:
+    const std::string target_;
+    const std::string temporary_;
+    int fd_;
+    bool written_;
+    bool committed_ = false;
+};
+
+// The stored size of an image table of `rows` rows: its count, then the rows.
+template <class Record>
+int64_t TableSize(size_t rows) {
+    return int64_t(sizeof(int32_t)) + int64_t(rows) * Record::StoredSize;
 }
 
 }  // namespace
@@ -73,7 +114,7 @@ bool ZELc::Compile(memblock* image, const ZELstring& sourceName, const ZELstring
     if (errorCount == 0 && image != nullptr) {
         bool laidOut = WriteImage(*image, *code);
         if (!outputName.IsEmpty() &&
-            (!laidOut || !SaveImage({{image->data(), image->size()}}, outputName)))
+            (!laidOut || !SaveImage(*image, outputName)))
             ReportError(0, 0, zelbuildmsg::FileNotWritten, " - '%s'", outputName.c_str());
     } else if (errorCount == 0 && !outputName.IsEmpty()) {
         if (!SaveImageParts(*code, outputName))
@@ -126,46 +167,60 @@ bool ZELc::WriteImage(memblock& image, ZELcodesegment& code) {
 
 // The same bytes as WriteImage lays out: the header with the offsets of the
 // parts, the tables, code, data and the CRC of all of them, low byte first.
+// The offsets follow from the tables' row counts, so each table is laid out
+// and written on its own.
 bool ZELc::SaveImageParts(ZELcodesegment& code, const ZELstring& outputName) {
+    const int64_t tableSizes[ZELimagetableCount] = {
+        TableSize<ZELfilerecord>(files->Records().size()),
+        TableSize<ZELscoperecord>(scopes->Records().size()),
+        TableSize<ZELnamerecord>(labels->Records().size()),
+        TableSize<ZELlinerow>(lines->RowCount()),
+        TableSize<ZELnamerecord>(variables->Records().size()),
+    };
     ZELfileheader header;
     header.Init();
-    memblock head;
+    int64_t offset = ZELfileheader::StoredSize;
+    for (int32_t part = 0; part < ZELimagetableCount; ++part) {
+        header.SetOffset(ZELimagepart(part), int32_t(offset));
+        offset += tableSizes[part];
+        if (offset > INT32_MAX) return false;
+    }
+    header.SetOffset(ZELimagepart::Code, int32_t(offset));
+    offset += code.size();
+    header.SetOffset(ZELimagepart::Data, int32_t(offset));
+    if (offset + data->size() + 2 > INT32_MAX) return false;
+
+    ImageFile file(outputName);
+    uint16_t crc = ZELimageCrcSeed;
+    auto write = [&](const unsigned char* bytes, int32_t size) {
+        crc = memblock::crc16(bytes, size, crc);
+        file.Write(bytes, size);
+    };
     unsigned char headerBytes[ZELfileheader::StoredSize];
     header.Encode(headerBytes);
-    if (head.write(headerBytes, sizeof headerBytes) != int32_t(sizeof headerBytes)) return false;
-    WriteTables(head, [&](ZELimagepart part) { header.SetOffset(part, head.size()); });
-    const int64_t dataOffset = int64_t(head.size()) + code.size();
-    if (dataOffset + data->size() + 2 > INT32_MAX) return false;
-    header.SetOffset(ZELimagepart::Code, head.size());
-    header.SetOffset(ZELimagepart::Data, int32_t(dataOffset));
-    header.Encode(headerBytes);
-    head.seek(0, 0);
-    head.put(headerBytes, sizeof headerBytes);
-
-    uint16_t crc = head.crc16(ZELimageCrcSeed);
-    crc = code.crc16(crc);
-    crc = data->crc16(crc);
+    write(headerBytes, int32_t(sizeof headerBytes));
+    memblock table;
+    int64_t tablesEnd = ZELfileheader::StoredSize;
+    WriteTables(table, [&](ZELimagepart) {
+        write(table.data(), table.size());
+        tablesEnd += table.size();
+        table.clear();
+    });
+    write(table.data(), table.size());
+    tablesEnd += table.size();
+    // The rows written are the rows counted.
+    if (tablesEnd != header.Offset(ZELimagepart::Code)) return false;
+    write(code.data(), code.size());
+    write(data->data(), data->size());
     const unsigned char crcBytes[2] = {uint8_t(crc & 0xFF), uint8_t(crc >> 8)};
-    return SaveImage({{head.data(), head.size()},
-                      {code.data(), code.size()},
-                      {data->data(), data->size()},
-                      {crcBytes, int32_t(sizeof crcBytes)}},
-                     outputName);
+    file.Write(crcBytes, int32_t(sizeof crcBytes));
+    return file.Commit();
 }
 
-bool ZELc::SaveImage(std::initializer_list<Piece> pieces, const ZELstring& outputName) {
-    const std::string target = platform::ResolvePath(outputName.c_str());
-    const std::string temporary = target + ".~" + std::to_string(::getpid()) + "-" +
-                                  std::to_string(SaveCounter.fetch_add(1));
-    int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0) return false;
-    bool written = true;
-    for (const Piece& piece : pieces) written = written && WriteAll(fd, piece.bytes, piece.size);
-    written = ::fsync(fd) == 0 && written;
-    written = ::close(fd) == 0 && written;
-    if (written && std::rename(temporary.c_str(), target.c_str()) == 0) return true;
-    ::unlink(temporary.c_str());
-    return false;
+bool ZELc::SaveImage(const memblock& image, const ZELstring& outputName) {
+    ImageFile file(outputName);
+    file.Write(image.data(), image.size());
+    return file.Commit();
 }
 
 // The statement loops go on until the end of the file or the end of a block;

@@ -122,9 +122,9 @@ symboltree::symboltree(symboltree& parent)
 symboltree::~symboltree() {
     ResolveReferences();
     if (parent_ == nullptr) return;
-    for (const auto& [name, symbol] : symbols_) {
+    for (const token& symbol : symbols_) {
         if (symbol.refCount < 1)
-            owner_.ReportWarning(symbol.file, symbol.line, MsgNeverReferenced, " - '%s'", name.c_str());
+            owner_.ReportWarning(symbol.file, symbol.line, MsgNeverReferenced, " - '%s'", symbol.text.c_str());
     }
 }
 
@@ -134,7 +134,8 @@ void symboltree::RegisterKeyword(const ZELkeywordrow& row) {
     keyword.keyword = true;
     keyword.groupMask = row.group;
     keyword.text.ToUpper();
-    symbols_.insert_or_assign(keyword.text.Bytes(), keyword);
+    auto [at, inserted] = symbols_.insert(keyword);
+    if (!inserted) Stored(at) = keyword;
 }
 
 void symboltree::CutName(token& t) {
@@ -149,13 +150,13 @@ token* symboltree::Add(token& t, bool record, int32_t initialCount) {
     t.refCount = initialCount;
     t.text.ToUpper();
     CutName(t);
-    auto [entry, inserted] = symbols_.try_emplace(t.text.Bytes(), t);
+    auto [entry, inserted] = symbols_.insert(t);
     if (!inserted) {
         owner_.ReportError(t.file, t.line, MsgPreviouslyDefined, " - '%s' on line %" PRId32,
-                           t.text.c_str(), entry->second.line);
+                           t.text.c_str(), entry->line);
         return nullptr;
     }
-    token& symbol = entry->second;
+    token& symbol = Stored(entry);
     if (record) {
         if (symbol.id == tokenid::Label || symbol.id == tokenid::Subroutine) {
             // Compiler-made labels (line 0) cannot be reached by name.
@@ -168,7 +169,7 @@ token* symboltree::Add(token& t, bool record, int32_t initialCount) {
     if (this != &root_) {
         auto hidden = root_.symbols_.find(symbol.text.Bytes());
         if (hidden != root_.symbols_.end()) {
-            bool soft = owner_.options.WarnHiddenKeywords && (hidden->second.groupMask & ZELgroup::HideWarnable) != 0;
+            bool soft = owner_.options.WarnHiddenKeywords && (hidden->groupMask & ZELgroup::HideWarnable) != 0;
             if (soft) {
                 owner_.ReportWarning(t.file, t.line, MsgHidesKeyword, " - '%s'", symbol.text.c_str());
             } else {
@@ -184,9 +185,10 @@ token* symboltree::Lookup(token& t, const int32_t* id, bool countUse) {
     for (symboltree* scope = this; scope != nullptr; scope = scope->parent_) {
         auto found = scope->symbols_.find(t.text.Bytes());
         if (found == scope->symbols_.end()) continue;
-        if (id != nullptr && found->second.id != *id) continue;
-        if (countUse) ++found->second.refCount;
-        return &found->second;
+        token& symbol = Stored(found);
+        if (id != nullptr && symbol.id != *id) continue;
+        if (countUse) ++symbol.refCount;
+        return &symbol;
     }
     return nullptr;
 }
@@ -246,9 +248,9 @@ void symboltree::AddReference(const token& t, bool toTop) {
 bool symboltree::ResolveReferences() {
     for (token& reference : pending_) {
         auto found = symbols_.find(reference.text.Bytes());
-        if (found != symbols_.end() && ReferenceMatches(reference.id, found->second.id)) {
-            ++found->second.refCount;
-            reference.value = found->second.codeOffset;
+        if (found != symbols_.end() && ReferenceMatches(reference.id, found->id)) {
+            ++Stored(found).refCount;
+            reference.value = found->codeOffset;
             shared_->crossReferences.push_back(reference);
         } else if (parentNumber_ < 1 || parent_ == nullptr) {
             owner_.ReportError(reference.file, reference.line, MsgUnresolvedReference, " to %s '%s'",
@@ -339,10 +341,14 @@ bool ZELctlines::Add(int32_t file, int32_t line, int32_t offset) {
     return true;
 }
 
-void ZELctlines::Write(memblock& image) const {
+size_t ZELctlines::RowCount() const {
     size_t count = 0;
     for (const auto& [file, rows] : files_) count += rows.size();
-    WriteCount(image, count);
+    return count;
+}
+
+void ZELctlines::Write(memblock& image) const {
+    WriteCount(image, RowCount());
     for (const auto& [file, rows] : files_) {
         for (const Row& row : rows) {
             unsigned char bytes[ZELlinerow::StoredSize];

@@ -107,7 +107,17 @@ private:
     Shared* shared_;
     int32_t parentNumber_;
     int32_t number_;
-    std::map<std::string, token, std::less<>> symbols_;
+    // Symbols ordered by their names, which they hold themselves; a stored
+    // symbol's name never changes, its other fields do (through Find and Add).
+    struct ByName {
+        using is_transparent = void;
+        bool operator()(const token& a, const token& b) const { return a.text.Bytes() < b.text.Bytes(); }
+        bool operator()(const token& a, const std::string& b) const { return a.text.Bytes() < b; }
+        bool operator()(const std::string& a, const token& b) const { return a < b.text.Bytes(); }
+    };
+    std::set<token, ByName> symbols_;
+    // The stored symbol of a set position, for its fields other than the name.
+    static token& Stored(std::set<token, ByName>::iterator at) { return const_cast<token&>(*at); }
     std::vector<token> pending_;
 };
 
@@ -153,6 +163,7 @@ public:
     // True when the line had no offset yet; the first one recorded stays.
     bool Add(int32_t file, int32_t line, int32_t offset);
     void Write(memblock& image) const;
+    size_t RowCount() const;
 
 private:
     struct Row {

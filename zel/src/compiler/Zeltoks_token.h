@@ -10,6 +10,7 @@
 #include "Zelcomon_string.h"
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 // What kind of item a token is; the keyword table's kinds are the same bits.
@@ -117,11 +118,10 @@ inline constexpr int32_t CloseBrace = 1029;
 class tokentext {
 public:
     tokentext() = default;
-    tokentext(const char* s) : text_(s) { Cut(); }
+    tokentext(const char* s) : text_(s, CutLength(s)) {}
     tokentext(const ZELstring& s) : text_(s.Data(), size_t(s.Length())) {}
     tokentext& operator=(const char* s) {
-        text_.assign(s);
-        Cut();
+        text_.assign(s, CutLength(s));
         return *this;
     }
     tokentext& operator=(const ZELstring& s) {
@@ -163,9 +163,8 @@ public:
     bool operator!=(const tokentext& other) const { return text_ != other.text_; }
 
 private:
-    void Cut() {
-        if (text_.size() > size_t(ZELstring::MaxLength)) text_.resize(size_t(ZELstring::MaxLength));
-    }
+    // A C text is kept up to its NUL, at most 255 bytes, as ZELstring does.
+    static size_t CutLength(const char* s) { return ::strnlen(s, size_t(ZELstring::MaxLength)); }
 
     std::string text_;
 };
