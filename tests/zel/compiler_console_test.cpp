@@ -102,6 +102,71 @@ TEST_F(ZelConsole, TwoCompilationsWriteTheSameBytes) {
     EXPECT_EQ(one, ReadFile(folder / "two.zel"));
 }
 
+// FNV-1a, 64 bits: a fingerprint of an image's bytes.
+uint64_t Fingerprint(const std::string& bytes) {
+    uint64_t hash = 14695981039346656037ull;
+    for (unsigned char byte : bytes) hash = (hash ^ byte) * 1099511628211ull;
+    return hash;
+}
+
+// The bytes of a few images are pinned: a change in how the compiler works
+// inside must not change one byte of what it writes (the tables, the code,
+// the data, the CRC) nor one report. A deliberate change of the image
+// format updates the fingerprints here.
+TEST_F(ZelConsole, ImagesKeepTheirBytes) {
+    folder.WriteFile("lib/tools.lib",
+                     "@library tools\n"
+                     "@function string tag(integer n) @begin @tag = \"#\" + str(n) @end\n");
+    folder.WriteFile("prog.zls",
+                     "! every kind of statement, once\n"
+                     "@uselibraryfile(\"lib/tools.lib\")\n"
+                     "@integer a, b[3], c[0..2, 1..2]\n"
+                     "@string s defaultvalue = `tab\\there`, t\n"
+                     "@boolean fine\n"
+                     "@constant integer limit = 4 * 3 + 1\n"
+                     "@procedure bump(byref integer x; integer by) @begin @x = x + by @end\n"
+                     "@for a = 1 to limit @begin\n"
+                     "   @b[a % 3] = a * 2 - (a / 2)\n"
+                     "   @if a > 3 and not fine then @inc(c[1, 2]) @else @dec(c[0, 1])\n"
+                     "@end\n"
+                     "@while a > 0 do @bump(a, -3)\n"
+                     "@repeat @inc(a) @until a >= 2\n"
+                     "@s = s + tag(a) + $41 + #66\n"
+                     "@subroutine show @begin @display(s, \" \", length(t)) @return @end\n"
+                     "@gosub show\n"
+                     "SHOW {s} NOW,\n"
+                     "   CONTINUED\n"
+                     "@goto done\n"
+                     "@label done\n"
+                     "@quit(0)\n");
+    struct Pinned {
+        std::vector<std::string> arguments;
+        const char* image;
+        uint64_t fingerprint;
+        size_t size;
+    };
+    const Pinned pinned[] = {
+        {{"prog.zls", "debug.zel"}, "debug.zel", 7590437086303879483ull, 3986},
+        {{"-n", "prog.zls", "plain.zel"}, "plain.zel", 9440183588164940853ull, 3110},
+    };
+    for (const Pinned& p : pinned) {
+        const Finished run = Run(p.arguments);
+        ASSERT_EQ(run.status, 0) << ::testing::PrintToString(run.errLines);
+        const std::string image = ReadFile(folder / p.image);
+        EXPECT_EQ(image.size(), p.size) << p.image;
+        EXPECT_EQ(Fingerprint(image), p.fingerprint) << p.image;
+    }
+    const Finished reports = Run({"prog.zls", "debug.zel"});
+    const std::vector<std::string> expected = {
+        "Compiling file 1 : 'prog.zls'",
+        "Compiling file 2 : 'lib/tools.lib'",
+        "Compiling file 1 : 'prog.zls'",
+        "File 1 : Line 00017 : WARNING : Implicit host command",
+        "File 1 : prog.zls : Syntax Check & Compile Finished : 0 Errors 1 Warnings",
+    };
+    EXPECT_EQ(reports.errLines, expected);
+}
+
 TEST_F(ZelConsole, FindsLibrariesInItsSearchFoldersAndLeavesOutDebugInformation) {
     folder.WriteFile("lib/tools.lib", "@library tools\n@integer counter\n");
     folder.WriteFile("src/prog.zls", "@uselibraryfile(\"tools.lib\")\n@inc(counter)\n");

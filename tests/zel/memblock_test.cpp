@@ -16,6 +16,10 @@ TEST(memblock, GrowsByWholeQuanta) {
     EXPECT_EQ(b.capacity(), 65536);
     ASSERT_TRUE(b.grow(65536));
     EXPECT_EQ(b.capacity(), 65536 + 131072);
+    // A small growth still doubles, so writing a large block piece by piece
+    // moves it only a few times.
+    ASSERT_TRUE(b.grow(1));
+    EXPECT_EQ(b.capacity(), 2 * (65536 + 131072));
 }
 
 TEST(memblock, WriteCutsAndPutKeepsTheSize) {

@@ -7,9 +7,11 @@
 
 #include "Zelcomon_string.h"
 #include "Zelcompilereports.h"
+#include "Zeltoks_token.h"
 
 #include <cstdarg>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -20,10 +22,10 @@ class ZELctlabels;
 class ZELctlines;
 class ZELctscopes;
 class ZELctvars;
+enum class ZELimagepart : int32_t;
 class exptree;
 class memblock;
 class symboltree;
-class token;
 class tokenfile;
 
 class ZELc {
@@ -158,6 +160,12 @@ private:
     void ReportAbort();
     // The image laid out in `image`; false when the block could not take it.
     bool WriteImage(memblock& image, ZELcodesegment& code);
+    // The five tables appended to `image`, each announced to `beginPart`
+    // before its rows.
+    void WriteTables(memblock& image, const std::function<void(ZELimagepart)>& beginPart);
+    // The image written to `outputName` straight from the tables and the
+    // segments, without laying it out whole in memory first.
+    bool SaveImageParts(ZELcodesegment& code, const ZELstring& outputName);
     // Writes the image beside `outputName` and renames it into place, so a
     // failed save leaves an earlier image untouched.
     bool SaveImage(const memblock& image, const ZELstring& outputName);
@@ -191,7 +199,7 @@ private:
     bool abortReported_ = false;
     // The functions whose bodies are being compiled, innermost last: their
     // result variables may be assigned.
-    std::vector<ZELstring> functionBodies_;
+    std::vector<tokentext> functionBodies_;
 
     void Report(bool error, int32_t file, int32_t line, int32_t code, const char* tail,
                 va_list args) __attribute__((format(printf, 6, 0)));

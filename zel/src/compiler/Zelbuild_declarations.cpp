@@ -165,7 +165,7 @@ void ZELc::ParseConstantDeclaration(ZELcodesegment& code, symboltree* scope) {
         if (type >= returntype::Integer) {
             // The constant takes the type of its value.
             name.set(name.text, tokenkind::Name, constantIds[type], name.file, name.line, value.value,
-                     type == returntype::String ? value.secondText : ZELstring(), type);
+                     type == returntype::String ? value.secondText : tokentext(), type);
             data->addvar(name);
             scope->Add(name, false, 0);
         } else {

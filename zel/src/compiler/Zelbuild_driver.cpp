@@ -4,6 +4,7 @@
 
 #include "PathNames.h"
 #include "Zelbuild_parser.h"
+#include "Zelcomon_image.h"
 #include "Zelcomon_imagefile.h"
 #include "Zelmagic_opcodes.h"
 #include "Zelsegs.h"
@@ -23,15 +24,56 @@ namespace {
 // Temporary files of concurrent saves in one process never share a name.
 std::atomic<uint32_t> SaveCounter{0};
 
-bool WriteAll(int fd, const unsigned char* bytes, int32_t size) {
-    int32_t done = 0;
-    while (done < size) {
-        ssize_t n = ::write(fd, bytes + done, size_t(size - done));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        done += int32_t(n);
+// An image being saved: written to a temporary file beside its name and
+// renamed into place once complete, so a failed save leaves an earlier
+// image untouched.
+class ImageFile {
+public:
+    explicit ImageFile(const ZELstring& outputName)
+        : target_(platform::ResolvePath(outputName.c_str())),
+          temporary_(target_ + ".~" + std::to_string(::getpid()) + "-" +
+                     std::to_string(SaveCounter.fetch_add(1))),
+          fd_(::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666)),
+          written_(fd_ >= 0) {}
+    ~ImageFile() {
+        if (fd_ >= 0) ::close(fd_);
+        if (!committed_) ::unlink(temporary_.c_str());
     }
-    return true;
+    ImageFile(const ImageFile&) = delete;
+    ImageFile& operator=(const ImageFile&) = delete;
+
+    void Write(const unsigned char* bytes, int32_t size) {
+        int32_t done = 0;
+        while (written_ && done < size) {
+            ssize_t n = ::write(fd_, bytes + done, size_t(size - done));
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) written_ = false;
+            if (n > 0) done += int32_t(n);
+        }
+    }
+    // Flushes the file to the disk and renames it into place; false when any
+    // step of the save failed.
+    bool Commit() {
+        if (fd_ < 0) return false;
+        written_ = ::fsync(fd_) == 0 && written_;
+        written_ = ::close(fd_) == 0 && written_;
+        fd_ = -1;
+        committed_ = written_ && std::rename(temporary_.c_str(), target_.c_str()) == 0;
+        return committed_;
+    }
+
+private:
+    const std::string target_;
+    const std::string temporary_;
+    int fd_;
+    bool written_;
+    bool committed_ = false;
+};
+
+// The stored size of an image table of `rows` rows: its count, then the rows.
+template <class Record>
+int64_t TableSize(size_t rows) {
+    return int64_t(sizeof(int32_t)) + int64_t(rows) * Record::StoredSize;
 }
 
 }  // namespace
@@ -67,17 +109,20 @@ bool ZELc::Compile(memblock* image, const ZELstring& sourceName, const ZELstring
     program->ResolveReferences();
     program->WriteXReferences(*code, *data);
 
-    memblock ownImage;
-    memblock* target = image != nullptr ? image : &ownImage;
-    if (errorCount == 0 && (image != nullptr || !outputName.IsEmpty())) {
-        bool laidOut = WriteImage(*target, *code);
-        if (!outputName.IsEmpty() && (!laidOut || !SaveImage(*target, outputName)))
+    // The sources are read: their text is not needed any more.
+    tokens.reset();
+    if (errorCount == 0 && image != nullptr) {
+        bool laidOut = WriteImage(*image, *code);
+        if (!outputName.IsEmpty() &&
+            (!laidOut || !SaveImage(*image, outputName)))
+            ReportError(0, 0, zelbuildmsg::FileNotWritten, " - '%s'", outputName.c_str());
+    } else if (errorCount == 0 && !outputName.IsEmpty()) {
+        if (!SaveImageParts(*code, outputName))
             ReportError(0, 0, zelbuildmsg::FileNotWritten, " - '%s'", outputName.c_str());
     }
 
     // The scopes go first: closing them resolves what is left and warns of
     // what was never used.
-    tokens.reset();
     program.reset();
     root.reset();
     code.reset();
@@ -97,18 +142,22 @@ void ZELc::FreeCompilation() {
     tokens.reset();
 }
 
+void ZELc::WriteTables(memblock& image, const std::function<void(ZELimagepart)>& beginPart) {
+    beginPart(ZELimagepart::FileTable);
+    files->Write(image);
+    beginPart(ZELimagepart::ScopeTable);
+    scopes->Write(image);
+    beginPart(ZELimagepart::LabelTable);
+    labels->Write(image);
+    beginPart(ZELimagepart::LineTable);
+    lines->Write(image);
+    beginPart(ZELimagepart::VariableTable);
+    variables->Write(image);
+}
+
 bool ZELc::WriteImage(memblock& image, ZELcodesegment& code) {
     ZELimagewriter writer(image);
-    writer.BeginPart(ZELimagepart::FileTable);
-    files->Write(image);
-    writer.BeginPart(ZELimagepart::ScopeTable);
-    scopes->Write(image);
-    writer.BeginPart(ZELimagepart::LabelTable);
-    labels->Write(image);
-    writer.BeginPart(ZELimagepart::LineTable);
-    lines->Write(image);
-    writer.BeginPart(ZELimagepart::VariableTable);
-    variables->Write(image);
+    WriteTables(image, [&writer](ZELimagepart part) { writer.BeginPart(part); });
     writer.BeginPart(ZELimagepart::Code);
     bool complete = image.write(code.data(), code.size()) == code.size();
     writer.BeginPart(ZELimagepart::Data);
@@ -116,18 +165,62 @@ bool ZELc::WriteImage(memblock& image, ZELcodesegment& code) {
     return writer.Finish() && complete;
 }
 
+// The same bytes as WriteImage lays out: the header with the offsets of the
+// parts, the tables, code, data and the CRC of all of them, low byte first.
+// The offsets follow from the tables' row counts, so each table is laid out
+// and written on its own.
+bool ZELc::SaveImageParts(ZELcodesegment& code, const ZELstring& outputName) {
+    const int64_t tableSizes[ZELimagetableCount] = {
+        TableSize<ZELfilerecord>(files->Records().size()),
+        TableSize<ZELscoperecord>(scopes->Records().size()),
+        TableSize<ZELnamerecord>(labels->Records().size()),
+        TableSize<ZELlinerow>(lines->RowCount()),
+        TableSize<ZELnamerecord>(variables->Records().size()),
+    };
+    ZELfileheader header;
+    header.Init();
+    int64_t offset = ZELfileheader::StoredSize;
+    for (int32_t part = 0; part < ZELimagetableCount; ++part) {
+        header.SetOffset(ZELimagepart(part), int32_t(offset));
+        offset += tableSizes[part];
+        if (offset > INT32_MAX) return false;
+    }
+    header.SetOffset(ZELimagepart::Code, int32_t(offset));
+    offset += code.size();
+    header.SetOffset(ZELimagepart::Data, int32_t(offset));
+    if (offset + data->size() + 2 > INT32_MAX) return false;
+
+    ImageFile file(outputName);
+    uint16_t crc = ZELimageCrcSeed;
+    auto write = [&](const unsigned char* bytes, int32_t size) {
+        crc = memblock::crc16(bytes, size, crc);
+        file.Write(bytes, size);
+    };
+    unsigned char headerBytes[ZELfileheader::StoredSize];
+    header.Encode(headerBytes);
+    write(headerBytes, int32_t(sizeof headerBytes));
+    memblock table;
+    int64_t tablesEnd = ZELfileheader::StoredSize;
+    WriteTables(table, [&](ZELimagepart) {
+        write(table.data(), table.size());
+        tablesEnd += table.size();
+        table.clear();
+    });
+    write(table.data(), table.size());
+    tablesEnd += table.size();
+    // The rows written are the rows counted.
+    if (tablesEnd != header.Offset(ZELimagepart::Code)) return false;
+    write(code.data(), code.size());
+    write(data->data(), data->size());
+    const unsigned char crcBytes[2] = {uint8_t(crc & 0xFF), uint8_t(crc >> 8)};
+    file.Write(crcBytes, int32_t(sizeof crcBytes));
+    return file.Commit();
+}
+
 bool ZELc::SaveImage(const memblock& image, const ZELstring& outputName) {
-    const std::string target = platform::ResolvePath(outputName.c_str());
-    const std::string temporary = target + ".~" + std::to_string(::getpid()) + "-" +
-                                  std::to_string(SaveCounter.fetch_add(1));
-    int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0) return false;
-    bool written = WriteAll(fd, image.data(), image.size());
-    written = ::fsync(fd) == 0 && written;
-    written = ::close(fd) == 0 && written;
-    if (written && std::rename(temporary.c_str(), target.c_str()) == 0) return true;
-    ::unlink(temporary.c_str());
-    return false;
+    ImageFile file(outputName);
+    file.Write(image.data(), image.size());
+    return file.Commit();
 }
 
 // The statement loops go on until the end of the file or the end of a block;

@@ -380,7 +380,7 @@ private:
         word.ToUpper();
         token v;
         tokens().gettoken(v, scope_, true);
-        if (v.text.Upper() != word) {
+        if (v.text.Upper() != tokentext(word)) {
             compiler_.ReportError(v.file, v.line, ErrorKeyword,
                                   " %d of '%s' (Expected keyword = '%s')", int(words_),
                                   owner_.text.c_str(), word.c_str());

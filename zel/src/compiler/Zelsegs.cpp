@@ -34,8 +34,11 @@ void ReportFull(ZELc& owner, const char* segment) {
 ZELcodesegment::ZELcodesegment(ZELc& owner)
     : owner_(&owner), topLevel_(true), offsetsFinal_(true), base_(0) {}
 
+// A nested segment holds one body, most often a few dozen words: it grows in
+// small steps, so that opening one costs no more than its code.
 ZELcodesegment::ZELcodesegment(ZELcodesegment& parent, int32_t extraOffset, bool offsetsFinal)
-    : inBlock(parent.inBlock),
+    : memblock(MinimumQuantum),
+      inBlock(parent.inBlock),
       inRoutine(parent.inRoutine),
       inTrap(parent.inTrap),
       exitLabel(parent.exitLabel),

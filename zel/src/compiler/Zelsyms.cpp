@@ -6,6 +6,7 @@
 #include "Zeltoks_keywords.h"
 #include "zel_codes.h"
 
+#include <algorithm>
 #include <cinttypes>
 #include <cstdio>
 
@@ -121,9 +122,9 @@ symboltree::symboltree(symboltree& parent)
 symboltree::~symboltree() {
     ResolveReferences();
     if (parent_ == nullptr) return;
-    for (const auto& [name, symbol] : symbols_) {
+    for (const token& symbol : symbols_) {
         if (symbol.refCount < 1)
-            owner_.ReportWarning(symbol.file, symbol.line, MsgNeverReferenced, " - '%s'", name.c_str());
+            owner_.ReportWarning(symbol.file, symbol.line, MsgNeverReferenced, " - '%s'", symbol.text.c_str());
     }
 }
 
@@ -133,7 +134,8 @@ void symboltree::RegisterKeyword(const ZELkeywordrow& row) {
     keyword.keyword = true;
     keyword.groupMask = row.group;
     keyword.text.ToUpper();
-    symbols_.insert_or_assign(keyword.text, keyword);
+    auto [at, inserted] = symbols_.insert(keyword);
+    if (!inserted) Stored(at) = keyword;
 }
 
 void symboltree::CutName(token& t) {
@@ -148,13 +150,13 @@ token* symboltree::Add(token& t, bool record, int32_t initialCount) {
     t.refCount = initialCount;
     t.text.ToUpper();
     CutName(t);
-    auto [entry, inserted] = symbols_.try_emplace(t.text, t);
+    auto [entry, inserted] = symbols_.insert(t);
     if (!inserted) {
         owner_.ReportError(t.file, t.line, MsgPreviouslyDefined, " - '%s' on line %" PRId32,
-                           t.text.c_str(), entry->second.line);
+                           t.text.c_str(), entry->line);
         return nullptr;
     }
-    token& symbol = entry->second;
+    token& symbol = Stored(entry);
     if (record) {
         if (symbol.id == tokenid::Label || symbol.id == tokenid::Subroutine) {
             // Compiler-made labels (line 0) cannot be reached by name.
@@ -165,9 +167,9 @@ token* symboltree::Add(token& t, bool record, int32_t initialCount) {
         }
     }
     if (this != &root_) {
-        auto hidden = root_.symbols_.find(symbol.text);
+        auto hidden = root_.symbols_.find(symbol.text.Bytes());
         if (hidden != root_.symbols_.end()) {
-            bool soft = owner_.options.WarnHiddenKeywords && (hidden->second.groupMask & ZELgroup::HideWarnable) != 0;
+            bool soft = owner_.options.WarnHiddenKeywords && (hidden->groupMask & ZELgroup::HideWarnable) != 0;
             if (soft) {
                 owner_.ReportWarning(t.file, t.line, MsgHidesKeyword, " - '%s'", symbol.text.c_str());
             } else {
@@ -181,11 +183,12 @@ token* symboltree::Add(token& t, bool record, int32_t initialCount) {
 token* symboltree::Lookup(token& t, const int32_t* id, bool countUse) {
     t.text.ToUpper();
     for (symboltree* scope = this; scope != nullptr; scope = scope->parent_) {
-        auto found = scope->symbols_.find(t.text);
+        auto found = scope->symbols_.find(t.text.Bytes());
         if (found == scope->symbols_.end()) continue;
-        if (id != nullptr && found->second.id != *id) continue;
-        if (countUse) ++found->second.refCount;
-        return &found->second;
+        token& symbol = Stored(found);
+        if (id != nullptr && symbol.id != *id) continue;
+        if (countUse) ++symbol.refCount;
+        return &symbol;
     }
     return nullptr;
 }
@@ -244,10 +247,10 @@ void symboltree::AddReference(const token& t, bool toTop) {
 
 bool symboltree::ResolveReferences() {
     for (token& reference : pending_) {
-        auto found = symbols_.find(reference.text);
-        if (found != symbols_.end() && ReferenceMatches(reference.id, found->second.id)) {
-            ++found->second.refCount;
-            reference.value = found->second.codeOffset;
+        auto found = symbols_.find(reference.text.Bytes());
+        if (found != symbols_.end() && ReferenceMatches(reference.id, found->id)) {
+            ++Stored(found).refCount;
+            reference.value = found->codeOffset;
             shared_->crossReferences.push_back(reference);
         } else if (parentNumber_ < 1 || parent_ == nullptr) {
             owner_.ReportError(reference.file, reference.line, MsgUnresolvedReference, " to %s '%s'",
@@ -322,14 +325,37 @@ void ZELctlabels::Add(const token& t, int32_t scope) {
 void ZELctlabels::Write(memblock& image) const { WriteRows(image, records_); }
 
 bool ZELctlines::Add(int32_t file, int32_t line, int32_t offset) {
-    return rows_.try_emplace(ZELlinerecord{file, line}, offset).second;
+    if (last_ == nullptr || file != lastFile_) {
+        last_ = &files_[file];
+        lastFile_ = file;
+    }
+    FileRows& rows = *last_;
+    if (rows.empty() || line > rows.back().line) {
+        rows.push_back({line, offset});
+        return true;
+    }
+    auto at = std::lower_bound(rows.begin(), rows.end(), line,
+                               [](const Row& row, int32_t wanted) { return row.line < wanted; });
+    if (at != rows.end() && at->line == line) return false;
+    rows.insert(at, {line, offset});
+    return true;
+}
+
+size_t ZELctlines::RowCount() const {
+    size_t count = 0;
+    for (const auto& [file, rows] : files_) count += rows.size();
+    return count;
 }
 
 void ZELctlines::Write(memblock& image) const {
-    std::vector<ZELlinerow> rows;
-    rows.reserve(rows_.size());
-    for (const auto& [where, offset] : rows_) rows.push_back({where, offset});
-    WriteRows(image, rows);
+    WriteCount(image, RowCount());
+    for (const auto& [file, rows] : files_) {
+        for (const Row& row : rows) {
+            unsigned char bytes[ZELlinerow::StoredSize];
+            ZELlinerow{{file, row.line}, row.offset}.Encode(bytes);
+            image.write(bytes, int32_t(sizeof bytes));
+        }
+    }
 }
 
 void ZELctvars::Add(const token& t) {
@@ -347,7 +373,14 @@ void ZELctvars::Add(const token& t) {
     record.fileId = t.file;
     record.scopeOrLine = t.line;
     record.offset = t.dataOffset;
-    records_.insert(record);
+    records_.push_back(record);
 }
 
-void ZELctvars::Write(memblock& image) const { WriteRows(image, records_); }
+const std::vector<ZELnamerecord>& ZELctvars::Records() {
+    std::stable_sort(records_.begin(), records_.end(), ZELvariableorder());
+    auto same = [](const ZELnamerecord& a, const ZELnamerecord& b) { return CompareVariableRows(a, b) == 0; };
+    records_.erase(std::unique(records_.begin(), records_.end(), same), records_.end());
+    return records_;
+}
+
+void ZELctvars::Write(memblock& image) { WriteRows(image, Records()); }

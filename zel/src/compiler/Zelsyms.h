@@ -23,6 +23,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <string>
 #include <vector>
 
 class ZELc;
@@ -106,7 +107,17 @@ private:
     Shared* shared_;
     int32_t parentNumber_;
     int32_t number_;
-    std::map<ZELstring, token> symbols_;
+    // Symbols ordered by their names, which they hold themselves; a stored
+    // symbol's name never changes, its other fields do (through Find and Add).
+    struct ByName {
+        using is_transparent = void;
+        bool operator()(const token& a, const token& b) const { return a.text.Bytes() < b.text.Bytes(); }
+        bool operator()(const token& a, const std::string& b) const { return a.text.Bytes() < b; }
+        bool operator()(const std::string& a, const token& b) const { return a < b.text.Bytes(); }
+    };
+    std::set<token, ByName> symbols_;
+    // The stored symbol of a set position, for its fields other than the name.
+    static token& Stored(std::set<token, ByName>::iterator at) { return const_cast<token&>(*at); }
     std::vector<token> pending_;
 };
 
@@ -144,27 +155,39 @@ private:
     std::set<ZELnamerecord, ZELlabelorder> records_;
 };
 
-// The code offset of the first statement compiled from each source line.
+// The code offset of the first statement compiled from each source line,
+// written by file and line. A file's lines come in reading order, so a row
+// is nearly always appended to its file's list.
 class ZELctlines {
 public:
     // True when the line had no offset yet; the first one recorded stays.
     bool Add(int32_t file, int32_t line, int32_t offset);
     void Write(memblock& image) const;
-    const std::map<ZELlinerecord, int32_t>& Rows() const { return rows_; }
+    size_t RowCount() const;
 
 private:
-    std::map<ZELlinerecord, int32_t> rows_;
+    struct Row {
+        int32_t line;
+        int32_t offset;
+    };
+    using FileRows = std::vector<Row>;  // in line order
+    std::map<int32_t, FileRows> files_;
+    // The list rows were last added to: the file being read.
+    int32_t lastFile_ = 0;
+    FileRows* last_ = nullptr;
 };
 
-// Variables, function results and arrays by name, file and line.
+// Variables, function results and arrays by name, file and line; of rows
+// that sort the same, the first added is written.
 class ZELctvars {
 public:
     explicit ZELctvars(ZELc& owner) : owner_(owner) {}
     void Add(const token& t);
-    void Write(memblock& image) const;
-    const std::set<ZELnamerecord, ZELvariableorder>& Records() const { return records_; }
+    // The rows in table order: sorted in place, each first of its key kept.
+    const std::vector<ZELnamerecord>& Records();
+    void Write(memblock& image);
 
 private:
     ZELc& owner_;
-    std::set<ZELnamerecord, ZELvariableorder> records_;
+    std::vector<ZELnamerecord> records_;  // in order of declaration
 };

@@ -1,9 +1,13 @@
 #include "Zeltoks.h"
 
 #include "LittleEndian.h"
+#include "PathNames.h"
 #include "Zelsyms.h"
 #include "Zelbuild.h"
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <atomic>
 #include <cinttypes>
 #include <cstdint>
@@ -78,30 +82,64 @@ constexpr Escape SimpleEscapes[] = {
 
 tokenfile::tokenfile(ZELc& owner) : owner_(owner), fileNumber_(NextFileNumber()) {}
 
+tokenfile::~tokenfile() { closeFile(); }
+
+void tokenfile::closeFile() {
+    if (file_ != nullptr) std::fclose(file_);
+    file_ = nullptr;
+    next_ = end_ = 0;
+}
+
 bool tokenfile::open(const ZELstring& name) {
+    closeFile();
     scrambled_ = false;
     fileName_ = name;
-    int32_t loaded = loadfile(name.c_str());
-    int32_t start = 0;
-    if (loaded >= 4 && platform::ReadInt32LE(data()) == ScrambledMarker) {
-        scrambled_ = true;
-        for (int32_t i = 4; i < size(); ++i) data()[i] = static_cast<unsigned char>(~data()[i]);
-        start = 4;
-    }
-    seek(start, 0);
     line_ = 1;
     state_ = LineStart;
     pushed_ = false;
-    return loaded > 0;
+    file_ = std::fopen(platform::ResolvePath(name.c_str()).c_str(), "rb");
+    if (file_ == nullptr) return false;
+    struct stat info;
+    // A folder or a device has no contents of its size: it would read as
+    // an empty file (a script that does nothing and reports success).
+    if (::fstat(fileno(file_), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > INT32_MAX ||
+        !available(1)) {
+        closeFile();
+        return false;
+    }
+    if (available(4) && platform::ReadInt32LE(window_.data()) == ScrambledMarker) {
+        scrambled_ = true;
+        for (int32_t i = 4; i < end_; ++i) window_[size_t(i)] = static_cast<unsigned char>(~window_[size_t(i)]);
+        next_ = 4;
+    }
+    return true;
 }
 
 // ---------------------------------------------------------------------------
 // Characters
 
+bool tokenfile::available(int32_t n) {
+    if (end_ - next_ >= n) return true;
+    if (file_ == nullptr) return false;
+    // The unread bytes move to the front and the rest of the window is filled.
+    std::copy(window_.begin() + next_, window_.begin() + end_, window_.begin());
+    end_ -= next_;
+    next_ = 0;
+    window_.resize(size_t(WindowSize));
+    while (end_ < n) {
+        size_t got = std::fread(window_.data() + end_, 1, size_t(WindowSize - end_), file_);
+        if (got == 0) break;
+        if (scrambled_)
+            for (size_t i = 0; i < got; ++i) window_[size_t(end_) + i] = static_cast<unsigned char>(~window_[size_t(end_) + i]);
+        end_ += int32_t(got);
+    }
+    return end_ - next_ >= n;
+}
+
 int tokenfile::readchar() {
     for (;;) {
-        unsigned char byte;
-        if (read(&byte, 1) != 1) return current_ = 0;
+        if (!available(1)) return current_ = 0;
+        unsigned char byte = window_[size_t(next_++)];
         if (byte < 32 && byte != '\t' && !IsLineEnd(byte)) {
             owner_.ReportWarning(fileNumber_, line_, MsgIllegalCharacter, " '0x%x' discarded", byte);
             continue;
@@ -112,10 +150,10 @@ int tokenfile::readchar() {
 }
 
 int tokenfile::peekchar() {
-    while (position() < size()) {
-        unsigned char byte = data()[position()];
+    while (available(1)) {
+        unsigned char byte = window_[size_t(next_)];
         if (byte >= 32 || byte == '\t' || IsLineEnd(byte)) return byte;
-        seek(1, 1);
+        ++next_;
     }
     return 0;
 }
@@ -305,9 +343,9 @@ bool tokenfile::stepComment(token& out) {
     static const char Marker[] = "$$$$!";
     const int32_t markerLength = int32_t(sizeof Marker - 1);
     state_ = LineStart;
-    if (size() - position() >= markerLength &&
-        std::memcmp(data() + position(), Marker, size_t(markerLength)) == 0) {
-        seek(markerLength, 1);
+    if (available(markerLength) &&
+        std::memcmp(window_.data() + next_, Marker, size_t(markerLength)) == 0) {
+        next_ += markerLength;
         // The old end-of-subroutine marker; the rest of its line is read as a new line.
         out.set("!$$$$!", tokenkind::Command, tokenid::EosubMarker, fileNumber_, line_, 0, "",
                 returntype::None);

@@ -10,25 +10,31 @@
 //
 // A source may be stored scrambled: its first four bytes hold the integer -2
 // and every later byte is bit-inverted.
+//
+// The file is read through a window of a few kilobytes as the lexer goes, so
+// a source of any length costs the same memory.
 #pragma once
 
-#include "Memblock.h"
 #include "Zelcomon_string.h"
 #include "Zeltoks_token.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <memory>
+#include <vector>
 
 class ZELc;
 class symboltree;
 
-class tokenfile : public memblock {
+class tokenfile {
 public:
     explicit tokenfile(ZELc& owner);
+    ~tokenfile();
     tokenfile(const tokenfile&) = delete;
     tokenfile& operator=(const tokenfile&) = delete;
 
-    // Loads the whole file; false when it cannot be read or is empty.
+    // Opens the file and reads its start; false when it cannot be read, is
+    // no regular file, is larger than 2 GiB or is empty.
     bool open(const ZELstring& name);
 
     // The next token into `out`; its id is the result. A pushed-back token
@@ -76,6 +82,10 @@ private:
         Statement,
     };
 
+    // True when at least n unread bytes are in the window, after reading
+    // more of the file when needed.
+    bool available(int32_t n);
+    void closeFile();
     int readchar();
     int peekchar();
     void readword(int first, ZELstring& word);
@@ -108,8 +118,14 @@ private:
     void reportError(int32_t code);
     void reportWarning(int32_t code);
 
+    static constexpr int32_t WindowSize = 16384;
+
     std::unique_ptr<tokenfile> parent_;
     ZELc& owner_;
+    std::FILE* file_ = nullptr;
+    std::vector<unsigned char> window_;  // the bytes read from the file, unscrambled
+    int32_t next_ = 0;  // the first unread byte of the window
+    int32_t end_ = 0;   // the end of the bytes read into the window
     symboltree* scope_ = nullptr;
     bool scrambled_ = false;
     bool libraryDeclared_ = false;

@@ -10,6 +10,8 @@
 #include "Zelcomon_string.h"
 
 #include <cstdint>
+#include <cstring>
+#include <string>
 
 // What kind of item a token is; the keyword table's kinds are the same bits.
 namespace tokenkind {
@@ -108,6 +110,65 @@ inline constexpr int32_t OpenBrace = 1028;
 inline constexpr int32_t CloseBrace = 1029;
 }  // namespace tokenid
 
+// The text of a token, held at its own length (at most 255 bytes, NULs
+// included) rather than in a whole ZELstring: a compilation copies tokens at
+// every read and keeps one per symbol, so their size is the compiler's speed
+// and memory. It offers the ZELstring operations the compiler uses, with the
+// same results, and converts to a ZELstring where one is needed.
+class tokentext {
+public:
+    tokentext() = default;
+    tokentext(const char* s) : text_(s, CutLength(s)) {}
+    tokentext(const ZELstring& s) : text_(s.Data(), size_t(s.Length())) {}
+    tokentext& operator=(const char* s) {
+        text_.assign(s, CutLength(s));
+        return *this;
+    }
+    tokentext& operator=(const ZELstring& s) {
+        text_.assign(s.Data(), size_t(s.Length()));
+        return *this;
+    }
+    operator ZELstring() const {
+        ZELstring s;
+        s.SetBytes(text_.data(), Length());
+        return s;
+    }
+
+    int32_t Length() const { return int32_t(text_.size()); }
+    bool IsEmpty() const { return text_.empty(); }
+    const char* c_str() const { return text_.c_str(); }
+    const char* Data() const { return text_.data(); }
+    const std::string& Bytes() const { return text_; }
+    void AppendChar(char c) {
+        if (Length() < ZELstring::MaxLength) text_.push_back(c);
+    }
+    void Truncate(int32_t n) {
+        if (n >= 0 && n < Length()) text_.resize(size_t(n));
+    }
+    void SetInteger(int32_t v) { text_ = std::to_string(v); }
+    // ASCII letters only, as ZELstring::ToUpper.
+    tokentext& ToUpper() {
+        for (char& c : text_)
+            if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+        return *this;
+    }
+    tokentext Upper() const {
+        tokentext copy(*this);
+        return copy.ToUpper();
+    }
+    bool Equals(const char* s) const { return text_ == s; }
+    // <0, 0 or >0 by unsigned bytes; a proper prefix is the smaller.
+    int Compare(const tokentext& other) const { return text_.compare(other.text_); }
+    bool operator==(const tokentext& other) const { return text_ == other.text_; }
+    bool operator!=(const tokentext& other) const { return text_ != other.text_; }
+
+private:
+    // A C text is kept up to its NUL, at most 255 bytes, as ZELstring does.
+    static size_t CutLength(const char* s) { return ::strnlen(s, size_t(ZELstring::MaxLength)); }
+
+    std::string text_;
+};
+
 class token {
 public:
     static constexpr int32_t AllGroups = 1023;
@@ -119,8 +180,8 @@ public:
     virtual ~token() = default;
 
     // Assigns the first eight fields in one call; the rest keep their values.
-    void set(const ZELstring& text, int32_t kind, int32_t id, int32_t file, int32_t line,
-             int32_t value, const ZELstring& secondText, int32_t returnType) {
+    void set(const tokentext& text, int32_t kind, int32_t id, int32_t file, int32_t line,
+             int32_t value, const tokentext& secondText, int32_t returnType) {
         this->text = text;
         this->kind = kind;
         this->id = id;
@@ -131,7 +192,7 @@ public:
         this->returnType = returnType;
     }
 
-    ZELstring text;  // the word (upper case once looked up), operator, or "%ld" of an integer
+    tokentext text;  // the word (upper case once looked up), operator, or "%ld" of an integer
     int32_t kind = tokenkind::Word;
     int32_t id = tokenid::EndOfFile;
     int32_t file = 0;  // number of the source file that holds the item
@@ -139,7 +200,7 @@ public:
     // Integer literal value; a keyword's opcode; a named constant's value;
     // -1 for a name that was looked up and not found.
     int32_t value = 0;
-    ZELstring secondText;  // string literal value; keyword signature
+    tokentext secondText;  // string literal value; keyword signature
     int32_t returnType = returntype::None;
     int32_t refCount = 0;    // uses counted by the symbol tables
     int32_t codeOffset = 0;  // code position of a symbol, or of a reference's placeholder

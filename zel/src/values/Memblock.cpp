@@ -24,6 +24,13 @@ void memblock::clear() {
 bool memblock::grow(int32_t n) {
     int64_t wanted = n < 1 ? 1 : n;
     int64_t added = int64_t(quantum_) * (wanted / quantum_ + 1);
+    // At least doubling: a block written to its end a few bytes at a time
+    // (the compiler's segments, an image being laid out) is moved only a
+    // logarithmic number of times, not once per quantum.
+    int64_t minimum = added;
+    if (added < capacity_) added = capacity_;
+    // Near the 2 GiB limit only what is needed is added.
+    if (int64_t(capacity_) + added > INT32_MAX) added = minimum;
     int64_t newCapacity = int64_t(capacity_) + added;
     if (newCapacity > INT32_MAX) return false;
     void* bigger = std::realloc(data_, size_t(newCapacity));

@@ -18,7 +18,8 @@ public:
     memblock& operator=(const memblock&) = delete;
 
     void clear();
-    // Grows the capacity by whole quanta so that at least n more bytes fit.
+    // Grows the capacity by whole quanta so that at least n more bytes fit,
+    // and at least doubles it.
     // False, with the block unchanged, when the capacity would pass 2 GiB or
     // memory runs out.
     bool grow(int32_t n);
