@@ -153,7 +153,7 @@ void TForm1::LoadCommandHistory() {
 }
 
 void TForm1::SaveCommandHistory() {
-    if (!historyFileSavable_) return;
+    if (!session_ || !historyFileSavable_) return;
     if (!CommandHistory1->SaveToFile(CommandHistoryPath()))
         LogLine("Could not write " + CommandHistoryPath() + ": " + CommandHistory1->LastError());
 }

@@ -193,24 +193,27 @@ TEST_F(DialogFormTest, TypingRestartsTheCountdown) {
 }
 
 // Every request starts from "CANCEL": a window closed by the window manager
-// never answers the word of the request before.
+// never answers the word of the request before. Esc is the Cancel button's.
 TEST_F(DialogFormTest, TheResultWordIsResetForEveryRequest) {
     Open("60^0^N^T^Main^^Second^^");
     EXPECT_EQ(form.StatusText(), "This dialog box will not time out");
-    QTest::keyClick(form.eField[1], Qt::Key_Escape);  // Esc does nothing
-    EXPECT_TRUE(form.isVisible());
+    QTest::keyClick(form.eField[1], Qt::Key_Escape);
+    EXPECT_FALSE(form.isVisible());
+    Open("61^0^N^T^Main^^Second^^");
     form.eField[1]->setText("typed");
     form.bOk->click();
-    Open("61^0^N^T^Main^^Second^^");
-    form.close();
     Open("62^0^N^T^Main^^Second^^");
+    form.close();
+    Open("63^0^N^T^Main^^Second^^");
     form.bCancel->click();
-    ASSERT_EQ(answers.size(), 3u);
-    EXPECT_EQ(answers[0].word, "OK");
-    EXPECT_EQ(answers[0].fields[1], "typed");
-    EXPECT_EQ(answers[1].replyType, 61);
-    EXPECT_EQ(answers[1].word, "CANCEL");
+    ASSERT_EQ(answers.size(), 4u);
+    EXPECT_EQ(answers[0].replyType, 60);
+    EXPECT_EQ(answers[0].word, "CANCEL");
+    EXPECT_EQ(answers[1].word, "OK");
+    EXPECT_EQ(answers[1].fields[1], "typed");
+    EXPECT_EQ(answers[2].replyType, 62);
     EXPECT_EQ(answers[2].word, "CANCEL");
+    EXPECT_EQ(answers[3].word, "CANCEL");
 }
 
 TEST_F(DialogFormTest, AStarredPromptMasksItsField) {
