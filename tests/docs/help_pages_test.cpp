@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -114,4 +115,19 @@ TEST(HelpPagesTest, EveryExampleOfTheGuideCompiles) {
     }
     for (const char* worked : {"example-logon", "example-wait", "example-screen", "example-form", "example-report"})
         EXPECT_TRUE(ids.contains(worked)) << worked;
+}
+
+// The manual's automation client is the one shipped in scripts/ (which the
+// whole-program tests run), from its imports on.
+TEST(HelpPagesTest, TheManualsAutomationClientIsTheShippedOne) {
+    const char* root = std::getenv("QORVANE_TEST_SOURCE_DIR");
+    ASSERT_NE(root, nullptr);
+    const std::string shipped = help_pages::ReadFile(fs::path(root) / "scripts/automation-client.py");
+    const std::string manual = help_pages::ReadFile(kHelp / "qorvane/usermanual/index.html");
+    const size_t start = manual.find("<pre>#!/usr/bin/python3\n");
+    ASSERT_NE(start, std::string::npos);
+    const std::string client = help_pages::Unescaped(manual.substr(start + 5, manual.find("</pre>", start) - start - 5));
+    ASSERT_NE(shipped.find("import sys"), std::string::npos);
+    // The page's block ends where the file's last line does.
+    EXPECT_EQ(client.substr(client.find("import sys")) + "\n", shipped.substr(shipped.find("import sys")));
 }
