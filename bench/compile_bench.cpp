@@ -10,8 +10,8 @@
 // Each compilation runs in a child process (this program started again with
 // --compile), so that its peak resident memory is its own; the memory per
 // line is that peak less the peak of compiling a one-line source, divided by the
-// line count. Each figure is the best of a few runs, and the ratio to luac is
-// taken within the same run. Pin it to one core:
+// line count. Times are processor times of the child; each figure is the
+// best of a few runs, and the ratio to luac is taken within the same run. Pin it to one core:
 //
 //   taskset -c 3 build-rel/bench/compile_bench [LINES...]
 //
@@ -26,7 +26,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -155,12 +154,15 @@ struct Measure {
     long maxRssKiB = 0;
 };
 
-// Runs the command as a child and measures its wall time and peak memory.
+double Seconds(const struct timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; }
+
+// Runs the command as a child and measures its processor time (user and
+// system: on a shared machine the wall time tells more about the others)
+// and its peak memory.
 Measure RunChild(const std::vector<std::string>& command) {
     std::vector<char*> argv;
     for (const std::string& a : command) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
-    auto start = std::chrono::steady_clock::now();
     pid_t pid = ::fork();
     if (pid == 0) {
         ::execv(argv[0], argv.data());
@@ -169,12 +171,11 @@ Measure RunChild(const std::vector<std::string>& command) {
     int status = 0;
     struct rusage usage {};
     ::wait4(pid, &status, 0, &usage);
-    auto end = std::chrono::steady_clock::now();
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
         std::fprintf(stderr, "%s failed (status %d)\n", command[0].c_str(), status);
         std::exit(1);
     }
-    return {std::chrono::duration<double>(end - start).count(), usage.ru_maxrss};
+    return {Seconds(usage.ru_utime) + Seconds(usage.ru_stime), usage.ru_maxrss};
 }
 
 // The best time and the lowest peak of a few runs.
@@ -233,7 +234,7 @@ int main(int argc, char** argv) {
     const long luaBase = Best({luac, "-p", stem + "-empty.lua"}).maxRssKiB;
 
     std::printf("%9s | %12s %9s %9s | %12s %9s | %9s %9s\n", "lines", "zel lines/min", "zel B/line",
-                "zel s", "luac l/min", "luac B/l", "zel/luac", "mem ratio");
+                "zel cpu s", "luac l/min", "luac B/l", "zel/luac", "mem ratio");
     for (long requested : sizes) {
         const long lines = Generate(requested, zelSource, luaSource);
         Measure zel = Best({self, "--compile", zelSource, image});

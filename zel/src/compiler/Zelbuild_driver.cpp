@@ -34,10 +34,12 @@ public:
           temporary_(target_ + ".~" + std::to_string(::getpid()) + "-" +
                      std::to_string(SaveCounter.fetch_add(1))),
           fd_(::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666)),
-          written_(fd_ >= 0) {}
+          created_(fd_ >= 0),
+          written_(created_) {}
     ~ImageFile() {
         if (fd_ >= 0) ::close(fd_);
-        if (!committed_) ::unlink(temporary_.c_str());
+        // A name that could not be created exclusively is not ours to remove.
+        if (created_ && !committed_) ::unlink(temporary_.c_str());
     }
     ImageFile(const ImageFile&) = delete;
     ImageFile& operator=(const ImageFile&) = delete;
@@ -66,6 +68,7 @@ private:
     const std::string target_;
     const std::string temporary_;
     int fd_;
+    bool created_;
     bool written_;
     bool committed_ = false;
 };
