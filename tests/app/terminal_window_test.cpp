@@ -141,13 +141,16 @@ TEST_F(TerminalWindowTest, ALongPrintoutKeepsTheWindowResponsiveAndReachesTheCap
     ASSERT_TRUE(WindowRig::WaitUntil(
         [&] { return element.ElementOutputSize() > logStart + size_t(bytes) && AtPrompt(); }, 120000));
     ticker.stop();
+    // The stretch after the last tick counts too, so a window that stood
+    // still at the end of a short, fast printout is caught as well.
+    longestGap = std::max(longestGap, sinceTick.elapsed());
     Window().Kelm->SetLogFile("");
 
     const std::string sent = element.ElementOutput(logStart);
     const std::string logged = ReadWholeFile(logPath);
     ASSERT_EQ(logged.size(), sent.size());
     EXPECT_TRUE(logged == sent) << "the capture log differs from what the element sent";
-    EXPECT_GT(ticks, 10);
+    EXPECT_GT(ticks, 0);
     EXPECT_LT(longestGap, 2000) << "the GUI thread stood still";
     std::printf("streamed %ld bytes, timer ticks %d, longest gap %lld ms\n", bytes, ticks, (long long)longestGap);
 }
