@@ -68,7 +68,7 @@ public:
 
     std::string Address() const { return "127.0.0.1:" + std::to_string(port_); }
     const std::string& Text() const { return printout_; }
-    // Printouts sent so far.
+    // Printouts asked for so far.
     int Sent() const { return sent_; }
 
     // The baseline: connects, asks for one printout and reads until its
@@ -129,8 +129,10 @@ private:
             const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
             if (n <= 0) return;
             if (std::string_view(buffer, size_t(n)).find("BIG") == std::string_view::npos) continue;
-            if (!SendAll(fd, printout_) || !SendAll(fd, Trailer(sent_ + 1))) return;
-            ++sent_;
+            // Counted before it goes: a reader may have it all before the
+            // last send returns here.
+            const int number = ++sent_;
+            if (!SendAll(fd, printout_) || !SendAll(fd, Trailer(number))) return;
         }
     }
 
