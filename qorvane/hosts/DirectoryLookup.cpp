@@ -40,15 +40,17 @@ struct LdapClient {
 };
 
 // Null when the library or one of its functions cannot be had. Loaded once
-// and kept for the life of the program.
+// and never unloaded, not even at exit: the library keeps global state
+// (options, TLS contexts) that other threads may still use while the
+// program ends, and that would dangle once it is gone.
 const LdapClient* Client() {
     static std::once_flag loaded;
-    static std::unique_ptr<platform::DynamicLibrary> library;
+    static platform::DynamicLibrary* library = nullptr;
     static LdapClient client;
     static bool complete = false;
     std::call_once(loaded, [] {
-        library = platform::DynamicLibrary::Open(kClientLibrary);
-        if (!library) return;
+        library = platform::DynamicLibrary::Open(kClientLibrary).release();
+        if (library == nullptr) return;
         auto take = [](auto& function, const char* name) {
             function = library->Lookup<std::remove_reference_t<decltype(function)>>(name);
             return function != nullptr;
