@@ -121,6 +121,9 @@ TEST_F(PaneLayoutTest, TheScriptWindowItemRulesTheEditorPaneAndARunLeavesItAsItW
 // bar shows whole.
 TEST_F(PaneLayoutTest, TheDefaultWindowFitsAn80By24Terminal) {
     const QScrollArea& box = *Form().KelmScrollBox;
+    // The window fits itself once it is shown; on a busy machine the resize
+    // reaches the panes a few event-loop turns later.
+    WindowRig::WaitUntil([&] { return box.viewport()->height() >= 24 * Form().Kelm->LineHeight(); });
     const int scrollBar =
         box.verticalScrollBar()->isVisible() ? 0 : box.style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, &box);
     EXPECT_GE(box.viewport()->width() - scrollBar, 80 * Form().Kelm->CharWidth());
