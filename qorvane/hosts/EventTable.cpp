@@ -16,14 +16,15 @@ namespace events {
 
 namespace {
 
-// Puts the event in place of the one it replaces, keeping that one's index,
-// or appends it under the next index; answers the event's index.
+// Stores the event over `existing` (the event of the same script and label),
+// which keeps its index so the panes and the file go on naming it, or
+// appends it under the next index; answers the event's index.
 template <typename Event>
-int32_t Store(std::vector<Event>& events, Event* replaced, Event&& event, int32_t& nextIndex) {
-    if (replaced != nullptr) {
-        event.index = replaced->index;
-        *replaced = std::move(event);
-        return replaced->index;
+int32_t Store(std::vector<Event>& events, Event* existing, Event&& event, int32_t& nextIndex) {
+    if (existing != nullptr) {
+        event.index = existing->index;
+        *existing = std::move(event);
+        return existing->index;
     }
     event.index = nextIndex++;
     events.push_back(std::move(event));

@@ -167,7 +167,7 @@ TEST_F(HistoryWatchTest, TheKeptFileIsLoadedAndNothingOfADamagedOrOverlongFileIs
         const char* name;
         std::string text;
         std::vector<std::string> rows;  // the loaded commands
-        const char* keptAs;             // where the original file went, or ""
+        const char* keptAs;             // the suffix of the copy kept of the file, or ""
     };
     std::string hundred;
     for (int i = 1; i <= 100; ++i) hundred += "CMD " + std::to_string(i) + "\r\n";
