@@ -10,6 +10,7 @@
 #include "TextEventGrid/TTextEventGrid.h"
 #include "TimeEventGrid/TTimeEventGrid.h"
 
+#include "PlannedTime.h"
 #include "SimElementServer.h"
 #include "WindowRig.h"
 
@@ -79,16 +80,6 @@ protected:
                text + ")\n@fileclose(\"" + file + "\")\n";
     }
 };
-
-// YYYYMMDDhhmmss of the local time seconds from now.
-std::string InSeconds(int seconds) {
-    const std::time_t when = std::time(nullptr) + seconds;
-    std::tm local{};
-    localtime_r(&when, &local);
-    char text[16];
-    std::strftime(text, sizeof text, "%Y%m%d%H%M%S", &local);
-    return text;
-}
 
 int Lines(const std::string& text, const std::string& line) {
     int n = 0;

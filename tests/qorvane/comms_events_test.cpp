@@ -4,6 +4,7 @@
 // request (118); the panes hear of every change (120, 123); the table
 // outlives the run in the session folder.
 #include "CommsRig.h"
+#include "PlannedTime.h"
 #include "SimElementServer.h"
 
 #include <gtest/gtest.h>
@@ -52,16 +53,6 @@ std::vector<Seen> PaneRows(CommsRig& rig, int32_t pane) {
             rows.push_back(seen);
     }
     return rows;
-}
-
-// YYYYMMDDhhmmss of the local time seconds from now.
-std::string InSeconds(int seconds) {
-    const std::time_t when = std::time(nullptr) + seconds;
-    std::tm local{};
-    localtime_r(&when, &local);
-    char text[16];
-    std::strftime(text, sizeof text, "%Y%m%d%H%M%S", &local);
-    return text;
 }
 
 // Served in order: once this is answered, everything queued before it was.
