@@ -10,6 +10,8 @@
 #include "SharedTableBlock.h"
 #include "TempFolder.h"
 
+#include <gtest/gtest.h>
+
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -204,4 +206,30 @@ private:
     std::string display_;
     std::vector<pid_t> pids_;
     std::unique_ptr<platform::SharedBlock> sharedBlock_;
+};
+
+// Tests of the whole program: one display for the tests of a suite, a rig
+// of its own for each test, and on a failure what the first session logged.
+class ProgramTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        if (XDisplay::Available()) display = new XDisplay;
+    }
+    static void TearDownTestSuite() {
+        delete display;
+        display = nullptr;
+    }
+    void SetUp() override {
+        if (display == nullptr || display->Name().empty()) GTEST_SKIP() << "no Xvfb or xdotool";
+        rig = std::make_unique<ProgramRig>(display->Name());
+    }
+    void TearDown() override {
+        if (rig == nullptr || !HasFailure()) return;
+        for (const char* log : {"/Messages.log", "/qordebugThis.log"}) {
+            std::fprintf(stderr, "--- %s\n%s\n", log, ProgramRig::ReadFile(rig->SessionFolder(1) + log).c_str());
+        }
+    }
+
+    static inline XDisplay* display = nullptr;
+    std::unique_ptr<ProgramRig> rig;
 };

@@ -8,29 +8,7 @@
 
 namespace {
 
-class EventsProgramTest : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        if (XDisplay::Available()) display = new XDisplay;
-    }
-    static void TearDownTestSuite() {
-        delete display;
-        display = nullptr;
-    }
-    void SetUp() override {
-        if (display == nullptr || display->Name().empty()) GTEST_SKIP() << "no Xvfb or xdotool";
-        rig = std::make_unique<ProgramRig>(display->Name());
-    }
-    void TearDown() override {
-        if (rig == nullptr || !HasFailure()) return;
-        std::fprintf(stderr, "--- Messages.log\n%s\n", ProgramRig::ReadFile(rig->SessionFolder(1) + "/Messages.log").c_str());
-    }
-
-    static XDisplay* display;
-    std::unique_ptr<ProgramRig> rig;
-};
-
-XDisplay* EventsProgramTest::display = nullptr;
+using EventsProgramTest = ProgramTest;
 
 // The first run finds no event and sets two (status 5); the second run, in
 // the same session, finds both (status 7).

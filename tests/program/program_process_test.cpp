@@ -20,26 +20,8 @@
 
 namespace {
 
-class ProgramProcessTest : public ::testing::Test {
+class ProgramProcessTest : public ProgramTest {
 protected:
-    static void SetUpTestSuite() {
-        if (XDisplay::Available()) display = new XDisplay;
-    }
-    static void TearDownTestSuite() {
-        delete display;
-        display = nullptr;
-    }
-    void SetUp() override {
-        if (display == nullptr || display->Name().empty()) GTEST_SKIP() << "no Xvfb or xdotool";
-        rig = std::make_unique<ProgramRig>(display->Name());
-    }
-    // A failed test shows what the first session logged.
-    void TearDown() override {
-        if (rig == nullptr || !HasFailure()) return;
-        for (const char* log : {"/Messages.log", "/qordebugThis.log"}) {
-            std::fprintf(stderr, "--- %s\n%s\n", log, ProgramRig::ReadFile(rig->SessionFolder(1) + log).c_str());
-        }
-    }
     static std::string Today() {
         const std::time_t now = std::time(nullptr);
         std::tm local{};
@@ -48,12 +30,7 @@ protected:
         std::strftime(text, sizeof text, "%Y%m%d", &local);
         return text;
     }
-
-    static XDisplay* display;
-    std::unique_ptr<ProgramRig> rig;
 };
-
-XDisplay* ProgramProcessTest::display = nullptr;
 
 constexpr const char* kPassword = "Qv7-secret!pw";
 
