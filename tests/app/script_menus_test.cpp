@@ -1,6 +1,7 @@
 // The @MENU dialog of the Zel menu keywords, alone and as the main window
 // shows it for a waiting script.
 // The Kavane engine first: its headers use names that Qt defines as macros.
+#include "Kaiengine.h"
 #include "Kairteng.h"
 
 #include "app/TdlgCustomMsg.h"

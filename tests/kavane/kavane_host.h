@@ -5,6 +5,7 @@
 // TempFolder.
 #pragma once
 
+#include "Kaiengine.h"
 #include "Kairteng.h"
 #include "zel.h"
 #include "zel_codes.h"

@@ -5,6 +5,7 @@
 // and evaluate expressions on the loaded engine.
 #pragma once
 
+#include "Kaiengine.h"
 #include "Kairteng.h"
 #include "ZelTestHost.h"
 #include "zel_codes.h"

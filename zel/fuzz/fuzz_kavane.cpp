@@ -3,6 +3,7 @@
 // loop must take a character or stop, and no text may take the evaluator
 // deeper than its nesting limit or a substitution on for ever.
 #include "FuzzHost.h"
+#include "Kaiengine.h"
 #include "Kairteng.h"
 #include "Watchdog.h"
 

@@ -23,6 +23,8 @@ EngineRegistry& Engines() {
     return registry;
 }
 
+RTeng* CreateZelEngine(ZEL* host) { return CreateVirtualMachine(host); }
+
 // A registered engine first; otherwise the virtual machine, which is built
 // in, serves every kind but the Kavane interpreter's.
 ZEL::EngineCreator FindCreator(int32_t kind) {
@@ -32,7 +34,7 @@ ZEL::EngineCreator FindCreator(int32_t kind) {
     if (found == registry.creators.end() && kind != ZEL::EngineKavane)
         found = registry.creators.find(ZEL::EngineZel);
     if (found != registry.creators.end()) return found->second;
-    return kind != ZEL::EngineKavane ? &CreateVirtualMachine : nullptr;
+    return kind != ZEL::EngineKavane ? &CreateZelEngine : nullptr;
 }
 
 std::unique_ptr<RTeng> CreateEngine(ZEL* host, int32_t kind) {
@@ -66,9 +68,7 @@ RTeng* ZEL::NewEngine(int32_t kind, ZEL* host) {
 }
 
 ZEL::ZEL(int32_t registerCount, int32_t engineKind)
-    : RegisterCount(std::max(registerCount, MinRegisters)), Registers(size_t(RegisterCount)) {
-    // An empty register reads as the integer 0, never as leftover bytes.
-    for (ZELstring& reg : Registers) reg.Clear();
+    : ZELenginehost(std::max(registerCount, MinRegisters)) {
     engine_ = CreateEngine(this, engineKind);
     ZELkeywords::SelfTest(*this);
 }

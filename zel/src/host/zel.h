@@ -1,32 +1,27 @@
 // ZEL: the script host. The one object through which the application compiles,
 // loads and runs scripts, and the only way by which an engine reaches its
-// surroundings: the compiler's options and the receiver of its reports (the
-// compiler itself sees only those), options for the engine, the registers that
-// carry keyword arguments and results, search paths, host strings, the message
-// table and fifteen virtual operations that the application overrides. The
+// surroundings, which the engine sees only as a ZELenginehost: the compiler's
+// options and the receiver of its reports (the compiler itself sees only
+// those), options for the engine, the registers that carry keyword arguments
+// and results, search paths, host strings, the message table and fifteen
+// virtual operations that the application overrides. The
 // base class writes reports, output and debug lines to its two streams and
 // serves no host requests: terminal drawing belongs to the hosts that have a
 // terminal (the console program's, the application's).
 #pragma once
 
 #include "Zelcomon_string.h"
-#include "Zelcompilereports.h"
+#include "Zelenginehost.h"
 #include "zel_debugfile.h"
 
-#include <array>
-#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
-#include <string>
-#include <vector>
 
 class RTeng;
-class ZELbasestream;
-class ZELmessagequeue;
 class ZELvariable;
 
 // Thrown by ZEL::ZEL when no engine of the asked kind is built into the program.
@@ -35,14 +30,13 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-class ZEL : public ZELcompilereports, public ZELcompileoptions {
+class ZEL : public ZELenginehost {
 public:
     // Engine kinds: 2 is the Kavane interpreter, every other kind the Zel
     // virtual machine unless an engine registered itself under that kind.
     static constexpr int32_t EngineZel = 1;
     static constexpr int32_t EngineKavane = 2;
     static constexpr int32_t MinRegisters = 10;
-    static constexpr int32_t HostStringCount = 8;
 
     // Builds an engine for its host. The host is still being constructed when
     // it is called: an engine must not call the host's virtual operations from
@@ -71,22 +65,22 @@ public:
     void CompileFinished(int32_t file, const ZELstring& name, int32_t errors,
                          int32_t warnings) override;
     // target: 0 the current output window, 1 the terminal only.
-    virtual void Output(const ZELstring& text, bool lineEnd, int32_t target);
-    virtual void Debug(int32_t level, const ZELstring& text, bool lineEnd);
+    void Output(const ZELstring& text, bool lineEnd, int32_t target) override;
+    void Debug(int32_t level, const ZELstring& text, bool lineEnd) override;
     // A keyword's request to the host: false when it is not served.
-    virtual bool HostRequest(int32_t group, const ZELstring& keyword, int32_t count);
+    bool HostRequest(int32_t group, const ZELstring& keyword, int32_t count) override;
     // The caller owns the stream and deletes it through its virtual destructor.
-    virtual ZELbasestream* CreateStream(const ZELstring& type, const ZELstring& destination,
-                                        const ZELstring& options, const ZELstring& further);
-    virtual void FileLoaded(int32_t fileId, const ZELstring& name, bool first);
-    virtual void FileUnloaded(int32_t fileId, const ZELstring& name, bool last);
-    virtual void TraceLine(int32_t fileId, int32_t line, bool& stop);
-    virtual void RuntimeError(int32_t fileId, int32_t line, bool check, bool trapArmed,
-                              bool& stop);
-    virtual void SetPatternLevel(int32_t level, bool caseFlag);
+    ZELbasestream* CreateStream(const ZELstring& type, const ZELstring& destination,
+                                const ZELstring& options, const ZELstring& further) override;
+    void FileLoaded(int32_t fileId, const ZELstring& name, bool first) override;
+    void FileUnloaded(int32_t fileId, const ZELstring& name, bool last) override;
+    void TraceLine(int32_t fileId, int32_t line, bool& stop) override;
+    void RuntimeError(int32_t fileId, int32_t line, bool check, bool trapArmed,
+                      bool& stop) override;
+    void SetPatternLevel(int32_t level, bool caseFlag) override;
     // A message box for the operator that the engine does not wait for. The
     // base host writes the caption and the text as a debug line of level 0.
-    virtual void ShowBox(const ZELstring& caption, const ZELstring& text);
+    void ShowBox(const ZELstring& caption, const ZELstring& text) override;
 
     // Driving the engine.
     bool Load(const ZELstring& fileName);
@@ -110,7 +104,7 @@ public:
 
     // The message table.
     ZELstring GetMessageText(int32_t code) override;
-    bool AddMessage(int32_t code, const char* text);
+    bool AddMessage(int32_t code, const char* text) override;
     // The help text of a keyword, or empty when the word is no keyword (so an
     // editor shows hints for keywords only).
     ZELstring KeywordHelp(const ZELstring& keyword);
@@ -122,36 +116,6 @@ public:
     void SetConsole(std::FILE* out, std::FILE* err);
 
     DebugFile Log;
-    int32_t Verbosity = 0;
-    bool CompileSource = true;
-    bool VerifyCrc = true;
-    // Set by the window thread (the menu's trace toggle) while the script
-    // thread runs.
-    std::atomic<bool> Trace = false;
-    bool Breakpoints = false;
-    bool DebugMode = false;
-    // The application's hosts set it after construction; a host built
-    // without them reports checked errors.
-    bool CheckDefault = true;
-    std::array<ZELstring, HostStringCount> HostStrings;
-    // The database client library the SQL keywords load by name, and the
-    // embedded client (on SQLite files) they use when that one is missing. A
-    // bare name is looked for beside the program, then where the system
-    // loader looks.
-    std::string DatabaseClient = "libclntsh.so";
-    std::string DatabaseEmbedded = "libzelsqlite.so";
-    // The most characters LOADXML lets a document's text and attribute
-    // values come to, entities expanded; a larger document is refused.
-    int32_t XmlSizeLimit = 4 << 20;
-    const int32_t RegisterCount;
-    std::vector<ZELstring> Registers;
-    ZELmessagequeue* MessageQueue = nullptr;
-    // Set by the script thread as it loads and unloads; the window thread
-    // reads and clears it.
-    std::atomic<bool> ScriptLoaded = false;
-    bool QuitRequested = false;
-    int32_t ExitStatus = 0;
-    int32_t LastError = 0;
     std::unique_ptr<std::map<int32_t, ZELstring>> Messages;
 
 private:

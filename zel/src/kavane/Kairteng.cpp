@@ -4,7 +4,7 @@
 
 #include "LittleEndian.h"
 #include "Zelcomon_imagefile.h"
-#include "zel.h"
+#include "Zelenginehost.h"
 #include "zel_codes.h"
 
 #include <algorithm>
@@ -20,11 +20,7 @@ std::atomic<int32_t> fileIdCounter{0};
 
 constexpr int32_t ImageQuantum = 1024;
 
-RTeng* CreateKavaneEngine(ZEL* host) { return new KAIrteng(host); }
-
 }  // namespace
-
-bool RegisterKavaneEngine() { return ZEL::RegisterEngine(ZEL::EngineKavane, CreateKavaneEngine); }
 
 // ---------------------------------------------------------------- FOR records
 
@@ -59,7 +55,7 @@ bool ForNextRecordSet::Remove(const ZELstring& name) {
 
 // ---------------------------------------------------------------- state
 
-KAIrteng::KAIrteng(ZEL* owner)
+KAIrteng::KAIrteng(ZELenginehost* owner)
     : RTeng(owner),
       includeStack_(std::make_unique<bytestack>(int32_t(IncludeDepth * sizeof(KAIstateinformation)))) {
     checkDefault = checkEnabled = host->CheckDefault;

@@ -19,7 +19,6 @@
 // whether the script goes on, asks the host, or halts.
 #pragma once
 
-#include "Kaiengine.h"
 #include "Kaistate.h"
 #include "Kaivariables.h"
 #include "Rteng.h"
@@ -30,7 +29,7 @@
 #include <memory>
 #include <vector>
 
-class ZEL;
+class ZELenginehost;
 
 // Keyword ids the reader and the dispatcher name (the table is Kaikeywords).
 namespace KAIkeyword {
@@ -58,7 +57,7 @@ public:
     // that names itself in braces would otherwise be substituted for ever.
     static constexpr int32_t SubstitutionBudget = 1024;
 
-    explicit KAIrteng(ZEL* host);
+    explicit KAIrteng(ZELenginehost* host);
     ~KAIrteng() override;
 
     // ---- the engine's slots

@@ -8,7 +8,7 @@
 #include "Kairteng.h"
 
 #include "Zeltoks_datetime.h"
-#include "zel.h"
+#include "Zelenginehost.h"
 #include "zel_codes.h"
 
 #include <cinttypes>

@@ -2,7 +2,7 @@
 #include "Kairteng.h"
 
 #include "Kaikeywords.h"
-#include "zel.h"
+#include "Zelenginehost.h"
 #include "zel_codes.h"
 
 #include <cinttypes>

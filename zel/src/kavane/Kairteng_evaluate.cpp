@@ -4,7 +4,7 @@
 // operators, which take the rest of the expression.
 #include "Kairteng.h"
 
-#include "zel.h"
+#include "Zelenginehost.h"
 #include "zel_codes.h"
 
 #include <algorithm>

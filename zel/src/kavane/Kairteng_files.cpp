@@ -9,7 +9,7 @@
 #include "Kairteng.h"
 
 #include "PathNames.h"
-#include "zel.h"
+#include "Zelenginehost.h"
 #include "zel_codes.h"
 
 #include <unistd.h>

@@ -11,7 +11,7 @@
 // keywords too.
 #include "Kairteng.h"
 
-#include "zel.h"
+#include "Zelenginehost.h"
 #include "zel_codes.h"
 #include "zel_registers.h"
 

@@ -7,7 +7,7 @@
 // ELSE lines right after it consume, inner IF first.
 #include "Kairteng.h"
 
-#include "zel.h"
+#include "Zelenginehost.h"
 #include "zel_codes.h"
 
 namespace {

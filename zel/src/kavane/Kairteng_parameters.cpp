@@ -8,7 +8,7 @@
 // {...} any number of times; alternatives are joined by "|".
 #include "Kairteng.h"
 
-#include "zel.h"
+#include "Zelenginehost.h"
 #include "zel_codes.h"
 
 #include <cinttypes>

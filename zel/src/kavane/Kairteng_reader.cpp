@@ -4,7 +4,7 @@
 #include "Kairteng.h"
 
 #include "Zelcomon_imagefile.h"
-#include "zel.h"
+#include "Zelenginehost.h"
 #include "zel_codes.h"
 
 #include <algorithm>

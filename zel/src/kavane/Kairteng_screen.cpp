@@ -7,7 +7,7 @@
 
 #include "PointerCell.h"
 #include "Zeltoks_datetime.h"
-#include "zel.h"
+#include "Zelenginehost.h"
 #include "zel_codes.h"
 
 #include <cinttypes>

@@ -7,7 +7,7 @@
 // part); the others evaluate the bracketed list after their name themselves.
 #include "Kairteng.h"
 
-#include "zel.h"
+#include "Zelenginehost.h"
 #include "zel_codes.h"
 
 #include <algorithm>

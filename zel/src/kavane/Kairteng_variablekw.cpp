@@ -3,7 +3,7 @@
 // and live until they are flushed or the outermost script is unloaded.
 #include "Kairteng.h"
 
-#include "zel.h"
+#include "Zelenginehost.h"
 #include "zel_codes.h"
 
 namespace {

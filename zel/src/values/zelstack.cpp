@@ -1,7 +1,5 @@
 #include "zelstack.h"
 
-#include "zel.h"
-
 #include "LittleEndian.h"
 
 #include <algorithm>
@@ -15,7 +13,7 @@ constexpr int32_t StringHeader = int32_t(sizeof(int32_t));
 
 }  // namespace
 
-ZELstack::ZELstack(ZEL* owner, int32_t capacity)
+ZELstack::ZELstack(ZELdebugsink* owner, int32_t capacity)
     : owner_(owner), capacity_(capacity < 0 ? 0 : capacity) {
     if (capacity_ > MaxCapacity) {
         capacity_ = MaxCapacity;

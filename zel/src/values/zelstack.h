@@ -11,11 +11,10 @@
 #pragma once
 
 #include "Zelcomon_string.h"
+#include "zel_debugsink.h"
 
 #include <cstdint>
 #include <vector>
-
-class ZEL;
 
 class ZELstack {
 public:
@@ -34,7 +33,7 @@ public:
     };
 
     // A capacity above MaxCapacity is cut to it and the cut reported to the owner.
-    ZELstack(ZEL* owner, int32_t capacity);
+    ZELstack(ZELdebugsink* owner, int32_t capacity);
     ~ZELstack() = default;
     ZELstack(const ZELstack&) = delete;
     ZELstack& operator=(const ZELstack&) = delete;
@@ -91,7 +90,7 @@ private:
     char* stringitem(int32_t offset) const;
     ZELstring* scratch();
 
-    ZEL* owner_;
+    ZELdebugsink* owner_;
     int32_t capacity_;
     int32_t depth_ = 0;
     bool nearFull_ = false;

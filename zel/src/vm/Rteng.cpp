@@ -1,6 +1,6 @@
 #include "Rteng.h"
 
-#include "zel.h"
+#include "Zelenginehost.h"
 
 #include "SteadyClock.h"
 
@@ -16,7 +16,7 @@ int64_t AvailableMemory() {
     return pages < 0 || pageSize < 0 ? -1 : int64_t(pages) * int64_t(pageSize);
 }
 
-RTeng::RTeng(ZEL* owner)
+RTeng::RTeng(ZELenginehost* owner)
     : host(owner),
       valueStack(std::make_unique<ZELstack>(owner, ValueStackCapacity)),
       checkEnabled(owner->CheckDefault),

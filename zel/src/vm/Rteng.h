@@ -19,13 +19,13 @@
 #include <memory>
 #include <mutex>
 
-class ZEL;
+class ZELenginehost;
 class RTeng;
 class ZELvariable;
 
 // The Zel virtual machine for a host: the engine of every kind but the
 // Kavane interpreter's, unless another engine was registered for the kind.
-RTeng* CreateVirtualMachine(ZEL* host);
+RTeng* CreateVirtualMachine(ZELenginehost* host);
 
 // Available physical memory in bytes; -1 when the system does not say.
 int64_t AvailableMemory();
@@ -38,7 +38,7 @@ public:
     static constexpr int32_t TypeBoolean = 1;
     static constexpr int32_t TypeString = 2;
 
-    explicit RTeng(ZEL* host);
+    explicit RTeng(ZELenginehost* host);
     virtual ~RTeng();
     RTeng(const RTeng&) = delete;
     RTeng& operator=(const RTeng&) = delete;
@@ -101,7 +101,7 @@ public:
     // stream of the engine when bytes arrive (data).
     void Wake(bool data);
 
-    ZEL* const host;
+    ZELenginehost* const host;
     const std::unique_ptr<ZELstack> valueStack;
     // The script's twenty data files, addressed by name.
     ZELfiles dataFiles;

@@ -15,7 +15,7 @@
 
 #include "LittleEndian.h"
 #include "Zelmagic_opcodes.h"
-#include "zel.h"
+#include "Zelenginehost.h"
 #include "zel_codes.h"
 
 namespace {

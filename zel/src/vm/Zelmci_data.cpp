@@ -8,7 +8,7 @@
 #include "Zelcomon_array.h"
 #include "Zelcomon_int32.h"
 #include "Zelmagic_opcodes.h"
-#include "zel.h"
+#include "Zelenginehost.h"
 #include "zel_codes.h"
 
 #include <cinttypes>

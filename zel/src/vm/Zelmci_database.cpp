@@ -10,7 +10,7 @@
 #include "Zelcomon_truth.h"
 #include "Zelmagic_opcodes.h"
 #include "Zeloracle.h"
-#include "zel.h"
+#include "Zelenginehost.h"
 
 #include <algorithm>
 #include <array>

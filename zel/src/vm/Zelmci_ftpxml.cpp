@@ -13,7 +13,7 @@
 #include "Zelftp.h"
 #include "Zelmagic_opcodes.h"
 #include "Zelxml.h"
-#include "zel.h"
+#include "Zelenginehost.h"
 
 #include <algorithm>
 #include <cstring>

@@ -14,7 +14,7 @@
 #include "Zelcomon_truth.h"
 
 #include "Zelmagic_opcodes.h"
-#include "zel.h"
+#include "Zelenginehost.h"
 #include "zel_codes.h"
 #include "zel_registers.h"
 

@@ -12,7 +12,7 @@
 #include "Zelcomon_int32.h"
 #include "Zelmagic_opcodes.h"
 #include "Zeltoks_datetime.h"
-#include "zel.h"
+#include "Zelenginehost.h"
 #include "zel_codes.h"
 
 #include <unistd.h>

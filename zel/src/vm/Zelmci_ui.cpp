@@ -10,7 +10,7 @@
 #include "PointerCell.h"
 #include "Zelcomon_imagefile.h"
 #include "Zelmagic_opcodes.h"
-#include "zel.h"
+#include "Zelenginehost.h"
 #include "zel_codes.h"
 
 #include <algorithm>

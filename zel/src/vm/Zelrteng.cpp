@@ -6,7 +6,7 @@
 #include "Zelcomon_imagefile.h"
 #include "Zelmagic_opcodes.h"
 #include "Zelwatch.h"
-#include "zel.h"
+#include "Zelenginehost.h"
 #include "zel_codes.h"
 #include "zel_message.h"
 
@@ -38,9 +38,9 @@ bool IsReadableFile(const ZELstring& name) {
 
 
 
-RTeng* CreateVirtualMachine(ZEL* host) { return new ZELrteng(host); }
+RTeng* CreateVirtualMachine(ZELenginehost* host) { return new ZELrteng(host); }
 
-ZELrteng::ZELrteng(ZEL* owner) : RTeng(owner), watches_(std::make_shared<ZELwatchregistry>()) {
+ZELrteng::ZELrteng(ZELenginehost* owner) : RTeng(owner), watches_(std::make_shared<ZELwatchregistry>()) {
     ClearState(state);
     includes_.reserve(MaxIncludes);
     checkEnabled = checkDefault = owner->CheckDefault;
@@ -149,7 +149,7 @@ bool ZELrteng::ReadImage(const ZELstring& name, ZELstring& foundName) {
         return true;
     }
     const auto& paths = host->SearchPaths;
-    for (int32_t i = 0; i < ZEL::SearchPathCount; ++i) {
+    for (int32_t i = 0; i < ZELenginehost::SearchPathCount; ++i) {
         if (paths[size_t(i)].IsEmpty()) continue;
         ZELstring candidate;
         if (i > 0 && paths[size_t(i)].CharAt(0) == '.') candidate = paths[0];

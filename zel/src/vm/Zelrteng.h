@@ -146,7 +146,7 @@ public:
         ZELstring arguments[MaxArguments];
     };
 
-    explicit ZELrteng(ZEL* host);
+    explicit ZELrteng(ZELenginehost* host);
     ~ZELrteng() override;
 
     bool LoadScript(ZELstring name) override;

@@ -24,7 +24,7 @@
 #include "Zelcomon_truth.h"
 #include "Zelmagic_opcodes.h"
 #include "Zelrteng_paths.h"
-#include "zel.h"
+#include "Zelenginehost.h"
 #include "zel_codes.h"
 
 #include <cinttypes>

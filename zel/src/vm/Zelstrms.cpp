@@ -4,7 +4,7 @@
 #include "SteadyClock.h"
 #include "Zelbytescan.h"
 #include "Zelpats.h"
-#include "zel.h"
+#include "Zelenginehost.h"
 #include "zel_stream.h"
 
 #include <algorithm>
