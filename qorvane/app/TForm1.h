@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "RecursiveLock.h"
+#include "app/RunController.h"
 #include "hosts/ShutdownTarget.h"
 #include "session/CommandLine.h"
 #include "session/Settings.h"
@@ -136,8 +137,7 @@ public:
     void SetFormReady(bool ready);
     bool FormReady() const { return formReady_; }
     void SetScriptPort(UserScriptPort* port) { script_ = port; }
-    int32_t PendingScriptReply() const { return pendingScriptReply_; }
-    int32_t PendingAutoReply() const { return pendingAutoReply_; }
+    int32_t PendingAutoReply() const { return autoRequest_.Completion(); }
 
     // --- window services (TForm1_Services.cpp) ---
     // The program's box; while an automation job is pending no box is shown
@@ -181,9 +181,6 @@ public:
     std::string destination, via;
     bool connected = false;
     std::string userScriptFile;
-    bool scriptRunning = false;
-    bool stepping = false;
-    bool traceScriptFiles = false;
     int32_t serialPortCount = 0;
 
     // For tests and the automation server: the job in progress.
@@ -401,6 +398,9 @@ public:
     // Closes the script windows (INPUT, INKEY, PROMPT, @MENU, the form)
     // without answering: their script no longer waits.
     void WithdrawScriptWindows();
+    // The run control of the user script and the request it waits for.
+    RunController& Run() { return run_; }
+    const RunController& Run() const { return run_; }
 
     // Compile results in the messages pane (TForm1_CompileResults.cpp).
     void BindCompileResults();
@@ -470,15 +470,6 @@ public:
     QAction *CheckSyntax1, *Reload, *Run1, *Step1, *Pause1, *UpdateWatches1, *ClearWatches1, *TraceLines1;
     QAction *BCheckSyntax1, *BReload1, *BRun1, *BStep1, *BPause1;
     QToolBar* RunToolBar;
-
-    bool haltedAtLine = false;
-    bool scriptPaused = false;
-    bool scriptLoaded = false;
-    bool checkSyntaxPending = false;
-    int32_t savedFileOffset = 0;
-    int32_t savedLine = 0;
-    int32_t mainFileIndex = 0;
-    bool engineSwitchReload = false;
 
     // --- the Help menu and the help-program client (TForm1_Help.cpp) ---
     void BuildHelpMenu();
@@ -555,12 +546,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    // Run control's MAIN handlers (TForm1_RunControl.cpp).
-    void ScriptLoaded(ZELmessage& message);
-    void ResumeExecuting();
-    void TraceLine(ZELmessage& message);
-    void ShowRuntimeError(ZELmessage& message);
-    void RunFinished(bool imageKept);
+    // The variable watch (TForm1_HistoryWatch.cpp).
     void RefreshWatches();
     void ClearWatches();
     void AddWatchRow(std::unique_ptr<ZELvariable> variable, const std::string& fileName);
@@ -574,7 +560,6 @@ private:
     bool tabPaneFocused_ = false;
     void ReleaseScriptThread();
     FileCommandStates fileCommands_;
-    bool loadCursorShown_ = false;
 
     // Dispatch (TForm1_Dispatch.cpp).
     void PostWakeUp();
@@ -632,11 +617,6 @@ private:
     // Gives a forwarded request a new identity, which its completion
     // carries back; the identity.
     int32_t StampRequestIdentity(ZELmessage& message);
-    // Ends the script's request at the communications program (pause,
-    // stop): the wait in progress there gives up at once, so the next
-    // request does not queue behind it, and a late completion of it answers
-    // nothing.
-    void CancelScriptRequest();
 
     // Requests the window answers (TForm1_Requests.cpp).
     bool HandleWindowRequest(ZELmessage*& message);
@@ -747,13 +727,8 @@ private:
     bool wakeUpKept_ = false;  // a wake-up came before the window was ready
     // Host output taken from MAIN and not yet written to the terminal.
     std::string pendingTermText_;
-    int32_t pendingScriptReply_ = 0;
-    int32_t pendingAutoReply_ = 0;
-    // The identities of the pending requests: only a completion that
-    // carries it answers. 0 when nothing was forwarded (WAITREPLY), so any
-    // completion of the number answers.
-    int32_t pendingScriptId_ = 0;
-    int32_t pendingAutoId_ = 0;
+    // The automation request waiting for its completion.
+    PendingRequest autoRequest_;
     int32_t lastRequestId_ = 0;  // the last identity handed out
     QWidget* savedFocusControl_ = nullptr;
     int savedPageIndex_ = -1;
@@ -776,4 +751,9 @@ private:
     bool shutDown_ = false;
     bool sessionLogsOpen_ = false;
     int32_t exitStatus_ = 0;
+
+    // The controllers the window is made of. Each keeps its own state and
+    // reaches the window's widgets and services through the window.
+    friend class RunController;
+    RunController run_{*this};
 };

@@ -61,26 +61,14 @@ void TForm1::CompleteAutoRequest(ZELmessage& message, int32_t result, int32_t er
     CompleteAutoJob(result, error);
 }
 
-// The script the client's run started is stopped where it stands; a
-// request it waits for is answered as failed.
-void TForm1::StopUserScript() {
-    if (qorscriptzel* host = ScriptHost()) {
-        host->Stop();
-        host->editWaitAbort = true;
-        host->requestOk = false;
-    }
-    CancelScriptRequest();
-    WithdrawScriptWindows();
-    ReleaseScriptThread();
-}
 
 // MAIN 310: the pending job and every request still waiting in AUTO fail,
 // the communications program is reset, then the reset itself succeeds.
 void TForm1::AutoReset(ZELmessage& message) {
     using namespace msg;
     auto& reset = static_cast<ITmessage&>(message);
-    if (pendingAutoReply_ != 0) {
-        if (pendingAutoReply_ == Main::CommandLineRunEnded) StopUserScript();
+    if (autoRequest_.Waiting()) {
+        if (autoRequest_.Completion() == Main::CommandLineRunEnded) StopUserScript();
         CompleteAutoJob(0, 0);
     }
     bus_->Queue(CommQueue)->PostNew(Comm::Reset, true);

@@ -224,10 +224,10 @@ void TForm1::HandleMainMessage(ZELmessage*& message) {
     case Main::AutoTerminalSize: AutoResize(m); return;
     case Main::AutoChangeSession: AutoChangeSession(m); return;
     // Run control (TForm1_RunControl.cpp).
-    case Main::RuntimeError: ShowRuntimeError(m); return;
-    case Main::TraceLine: TraceLine(m); return;
-    case Main::ScriptLoaded: ScriptLoaded(m); return;
-    case Main::RunAboutToStart: ResumeExecuting(); return;
+    case Main::RuntimeError: run_.RuntimeError(m); return;
+    case Main::TraceLine: run_.TraceLine(m); return;
+    case Main::ScriptLoaded: run_.ScriptLoaded(m); return;
+    case Main::RunAboutToStart: run_.RunAboutToStart(); return;
     case Main::StopUserScript: PauseScript(); return;
     case Main::KwTrace: SetTrace(true, GetText(m, 0)); return;
     case Main::ScriptDebugLine: ShowUserMessage(GetText(m, 0)); return;
@@ -290,8 +290,7 @@ void TForm1::SetRegisterInt(int32_t index, int32_t value) {
 }
 
 void TForm1::CompleteAutoJob(int32_t result, int32_t error) {
-    pendingAutoReply_ = 0;
-    pendingAutoId_ = 0;
+    autoRequest_.Clear();
     void* server = autoServer;
     const int32_t job = autoJobId;
     autoServer = nullptr;
@@ -312,10 +311,11 @@ void TForm1::CompleteRequest(ZELmessage& message) {
     if (message.Type == Main::LogonDone && result != 0) NoteLoggedOnMode();
     const int32_t error = GetInt(message, kErrorCell);
     const int32_t identity = RequestIdentity(message);
-    const bool autoNumber = pendingAutoReply_ != 0 && message.Type == pendingAutoReply_;
-    const bool scriptNumber = pendingScriptReply_ != 0 && message.Type == pendingScriptReply_;
-    const bool forAuto = autoNumber && (pendingAutoId_ == 0 || identity == pendingAutoId_);
-    const bool forScript = scriptNumber && (pendingScriptId_ == 0 || identity == pendingScriptId_);
+    PendingRequest& scriptRequest = run_.ScriptRequest();
+    const bool autoNumber = autoRequest_.AwaitsNumber(message.Type);
+    const bool scriptNumber = scriptRequest.AwaitsNumber(message.Type);
+    const bool forAuto = autoRequest_.AnsweredBy(message.Type, identity);
+    const bool forScript = scriptRequest.AnsweredBy(message.Type, identity);
     if (!autoNumber && !scriptNumber) {
         // Nobody waits for it (a paused script's request, say): it must not
         // answer whatever request comes next.
@@ -324,13 +324,12 @@ void TForm1::CompleteRequest(ZELmessage& message) {
         // The late answer of a request given up, while another request of
         // the same kind waits: it is not that one's answer.
         LogLine("Completion " + std::to_string(message.Type) + " of request " + std::to_string(identity) +
-                " dropped: request " + std::to_string(scriptNumber ? pendingScriptId_ : pendingAutoId_) +
+                " dropped: request " + std::to_string(scriptNumber ? scriptRequest.Identity() : autoRequest_.Identity()) +
                 " is the one waiting");
     }
     if (forAuto) CompleteAutoJob(result, error);
     if (forScript) {
-        pendingScriptReply_ = 0;
-        pendingScriptId_ = 0;
+        scriptRequest.Clear();
         if (script_ != nullptr) {
             script_->Host().LastError = error;
             if (rule->registers >= 1) SetRegisterText(0, GetText(message, kFirstResultCell));
@@ -346,9 +345,7 @@ void TForm1::ScriptFinished(ZELmessage*& message) {
     const int32_t error = GetInt(*message, kErrorCell);
     const bool commandLineRun = message->Type == Main::CommandLineRunEnded;
     RefreshWatches();
-    scriptRunning = false;
-    stepping = false;
-    CancelScriptRequest();
+    run_.RunEnded();
     const bool loaded = script_ != nullptr && script_->Host().ScriptLoaded;
 
     // An event script that has ended leaves the editor with its tab.
@@ -371,9 +368,9 @@ void TForm1::ScriptFinished(ZELmessage*& message) {
         StatusBar->SetScriptStatus("Execution Failed");
         ShowUserMessage("Execution Failed: Error number " + std::to_string(error));
     }
-    if (commandLineRun && pendingAutoReply_ == Main::CommandLineRunEnded) CompleteAutoJob(result, error);
+    if (commandLineRun && autoRequest_.Completion() == Main::CommandLineRunEnded) CompleteAutoJob(result, error);
 
-    RunFinished(loaded);
+    run_.RunFinished(loaded);
     bus_->Signal(UserQueue);
     if (!loaded) bus_->Queue(CommQueue)->PostNew(Comm::NoUserScript, true);
     if (script_ != nullptr && script_->Host().QuitRequested) RequestExit(script_->Host().ExitStatus);

@@ -185,7 +185,7 @@ void TForm1::RefreshFavouriteItems() {
 // While a script runs, opening another first asks to stop it; No leaves the
 // running script alone.
 bool TForm1::StopRunningScriptFirst() {
-    if (!scriptRunning) return true;
+    if (!run_.Running()) return true;
     if (AppMessageBox("Do you wish to stop execution?", "Script Running", msgbox::kYesNo) != msgbox::kResultYes) {
         if (isEnabled() && isVisible()) EditorPane->setFocus();
         return false;
@@ -212,7 +212,7 @@ void TForm1::New1Click() {
         TabbedCMDFileView1AutoEdit();
         if (scriptingMode == 0) return;
     }
-    if (scriptRunning) {
+    if (run_.Running()) {
         if (!StopRunningScriptFirst()) return;
         SetUserScriptFile("");
     }

@@ -180,7 +180,7 @@ TEST_F(ConnectionCommandsTest, AScriptsConnectNeverAsksTheOperator) {
     EXPECT_TRUE(noBoxExpected.Seen().empty()) << noBoxExpected.Seen().front().toStdString();
     EXPECT_FALSE(window.dlgDialogForm->isVisible());
     // The preference still holds for the operator's next connect.
-    ASSERT_TRUE(WindowRig::WaitUntil([&] { return !window.scriptRunning; }));
+    ASSERT_TRUE(WindowRig::WaitUntil([&] { return !window.Run().Running(); }));
     EXPECT_TRUE(window.AutoLogonAfterConnect1->isChecked());
 }
 

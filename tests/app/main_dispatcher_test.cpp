@@ -125,13 +125,13 @@ TEST_F(DispatcherTest, EachRequestGetsItsAnswerForwardOrCompletion) {
         if (c.completion != 0) {
             Settle();
             EXPECT_FALSE(request.Done()) << "answered before its completion";
-            EXPECT_EQ(form->PendingScriptReply(), c.completion);
+            EXPECT_EQ(form->Run().ScriptRequest().Completion(), c.completion);
             PostCompletion(c.completion, {Int(-1), Int(0), "first", "second"});
         }
         ASSERT_TRUE(RunUntil([&] { return request.Done(); }));
         EXPECT_EQ(request.Result(), 0);
         EXPECT_EQ(port.requestOk, c.ok);
-        EXPECT_EQ(form->PendingScriptReply(), 0);
+        EXPECT_EQ(form->Run().ScriptRequest().Completion(), 0);
         EXPECT_FALSE(TakeComm().has_value());
     }
 }
@@ -246,7 +246,7 @@ TEST_F(DispatcherTest, EveryRequestOfTheTableIsAnsweredExactlyOnce) {
                 }
             }
         } else if (entry.handling == msg::Handling::ArmCompletion) {
-            ASSERT_TRUE(RunUntil([&] { return form->PendingScriptReply() == entry.completion; }));
+            ASSERT_TRUE(RunUntil([&] { return form->Run().ScriptRequest().Completion() == entry.completion; }));
             EXPECT_FALSE(request.Done());
             PostMain(entry.completion, {Int(-1)});
         }
@@ -282,7 +282,7 @@ TEST_F(DispatcherTest, WaitReplyIsAnsweredByTheUnaskedReplyAndStrayCompletionsCh
     PostMain(116, {Int(-1)});  // nothing pending: ignored
     Settle();
     ScriptRequest waitreply(Bus(), 243, {});
-    ASSERT_TRUE(RunUntil([&] { return form->PendingScriptReply() == 116; }));
+    ASSERT_TRUE(RunUntil([&] { return form->Run().ScriptRequest().Completion() == 116; }));
     EXPECT_FALSE(TakeComm().has_value());
     PostMain(106, {Int(-1)});  // another completion does not answer it
     Settle();
