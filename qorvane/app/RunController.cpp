@@ -183,7 +183,7 @@ void RunController::Pause() {
             host->requestOk = false;
         }
         CancelScriptRequest();
-        window_.WithdrawScriptWindows();
+        window_.Dialogs().WithdrawScriptWindows();
     }
     window_.ReleaseScriptThread();
     paused_ = true;
@@ -197,7 +197,7 @@ void RunController::Stop() {
         host->requestOk = false;
     }
     CancelScriptRequest();
-    window_.WithdrawScriptWindows();
+    window_.Dialogs().WithdrawScriptWindows();
     window_.ReleaseScriptThread();
 }
 
@@ -285,7 +285,7 @@ void RunController::ScriptLoaded(ZELmessage& message) {
 }
 
 // The engine starts running once answered.
-void RunController::RunAboutToStart() {
+void RunController::ResumeExecuting() {
     window_.StatusBar->SetScriptStatus("Executing");
     EnableCommands(false, false, false, true);
     window_.EnableFileCommands(false, false, false, false);
@@ -313,7 +313,7 @@ void RunController::TraceLine(ZELmessage& message) {
 // a0 file, a1 line, a2 ask, a3 error code, a4 error text. With ask set the
 // operator decides whether the run goes on; the engine is resumed before
 // the thread is released, so that it cannot see the pause.
-void RunController::RuntimeError(ZELmessage& message) {
+void RunController::ShowRuntimeError(ZELmessage& message) {
     TForm1& w = window_;
     const int32_t file = msg::GetInt(message, 0);
     const int32_t line = msg::GetInt(message, 1);

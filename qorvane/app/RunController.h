@@ -45,9 +45,9 @@ public:
 
     // --- the script thread's notices
     void ScriptLoaded(ZELmessage& message);  // MAIN 269
-    void RunAboutToStart();                  // MAIN 283
+    void ResumeExecuting();                  // MAIN 283
     void TraceLine(ZELmessage& message);     // MAIN 207
-    void RuntimeError(ZELmessage& message);  // MAIN 219
+    void ShowRuntimeError(ZELmessage& message);  // MAIN 219
     // The run has ended (MAIN 205 and 271): no longer running or stepping,
     // and a request it waited for is given up.
     void RunEnded();

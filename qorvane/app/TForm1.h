@@ -20,6 +20,7 @@
 
 #include "RecursiveLock.h"
 #include "app/RunController.h"
+#include "app/ScriptDialogController.h"
 #include "hosts/ShutdownTarget.h"
 #include "session/CommandLine.h"
 #include "session/Settings.h"
@@ -56,24 +57,16 @@ class TWatchVar;
 class TdlgAboutBox;
 class TdlgComSettingsForm;
 class TdlgCustomMsg;
-class TdlgDialogForm;
-class TdlgInKey;
-class TdlgInputForm;
 class TdlgKeyTimeout;
-class TdlgMenuFrm;
 class TdlgSwitchRuntimeMode;
-class TdlgForm;
 namespace msg {
 struct Request;
 }
-struct TDWFormResultData;
-class TdlgPrompt;
 class TfrmSplash;
 class UserScriptPort;
 class ZEL;
 class ZELmessage;
 class ZELvariable;
-struct DialogAnswer;
 namespace session {
 class Qor_Session;
 }
@@ -168,10 +161,6 @@ public:
     TdlgAboutBox* dlgAboutBox;
     TdlgKeyTimeout* dlgKeyTimeout;
     TfrmSplash* frmSplash;
-    TdlgInputForm* dlgInputForm;
-    TdlgInKey* dlgInKey;
-    TdlgPrompt* dlgPrompt;
-    TdlgDialogForm* dlgDialogForm;
     TdlgComSettingsForm* dlgComSettingsForm;
 
     // Fields the handlers share.
@@ -210,13 +199,10 @@ public:
     // The current session's number (0 before there is one).
     int32_t SessionNumber() const;
 
-    // --- script menus (TForm1_ScriptMenus.cpp) ---
-    // The @MENU dialog of the Zel menu keywords (made once, refilled per menu).
-    TdlgMenuFrm* dlgMenuFrm = nullptr;
+    // --- script menus (TForm1_Dialogs.cpp) ---
+    // MAIN 253: the @MENU dialog; MAIN 400: a Kavane menu in the drawing window.
     void ShowAtMenu();
-    void AtMenuDone(int32_t selection);
     void ShowAtMenuInWindow();
-    void KavaneMenuResult(int32_t selection);
 
     // --- connection commands: the Actions and Mode menus (TForm1_Connection.cpp) ---
     // The five connection operations as the Actions menu does them: a new
@@ -309,12 +295,9 @@ public:
     void ShowAtWindow(bool open, int32_t layout);
     // MAIN 258 (FORM) and 284 (DIALOG); answered when the form is finished.
     void ShowAtForm(ZELmessage& message, bool dialog);
-    void DrawWindow1FormResult(const TDWFormResultData& result);
-    void CancelAtForm();
     void ScrollToDrawCursor();
     // The @WINDOW tab's text stands out while the drawing window is in use.
     void HighlightWindowTab(bool on);
-    TdlgForm* dlgForm;
     // Host output for a waiting automation client, exactly the bytes the
     // terminal got; called while an automation job is pending.
     std::function<void(const std::string& bytes)> OnTerminalData;
@@ -395,12 +378,11 @@ public:
     qorscriptzel* ScriptHost() const;
     // Whether the user-script host runs the Kavane interpreter.
     bool KavaneEngineRuns() const;
-    // Closes the script windows (INPUT, INKEY, PROMPT, @MENU, the form)
-    // without answering: their script no longer waits.
-    void WithdrawScriptWindows();
     // The run control of the user script and the request it waits for.
     RunController& Run() { return run_; }
     const RunController& Run() const { return run_; }
+    // The windows a script asks the operator through.
+    ScriptDialogController& Dialogs() { return dialogs_; }
 
     // Compile results in the messages pane (TForm1_CompileResults.cpp).
     void BindCompileResults();
@@ -546,7 +528,11 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    // The variable watch (TForm1_HistoryWatch.cpp).
+    // Run control's MAIN handlers (TForm1_RunControl.cpp).
+    void ScriptLoaded(ZELmessage& message);
+    void ResumeExecuting();
+    void TraceLine(ZELmessage& message);
+    void ShowRuntimeError(ZELmessage& message);
     void RefreshWatches();
     void ClearWatches();
     void AddWatchRow(std::unique_ptr<ZELvariable> variable, const std::string& fileName);
@@ -628,18 +614,7 @@ private:
     void Bell(int32_t tone);
     bool Execute(const std::string& command);
 
-    // Script dialogs (TForm1_Dialogs.cpp).
-    void CreateDialogs();
-    void ShowInputDialog(ZELmessage& message);
-    void ShowKeyDialog(ZELmessage& message);
-    void ShowPromptDialog();
-    void SelectFile(ZELmessage& message);
-    void ShowScriptDialog(ZELmessage& message);
-    void InputDialogClosed(bool ok, const std::string& text);
-    void KeyDialogClosed(char key);
-    void PromptAnswered(char answer);
-    void ScriptDialogClosed(const DialogAnswer& answer);
-    void RewindScriptLine();
+    // The window's caption as bytes (TForm1_Dialogs.cpp).
     std::string Caption() const;
 
     // The script hosts and worker threads (TForm1_Workers.cpp).
@@ -649,7 +624,6 @@ private:
     // A box for a worker thread: shown later by the GUI thread, never waited for.
     std::function<void(const std::string& text, const std::string& caption)> QueuedBox();
 
-    void BindScriptMenus();
     // Automation requests the window carries out (TForm1_Automation.cpp).
     void AutoReset(ZELmessage& message);
     void AutoResize(ZELmessage& message);
@@ -679,7 +653,6 @@ private:
     QAction* checkedModeItem_ = nullptr;
 
     // The drawing window (TForm1_DrawWindow.cpp).
-    void BindDrawWindow();
     void ShowWindowPage();
     void OpenDrawWindowForKavane();
     void RestoreFromMaximised();
@@ -741,9 +714,6 @@ private:
     session::SessionSettings sessionSettings_;
     std::string baseCaption_ = "Qorvane";
     std::unique_ptr<ScriptHostPort> scriptPort_;
-    // The script windows: closed by the shutdown itself, never dismissed
-    // by a held close.
-    std::array<QWidget*, 6> ScriptWindows() const;
     // Dismisses the boxes and dialogs that run event loops of their own.
     void EndNestedLoops();
     int32_t closeHolds_ = 0;
@@ -755,5 +725,7 @@ private:
     // The controllers the window is made of. Each keeps its own state and
     // reaches the window's widgets and services through the window.
     friend class RunController;
+    friend class ScriptDialogController;
     RunController run_{*this};
+    ScriptDialogController dialogs_{*this};
 };

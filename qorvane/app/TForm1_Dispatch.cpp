@@ -162,7 +162,7 @@ void TForm1::HandleMainMessage(ZELmessage*& message) {
     case Main::CommsReady:
         if (OnCommsReady) OnCommsReady();
         return;
-    case Main::ScriptDialogBox: ShowScriptDialog(m); return;
+    case Main::ScriptDialogBox: dialogs_.ShowScriptDialog(m); return;
     case Main::ModeNotice: AddModeItem(m); return;
     case Main::ModeList: AddModeSubItem(m); return;
     case Main::OptionValue: AskKeyTimeout(GetInt(m, 0)); return;
@@ -224,10 +224,10 @@ void TForm1::HandleMainMessage(ZELmessage*& message) {
     case Main::AutoTerminalSize: AutoResize(m); return;
     case Main::AutoChangeSession: AutoChangeSession(m); return;
     // Run control (TForm1_RunControl.cpp).
-    case Main::RuntimeError: run_.RuntimeError(m); return;
-    case Main::TraceLine: run_.TraceLine(m); return;
-    case Main::ScriptLoaded: run_.ScriptLoaded(m); return;
-    case Main::RunAboutToStart: run_.RunAboutToStart(); return;
+    case Main::RuntimeError: ShowRuntimeError(m); return;
+    case Main::TraceLine: TraceLine(m); return;
+    case Main::ScriptLoaded: ScriptLoaded(m); return;
+    case Main::RunAboutToStart: ResumeExecuting(); return;
     case Main::StopUserScript: PauseScript(); return;
     case Main::KwTrace: SetTrace(true, GetText(m, 0)); return;
     case Main::ScriptDebugLine: ShowUserMessage(GetText(m, 0)); return;

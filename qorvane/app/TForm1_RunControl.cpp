@@ -5,9 +5,6 @@
 
 #include "app/MenuCommands.h"
 #include "app/RunController.h"
-#include "app/ScriptInputDialogs.h"
-#include "app/TdlgForm.h"
-#include "app/TdlgMenuFrm.h"
 #include "app/UserScriptPort.h"
 #include "bus/MessageCatalogue.h"
 #include "bus/MessageController.h"
@@ -69,16 +66,6 @@ bool TForm1::KavaneEngineRuns() const {
     return host != nullptr && host->EngineKind() == ZEL::EngineKavane;
 }
 
-// A script window still open must not answer a later request once its
-// script no longer waits for it.
-void TForm1::WithdrawScriptWindows() {
-    dlgInputForm->Withdraw();
-    dlgInKey->Withdraw();
-    dlgPrompt->Withdraw();
-    dlgMenuFrm->Withdraw();
-    dlgForm->Withdraw();
-}
-
 // Releases the script thread from the callback it waits in; the answer
 // fields it will read are written before this.
 void TForm1::ReleaseScriptThread() { bus_->Signal(msg::UserQueue); }
@@ -96,3 +83,8 @@ void TForm1::StepScript() { run_.Step(); }
 void TForm1::PauseScript() { run_.Pause(); }
 void TForm1::StopUserScript() { run_.Stop(); }
 void TForm1::SetTrace(bool fromScript, const std::string& argument) { run_.SetTrace(fromScript, argument); }
+
+void TForm1::ScriptLoaded(ZELmessage& message) { run_.ScriptLoaded(message); }
+void TForm1::ResumeExecuting() { run_.ResumeExecuting(); }
+void TForm1::TraceLine(ZELmessage& message) { run_.TraceLine(message); }
+void TForm1::ShowRuntimeError(ZELmessage& message) { run_.ShowRuntimeError(message); }

@@ -430,11 +430,11 @@ TEST_F(DispatcherTest, OneWakeUpTakesEveryWaitingMessageInOrder) {
 TEST_F(DispatcherTest, InputAnswersTheTextOrRewindsTheLineOnCancel) {
     {
         ScriptRequest r(Bus(), 220, {"Your name?", Int(0), "abc", Int(1)});
-        ASSERT_TRUE(RunUntil([&] { return form->dlgInputForm->isVisible(); }));
-        EXPECT_EQ(form->dlgInputForm->windowTitle(), "Qorvane - @INPUT");
-        EXPECT_EQ(form->dlgInputForm->Edit1->text(), "ABC");
-        form->dlgInputForm->Edit1->setText("ZED");
-        form->dlgInputForm->btnOK->click();
+        ASSERT_TRUE(RunUntil([&] { return form->Dialogs().InputDialog().isVisible(); }));
+        EXPECT_EQ(form->Dialogs().InputDialog().windowTitle(), "Qorvane - @INPUT");
+        EXPECT_EQ(form->Dialogs().InputDialog().Edit1->text(), "ABC");
+        form->Dialogs().InputDialog().Edit1->setText("ZED");
+        form->Dialogs().InputDialog().btnOK->click();
         ASSERT_TRUE(RunUntil([&] { return r.Done(); }));
         EXPECT_EQ(port.Register(0), "ZED");
         EXPECT_EQ(port.IntRegister(1), 1);
@@ -442,8 +442,8 @@ TEST_F(DispatcherTest, InputAnswersTheTextOrRewindsTheLineOnCancel) {
     }
     {
         ScriptRequest r(Bus(), 220, {"again?", Int(0), "", Int(0)});
-        ASSERT_TRUE(RunUntil([&] { return form->dlgInputForm->isVisible(); }));
-        form->dlgInputForm->close();  // the window manager's close answers as Cancel
+        ASSERT_TRUE(RunUntil([&] { return form->Dialogs().InputDialog().isVisible(); }));
+        form->Dialogs().InputDialog().close();  // the window manager's close answers as Cancel
         ASSERT_TRUE(RunUntil([&] { return r.Done(); }));
         EXPECT_EQ(port.IntRegister(1), 0);
         EXPECT_EQ(port.rewinds, 1);
@@ -452,9 +452,9 @@ TEST_F(DispatcherTest, InputAnswersTheTextOrRewindsTheLineOnCancel) {
 
 TEST_F(DispatcherTest, DialogBoxAnswerGoesToCommUnderItsReplyType) {
     PostMain(129, {"77^0^N^Logon^Enter^User^*Password^^", "bob", "pw"});
-    ASSERT_TRUE(RunUntil([&] { return form->dlgDialogForm->isVisible(); }));
-    EXPECT_EQ(form->dlgDialogForm->windowTitle(), "Qorvane - Logon");
-    form->dlgDialogForm->close();
+    ASSERT_TRUE(RunUntil([&] { return form->Dialogs().DialogBox().isVisible(); }));
+    EXPECT_EQ(form->Dialogs().DialogBox().windowTitle(), "Qorvane - Logon");
+    form->Dialogs().DialogBox().close();
     ZELmessage* m = nullptr;
     ASSERT_TRUE(RunUntil([&] { return Bus().Queue(msg::CommQueue)->Pop(m) && m != nullptr; }));
     EXPECT_EQ(m->Type, 77);
@@ -481,10 +481,10 @@ TEST_F(DispatcherTest, ARunThatAsksToQuitEndsTheProgramWithItsStatus) {
 TEST_F(DispatcherTest, ClosingTheWindowReleasesAScriptWaitingInInput) {
     form->show();
     ScriptRequest r(Bus(), 220, {"Waiting", Int(0), "", Int(0)});
-    ASSERT_TRUE(RunUntil([&] { return form->dlgInputForm->isVisible(); }));
+    ASSERT_TRUE(RunUntil([&] { return form->Dialogs().InputDialog().isVisible(); }));
     form->Shutdown();
     ASSERT_TRUE(RunUntil([&] { return r.Done(); }));
-    EXPECT_FALSE(form->dlgInputForm->isVisible());
+    EXPECT_FALSE(form->Dialogs().InputDialog().isVisible());
 }
 
 // While an automation job is pending no box is shown: the messages pane

@@ -390,16 +390,16 @@ TEST_F(RunControlTest, PauseInAForwardedRequestClearsThePendingReply) {
 TEST_F(RunControlTest, PauseInAScriptWindowWithdrawsIt) {
     ASSERT_TRUE(LoadAndWait(WriteScript("ask.zls", "@string a\n@input(a, \"Name\")\n")));
     Form().Run1->trigger();
-    ASSERT_TRUE(WindowRig::WaitUntil([&] { return Form().dlgInputForm->isVisible(); }));
+    ASSERT_TRUE(WindowRig::WaitUntil([&] { return Form().Dialogs().InputDialog().isVisible(); }));
     Form().Pause1->trigger();
-    EXPECT_FALSE(Form().dlgInputForm->isVisible());
+    EXPECT_FALSE(Form().Dialogs().InputDialog().isVisible());
     ASSERT_TRUE(RunEnded());
 
-    const auto answer = Form().dlgInputForm->OnAnswer;
+    const auto answer = Form().Dialogs().InputDialog().OnAnswer;
     bool answered = false;
-    Form().dlgInputForm->OnAnswer = [&](bool, const std::string&) { answered = true; };
-    Form().dlgInputForm->accept();
-    Form().dlgInputForm->OnAnswer = answer;
+    Form().Dialogs().InputDialog().OnAnswer = [&](bool, const std::string&) { answered = true; };
+    Form().Dialogs().InputDialog().accept();
+    Form().Dialogs().InputDialog().OnAnswer = answer;
     EXPECT_FALSE(answered);
 }
 
