@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "RecursiveLock.h"
+#include "app/AutomationController.h"
 #include "app/RunController.h"
 #include "app/ScriptDialogController.h"
 #include "hosts/ShutdownTarget.h"
@@ -130,7 +131,6 @@ public:
     void SetFormReady(bool ready);
     bool FormReady() const { return formReady_; }
     void SetScriptPort(UserScriptPort* port) { script_ = port; }
-    int32_t PendingAutoReply() const { return autoRequest_.Completion(); }
 
     // --- window services (TForm1_Services.cpp) ---
     // The program's box; while an automation job is pending no box is shown
@@ -172,9 +172,6 @@ public:
     std::string userScriptFile;
     int32_t serialPortCount = 0;
 
-    // For tests and the automation server: the job in progress.
-    void* autoServer = nullptr;
-    int32_t autoJobId = 0;
     // MAIN 128: the communications program is ready (start-up sets it).
     std::function<void()> OnCommsReady;
     // The window has closed after its shutdown (the program's loop ends).
@@ -183,19 +180,7 @@ public:
     // once the communications program is ready.
     std::function<void()> PauseScriptAtShutdown;
     std::function<void()> OnAutomationStart;
-    // Fired when an automation job completes (job, result, error).
-    std::function<void(void* server, int32_t job, int32_t result, int32_t error)> OnJobCompleted;
 
-    // --- the automation server (TForm1_Automation.cpp) ---
-    // Serves automation clients on the connection: the server object is
-    // registered there (and the well-known name asked for when claimName)
-    // and fed by the window's job completions and terminal output. False
-    // when it could not be registered. forwardingLock is the section of the
-    // thread that feeds AUTO to the window; null: the window's own
-    // automation thread, when it runs one.
-    bool StartAutomation(const QDBusConnection& connection, bool claimName,
-                         platform::RecursiveLock* forwardingLock = nullptr);
-    AutomationServer* Automation() const { return automation_; }
     // The current session's number (0 before there is one).
     int32_t SessionNumber() const;
 
@@ -298,9 +283,6 @@ public:
     void ScrollToDrawCursor();
     // The @WINDOW tab's text stands out while the drawing window is in use.
     void HighlightWindowTab(bool on);
-    // Host output for a waiting automation client, exactly the bytes the
-    // terminal got; called while an automation job is pending.
-    std::function<void(const std::string& bytes)> OnTerminalData;
     // Typed keys to the communications program, in pieces of at most 255 bytes.
     void TermKeyData(const std::string& data);
     void TermEnter();
@@ -383,6 +365,8 @@ public:
     const RunController& Run() const { return run_; }
     // The windows a script asks the operator through.
     ScriptDialogController& Dialogs() { return dialogs_; }
+    // The automation server and the automation job in progress.
+    AutomationController& Automation() { return automation_; }
 
     // Compile results in the messages pane (TForm1_CompileResults.cpp).
     void BindCompileResults();
@@ -571,7 +555,6 @@ private:
     void HandleMainMessage(ZELmessage*& message);
     void CompleteRequest(ZELmessage& message);
     void ScriptFinished(ZELmessage*& message);
-    void CompleteAutoJob(int32_t result, int32_t error);
     void RefuseRequest(ZELmessage& message, const msg::Request& request);
     // A MAIN message that is neither a notice nor a request of the table.
     void RefuseUnknown(ZELmessage& message);
@@ -628,10 +611,6 @@ private:
     void AutoReset(ZELmessage& message);
     void AutoResize(ZELmessage& message);
     void AutoChangeSession(ZELmessage& message);
-    void CompleteAutoRequest(ZELmessage& message, int32_t result, int32_t error);
-    void EndAutomation();
-    void OwnerLeftBus();
-    AutomationServer* automation_ = nullptr;
 
     // Connection commands (TForm1_Connection.cpp).
     void BuildConnectionMenus();
@@ -700,8 +679,6 @@ private:
     bool wakeUpKept_ = false;  // a wake-up came before the window was ready
     // Host output taken from MAIN and not yet written to the terminal.
     std::string pendingTermText_;
-    // The automation request waiting for its completion.
-    PendingRequest autoRequest_;
     int32_t lastRequestId_ = 0;  // the last identity handed out
     QWidget* savedFocusControl_ = nullptr;
     int savedPageIndex_ = -1;
@@ -726,6 +703,8 @@ private:
     // reaches the window's widgets and services through the window.
     friend class RunController;
     friend class ScriptDialogController;
+    friend class AutomationController;
     RunController run_{*this};
     ScriptDialogController dialogs_{*this};
+    AutomationController automation_{*this};
 };

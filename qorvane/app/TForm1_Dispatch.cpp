@@ -247,9 +247,7 @@ void TForm1::HandleMainMessage(ZELmessage*& message) {
 void TForm1::RefuseRequest(ZELmessage& message, const msg::Request& request) {
     LogLine("Request " + std::to_string(message.Type) + " refused: the window does not carry it out");
     if (request.FromAutomationOnly()) {
-        auto& job = static_cast<ITmessage&>(message);
-        if (OnJobCompleted) OnJobCompleted(job.server, job.JobID, 0, 0);
-        bus_->Signal(msg::AutoQueue);
+        automation_.RefuseJob(message);
         return;
     }
     if (script_ != nullptr) script_->Host().LastError = 0;
@@ -266,8 +264,7 @@ void TForm1::RefuseUnknown(ZELmessage& message) {
         return;
     }
     LogLine("Automation request " + std::to_string(message.Type) + " refused: no such request");
-    if (OnJobCompleted) OnJobCompleted(job->server, job->JobID, 0, 0);
-    bus_->Signal(msg::AutoQueue);
+    automation_.RefuseJob(message);
 }
 
 void TForm1::AnswerScript(bool ok) {
@@ -289,16 +286,6 @@ void TForm1::SetRegisterInt(int32_t index, int32_t value) {
     host.Registers[size_t(index)].SetIntegerBytes(value);
 }
 
-void TForm1::CompleteAutoJob(int32_t result, int32_t error) {
-    autoRequest_.Clear();
-    void* server = autoServer;
-    const int32_t job = autoJobId;
-    autoServer = nullptr;
-    autoJobId = 0;
-    if (OnJobCompleted) OnJobCompleted(server, job, result, error);
-    bus_->Signal(msg::AutoQueue);
-}
-
 void TForm1::CompleteRequest(ZELmessage& message) {
     using namespace msg;
     const Request* rule = FindCompletion(message.Type);
@@ -312,9 +299,10 @@ void TForm1::CompleteRequest(ZELmessage& message) {
     const int32_t error = GetInt(message, kErrorCell);
     const int32_t identity = RequestIdentity(message);
     PendingRequest& scriptRequest = run_.ScriptRequest();
-    const bool autoNumber = autoRequest_.AwaitsNumber(message.Type);
+    PendingRequest& autoRequest = automation_.Request();
+    const bool autoNumber = autoRequest.AwaitsNumber(message.Type);
     const bool scriptNumber = scriptRequest.AwaitsNumber(message.Type);
-    const bool forAuto = autoRequest_.AnsweredBy(message.Type, identity);
+    const bool forAuto = autoRequest.AnsweredBy(message.Type, identity);
     const bool forScript = scriptRequest.AnsweredBy(message.Type, identity);
     if (!autoNumber && !scriptNumber) {
         // Nobody waits for it (a paused script's request, say): it must not
@@ -324,10 +312,10 @@ void TForm1::CompleteRequest(ZELmessage& message) {
         // The late answer of a request given up, while another request of
         // the same kind waits: it is not that one's answer.
         LogLine("Completion " + std::to_string(message.Type) + " of request " + std::to_string(identity) +
-                " dropped: request " + std::to_string(scriptNumber ? scriptRequest.Identity() : autoRequest_.Identity()) +
+                " dropped: request " + std::to_string(scriptNumber ? scriptRequest.Identity() : autoRequest.Identity()) +
                 " is the one waiting");
     }
-    if (forAuto) CompleteAutoJob(result, error);
+    if (forAuto) automation_.CompleteJob(result, error);
     if (forScript) {
         scriptRequest.Clear();
         if (script_ != nullptr) {
@@ -368,7 +356,9 @@ void TForm1::ScriptFinished(ZELmessage*& message) {
         StatusBar->SetScriptStatus("Execution Failed");
         ShowUserMessage("Execution Failed: Error number " + std::to_string(error));
     }
-    if (commandLineRun && autoRequest_.Completion() == Main::CommandLineRunEnded) CompleteAutoJob(result, error);
+    if (commandLineRun && automation_.Request().Completion() == Main::CommandLineRunEnded) {
+        automation_.CompleteJob(result, error);
+    }
 
     run_.RunFinished(loaded);
     bus_->Signal(UserQueue);

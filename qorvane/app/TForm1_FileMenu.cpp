@@ -386,9 +386,8 @@ void TForm1::SetLogFile(ZELmessage* request, const std::string& name, bool fromS
     if (fromScript) AnswerScript(ok);
     if (fromAutomation && request != nullptr) {
         const auto& job = static_cast<const ITmessage&>(*request);
-        autoServer = job.server;
-        autoJobId = job.JobID;
-        CompleteAutoJob(ok ? -1 : 0, 0);
+        automation_.TakeJob(job.server, job.JobID);
+        automation_.CompleteJob(ok ? -1 : 0, 0);
     }
     ShowLogState();
 }
@@ -406,9 +405,8 @@ void TForm1::CloseLogFile(ZELmessage*& request, bool fromScript, bool fromAutoma
     }
     if (fromScript) AnswerScript(true);
     if (fromAutomation) {
-        autoServer = server;
-        autoJobId = jobId;
-        CompleteAutoJob(-1, 0);
+        automation_.TakeJob(server, jobId);
+        automation_.CompleteJob(-1, 0);
     }
     ShowLogState();
 }

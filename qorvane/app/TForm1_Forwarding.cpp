@@ -35,9 +35,8 @@ bool TForm1::HandleForwarded(ZELmessage*& message, const msg::Request& route) {
         return true;
     case Handling::ForwardWithCompletion:
         if (automation) {
-            autoJobId = request.JobID;
-            autoServer = request.server;
-            autoRequest_.Await(route.completion, StampRequestIdentity(request));
+            automation_.TakeJob(request);
+            automation_.Request().Await(route.completion, StampRequestIdentity(request));
         } else {
             run_.ScriptRequest().Await(route.completion, StampRequestIdentity(request));
         }
@@ -50,11 +49,10 @@ bool TForm1::HandleForwarded(ZELmessage*& message, const msg::Request& route) {
         return true;
     case Handling::ForwardAnswered:
         if (automation) {
-            autoJobId = request.JobID;
-            autoServer = request.server;
+            automation_.TakeJob(request);
             StampRequestIdentity(request);
             ForwardToComm(message, route.commCode);
-            CompleteAutoJob(-1, 0);
+            automation_.CompleteJob(-1, 0);
         } else {
             StampRequestIdentity(request);
             ForwardToComm(message, route.commCode);
@@ -64,9 +62,8 @@ bool TForm1::HandleForwarded(ZELmessage*& message, const msg::Request& route) {
     case Handling::ScriptRun:
         // A run for an automation client: the script thread runs it as a
         // command line and the job completes with the run's end.
-        autoRequest_.Await(route.completion, 0);
-        autoJobId = request.JobID;
-        autoServer = request.server;
+        automation_.TakeJob(request);
+        automation_.Request().Await(route.completion, 0);
         message->Type = User::RunCommandLine;
         if (!bus_->Post(UserQueue, message, true)) bus_->ReleaseMessage(message);
         message = nullptr;

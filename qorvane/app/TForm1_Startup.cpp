@@ -390,7 +390,7 @@ void TForm1::Shutdown() {
     if (PauseScriptAtShutdown) PauseScriptAtShutdown();
     // No client request arrives from here on, and a reset not yet handled
     // lets the automation thread go.
-    EndAutomation();
+    automation_.End();
     // Terminate flags first, so a thread blocked in a send-and-wait gets free
     // before it is asked to end.
     bus_->TerminateAll();

@@ -70,7 +70,7 @@ class CaptureLogRequestsTest : public BareWindowTest {
 protected:
     void SetUp() override {
         BareWindowTest::SetUp();
-        form->OnJobCompleted = [this](void* server, int32_t job, int32_t result, int32_t error) {
+        form->Automation().OnJobCompleted = [this](void* server, int32_t job, int32_t result, int32_t error) {
             jobs.push_back({server, job, result, error});
         };
     }
@@ -96,7 +96,7 @@ protected:
         EXPECT_EQ(jobs.back().server, &client);
         EXPECT_EQ(jobs.back().job, lastJob);
         EXPECT_EQ(jobs.back().error, 0);
-        EXPECT_EQ(form->autoServer, nullptr);
+        EXPECT_FALSE(form->Automation().JobPending());
         return jobs.back().result;
     }
     // What went to COMM since, as number and a0.

@@ -132,7 +132,7 @@ TEST_F(HistoryWatchTest, HostCommandsFromEveryRoadReachTheHistoryAndItsFile) {
 
     int client = 0;
     bool jobDone = false;
-    Form().OnJobCompleted = [&](void* server, int32_t, int32_t, int32_t) { jobDone = server == &client; };
+    Form().Automation().OnJobCompleted = [&](void* server, int32_t, int32_t, int32_t) { jobDone = server == &client; };
     ITmessage* request = Form().Bus().GetMessage(msg::Main::AutoHostCommand);
     request->server = &client;
     request->JobID = 1;

@@ -147,7 +147,7 @@ TEST_F(DispatcherTest, EveryRequestOfTheTableIsAnsweredExactlyOnce) {
     DialogAnswerer closesModalDialogs;
     int client = 0;
     std::vector<int32_t> jobs;
-    form->OnJobCompleted = [&](void* server, int32_t job, int32_t, int32_t) {
+    form->Automation().OnJobCompleted = [&](void* server, int32_t job, int32_t, int32_t) {
         if (server == &client) jobs.push_back(job);
     };
     // Cells that keep each request on the ground: files in the temporary
@@ -257,7 +257,7 @@ TEST_F(DispatcherTest, EveryRequestOfTheTableIsAnsweredExactlyOnce) {
         drain();
         EXPECT_EQ(port.answers - answersBefore, 1);
     }
-    form->OnJobCompleted = nullptr;
+    form->Automation().OnJobCompleted = nullptr;
     platform::AppFolders::OverrideRootForTests({});
 }
 
@@ -341,7 +341,7 @@ TEST_F(DispatcherTest, WindowAnswersDestinationHeaderKeyAndLog) {
 TEST_F(DispatcherTest, AnAutomationJobOutsideTheTableIsRefusedAtOnce) {
     int client = 0;
     std::vector<std::array<int32_t, 3>> jobs;
-    form->OnJobCompleted = [&](void* server, int32_t job, int32_t result, int32_t error) {
+    form->Automation().OnJobCompleted = [&](void* server, int32_t job, int32_t result, int32_t error) {
         if (server == &client) jobs.push_back({job, result, error});
     };
     ITmessage* job = Bus().GetMessage(314);
@@ -353,7 +353,7 @@ TEST_F(DispatcherTest, AnAutomationJobOutsideTheTableIsRefusedAtOnce) {
     Settle();
     EXPECT_EQ(jobs, (std::vector<std::array<int32_t, 3>>{{41, 0, 0}}));
     EXPECT_FALSE(TakeComm().has_value());
-    form->OnJobCompleted = nullptr;
+    form->Automation().OnJobCompleted = nullptr;
 }
 
 TEST_F(DispatcherTest, UnknownNumbersGoBackToThePool) {
@@ -491,13 +491,13 @@ TEST_F(DispatcherTest, ClosingTheWindowReleasesAScriptWaitingInInput) {
 // gets the text and the answer is 0.
 TEST_F(DispatcherTest, AMessageBoxDuringAnAutomationJobGoesToTheMessagesPane) {
     int client = 0;
-    form->autoServer = &client;
+    form->Automation().TakeJob(&client, 0);
     EXPECT_EQ(form->AppMessageBox("Disk full", "Warning", 2), 0);
     form->DebugMessages->PaintWin();
     Settle();
     EXPECT_TRUE(form->DebugMessages->toPlainText().contains("MAIN : Application MessageBox : Warning - Disk full"))
         << form->DebugMessages->toPlainText().toStdString();
-    form->autoServer = nullptr;
+    form->Automation().CompleteJob(0, 0);
 }
 
 TEST_F(DispatcherTest, ShutdownAsksEveryThreadToEndAndWaitsForEachBoundedly) {

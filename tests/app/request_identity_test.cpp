@@ -196,7 +196,7 @@ TEST_F(GivenUpRequestTest, AnAutomationJobAfterAPausedHostCommandGetsItsOwnCompl
     };
     std::vector<Completed> jobs;
     int client = 0;
-    Form().OnJobCompleted = [&](void* server, int32_t job, int32_t result, int32_t) {
+    Form().Automation().OnJobCompleted = [&](void* server, int32_t job, int32_t result, int32_t) {
         if (server == &client) jobs.push_back({job, result, rig.TerminalText().find("LINE 000002") != std::string::npos});
     };
     const auto post = [&](int32_t number, int32_t job, const std::string& cell) {
