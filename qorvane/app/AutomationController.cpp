@@ -15,7 +15,8 @@ bool AutomationController::Start(const QDBusConnection& connection, bool claimNa
                                  platform::RecursiveLock* forwardingLock) {
     platform::RecursiveLock* forwarding = forwardingLock;
     if (forwarding == nullptr && window_.shell_->autoThread) forwarding = &window_.shell_->autoThread->Section();
-    auto* server = new AutomationServer(window_.Bus(), [this] { return window_.SessionNumber(); }, forwarding, &window_);
+    auto* server =
+        new AutomationServer(window_.Bus(), [this] { return window_.SessionNumber(); }, forwarding, &window_);
     if (!server->Publish(connection, claimName)) {
         window_.LogLine("The automation server could not be registered on the session bus");
         delete server;
