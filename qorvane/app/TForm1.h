@@ -19,6 +19,9 @@
 #include <vector>
 
 #include "RecursiveLock.h"
+#include "app/AutomationController.h"
+#include "app/RunController.h"
+#include "app/ScriptDialogController.h"
 #include "hosts/ShutdownTarget.h"
 #include "session/CommandLine.h"
 #include "session/Settings.h"
@@ -55,24 +58,16 @@ class TWatchVar;
 class TdlgAboutBox;
 class TdlgComSettingsForm;
 class TdlgCustomMsg;
-class TdlgDialogForm;
-class TdlgInKey;
-class TdlgInputForm;
 class TdlgKeyTimeout;
-class TdlgMenuFrm;
 class TdlgSwitchRuntimeMode;
-class TdlgForm;
 namespace msg {
 struct Request;
 }
-struct TDWFormResultData;
-class TdlgPrompt;
 class TfrmSplash;
 class UserScriptPort;
 class ZEL;
 class ZELmessage;
 class ZELvariable;
-struct DialogAnswer;
 namespace session {
 class Qor_Session;
 }
@@ -136,8 +131,6 @@ public:
     void SetFormReady(bool ready);
     bool FormReady() const { return formReady_; }
     void SetScriptPort(UserScriptPort* port) { script_ = port; }
-    int32_t PendingScriptReply() const { return pendingScriptReply_; }
-    int32_t PendingAutoReply() const { return pendingAutoReply_; }
 
     // --- window services (TForm1_Services.cpp) ---
     // The program's box; while an automation job is pending no box is shown
@@ -168,10 +161,6 @@ public:
     TdlgAboutBox* dlgAboutBox;
     TdlgKeyTimeout* dlgKeyTimeout;
     TfrmSplash* frmSplash;
-    TdlgInputForm* dlgInputForm;
-    TdlgInKey* dlgInKey;
-    TdlgPrompt* dlgPrompt;
-    TdlgDialogForm* dlgDialogForm;
     TdlgComSettingsForm* dlgComSettingsForm;
 
     // Fields the handlers share.
@@ -181,14 +170,8 @@ public:
     std::string destination, via;
     bool connected = false;
     std::string userScriptFile;
-    bool scriptRunning = false;
-    bool stepping = false;
-    bool traceScriptFiles = false;
     int32_t serialPortCount = 0;
 
-    // For tests and the automation server: the job in progress.
-    void* autoServer = nullptr;
-    int32_t autoJobId = 0;
     // MAIN 128: the communications program is ready (start-up sets it).
     std::function<void()> OnCommsReady;
     // The window has closed after its shutdown (the program's loop ends).
@@ -197,29 +180,14 @@ public:
     // once the communications program is ready.
     std::function<void()> PauseScriptAtShutdown;
     std::function<void()> OnAutomationStart;
-    // Fired when an automation job completes (job, result, error).
-    std::function<void(void* server, int32_t job, int32_t result, int32_t error)> OnJobCompleted;
 
-    // --- the automation server (TForm1_Automation.cpp) ---
-    // Serves automation clients on the connection: the server object is
-    // registered there (and the well-known name asked for when claimName)
-    // and fed by the window's job completions and terminal output. False
-    // when it could not be registered. forwardingLock is the section of the
-    // thread that feeds AUTO to the window; null: the window's own
-    // automation thread, when it runs one.
-    bool StartAutomation(const QDBusConnection& connection, bool claimName,
-                         platform::RecursiveLock* forwardingLock = nullptr);
-    AutomationServer* Automation() const { return automation_; }
     // The current session's number (0 before there is one).
     int32_t SessionNumber() const;
 
-    // --- script menus (TForm1_ScriptMenus.cpp) ---
-    // The @MENU dialog of the Zel menu keywords (made once, refilled per menu).
-    TdlgMenuFrm* dlgMenuFrm = nullptr;
+    // --- script menus (TForm1_Dialogs.cpp) ---
+    // MAIN 253: the @MENU dialog; MAIN 400: a Kavane menu in the drawing window.
     void ShowAtMenu();
-    void AtMenuDone(int32_t selection);
     void ShowAtMenuInWindow();
-    void KavaneMenuResult(int32_t selection);
 
     // --- connection commands: the Actions and Mode menus (TForm1_Connection.cpp) ---
     // The five connection operations as the Actions menu does them: a new
@@ -312,15 +280,9 @@ public:
     void ShowAtWindow(bool open, int32_t layout);
     // MAIN 258 (FORM) and 284 (DIALOG); answered when the form is finished.
     void ShowAtForm(ZELmessage& message, bool dialog);
-    void DrawWindow1FormResult(const TDWFormResultData& result);
-    void CancelAtForm();
     void ScrollToDrawCursor();
     // The @WINDOW tab's text stands out while the drawing window is in use.
     void HighlightWindowTab(bool on);
-    TdlgForm* dlgForm;
-    // Host output for a waiting automation client, exactly the bytes the
-    // terminal got; called while an automation job is pending.
-    std::function<void(const std::string& bytes)> OnTerminalData;
     // Typed keys to the communications program, in pieces of at most 255 bytes.
     void TermKeyData(const std::string& data);
     void TermEnter();
@@ -398,9 +360,13 @@ public:
     qorscriptzel* ScriptHost() const;
     // Whether the user-script host runs the Kavane interpreter.
     bool KavaneEngineRuns() const;
-    // Closes the script windows (INPUT, INKEY, PROMPT, @MENU, the form)
-    // without answering: their script no longer waits.
-    void WithdrawScriptWindows();
+    // The run control of the user script and the request it waits for.
+    RunController& Run() { return run_; }
+    const RunController& Run() const { return run_; }
+    // The windows a script asks the operator through.
+    ScriptDialogController& Dialogs() { return dialogs_; }
+    // The automation server and the automation job in progress.
+    AutomationController& Automation() { return automation_; }
 
     // Compile results in the messages pane (TForm1_CompileResults.cpp).
     void BindCompileResults();
@@ -470,15 +436,6 @@ public:
     QAction *CheckSyntax1, *Reload, *Run1, *Step1, *Pause1, *UpdateWatches1, *ClearWatches1, *TraceLines1;
     QAction *BCheckSyntax1, *BReload1, *BRun1, *BStep1, *BPause1;
     QToolBar* RunToolBar;
-
-    bool haltedAtLine = false;
-    bool scriptPaused = false;
-    bool scriptLoaded = false;
-    bool checkSyntaxPending = false;
-    int32_t savedFileOffset = 0;
-    int32_t savedLine = 0;
-    int32_t mainFileIndex = 0;
-    bool engineSwitchReload = false;
 
     // --- the Help menu and the help-program client (TForm1_Help.cpp) ---
     void BuildHelpMenu();
@@ -560,7 +517,6 @@ private:
     void ResumeExecuting();
     void TraceLine(ZELmessage& message);
     void ShowRuntimeError(ZELmessage& message);
-    void RunFinished(bool imageKept);
     void RefreshWatches();
     void ClearWatches();
     void AddWatchRow(std::unique_ptr<ZELvariable> variable, const std::string& fileName);
@@ -574,7 +530,6 @@ private:
     bool tabPaneFocused_ = false;
     void ReleaseScriptThread();
     FileCommandStates fileCommands_;
-    bool loadCursorShown_ = false;
 
     // Dispatch (TForm1_Dispatch.cpp).
     void PostWakeUp();
@@ -600,7 +555,6 @@ private:
     void HandleMainMessage(ZELmessage*& message);
     void CompleteRequest(ZELmessage& message);
     void ScriptFinished(ZELmessage*& message);
-    void CompleteAutoJob(int32_t result, int32_t error);
     void RefuseRequest(ZELmessage& message, const msg::Request& request);
     // A MAIN message that is neither a notice nor a request of the table.
     void RefuseUnknown(ZELmessage& message);
@@ -632,11 +586,6 @@ private:
     // Gives a forwarded request a new identity, which its completion
     // carries back; the identity.
     int32_t StampRequestIdentity(ZELmessage& message);
-    // Ends the script's request at the communications program (pause,
-    // stop): the wait in progress there gives up at once, so the next
-    // request does not queue behind it, and a late completion of it answers
-    // nothing.
-    void CancelScriptRequest();
 
     // Requests the window answers (TForm1_Requests.cpp).
     bool HandleWindowRequest(ZELmessage*& message);
@@ -648,18 +597,7 @@ private:
     void Bell(int32_t tone);
     bool Execute(const std::string& command);
 
-    // Script dialogs (TForm1_Dialogs.cpp).
-    void CreateDialogs();
-    void ShowInputDialog(ZELmessage& message);
-    void ShowKeyDialog(ZELmessage& message);
-    void ShowPromptDialog();
-    void SelectFile(ZELmessage& message);
-    void ShowScriptDialog(ZELmessage& message);
-    void InputDialogClosed(bool ok, const std::string& text);
-    void KeyDialogClosed(char key);
-    void PromptAnswered(char answer);
-    void ScriptDialogClosed(const DialogAnswer& answer);
-    void RewindScriptLine();
+    // The window's caption as bytes (TForm1_Dialogs.cpp).
     std::string Caption() const;
 
     // The script hosts and worker threads (TForm1_Workers.cpp).
@@ -669,15 +607,10 @@ private:
     // A box for a worker thread: shown later by the GUI thread, never waited for.
     std::function<void(const std::string& text, const std::string& caption)> QueuedBox();
 
-    void BindScriptMenus();
     // Automation requests the window carries out (TForm1_Automation.cpp).
     void AutoReset(ZELmessage& message);
     void AutoResize(ZELmessage& message);
     void AutoChangeSession(ZELmessage& message);
-    void CompleteAutoRequest(ZELmessage& message, int32_t result, int32_t error);
-    void EndAutomation();
-    void OwnerLeftBus();
-    AutomationServer* automation_ = nullptr;
 
     // Connection commands (TForm1_Connection.cpp).
     void BuildConnectionMenus();
@@ -699,7 +632,6 @@ private:
     QAction* checkedModeItem_ = nullptr;
 
     // The drawing window (TForm1_DrawWindow.cpp).
-    void BindDrawWindow();
     void ShowWindowPage();
     void OpenDrawWindowForKavane();
     void RestoreFromMaximised();
@@ -747,13 +679,6 @@ private:
     bool wakeUpKept_ = false;  // a wake-up came before the window was ready
     // Host output taken from MAIN and not yet written to the terminal.
     std::string pendingTermText_;
-    int32_t pendingScriptReply_ = 0;
-    int32_t pendingAutoReply_ = 0;
-    // The identities of the pending requests: only a completion that
-    // carries it answers. 0 when nothing was forwarded (WAITREPLY), so any
-    // completion of the number answers.
-    int32_t pendingScriptId_ = 0;
-    int32_t pendingAutoId_ = 0;
     int32_t lastRequestId_ = 0;  // the last identity handed out
     QWidget* savedFocusControl_ = nullptr;
     int savedPageIndex_ = -1;
@@ -766,9 +691,6 @@ private:
     session::SessionSettings sessionSettings_;
     std::string baseCaption_ = "Qorvane";
     std::unique_ptr<ScriptHostPort> scriptPort_;
-    // The script windows: closed by the shutdown itself, never dismissed
-    // by a held close.
-    std::array<QWidget*, 6> ScriptWindows() const;
     // Dismisses the boxes and dialogs that run event loops of their own.
     void EndNestedLoops();
     int32_t closeHolds_ = 0;
@@ -776,4 +698,13 @@ private:
     bool shutDown_ = false;
     bool sessionLogsOpen_ = false;
     int32_t exitStatus_ = 0;
+
+    // The controllers the window is made of. Each keeps its own state and
+    // reaches the window's widgets and services through the window.
+    friend class RunController;
+    friend class ScriptDialogController;
+    friend class AutomationController;
+    RunController run_{*this};
+    ScriptDialogController dialogs_{*this};
+    AutomationController automation_{*this};
 };

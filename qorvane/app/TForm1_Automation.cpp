@@ -1,98 +1,19 @@
-// The automation server's side of the main window: the server object on the
-// session bus, wired to the window's job completions and terminal output,
-// and the automation requests the window carries out itself: reset, window
-// size and state, and the change of session.
+// The automation requests the window carries out itself: reset (the
+// automation controller's), window size and state, and the change of
+// session.
 #include "app/TForm1.h"
 
-#include "app/AutomationServer.h"
 #include "app/DialogPlacement.h"
-#include "app/ShellWorkers.h"
 #include "AppFolders.h"
 #include "bus/MessageCatalogue.h"
 #include "bus/MessageCells.h"
-#include "bus/MessageController.h"
 #include "session/Qor_Session.h"
 
-#include <QDBusConnection>
-#include <QTimer>
-
-bool TForm1::StartAutomation(const QDBusConnection& connection, bool claimName,
-                             platform::RecursiveLock* forwardingLock) {
-    platform::RecursiveLock* forwarding = forwardingLock;
-    if (forwarding == nullptr && shell_->autoThread) forwarding = &shell_->autoThread->Section();
-    auto* server = new AutomationServer(*bus_, [this] { return SessionNumber(); }, forwarding, this);
-    if (!server->Publish(connection, claimName)) {
-        LogLine("The automation server could not be registered on the session bus");
-        delete server;
-        return false;
-    }
-    automation_ = server;
-    OnJobCompleted = [server](void* requester, int32_t job, int32_t result, int32_t error) {
-        if (requester == server) server->FireJobCompleted(job, result, error);
-    };
-    OnTerminalData = [server](const std::string& bytes) { server->FireData(bytes); };
-    // A program the bus started for a client lives as long as that client.
-    if (commandLine_.startedByCom) server->OnOwnerLeft = [this] { OwnerLeftBus(); };
-    return true;
-}
-
-// Ends the program as the operator's close does, once the handler that
-// told of the client's leaving has returned.
-void TForm1::OwnerLeftBus() {
-    LogLine("The automation client has left the session bus: the program ends");
-    QTimer::singleShot(0, this, [this] { close(); });
-}
-
-void TForm1::EndAutomation() {
-    if (automation_ == nullptr) return;
-    OnJobCompleted = nullptr;
-    OnTerminalData = nullptr;
-    delete automation_;  // withdraws it from the bus and lets a held reset go
-    automation_ = nullptr;
-}
 
 int32_t TForm1::SessionNumber() const { return session_ ? session_->GetNumber() : 0; }
 
-// Takes the request's job as the pending one and completes it at once.
-void TForm1::CompleteAutoRequest(ZELmessage& message, int32_t result, int32_t error) {
-    auto& request = static_cast<ITmessage&>(message);
-    autoJobId = request.JobID;
-    autoServer = request.server;
-    CompleteAutoJob(result, error);
-}
-
-// The script the client's run started is stopped where it stands; a
-// request it waits for is answered as failed.
-void TForm1::StopUserScript() {
-    if (qorscriptzel* host = ScriptHost()) {
-        host->Stop();
-        host->editWaitAbort = true;
-        host->requestOk = false;
-    }
-    CancelScriptRequest();
-    WithdrawScriptWindows();
-    ReleaseScriptThread();
-}
-
-// MAIN 310: the pending job and every request still waiting in AUTO fail,
-// the communications program is reset, then the reset itself succeeds.
-void TForm1::AutoReset(ZELmessage& message) {
-    using namespace msg;
-    auto& reset = static_cast<ITmessage&>(message);
-    if (pendingAutoReply_ != 0) {
-        if (pendingAutoReply_ == Main::CommandLineRunEnded) StopUserScript();
-        CompleteAutoJob(0, 0);
-    }
-    bus_->Queue(CommQueue)->PostNew(Comm::Reset, true);
-    MessageQueue* waiting = bus_->Queue(AutoQueue);
-    for (ZELmessage* dropped = nullptr; waiting->Pop(dropped) && dropped != nullptr; dropped = nullptr) {
-        auto& request = static_cast<ITmessage&>(*dropped);
-        if (OnJobCompleted) OnJobCompleted(request.server, request.JobID, 0, 0);
-        bus_->ReleaseMessage(dropped);
-    }
-    if (OnJobCompleted) OnJobCompleted(reset.server, reset.JobID, -1, 0);
-    if (automation_ != nullptr) automation_->ResetHandled();
-}
+// MAIN 310.
+void TForm1::AutoReset(ZELmessage& message) { automation_.AutoReset(message); }
 
 // MAIN 311: a0 window state (0 minimised, 1 normal, 2 maximised), a1 top,
 // a2 left, a3 height, a4 width. In the normal state only the values given
@@ -113,7 +34,7 @@ void TForm1::AutoResize(ZELmessage& message) {
     case 2: showMaximized(); break;
     default: break;
     }
-    CompleteAutoRequest(message, state >= 0 && state <= 2 ? -1 : 0, 0);
+    automation_.CompleteRequest(message, state >= 0 && state <= 2 ? -1 : 0, 0);
 }
 
 // MAIN 313: a0 the session number. The new session is taken before the old
@@ -123,7 +44,7 @@ void TForm1::AutoResize(ZELmessage& message) {
 void TForm1::AutoChangeSession(ZELmessage& message) {
     const int32_t number = msg::GetInt(message, 0);
     if (session_ && number == session_->GetNumber()) {
-        CompleteAutoRequest(message, -1, 0);
+        automation_.CompleteRequest(message, -1, 0);
         return;
     }
     std::unique_ptr<session::Qor_Session> next;
@@ -133,7 +54,7 @@ void TForm1::AutoChangeSession(ZELmessage& message) {
             number, false, commandLine_);
     } catch (const session::SessionError& error) {
         ShowMainMessage("Session change failed: " + error.GetText());
-        CompleteAutoRequest(message, 0, error.GetCode());
+        automation_.CompleteRequest(message, 0, error.GetCode());
         return;
     }
     SaveCommandHistory();  // the history belongs to the session left
@@ -141,5 +62,5 @@ void TForm1::AutoChangeSession(ZELmessage& message) {
     PublishSession();
     SetBaseCaption(session_->GetCaption());
     ReadSessionSettings();
-    CompleteAutoRequest(message, -1, 0);
+    automation_.CompleteRequest(message, -1, 0);
 }

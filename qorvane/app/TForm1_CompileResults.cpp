@@ -78,7 +78,7 @@ void TForm1::ScriptFileLoaded(ZELmessage& message) {
     // The watch lists the script's variables once, at its first file; the
     // Kavane interpreter makes its variables as it runs.
     if (first) {
-        mainFileIndex = file;
+        run_.FirstFileLoaded(file);
         if (KavaneEngineRuns()) {
             RefreshWatches();
         } else {

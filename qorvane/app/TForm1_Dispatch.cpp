@@ -162,7 +162,7 @@ void TForm1::HandleMainMessage(ZELmessage*& message) {
     case Main::CommsReady:
         if (OnCommsReady) OnCommsReady();
         return;
-    case Main::ScriptDialogBox: ShowScriptDialog(m); return;
+    case Main::ScriptDialogBox: dialogs_.ShowScriptDialog(m); return;
     case Main::ModeNotice: AddModeItem(m); return;
     case Main::ModeList: AddModeSubItem(m); return;
     case Main::OptionValue: AskKeyTimeout(GetInt(m, 0)); return;
@@ -247,9 +247,7 @@ void TForm1::HandleMainMessage(ZELmessage*& message) {
 void TForm1::RefuseRequest(ZELmessage& message, const msg::Request& request) {
     LogLine("Request " + std::to_string(message.Type) + " refused: the window does not carry it out");
     if (request.FromAutomationOnly()) {
-        auto& job = static_cast<ITmessage&>(message);
-        if (OnJobCompleted) OnJobCompleted(job.server, job.JobID, 0, 0);
-        bus_->Signal(msg::AutoQueue);
+        automation_.RefuseJob(message);
         return;
     }
     if (script_ != nullptr) script_->Host().LastError = 0;
@@ -266,8 +264,7 @@ void TForm1::RefuseUnknown(ZELmessage& message) {
         return;
     }
     LogLine("Automation request " + std::to_string(message.Type) + " refused: no such request");
-    if (OnJobCompleted) OnJobCompleted(job->server, job->JobID, 0, 0);
-    bus_->Signal(msg::AutoQueue);
+    automation_.RefuseJob(message);
 }
 
 void TForm1::AnswerScript(bool ok) {
@@ -289,17 +286,6 @@ void TForm1::SetRegisterInt(int32_t index, int32_t value) {
     host.Registers[size_t(index)].SetIntegerBytes(value);
 }
 
-void TForm1::CompleteAutoJob(int32_t result, int32_t error) {
-    pendingAutoReply_ = 0;
-    pendingAutoId_ = 0;
-    void* server = autoServer;
-    const int32_t job = autoJobId;
-    autoServer = nullptr;
-    autoJobId = 0;
-    if (OnJobCompleted) OnJobCompleted(server, job, result, error);
-    bus_->Signal(msg::AutoQueue);
-}
-
 void TForm1::CompleteRequest(ZELmessage& message) {
     using namespace msg;
     const Request* rule = FindCompletion(message.Type);
@@ -312,10 +298,12 @@ void TForm1::CompleteRequest(ZELmessage& message) {
     if (message.Type == Main::LogonDone && result != 0) NoteLoggedOnMode();
     const int32_t error = GetInt(message, kErrorCell);
     const int32_t identity = RequestIdentity(message);
-    const bool autoNumber = pendingAutoReply_ != 0 && message.Type == pendingAutoReply_;
-    const bool scriptNumber = pendingScriptReply_ != 0 && message.Type == pendingScriptReply_;
-    const bool forAuto = autoNumber && (pendingAutoId_ == 0 || identity == pendingAutoId_);
-    const bool forScript = scriptNumber && (pendingScriptId_ == 0 || identity == pendingScriptId_);
+    PendingRequest& scriptRequest = run_.ScriptRequest();
+    PendingRequest& autoRequest = automation_.Request();
+    const bool autoNumber = autoRequest.AwaitsNumber(message.Type);
+    const bool scriptNumber = scriptRequest.AwaitsNumber(message.Type);
+    const bool forAuto = autoRequest.AnsweredBy(message.Type, identity);
+    const bool forScript = scriptRequest.AnsweredBy(message.Type, identity);
     if (!autoNumber && !scriptNumber) {
         // Nobody waits for it (a paused script's request, say): it must not
         // answer whatever request comes next.
@@ -324,13 +312,12 @@ void TForm1::CompleteRequest(ZELmessage& message) {
         // The late answer of a request given up, while another request of
         // the same kind waits: it is not that one's answer.
         LogLine("Completion " + std::to_string(message.Type) + " of request " + std::to_string(identity) +
-                " dropped: request " + std::to_string(scriptNumber ? pendingScriptId_ : pendingAutoId_) +
+                " dropped: request " + std::to_string(scriptNumber ? scriptRequest.Identity() : autoRequest.Identity()) +
                 " is the one waiting");
     }
-    if (forAuto) CompleteAutoJob(result, error);
+    if (forAuto) automation_.CompleteJob(result, error);
     if (forScript) {
-        pendingScriptReply_ = 0;
-        pendingScriptId_ = 0;
+        scriptRequest.Clear();
         if (script_ != nullptr) {
             script_->Host().LastError = error;
             if (rule->registers >= 1) SetRegisterText(0, GetText(message, kFirstResultCell));
@@ -346,9 +333,7 @@ void TForm1::ScriptFinished(ZELmessage*& message) {
     const int32_t error = GetInt(*message, kErrorCell);
     const bool commandLineRun = message->Type == Main::CommandLineRunEnded;
     RefreshWatches();
-    scriptRunning = false;
-    stepping = false;
-    CancelScriptRequest();
+    run_.RunEnded();
     const bool loaded = script_ != nullptr && script_->Host().ScriptLoaded;
 
     // An event script that has ended leaves the editor with its tab.
@@ -371,9 +356,11 @@ void TForm1::ScriptFinished(ZELmessage*& message) {
         StatusBar->SetScriptStatus("Execution Failed");
         ShowUserMessage("Execution Failed: Error number " + std::to_string(error));
     }
-    if (commandLineRun && pendingAutoReply_ == Main::CommandLineRunEnded) CompleteAutoJob(result, error);
+    if (commandLineRun && automation_.Request().Completion() == Main::CommandLineRunEnded) {
+        automation_.CompleteJob(result, error);
+    }
 
-    RunFinished(loaded);
+    run_.RunFinished(loaded);
     bus_->Signal(UserQueue);
     if (!loaded) bus_->Queue(CommQueue)->PostNew(Comm::NoUserScript, true);
     if (script_ != nullptr && script_->Host().QuitRequested) RequestExit(script_->Host().ExitStatus);

@@ -1,20 +1,12 @@
-// The drawing window's requests (DRAW, WINDOW, WINDEND) and script forms:
-// a Zel script's FORM and DIALOG in the form dialog, a Kavane command file's
-// form in the drawing window. A form keeps the script waiting until the
-// operator submits or cancels it.
+// The drawing window's requests: DRAW, WINDOW and WINDEND. Script forms
+// drawn in it are the script dialog controller's (FORM and DIALOG).
 #include "app/TForm1.h"
 
-#include "app/DialogPlacement.h"
-#include "app/TdlgForm.h"
-#include "app/UserScriptPort.h"
 #include "bus/MessageCatalogue.h"
 #include "bus/MessageCells.h"
 #include "DrawWindow/TDrawWindow.h"
-#include "hosts/qorscriptzel.h"
 #include "Latin1.h"
-#include "PointerCell.h"
 #include "StatusCoolBar/TStatusCoolBar.h"
-#include "zel.h"
 
 #include <QScrollArea>
 #include <QScrollBar>
@@ -25,12 +17,6 @@
 #include <algorithm>
 
 namespace {
-
-// The cells of one element of a form's table (six for FORM, eight for
-// DIALOG).
-enum FormCell { CellColumn, CellRow, CellWidth, CellKind, CellValue, CellLabel, CellMasked, CellRequired };
-constexpr int32_t kFormCells = 6;
-constexpr int32_t kDialogCells = 8;
 
 // The colour pairs (foreground, background) of DRAW's colour words.
 struct ColourWord {
@@ -44,15 +30,6 @@ constexpr int kTabPaneExtra = 55;
 constexpr int kWindowExtra = 10;
 
 }  // namespace
-
-void TForm1::BindDrawWindow() {
-    DrawWindow1->OnFormResult = [this](TDrawWindow*, const TDWFormResultData& result) {
-        DrawWindow1FormResult(result);
-    };
-    dlgForm = new TdlgForm(this);
-    dlgForm->OnResult = [this](const TDWFormResultData& result) { DrawWindow1FormResult(result); };
-    dlgForm->OnCancel = [this] { CancelAtForm(); };
-}
 
 void TForm1::HighlightWindowTab(bool on) {
     const int index = TabPane->indexOf(DrawWindowScrollBox);
@@ -170,102 +147,4 @@ void TForm1::RestoreFromMaximised() {
     Panel1->setSizes({maximisedFrom_[0], maximisedFrom_[1], maximisedFrom_[2]});
     maximisedFrom_ = {};
     maximisedPage_ = -1;
-}
-
-// ---------------------------------------------------------------- FORM and DIALOG
-
-// MAIN 258 (FORM) and 284 (DIALOG): a0 upper-case input, a1 the number of
-// elements, a2 the address of their table in the waiting script thread's
-// memory, read now while the script waits.
-void TForm1::ShowAtForm(ZELmessage& message, bool dialog) {
-    SetRegisterText(0, std::string());
-    const bool upperCase = msg::GetInt(message, 0) != 0;
-    const int32_t count = std::max(0, msg::GetInt(message, 1));
-    const std::string address = msg::GetText(message, 2);
-    const auto* table = address.size() == platform::kPointerCellSize
-                            ? static_cast<const ZELstring*>(platform::ReadPointerCell(address.data()))
-                            : nullptr;
-    const int32_t cells = dialog ? kDialogCells : kFormCells;
-    if (table == nullptr && count > 0) {
-        AnswerScript(false);
-        return;
-    }
-    auto cell = [table, cells](int32_t element, FormCell which) -> const ZELstring& {
-        return table[element * cells + which];
-    };
-    auto text = [](const ZELstring& value) { return std::string(value.c_str(), size_t(value.Length())); };
-    // A text value shows in capitals while the upper-case input is on.
-    auto shownText = [&](int32_t element) {
-        const ZELstring& value = cell(element, CellValue);
-        return text(upperCase ? value.Upper() : value);
-    };
-
-    if (KavaneEngineRuns()) {
-        DrawWindow1->AddBElement(0, 0, 1, false, "");
-        DrawWindow1->UppercaseInput = upperCase;
-        for (int32_t i = 0; i < count; ++i) {
-            DrawWindow1->AddSElement(cell(i, CellColumn).IntegerBytes(), cell(i, CellRow).IntegerBytes() - 1,
-                                     cell(i, CellWidth).IntegerBytes(), shownText(i), text(cell(i, CellLabel)));
-        }
-        if ((tabPaneForced && tabPaneHidden) || !CmdHistoryWindow1->isChecked()) ShowHidePane(true, 3, false);
-        HighlightWindowTab(true);
-        ++DrawWindow1->Active;
-        ShowWindowPage();
-        StatusBar->SetScriptStatus("Please complete @FORM details in the @WINDOW tabsheet");
-        DrawWindow1->EnableForm();
-    } else {
-        dlgForm->setWindowTitle(platform::FromLatin1(Caption() + (dialog ? " - @DIALOG" : " - @FORM")));
-        dlgForm->UpperCaseInput = upperCase;
-        dlgForm->ClearElements();
-        dlgForm->Arm();
-        for (int32_t i = 0; i < count; ++i) {
-            const int column = cell(i, CellColumn).IntegerBytes(), row = cell(i, CellRow).IntegerBytes();
-            const int width = cell(i, CellWidth).IntegerBytes();
-            const std::string label = text(cell(i, CellLabel));
-            const bool masked = dialog && cell(i, CellMasked).IntegerBytes() != 0;
-            const bool required = dialog && cell(i, CellRequired).IntegerBytes() != 0;
-            switch (cell(i, CellKind).IntegerBytes()) {
-            case TDWFormResultData::IntegerField:
-                dlgForm->AddNumberField(column, row, width, cell(i, CellValue).IntegerBytes(), label, masked,
-                                        required);
-                break;
-            case TDWFormResultData::CheckBox:
-                dlgForm->AddCheckBox(column, row, width, cell(i, CellValue).IntegerBytes() != 0, label);
-                break;
-            default:
-                // A masked field's text (a password) is kept as the script gave it.
-                dlgForm->AddTextField(column, row, width, masked ? text(cell(i, CellValue)) : shownText(i), label,
-                                      masked, required);
-                break;
-            }
-        }
-        StatusBar->SetScriptStatus("Please complete @FORM details in the dialog box displayed");
-        ShowOnTop(dlgForm);
-    }
-    ScrollToDrawCursor();
-}
-
-// One element's result: register `index` takes its value; the last result
-// releases the script.
-void TForm1::DrawWindow1FormResult(const TDWFormResultData& result) {
-    if (!result.noValue) {
-        switch (result.kind) {
-        case TDWFormResultData::IntegerField: SetRegisterInt(result.index, result.intValue); break;
-        case TDWFormResultData::CheckBox: SetRegisterInt(result.index, result.boolValue ? -1 : 0); break;
-        default: SetRegisterText(result.index, result.text); break;
-        }
-    }
-    StatusBar->SetScriptStatus("Executing");
-    lastKey = -1;
-    if (!result.last) return;
-    if (DrawWindow1->Active > 0) --DrawWindow1->Active;
-    AnswerScript(true);
-}
-
-// The operator cancelled the form dialog: the keyword sees 1 in register 0
-// and runs again when the script goes on.
-void TForm1::CancelAtForm() {
-    SetRegisterInt(0, 1);
-    RewindScriptLine();
-    AnswerScript(true);
 }

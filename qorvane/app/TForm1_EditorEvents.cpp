@@ -41,19 +41,19 @@ void TForm1::BindEditorEvents() {
 // Save and Save All follow the editor's unsaved changes, except while a
 // script runs or steps, when the file commands stay as the run set them.
 void TForm1::TabbedCMDFileView1TabChange() {
-    if (!scriptRunning && !stepping) EnableSaveFromChanges();
+    if (!run_.Busy()) EnableSaveFromChanges();
     StatusBar->SetInsert(Editor()->GetOvertype() ? 1 : 0);
 }
 
 void TForm1::TabbedCMDFileView1FileChange() {
-    if (!scriptRunning && !stepping) EnableSaveFromChanges();
+    if (!run_.Busy()) EnableSaveFromChanges();
 }
 
 // A breakpoint or the next line to run, asked for in the editor's gutter;
 // refused while the script runs freely.
 void TForm1::TabbedCMDFileView1AttrChange(int32_t fileIndex, int line, int attr, bool value, bool& confirm) {
     qorscriptzel* host = ScriptHost();
-    if ((scriptRunning && !stepping) || host == nullptr) {
+    if (run_.RunningFreely() || host == nullptr) {
         confirm = false;
         return;
     }
@@ -123,10 +123,7 @@ void TForm1::ScriptFileUnloaded(ZELmessage& message) {
     if (msg::GetByte(message, 2) != 0) EnableRunCommands(true, false, false, false);
     Editor()->CloseFile(msg::GetInt(message, 0), std::string(), false);
     RemoveFileWatches(msg::GetInt(message, 0));
-    if (engineSwitchReload) {
-        engineSwitchReload = false;
-        ReloadScript();
-    }
+    run_.ScriptUnloaded();
 }
 
 // The last tab has closed: nothing to save or close, and what scripts had

@@ -131,7 +131,7 @@ void TForm1::EventTriggered(ZELmessage*& message) {
         eventScriptRunning = true;
         showActionScript = sessionSettings_.showAltGEtcScriptFiles;
         actionScriptStarted = true;
-        scriptRunning = true;
+        run_.NoteRunStarted();
         const std::string script = msg::GetText(*message, 0), label = msg::GetText(*message, 1);
         ZELmessage* run = bus_->GetMessage(msg::User::RunOrStep);
         msg::SetText(*run, 0, script);

@@ -185,7 +185,7 @@ void TForm1::RefreshFavouriteItems() {
 // While a script runs, opening another first asks to stop it; No leaves the
 // running script alone.
 bool TForm1::StopRunningScriptFirst() {
-    if (!scriptRunning) return true;
+    if (!run_.Running()) return true;
     if (AppMessageBox("Do you wish to stop execution?", "Script Running", msgbox::kYesNo) != msgbox::kResultYes) {
         if (isEnabled() && isVisible()) EditorPane->setFocus();
         return false;
@@ -212,7 +212,7 @@ void TForm1::New1Click() {
         TabbedCMDFileView1AutoEdit();
         if (scriptingMode == 0) return;
     }
-    if (scriptRunning) {
+    if (run_.Running()) {
         if (!StopRunningScriptFirst()) return;
         SetUserScriptFile("");
     }
@@ -386,9 +386,8 @@ void TForm1::SetLogFile(ZELmessage* request, const std::string& name, bool fromS
     if (fromScript) AnswerScript(ok);
     if (fromAutomation && request != nullptr) {
         const auto& job = static_cast<const ITmessage&>(*request);
-        autoServer = job.server;
-        autoJobId = job.JobID;
-        CompleteAutoJob(ok ? -1 : 0, 0);
+        automation_.TakeJob(job.server, job.JobID);
+        automation_.CompleteJob(ok ? -1 : 0, 0);
     }
     ShowLogState();
 }
@@ -406,9 +405,8 @@ void TForm1::CloseLogFile(ZELmessage*& request, bool fromScript, bool fromAutoma
     }
     if (fromScript) AnswerScript(true);
     if (fromAutomation) {
-        autoServer = server;
-        autoJobId = jobId;
-        CompleteAutoJob(-1, 0);
+        automation_.TakeJob(server, jobId);
+        automation_.CompleteJob(-1, 0);
     }
     ShowLogState();
 }

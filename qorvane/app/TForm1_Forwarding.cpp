@@ -18,16 +18,6 @@ int32_t TForm1::StampRequestIdentity(ZELmessage& message) {
     return lastRequestId_;
 }
 
-void TForm1::CancelScriptRequest() {
-    const int32_t identity = pendingScriptId_;
-    pendingScriptReply_ = 0;
-    pendingScriptId_ = 0;
-    if (identity == 0) return;
-    ZELmessage* cancel = bus_->GetMessage(msg::Comm::CancelRequest);
-    msg::SetInt(*cancel, 0, identity);
-    if (!bus_->Post(msg::CommQueue, cancel, true)) bus_->ReleaseMessage(cancel);
-}
-
 void TForm1::ForwardToComm(ZELmessage*& message, int32_t commCode) {
     message->Type = commCode;
     if (!bus_->Post(msg::CommQueue, message, true)) bus_->ReleaseMessage(message);
@@ -41,18 +31,14 @@ bool TForm1::HandleForwarded(ZELmessage*& message, const msg::Request& route) {
 
     switch (route.handling) {
     case Handling::ArmCompletion:
-        pendingScriptReply_ = route.completion;
-        pendingScriptId_ = 0;
+        run_.ScriptRequest().Await(route.completion, 0);
         return true;
     case Handling::ForwardWithCompletion:
         if (automation) {
-            pendingAutoReply_ = route.completion;
-            autoJobId = request.JobID;
-            autoServer = request.server;
-            pendingAutoId_ = StampRequestIdentity(request);
+            automation_.TakeJob(request);
+            automation_.Request().Await(route.completion, StampRequestIdentity(request));
         } else {
-            pendingScriptReply_ = route.completion;
-            pendingScriptId_ = StampRequestIdentity(request);
+            run_.ScriptRequest().Await(route.completion, StampRequestIdentity(request));
         }
         if (route.hostCommand) {
             Kelm->ScrollToEnd();
@@ -63,11 +49,10 @@ bool TForm1::HandleForwarded(ZELmessage*& message, const msg::Request& route) {
         return true;
     case Handling::ForwardAnswered:
         if (automation) {
-            autoJobId = request.JobID;
-            autoServer = request.server;
+            automation_.TakeJob(request);
             StampRequestIdentity(request);
             ForwardToComm(message, route.commCode);
-            CompleteAutoJob(-1, 0);
+            automation_.CompleteJob(-1, 0);
         } else {
             StampRequestIdentity(request);
             ForwardToComm(message, route.commCode);
@@ -77,10 +62,8 @@ bool TForm1::HandleForwarded(ZELmessage*& message, const msg::Request& route) {
     case Handling::ScriptRun:
         // A run for an automation client: the script thread runs it as a
         // command line and the job completes with the run's end.
-        pendingAutoReply_ = route.completion;
-        pendingAutoId_ = 0;
-        autoJobId = request.JobID;
-        autoServer = request.server;
+        automation_.TakeJob(request);
+        automation_.Request().Await(route.completion, 0);
         message->Type = User::RunCommandLine;
         if (!bus_->Post(UserQueue, message, true)) bus_->ReleaseMessage(message);
         message = nullptr;

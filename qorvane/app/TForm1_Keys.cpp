@@ -127,7 +127,7 @@ void TForm1::RunFunctionKey(const std::string& type, const std::string& action) 
     case KeyAction::Run:
         showActionScript = sessionSettings_.showAltGEtcScriptFiles;
         actionScriptStarted = true;
-        scriptRunning = true;
+        run_.NoteRunStarted();
         message = bus_->GetMessage(msg::User::RunCommandLine);
         msg::SetText(*message, 0, action);
         queue = msg::UserQueue;

@@ -174,7 +174,7 @@ void TForm1::AskKeyTimeout(int32_t current) {
 // ---------------------------------------------------------------- scripting mode
 
 void TForm1::ScriptingMode1Click() {
-    if (scriptRunning) {
+    if (run_.Running()) {
         AppMessageBox("You cannot change mode while a script is running", kScriptExecuting, msgbox::kOk);
         return;
     }
@@ -185,16 +185,16 @@ void TForm1::ScriptingMode1Click() {
 }
 
 void TForm1::SwitchEngine() {
-    if (scriptRunning) {
+    if (run_.Running()) {
         AppMessageBox("You cannot change scripting mode while a script is running", kScriptExecuting, msgbox::kOk);
         return;
     }
     qorscriptzel* host = ScriptHost();
     const bool wasKavane = KavaneEngineRuns();
-    if (wasKavane) engineSwitchReload = true;
+    run_.ReloadOnUnload(wasKavane);
     if (host != nullptr && !host->SwitchScriptingMode(scriptingMode)) {
         ShowMainMessage("The scripting mode could not be switched while the script engine is busy");
-        engineSwitchReload = false;
+        run_.ReloadOnUnload(false);
         return;
     }
     Editor()->SetAutoMode(scriptingMode == 0);
@@ -210,7 +210,7 @@ void TForm1::SwitchEngine() {
 // The editor refuses edits in the Auto mode: the operator may switch to a
 // mode in which scripts are written. New asks the same.
 void TForm1::TabbedCMDFileView1AutoEdit() {
-    if (scriptRunning) {
+    if (run_.Running()) {
         AppMessageBox("You must stop executing script and switch scripting mode to edit", kScriptExecuting,
                       msgbox::kOk);
         return;

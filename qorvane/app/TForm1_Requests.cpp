@@ -79,10 +79,10 @@ bool TForm1::HandleWindowRequest(ZELmessage*& message) {
     case Main::KwDialog: ShowAtForm(m, true); return true;
     case Main::KwGetmode: GetOperatingMode(); return true;
     case Main::KwGetallmodes: ListOperatingModes(); return true;
-    case Main::KwInput: ShowInputDialog(m); return true;
-    case Main::KwInkey: ShowKeyDialog(m); return true;
-    case Main::KwPrompt: ShowPromptDialog(); return true;
-    case Main::KwSelfile: SelectFile(m); return true;
+    case Main::KwInput: dialogs_.ShowInputDialog(m); return true;
+    case Main::KwInkey: dialogs_.ShowKeyDialog(m); return true;
+    case Main::KwPrompt: dialogs_.ShowPromptDialog(); return true;
+    case Main::KwSelfile: dialogs_.SelectFile(m); return true;
     default: return false;
     }
 }

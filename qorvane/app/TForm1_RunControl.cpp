@@ -1,45 +1,20 @@
-// Script run control: the Script menu and its tool buttons load, check,
-// run, step, pause and reload the user script, which runs on the script
-// thread. The window keeps a small run state, enables the commands from it,
-// and answers the script thread's blocking callbacks (script loaded, run
-// about to start, trace line, run-time error). Stepping works by
-// holding a trace line: the window leaves it unanswered until the operator
-// runs, steps or pauses.
+// Script run control: the Script menu and its tool buttons, whose commands
+// the run controller carries out (app/RunController.h). The window keeps
+// the names its menus and the other units call them by.
 #include "app/TForm1.h"
 
 #include "app/MenuCommands.h"
-
-#include "app/ScriptInputDialogs.h"
-#include "app/TdlgCustomMsg.h"
-#include "app/TdlgForm.h"
-#include "app/TdlgMenuFrm.h"
+#include "app/RunController.h"
 #include "app/UserScriptPort.h"
 #include "bus/MessageCatalogue.h"
-#include "bus/MessageCells.h"
 #include "bus/MessageController.h"
 #include "CFView/TTabbedCMDFileView.h"
-#include "DebugMessages/TDebugMessages.h"
 #include "hosts/qorscriptzel.h"
-#include "StatusCoolBar/TStatusCoolBar.h"
 
 #include <QAction>
-#include <QApplication>
 #include <QMenu>
 #include <QMenuBar>
-#include <QTabWidget>
 #include <QToolBar>
-
-#include <cstdio>
-
-namespace {
-
-std::string Formatted(const char* format, long a, const std::string& b, long c, const std::string& d) {
-    char buffer[512];
-    std::snprintf(buffer, sizeof buffer, format, a, b.c_str(), c, d.c_str());
-    return buffer;
-}
-
-}  // namespace
 
 // ---------------------------------------------------------------- menus
 
@@ -82,17 +57,6 @@ void TForm1::BuildRunControlMenus() {
     EnableRunCommands(false, false, false, false);
 }
 
-void TForm1::EnableRunCommands(bool reload, bool run, bool step, bool pause) {
-    CheckSyntax1->setEnabled(reload && !scriptLoaded);
-    Reload->setEnabled(reload);
-    Run1->setEnabled(run);
-    Step1->setEnabled(step && TraceLines1->isChecked());
-    Pause1->setEnabled(pause);
-    const std::pair<QAction*, QAction*> buttons[] = {
-        {BCheckSyntax1, CheckSyntax1}, {BReload1, Reload}, {BRun1, Run1}, {BStep1, Step1}, {BPause1, Pause1}};
-    for (const auto& [button, item] : buttons) button->setEnabled(item->isEnabled());
-}
-
 TTabbedCMDFileView* TForm1::Editor() const { return static_cast<TTabbedCMDFileView*>(EditorPane); }
 
 qorscriptzel* TForm1::ScriptHost() const { return script_ != nullptr ? script_->ScriptHost() : nullptr; }
@@ -102,285 +66,25 @@ bool TForm1::KavaneEngineRuns() const {
     return host != nullptr && host->EngineKind() == ZEL::EngineKavane;
 }
 
-// A script window still open must not answer a later request once its
-// script no longer waits for it.
-void TForm1::WithdrawScriptWindows() {
-    dlgInputForm->Withdraw();
-    dlgInKey->Withdraw();
-    dlgPrompt->Withdraw();
-    dlgMenuFrm->Withdraw();
-    dlgForm->Withdraw();
-}
-
 // Releases the script thread from the callback it waits in; the answer
 // fields it will read are written before this.
 void TForm1::ReleaseScriptThread() { bus_->Signal(msg::UserQueue); }
 
 // ---------------------------------------------------------------- commands
 
-void TForm1::LoadScript(const std::string& fileName) {
-    qorscriptzel* host = ScriptHost();
-    if (host != nullptr && host->ScriptLoaded) {
-        host->ScriptLoaded = false;
-        bus_->Queue(msg::CommQueue)->PostNew(msg::Comm::NoUserScript, true);
-    }
-    if (checkSyntaxPending && host != nullptr) {
-        int32_t file = 0, line = 0;
-        ZELstring path;
-        host->GetCurrentFile(file, line, path);
-        savedFileOffset = file - mainFileIndex;
-        savedLine = line;
-    }
-    Editor()->CloseAll(false);
-    DebugMessages->Clear();
-    StatusBar->SetScriptStatus("Loading");
-    if (!loadCursorShown_) QApplication::setOverrideCursor(Qt::WaitCursor);
-    loadCursorShown_ = true;
-    sessionSettings_.reopen.Add(fileName);
-    RefreshReopenItems();
-
-    ZELmessage* load = bus_->GetMessage(msg::User::LoadScript);
-    msg::SetText(*load, 0, fileName);
-    if (!bus_->Post(msg::UserQueue, load, true)) bus_->ReleaseMessage(load);
-    scriptLoaded = true;
+void TForm1::EnableRunCommands(bool reload, bool run, bool step, bool pause) {
+    run_.EnableCommands(reload, run, step, pause);
 }
+void TForm1::LoadScript(const std::string& fileName) { run_.Load(fileName); }
+void TForm1::ReloadScript() { run_.Reload(); }
+void TForm1::CheckSyntax1Click() { run_.CheckSyntax(); }
+void TForm1::RunScript(bool step) { run_.Run(step); }
+void TForm1::StepScript() { run_.Step(); }
+void TForm1::PauseScript() { run_.Pause(); }
+void TForm1::StopUserScript() { run_.Stop(); }
+void TForm1::SetTrace(bool fromScript, const std::string& argument) { run_.SetTrace(fromScript, argument); }
 
-void TForm1::ReloadScript() {
-    engineSwitchReload = false;
-    int32_t index = 0;
-    std::string active;
-    if (Editor()->GetActive(index, active)) {
-        // Saving all editor files loads the active one again.
-        Editor()->SaveAll();
-        if (!active.empty()) LoadScript(active);
-    } else if (!userScriptFile.empty()) {
-        LoadScript(userScriptFile);
-    }
-}
-
-// A reload that keeps the execution position. A script held at a line is
-// halted there first, so that the script thread is free to load.
-void TForm1::CheckSyntax1Click() {
-    if (haltedAtLine) PauseScript();
-    checkSyntaxPending = true;
-    ReloadScript();
-}
-
-void TForm1::RunScript(bool step) {
-    bool activeModified = false, otherModified = false;
-    Editor()->Changes(activeModified, otherModified);
-    if (activeModified || otherModified) {
-        AppMessageBox("SCRIPT FILE(s) HAVE BEEN MODIFIED:\n Save or Reopen file(s) before attempting execution.",
-                      "Script File Changed", msgbox::kOk);
-        return;
-    }
-    Editor()->SetReadOnly(true);
-    qorscriptzel* host = ScriptHost();
-    if (host != nullptr) {
-        host->stepOption = step;
-        host->traceStop = false;
-    }
-    lastKey = -1;
-    if (stepping || haltedAtLine) {
-        // Held at a line: it goes on without stepping.
-        stepping = false;
-        haltedAtLine = false;
-        EnableRunCommands(false, false, false, true);
-        ReleaseScriptThread();
-        return;
-    }
-    ShowUserMessage("Executing User Script");
-    haltedAtLine = false;
-    scriptLoaded = false;
-    scriptPaused = false;
-    scriptRunning = true;
-    stepping = step;
-    ZELmessage* run = bus_->GetMessage(msg::User::RunOrStep);
-    msg::SetText(*run, 0, userScriptFile);
-    msg::SetInt(*run, 2, 0);
-    msg::SetInt(*run, 3, 0);
-    msg::SetText(*run, 4, step ? "1" : "0");
-    if (!bus_->Post(msg::UserQueue, run, true)) bus_->ReleaseMessage(run);
-}
-
-void TForm1::StepScript() {
-    if (!stepping && !haltedAtLine) {
-        RunScript(true);
-        return;
-    }
-    StatusBar->SetScriptStatus("Stepping");
-    EnableFileCommands(false, false, false, false);
-    stepping = true;
-    haltedAtLine = false;
-    if (qorscriptzel* host = ScriptHost()) {
-        host->stepOption = true;
-        host->traceStop = false;
-    }
-    ReleaseScriptThread();
-}
-
-// Menu, tool button and MAIN 133. A line held by the window answers "stop";
-// a script running freely, or waiting in a request, is paused: its request
-// is answered as failed, the communications program gives it up at once,
-// and neither the completion it waited for nor a script window it opened
-// can answer a later request.
-void TForm1::PauseScript() {
-    stepping = false;
-    qorscriptzel* host = ScriptHost();
-    if (haltedAtLine) {
-        haltedAtLine = false;
-        if (host != nullptr) host->traceStop = true;
-    } else {
-        if (host != nullptr) {
-            host->Pause();
-            host->editWaitAbort = true;
-            host->requestOk = false;
-        }
-        CancelScriptRequest();
-        WithdrawScriptWindows();
-    }
-    ReleaseScriptThread();
-    scriptPaused = true;
-    scriptRunning = false;
-}
-
-// From the menu the item has toggled itself and the host follows it; from a
-// script (TRACE, MAIN 273) the engine has switched its own tracing and only
-// the item follows: checked for "ON" exactly.
-void TForm1::SetTrace(bool fromScript, const std::string& argument) {
-    qorscriptzel* host = ScriptHost();
-    if (fromScript) {
-        TraceLines1->setChecked(argument == "ON");
-    } else if (host != nullptr) {
-        host->Trace = TraceLines1->isChecked();
-    }
-    traceScriptFiles = TraceLines1->isChecked();
-    const bool paused = host != nullptr && host->IsPaused();
-    EnableRunCommands(Reload->isEnabled(), Run1->isEnabled(),
-                      paused || haltedAtLine || stepping || scriptLoaded || scriptPaused, Pause1->isEnabled());
-    if (fromScript) AnswerScript(true);
-}
-
-// ---------------------------------------------------------------- callbacks
-
-// MAIN 269, after a load and before a command-line run; the thread waits.
-void TForm1::ScriptLoaded(ZELmessage& message) {
-    const bool loaded = msg::GetByte(message, 0) != 0;
-    if (loadCursorShown_) QApplication::restoreOverrideCursor();
-    loadCursorShown_ = false;
-    Editor()->MakeActive(mainFileIndex);
-    SetUserScriptFile(msg::GetText(message, 1));
-
-    if (!loaded) {
-        AppMessageBox("Script \"" + userScriptFile + "\" not found or has syntax errors. See Messages for details",
-                      "Script Load Error", msgbox::kOk);
-        TabPane->setCurrentWidget(DebugMessages);
-    }
-    qorscriptzel* host = ScriptHost();
-    if (scriptRunning && loaded) {
-        lastKey = -1;
-        stepping = false;
-        if (host != nullptr) host->stepOption = false;
-        ShowUserMessage("Executing User Script");
-        haltedAtLine = false;
-        scriptLoaded = false;
-        scriptPaused = false;
-        Editor()->SetReadOnly(true);
-        EnableRunCommands(false, false, false, true);
-        EnableFileCommands(false, false, false, false);
-    } else {
-        scriptRunning = false;
-        EnableRunCommands(true, loaded, loaded, false);
-        EnableFileCommands(true, true, true, true);
-    }
-
-    // SETREPLY and PARAMISS start afresh for the new script.
-    for (const auto& [code, value] :
-         {std::pair{msg::Comm::SetReply, 0}, std::pair{msg::Comm::SetReply, -1}, std::pair{msg::Comm::Paramiss, -1}}) {
-        ZELmessage* reset = bus_->GetMessage(code);
-        msg::SetInt(*reset, 0, value);
-        if (!bus_->Post(msg::CommQueue, reset, true)) bus_->ReleaseMessage(reset);
-    }
-
-    if (loaded) {
-        if (checkSyntaxPending) {
-            // The kept position, re-based on the new first file.
-            savedFileOffset += mainFileIndex;
-            Editor()->SetCurrentRow(savedFileOffset, savedLine, false);
-            if (host != nullptr) host->GotoLabel(ZELstring(), savedFileOffset, savedLine);
-            checkSyntaxPending = false;
-        } else {
-            Editor()->SetCurrentRow(mainFileIndex, 1, false);
-        }
-    }
-    ReleaseScriptThread();
-}
-
-// MAIN 283: the engine starts running once answered.
-void TForm1::ResumeExecuting() {
-    StatusBar->SetScriptStatus("Executing");
-    EnableRunCommands(false, false, false, true);
-    EnableFileCommands(false, false, false, false);
-    AnswerScript(true);
-}
-
-// MAIN 207: a0 file, a1 line, a2 the engine asks to stop here. A line that
-// stops, or any line while stepping, is held until Run, Step or Pause.
-void TForm1::TraceLine(ZELmessage& message) {
-    const int32_t file = msg::GetInt(message, 0);
-    const int32_t line = msg::GetInt(message, 1);
-    haltedAtLine = msg::GetByte(message, 2) != 0;
-    Editor()->SetCurrentRow(file, line, true);
-    if (scriptRunning || stepping) Editor()->ClearErrors(file, line);
-    RefreshWatches();
-    if (haltedAtLine || stepping) {
-        EnableRunCommands(false, true, true, true);
-        return;
-    }
-    if (qorscriptzel* host = ScriptHost()) host->traceStop = false;
-    ReleaseScriptThread();
-}
-
-// MAIN 219: a0 file, a1 line, a2 ask, a3 error code, a4 error text. With ask
-// set the operator decides whether the run goes on; the engine is resumed
-// before the thread is released, so that it cannot see the pause.
-void TForm1::ShowRuntimeError(ZELmessage& message) {
-    const int32_t file = msg::GetInt(message, 0);
-    const int32_t line = msg::GetInt(message, 1);
-    const bool ask = msg::GetByte(message, 2) != 0;
-    const int32_t code = msg::GetInt(message, 3);
-    const std::string text = msg::GetText(message, 4);
-    Editor()->SetRuntimeError(file, line);
-    ShowUserMessage(Formatted("Runtime error %ld '%s' occurred on line %05ld in file %s", code, text, line,
-                              Editor()->GetFileNameFromIndex(file)));
-    qorscriptzel* host = ScriptHost();
-    bool stop = false;
-    if (ask) {
-        if (host != nullptr) host->Pause();
-        stop = AppMessageBox("A script runtime error has occurred : " + text + " \nContinue with execution?",
-                             "Script Runtime Error", msgbox::kYesNo) != msgbox::kResultYes;
-    }
-    if (host != nullptr) {
-        host->runtimeStop = stop;
-        if (!stop) host->Resume();
-    }
-    ReleaseScriptThread();
-    if (ask) activateWindow();
-}
-
-// The end of a run (MAIN 205 and 271): the commands for a loaded or an
-// unloaded script, and the editor open for changes again.
-void TForm1::RunFinished(bool imageKept) {
-    haltedAtLine = false;
-    EnableRunCommands(true, imageKept, imageKept, false);
-    EnableFileCommands(true, true, true, true);
-    Editor()->SetReadOnly(false);
-    if (qorscriptzel* host = ScriptHost()) host->stepOption = false;
-    // The last line run stays marked, no longer as executing.
-    int32_t index = 0;
-    std::string name;
-    int tab = 0;
-    TCMDFileView* view = Editor()->GetActive(index, name) ? Editor()->GetViewByIndex(index, tab) : nullptr;
-    if (view != nullptr) Editor()->SetCurrentRow(index, view->CurrentRow() + 1, false);  // the view counts from 0
-}
-
+void TForm1::ScriptLoaded(ZELmessage& message) { run_.ScriptLoaded(message); }
+void TForm1::ResumeExecuting() { run_.ResumeExecuting(); }
+void TForm1::TraceLine(ZELmessage& message) { run_.TraceLine(message); }
+void TForm1::ShowRuntimeError(ZELmessage& message) { run_.ShowRuntimeError(message); }

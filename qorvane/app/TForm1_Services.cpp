@@ -21,7 +21,7 @@
 #include <algorithm>
 
 int32_t TForm1::AppMessageBox(const std::string& text, const std::string& caption, int32_t type) {
-    if (autoServer != nullptr) {
+    if (automation_.JobPending()) {
         ShowMainMessage("Application MessageBox : " + caption + " - " + text);
         return 0;
     }

@@ -9,12 +9,8 @@
 #include "app/ProgramIdentity.h"
 #include "app/TdlgAboutBox.h"
 #include "app/TdlgComSettingsForm.h"
-#include "app/ScriptInputDialogs.h"
 #include "app/TdlgCustomMsg.h"
-#include "app/TdlgDialogForm.h"
 #include "app/TdlgKeyTimeout.h"
-#include "app/TdlgForm.h"
-#include "app/TdlgMenuFrm.h"
 #include "app/TdlgSwitchRuntimeMode.h"
 #include "app/TfrmSplash.h"
 #include "app/ShellWorkers.h"
@@ -152,13 +148,11 @@ void TForm1::BuildWindow() {
     dlgComSettingsForm = new TdlgComSettingsForm(this);
     dlgComSettingsForm->SetBus(mainQueue_);
     dlgSwitchRuntimeMode = new TdlgSwitchRuntimeMode(this, scriptingMode);
-    CreateDialogs();
-    BindScriptMenus();
+    dialogs_.Create();
     BindTerminalEvents();
     BindEditorEvents();
     BindTabPaneFocus();
     BindCompileResults();
-    BindDrawWindow();
     qApp->installEventFilter(this);
     // The editor's paste command follows the clipboard.
     connect(QApplication::clipboard(), &QClipboard::dataChanged, this, [this] { ClipboardChanged(); });
@@ -351,13 +345,9 @@ TForm1::CloseHold::~CloseHold() {
     QTimer::singleShot(0, &form_, [form = &form_] { form->close(); });
 }
 
-std::array<QWidget*, 6> TForm1::ScriptWindows() const {
-    return {dlgInputForm, dlgInKey, dlgPrompt, dlgDialogForm, dlgMenuFrm, dlgForm};
-}
-
 void TForm1::EndNestedLoops() {
     emit NestedLoopsEnding();
-    const std::array<QWidget*, 6> scriptWindows = ScriptWindows();
+    const std::array<QWidget*, 6> scriptWindows = dialogs_.ScriptWindows();
     for (QWidget* window : QApplication::topLevelWidgets()) {
         auto* dialog = qobject_cast<QDialog*>(window);
         if (dialog == nullptr || !dialog->isVisible() || !dialog->isModal()) continue;
@@ -394,13 +384,13 @@ void TForm1::Shutdown() {
     shutDown_ = true;
     SetFormReady(false);
     // Script windows still open answer as closed, so no script waits on them.
-    for (QWidget* dialog : ScriptWindows()) {
+    for (QWidget* dialog : dialogs_.ScriptWindows()) {
         if (dialog->isVisible()) dialog->close();
     }
     if (PauseScriptAtShutdown) PauseScriptAtShutdown();
     // No client request arrives from here on, and a reset not yet handled
     // lets the automation thread go.
-    EndAutomation();
+    automation_.End();
     // Terminate flags first, so a thread blocked in a send-and-wait gets free
     // before it is asked to end.
     bus_->TerminateAll();

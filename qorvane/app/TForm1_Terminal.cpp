@@ -87,7 +87,7 @@ void TForm1::PutTermText(ZELmessage& message) {
     if (length <= 0) return;
     if (pendingTermText_.size() >= kTermRunBytes) FlushTermText();
     pendingTermText_.append(bytes, size_t(length));
-    if (autoServer != nullptr && OnTerminalData) OnTerminalData(std::string(bytes, size_t(length)));
+    automation_.FeedTerminalOutput(std::string(bytes, size_t(length)));
 }
 
 // One write of a run of host output costs the terminal one pass of its view

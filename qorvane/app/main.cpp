@@ -99,7 +99,7 @@ void StartAutomationServer(TForm1& form, bool startedByBus) {
         form.LogLine("No session bus: automation clients cannot reach this program");
         return;
     }
-    form.StartAutomation(bus, true);
+    form.Automation().Start(bus, true);
 }
 
 }  // namespace

@@ -63,7 +63,7 @@ protected:
         autoStart_.Set();
         autoThread_ = std::make_unique<thread_qorauto>(autoStart_, *Bus().Queue(msg::AutoQueue));
         ASSERT_TRUE(autoThread_->Start());
-        ASSERT_TRUE(form->StartAutomation(server_, true, &autoThread_->Section()));
+        ASSERT_TRUE(form->Automation().Start(server_, true, &autoThread_->Section()));
     }
     void TearDown() override {
         clientEvents_.reset();
@@ -206,7 +206,7 @@ TEST_F(AutomationServerTest, TheFirstCallerOwnsTheProcessAndOthersAreRefused) {
 TEST_F(AutomationServerTest, TheOwnerLeavingTheBusIsToldOnceAndNobodyElseLeavingIs) {
     Claim();
     int left = 0;
-    form->Automation()->OnOwnerLeft = [&left] { ++left; };
+    form->Automation().Server()->OnOwnerLeft = [&left] { ++left; };
     EXPECT_EQ(Call(foreign_, serverName_, "QSGetSessionID").type(), QDBusMessage::ErrorMessage);
     foreign_ = QDBusConnection(QString());
     foreignEvents_.reset();

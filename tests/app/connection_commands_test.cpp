@@ -41,7 +41,7 @@ std::string ReconnectText(TForm1& window, int i) {
 
 // Fills the dialog box the communications program asked for and presses OK.
 bool AnswerDialogBox(TForm1& window, const std::vector<QString>& fields) {
-    TdlgDialogForm& box = *window.dlgDialogForm;
+    TdlgDialogForm& box = window.Dialogs().DialogBox();
     if (!WindowRig::WaitUntil([&] { return box.isVisible(); })) return false;
     for (size_t i = 0; i < fields.size(); ++i) box.eField[i]->setText(fields[i]);
     box.bOk->click();
@@ -178,9 +178,9 @@ TEST_F(ConnectionCommandsTest, AScriptsConnectNeverAsksTheOperator) {
     EXPECT_NE(rig.TerminalText().find("results=TTF|"), std::string::npos) << rig.TerminalText();
     EXPECT_NE(rig.TerminalText().find("LOGGED ON"), std::string::npos) << rig.TerminalText();
     EXPECT_TRUE(noBoxExpected.Seen().empty()) << noBoxExpected.Seen().front().toStdString();
-    EXPECT_FALSE(window.dlgDialogForm->isVisible());
+    EXPECT_FALSE(window.Dialogs().DialogBox().isVisible());
     // The preference still holds for the operator's next connect.
-    ASSERT_TRUE(WindowRig::WaitUntil([&] { return !window.scriptRunning; }));
+    ASSERT_TRUE(WindowRig::WaitUntil([&] { return !window.Run().Running(); }));
     EXPECT_TRUE(window.AutoLogonAfterConnect1->isChecked());
 }
 

@@ -60,7 +60,7 @@ private:
 
 class DrawWindowTest : public BareWindowTest {
 protected:
-    TdlgForm& Form() { return *form->dlgForm; }
+    TdlgForm& Form() { return form->Dialogs().FormDialog(); }
     QLineEdit* Edit(size_t element) { return qobject_cast<QLineEdit*>(Form().Elements()[element].control); }
 };
 

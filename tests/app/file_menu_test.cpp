@@ -70,7 +70,7 @@ class CaptureLogRequestsTest : public BareWindowTest {
 protected:
     void SetUp() override {
         BareWindowTest::SetUp();
-        form->OnJobCompleted = [this](void* server, int32_t job, int32_t result, int32_t error) {
+        form->Automation().OnJobCompleted = [this](void* server, int32_t job, int32_t result, int32_t error) {
             jobs.push_back({server, job, result, error});
         };
     }
@@ -96,7 +96,7 @@ protected:
         EXPECT_EQ(jobs.back().server, &client);
         EXPECT_EQ(jobs.back().job, lastJob);
         EXPECT_EQ(jobs.back().error, 0);
-        EXPECT_EQ(form->autoServer, nullptr);
+        EXPECT_FALSE(form->Automation().JobPending());
         return jobs.back().result;
     }
     // What went to COMM since, as number and a0.
@@ -325,7 +325,7 @@ TEST_F(FileMenuTest, TheStopQuestionNoKeepsTheScriptRunningYesPausesIt) {
         EXPECT_EQ(answers.Seen().size(), 1u);  // no file dialog followed
     }
     EXPECT_EQ(question, "Do you wish to stop execution?");
-    EXPECT_TRUE(Form().scriptRunning);
+    EXPECT_TRUE(Form().Run().Running());
 
     const std::string other = WriteScript("other.zls", "@integer b\n");
     {
@@ -334,8 +334,8 @@ TEST_F(FileMenuTest, TheStopQuestionNoKeepsTheScriptRunningYesPausesIt) {
         ASSERT_EQ(answers.Seen().size(), 2u);
         EXPECT_TRUE(answers.Seen()[0].endsWith("Script Running")) << answers.Seen()[0].toStdString();
     }
-    EXPECT_FALSE(Form().scriptRunning);
-    EXPECT_TRUE(Form().scriptPaused);
+    EXPECT_FALSE(Form().Run().Running());
+    EXPECT_TRUE(Form().Run().Paused());
     EXPECT_TRUE(Loaded(other));
 }
 

@@ -51,7 +51,7 @@ protected:
     }
 
     bool RunEnded() {
-        return WindowRig::WaitUntil([&] { return !Form().scriptRunning && Form().Reload->isEnabled(); });
+        return WindowRig::WaitUntil([&] { return !Form().Run().Running() && Form().Reload->isEnabled(); });
     }
 
     // The watch rows by name, watched ones marked and with their values.
@@ -132,7 +132,7 @@ TEST_F(HistoryWatchTest, HostCommandsFromEveryRoadReachTheHistoryAndItsFile) {
 
     int client = 0;
     bool jobDone = false;
-    Form().OnJobCompleted = [&](void* server, int32_t, int32_t, int32_t) { jobDone = server == &client; };
+    Form().Automation().OnJobCompleted = [&](void* server, int32_t, int32_t, int32_t) { jobDone = server == &client; };
     ITmessage* request = Form().Bus().GetMessage(msg::Main::AutoHostCommand);
     request->server = &client;
     request->JobID = 1;
@@ -223,7 +223,7 @@ TEST_F(HistoryWatchTest, TheWatchFollowsTheScriptFromLoadToUnload) {
     view->OnAttrChange(view, 5, TCMDFileView::kAttrBreakpoint, true, confirm);
     ASSERT_TRUE(confirm);
     Form().Run1->trigger();  // held at line 5: COUNT is 1
-    ASSERT_TRUE(WindowRig::WaitUntil([&] { return Form().haltedAtLine && Form().Run1->isEnabled(); }));
+    ASSERT_TRUE(WindowRig::WaitUntil([&] { return Form().Run().HaltedAtLine() && Form().Run1->isEnabled(); }));
     EXPECT_EQ(WatchRows(), (std::vector<std::string>{"+COUNT=1", "WORD"}));
 
     Form().UpdateWatches1->trigger();

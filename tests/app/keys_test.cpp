@@ -107,7 +107,7 @@ TEST_F(KeysTest, CtrlRunsTheFunctionKeysScriptsDefine) {
                                                               "15|text|", "1|ab|"}));
     Press(Qt::Key_F4, Qt::ControlModifier);
     EXPECT_EQ(Take(msg::UserQueue), (std::vector<std::string>{"37|night.zls|"}));
-    EXPECT_TRUE(form->scriptRunning);
+    EXPECT_TRUE(form->Run().Running());
 }
 
 // Ctrl+C typed in the command history goes to the host as a control

@@ -125,13 +125,13 @@ TEST_F(DispatcherTest, EachRequestGetsItsAnswerForwardOrCompletion) {
         if (c.completion != 0) {
             Settle();
             EXPECT_FALSE(request.Done()) << "answered before its completion";
-            EXPECT_EQ(form->PendingScriptReply(), c.completion);
+            EXPECT_EQ(form->Run().ScriptRequest().Completion(), c.completion);
             PostCompletion(c.completion, {Int(-1), Int(0), "first", "second"});
         }
         ASSERT_TRUE(RunUntil([&] { return request.Done(); }));
         EXPECT_EQ(request.Result(), 0);
         EXPECT_EQ(port.requestOk, c.ok);
-        EXPECT_EQ(form->PendingScriptReply(), 0);
+        EXPECT_EQ(form->Run().ScriptRequest().Completion(), 0);
         EXPECT_FALSE(TakeComm().has_value());
     }
 }
@@ -147,7 +147,7 @@ TEST_F(DispatcherTest, EveryRequestOfTheTableIsAnsweredExactlyOnce) {
     DialogAnswerer closesModalDialogs;
     int client = 0;
     std::vector<int32_t> jobs;
-    form->OnJobCompleted = [&](void* server, int32_t job, int32_t, int32_t) {
+    form->Automation().OnJobCompleted = [&](void* server, int32_t job, int32_t, int32_t) {
         if (server == &client) jobs.push_back(job);
     };
     // Cells that keep each request on the ground: files in the temporary
@@ -246,7 +246,7 @@ TEST_F(DispatcherTest, EveryRequestOfTheTableIsAnsweredExactlyOnce) {
                 }
             }
         } else if (entry.handling == msg::Handling::ArmCompletion) {
-            ASSERT_TRUE(RunUntil([&] { return form->PendingScriptReply() == entry.completion; }));
+            ASSERT_TRUE(RunUntil([&] { return form->Run().ScriptRequest().Completion() == entry.completion; }));
             EXPECT_FALSE(request.Done());
             PostMain(entry.completion, {Int(-1)});
         }
@@ -257,7 +257,7 @@ TEST_F(DispatcherTest, EveryRequestOfTheTableIsAnsweredExactlyOnce) {
         drain();
         EXPECT_EQ(port.answers - answersBefore, 1);
     }
-    form->OnJobCompleted = nullptr;
+    form->Automation().OnJobCompleted = nullptr;
     platform::AppFolders::OverrideRootForTests({});
 }
 
@@ -282,7 +282,7 @@ TEST_F(DispatcherTest, WaitReplyIsAnsweredByTheUnaskedReplyAndStrayCompletionsCh
     PostMain(116, {Int(-1)});  // nothing pending: ignored
     Settle();
     ScriptRequest waitreply(Bus(), 243, {});
-    ASSERT_TRUE(RunUntil([&] { return form->PendingScriptReply() == 116; }));
+    ASSERT_TRUE(RunUntil([&] { return form->Run().ScriptRequest().Completion() == 116; }));
     EXPECT_FALSE(TakeComm().has_value());
     PostMain(106, {Int(-1)});  // another completion does not answer it
     Settle();
@@ -341,7 +341,7 @@ TEST_F(DispatcherTest, WindowAnswersDestinationHeaderKeyAndLog) {
 TEST_F(DispatcherTest, AnAutomationJobOutsideTheTableIsRefusedAtOnce) {
     int client = 0;
     std::vector<std::array<int32_t, 3>> jobs;
-    form->OnJobCompleted = [&](void* server, int32_t job, int32_t result, int32_t error) {
+    form->Automation().OnJobCompleted = [&](void* server, int32_t job, int32_t result, int32_t error) {
         if (server == &client) jobs.push_back({job, result, error});
     };
     ITmessage* job = Bus().GetMessage(314);
@@ -353,7 +353,7 @@ TEST_F(DispatcherTest, AnAutomationJobOutsideTheTableIsRefusedAtOnce) {
     Settle();
     EXPECT_EQ(jobs, (std::vector<std::array<int32_t, 3>>{{41, 0, 0}}));
     EXPECT_FALSE(TakeComm().has_value());
-    form->OnJobCompleted = nullptr;
+    form->Automation().OnJobCompleted = nullptr;
 }
 
 TEST_F(DispatcherTest, UnknownNumbersGoBackToThePool) {
@@ -430,11 +430,11 @@ TEST_F(DispatcherTest, OneWakeUpTakesEveryWaitingMessageInOrder) {
 TEST_F(DispatcherTest, InputAnswersTheTextOrRewindsTheLineOnCancel) {
     {
         ScriptRequest r(Bus(), 220, {"Your name?", Int(0), "abc", Int(1)});
-        ASSERT_TRUE(RunUntil([&] { return form->dlgInputForm->isVisible(); }));
-        EXPECT_EQ(form->dlgInputForm->windowTitle(), "Qorvane - @INPUT");
-        EXPECT_EQ(form->dlgInputForm->Edit1->text(), "ABC");
-        form->dlgInputForm->Edit1->setText("ZED");
-        form->dlgInputForm->btnOK->click();
+        ASSERT_TRUE(RunUntil([&] { return form->Dialogs().InputDialog().isVisible(); }));
+        EXPECT_EQ(form->Dialogs().InputDialog().windowTitle(), "Qorvane - @INPUT");
+        EXPECT_EQ(form->Dialogs().InputDialog().Edit1->text(), "ABC");
+        form->Dialogs().InputDialog().Edit1->setText("ZED");
+        form->Dialogs().InputDialog().btnOK->click();
         ASSERT_TRUE(RunUntil([&] { return r.Done(); }));
         EXPECT_EQ(port.Register(0), "ZED");
         EXPECT_EQ(port.IntRegister(1), 1);
@@ -442,8 +442,8 @@ TEST_F(DispatcherTest, InputAnswersTheTextOrRewindsTheLineOnCancel) {
     }
     {
         ScriptRequest r(Bus(), 220, {"again?", Int(0), "", Int(0)});
-        ASSERT_TRUE(RunUntil([&] { return form->dlgInputForm->isVisible(); }));
-        form->dlgInputForm->close();  // the window manager's close answers as Cancel
+        ASSERT_TRUE(RunUntil([&] { return form->Dialogs().InputDialog().isVisible(); }));
+        form->Dialogs().InputDialog().close();  // the window manager's close answers as Cancel
         ASSERT_TRUE(RunUntil([&] { return r.Done(); }));
         EXPECT_EQ(port.IntRegister(1), 0);
         EXPECT_EQ(port.rewinds, 1);
@@ -452,9 +452,9 @@ TEST_F(DispatcherTest, InputAnswersTheTextOrRewindsTheLineOnCancel) {
 
 TEST_F(DispatcherTest, DialogBoxAnswerGoesToCommUnderItsReplyType) {
     PostMain(129, {"77^0^N^Logon^Enter^User^*Password^^", "bob", "pw"});
-    ASSERT_TRUE(RunUntil([&] { return form->dlgDialogForm->isVisible(); }));
-    EXPECT_EQ(form->dlgDialogForm->windowTitle(), "Qorvane - Logon");
-    form->dlgDialogForm->close();
+    ASSERT_TRUE(RunUntil([&] { return form->Dialogs().DialogBox().isVisible(); }));
+    EXPECT_EQ(form->Dialogs().DialogBox().windowTitle(), "Qorvane - Logon");
+    form->Dialogs().DialogBox().close();
     ZELmessage* m = nullptr;
     ASSERT_TRUE(RunUntil([&] { return Bus().Queue(msg::CommQueue)->Pop(m) && m != nullptr; }));
     EXPECT_EQ(m->Type, 77);
@@ -481,23 +481,23 @@ TEST_F(DispatcherTest, ARunThatAsksToQuitEndsTheProgramWithItsStatus) {
 TEST_F(DispatcherTest, ClosingTheWindowReleasesAScriptWaitingInInput) {
     form->show();
     ScriptRequest r(Bus(), 220, {"Waiting", Int(0), "", Int(0)});
-    ASSERT_TRUE(RunUntil([&] { return form->dlgInputForm->isVisible(); }));
+    ASSERT_TRUE(RunUntil([&] { return form->Dialogs().InputDialog().isVisible(); }));
     form->Shutdown();
     ASSERT_TRUE(RunUntil([&] { return r.Done(); }));
-    EXPECT_FALSE(form->dlgInputForm->isVisible());
+    EXPECT_FALSE(form->Dialogs().InputDialog().isVisible());
 }
 
 // While an automation job is pending no box is shown: the messages pane
 // gets the text and the answer is 0.
 TEST_F(DispatcherTest, AMessageBoxDuringAnAutomationJobGoesToTheMessagesPane) {
     int client = 0;
-    form->autoServer = &client;
+    form->Automation().TakeJob(&client, 0);
     EXPECT_EQ(form->AppMessageBox("Disk full", "Warning", 2), 0);
     form->DebugMessages->PaintWin();
     Settle();
     EXPECT_TRUE(form->DebugMessages->toPlainText().contains("MAIN : Application MessageBox : Warning - Disk full"))
         << form->DebugMessages->toPlainText().toStdString();
-    form->autoServer = nullptr;
+    form->Automation().CompleteJob(0, 0);
 }
 
 TEST_F(DispatcherTest, ShutdownAsksEveryThreadToEndAndWaitsForEachBoundedly) {

@@ -107,7 +107,7 @@ TEST_F(PaneLayoutTest, TheScriptWindowItemRulesTheEditorPaneAndARunLeavesItAsItW
     EXPECT_TRUE(Form().ScriptWindow1->isChecked());
 
     Form().Run1->trigger();
-    ASSERT_TRUE(WindowRig::WaitUntil([&] { return !Form().scriptRunning && Form().Reload->isEnabled(); }));
+    ASSERT_TRUE(WindowRig::WaitUntil([&] { return !Form().Run().Running() && Form().Reload->isEnabled(); }));
     EXPECT_TRUE(WindowRig::WaitUntil([&] { return Form().Editor()->GetFileCount() == 0; }));
     EXPECT_TRUE(Shown(Form().pnlCFV));
     Form().ScriptWindow1->trigger();
@@ -166,12 +166,12 @@ TEST_F(PaneLayoutTest, AScriptHidesTheTerminalUntilItEnds) {
     view->OnAttrChange(view, 3, TCMDFileView::kAttrBreakpoint, true, confirm);
     ASSERT_TRUE(confirm);
     Form().Run1->trigger();
-    ASSERT_TRUE(WindowRig::WaitUntil([&] { return Form().haltedAtLine && Form().Run1->isEnabled(); }));
+    ASSERT_TRUE(WindowRig::WaitUntil([&] { return Form().Run().HaltedAtLine() && Form().Run1->isEnabled(); }));
     EXPECT_FALSE(Shown(Form().pnlTerm));
     EXPECT_TRUE(Form().TerminalWindow1->isChecked());
 
     Form().Run1->trigger();
-    ASSERT_TRUE(WindowRig::WaitUntil([&] { return !Form().scriptRunning && Form().Reload->isEnabled(); }));
+    ASSERT_TRUE(WindowRig::WaitUntil([&] { return !Form().Run().Running() && Form().Reload->isEnabled(); }));
     EXPECT_TRUE(Shown(Form().pnlTerm));
     EXPECT_FALSE(Form().terminalPaneForced);
 }

@@ -167,11 +167,11 @@ TEST_F(StartedPreferencesTest, TheDialogSwitchesTheEngineAndTheCaption) {
     EXPECT_TRUE(Editor().GetAutoMode());
     EXPECT_EQ(Form().windowTitle().toStdString().find("SCRIPTING MODE"), std::string::npos);
 
-    Form().scriptRunning = true;
+    Form().Run().NoteRunStarted();
     std::string text;
     DialogAnswerer answers({PressBoxButton(&TdlgCustomMsg::btnOK, &text)});
     Form().ScriptingMode1->trigger();
-    Form().scriptRunning = false;
+    Form().Run().RunEnded();
     EXPECT_EQ(text, "You cannot change mode while a script is running");
     EXPECT_EQ(host->EngineKind(), ZEL::EngineZel);
 }

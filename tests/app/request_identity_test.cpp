@@ -82,7 +82,7 @@ protected:
         return WindowRig::WaitUntil([&] { return Form().userScriptFile == path && Form().Run1->isEnabled(); });
     }
     bool RunEnded(int timeoutMs = 20000) {
-        return WindowRig::WaitUntil([&] { return !Form().scriptRunning && Form().Reload->isEnabled(); }, timeoutMs);
+        return WindowRig::WaitUntil([&] { return !Form().Run().Running() && Form().Reload->isEnabled(); }, timeoutMs);
     }
     // A breakpoint on the line of the active editor file, as its gutter sets one.
     bool SetBreakpoint(int line) {
@@ -95,12 +95,12 @@ protected:
     // Held at the breakpoint: the run has come that far, its variables
     // still there to read.
     bool HeldAtTheEnd() {
-        return WindowRig::WaitUntil([&] { return Form().haltedAtLine; }, 20000);
+        return WindowRig::WaitUntil([&] { return Form().Run().HaltedAtLine(); }, 20000);
     }
     // The script waits for the completion, in the mode.
     bool Waiting(int32_t completion, const std::string& mode) {
         return WindowRig::WaitUntil(
-            [&] { return Form().PendingScriptReply() == completion && Form().currentMode == mode; });
+            [&] { return Form().Run().ScriptRequest().Completion() == completion && Form().currentMode == mode; });
     }
 
     std::optional<std::string> Variable(const std::string& name) {
@@ -137,7 +137,7 @@ TEST_P(PausedRequestTest, ResumedScriptReadsItsOwnAnswer) {
     Form().Run1->trigger();
     ASSERT_TRUE(Waiting(c.completion, c.mode)) << Form().currentMode << "\n" << SessionLog();
     Form().Pause1->trigger();
-    EXPECT_EQ(Form().PendingScriptReply(), 0);
+    EXPECT_EQ(Form().Run().ScriptRequest().Completion(), 0);
     ASSERT_TRUE(RunEnded());
 
     // The Kavane engine asks whether to go on after the request the pause
@@ -196,7 +196,7 @@ TEST_F(GivenUpRequestTest, AnAutomationJobAfterAPausedHostCommandGetsItsOwnCompl
     };
     std::vector<Completed> jobs;
     int client = 0;
-    Form().OnJobCompleted = [&](void* server, int32_t job, int32_t result, int32_t) {
+    Form().Automation().OnJobCompleted = [&](void* server, int32_t job, int32_t result, int32_t) {
         if (server == &client) jobs.push_back({job, result, rig.TerminalText().find("LINE 000002") != std::string::npos});
     };
     const auto post = [&](int32_t number, int32_t job, const std::string& cell) {

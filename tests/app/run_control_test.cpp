@@ -77,13 +77,13 @@ protected:
     bool HeldAt(int line) {
         const bool held = WindowRig::WaitUntil([&] {
             TCMDFileView* view = Editor().ActiveView();
-            return (Form().haltedAtLine || Form().stepping) && view != nullptr && view->CurrentRow() == line - 1 &&
+            return (Form().Run().HaltedAtLine() || Form().Run().Stepping()) && view != nullptr && view->CurrentRow() == line - 1 &&
                    view->Executing() && Form().Run1->isEnabled();
         });
         if (!held) {
             TCMDFileView* view = Editor().ActiveView();
             std::fprintf(stderr, "DIAG halted=%d stepping=%d running=%d view=%p row=%d exec=%d run=%d tabs=%d\n%s\n",
-                         Form().haltedAtLine, Form().stepping, Form().scriptRunning, (void*)view,
+                         Form().Run().HaltedAtLine(), Form().Run().Stepping(), Form().Run().Running(), (void*)view,
                          view ? view->CurrentRow() : -1, view ? view->Executing() : -1, Form().Run1->isEnabled(),
                          Editor().GetFileCount(), Messages().c_str());
         }
@@ -91,7 +91,7 @@ protected:
     }
 
     bool RunEnded() {
-        return WindowRig::WaitUntil([&] { return !Form().scriptRunning && Form().Reload->isEnabled(); });
+        return WindowRig::WaitUntil([&] { return !Form().Run().Running() && Form().Reload->isEnabled(); });
     }
 
     // A variable's value as the watch reads it.
@@ -136,7 +136,7 @@ TEST_F(RunControlTest, RunsToABreakpointStepsResumesAndEnds) {
 
     Form().Run1->trigger();
     ASSERT_TRUE(HeldAt(4));
-    EXPECT_TRUE(Form().haltedAtLine);
+    EXPECT_TRUE(Form().Run().HaltedAtLine());
     EXPECT_EQ(Variable("COUNT"), "2");
     EXPECT_TRUE(Form().Pause1->isEnabled() && Form().BPause1->isEnabled());
     EXPECT_FALSE(Form().Reload->isEnabled());
@@ -148,7 +148,7 @@ TEST_F(RunControlTest, RunsToABreakpointStepsResumesAndEnds) {
 
     Form().Run1->trigger();  // on without stepping: no further line holds
     ASSERT_TRUE(RunEnded());
-    EXPECT_FALSE(Form().stepping);
+    EXPECT_FALSE(Form().Run().Stepping());
     EXPECT_EQ(Form().StatusBar->ScriptStatus(), "Execution Finished");
     EXPECT_FALSE(Form().Pause1->isEnabled());
     EXPECT_FALSE(Editor().GetReadOnly());
@@ -182,7 +182,7 @@ TEST_F(RunControlTest, StepWhileIdleHoldsAtTheFirstLine) {
     ASSERT_TRUE(LoadAndWait(WriteScript("count.zls", kCounter)));
     Form().Step1->trigger();
     ASSERT_TRUE(HeldAt(1));
-    EXPECT_TRUE(Form().stepping);
+    EXPECT_TRUE(Form().Run().Stepping());
     Form().Step1->trigger();
     ASSERT_TRUE(HeldAt(2));
     EXPECT_EQ(Variable("COUNT"), "0");
@@ -213,7 +213,7 @@ TEST_F(RunControlTest, PauseWhileHeldStopsAtThatLine) {
     ASSERT_TRUE(HeldAt(4));
     Form().Pause1->trigger();
     ASSERT_TRUE(RunEnded());
-    EXPECT_TRUE(Form().scriptPaused);
+    EXPECT_TRUE(Form().Run().Paused());
     EXPECT_EQ(Variable("COUNT"), "2");
     EXPECT_TRUE(Form().Run1->isEnabled());
 }
@@ -245,7 +245,7 @@ TEST_F(RunControlTest, PauseAndResumeAFreeRunningScript) {
     ASSERT_TRUE(WindowRig::WaitUntil([&] { return std::stol(Variable("COUNT").value_or("-1")) > first; }));
     Form().BPause1->trigger();
     ASSERT_TRUE(RunEnded());
-    EXPECT_TRUE(Form().scriptPaused);
+    EXPECT_TRUE(Form().Run().Paused());
 
     EXPECT_EQ(Form().Reload->text(), "Re&load (Abandon Run)");
     ASSERT_TRUE(Form().Reload->isEnabled());
@@ -307,7 +307,7 @@ TEST_F(RunControlTest, ReloadAfterAnEditRunsTheNewText) {
         Form().Run1->trigger();
         ASSERT_EQ(answers.Seen().size(), 1u);
         EXPECT_NE(answers.Seen()[0].toStdString().find("Script File Changed"), std::string::npos);
-        EXPECT_FALSE(Form().scriptRunning);
+        EXPECT_FALSE(Form().Run().Running());
     }
     Form().Reload->trigger();
     ASSERT_TRUE(Loaded(path));
@@ -331,7 +331,7 @@ TEST_F(RunControlTest, CheckSyntaxKeepsTheExecutionPosition) {
     ASSERT_TRUE(HeldAt(4));
     Form().CheckSyntax1Click();
     ASSERT_TRUE(Loaded(path));
-    EXPECT_FALSE(Form().checkSyntaxPending);
+    EXPECT_FALSE(Form().Run().CheckSyntaxPending());
     EXPECT_EQ(Editor().ActiveView()->CurrentRow(), 4 - 1);  // the view counts rows from 0
     ASSERT_TRUE(SetBreakpoint(6));
     Form().Run1->trigger();
@@ -372,9 +372,9 @@ TEST_F(RunControlTest, TraceFromAScriptChecksTheItemForOnExactly) {
 TEST_F(RunControlTest, PauseInAForwardedRequestClearsThePendingReply) {
     ASSERT_TRUE(LoadAndWait(WriteScript("wait.zls", "@waitreply\n@display(\"after\")\n")));
     Form().Run1->trigger();
-    ASSERT_TRUE(WindowRig::WaitUntil([&] { return Form().PendingScriptReply() == 116; }));
+    ASSERT_TRUE(WindowRig::WaitUntil([&] { return Form().Run().ScriptRequest().Completion() == 116; }));
     Form().Pause1->trigger();
-    EXPECT_EQ(Form().PendingScriptReply(), 0);
+    EXPECT_EQ(Form().Run().ScriptRequest().Completion(), 0);
     ZELmessage* late = Form().Bus().GetMessage(116);
     msg::SetInt(*late, 0, -1);
     ASSERT_TRUE(Form().Bus().Post(msg::MainQueue, late, true));
@@ -390,16 +390,16 @@ TEST_F(RunControlTest, PauseInAForwardedRequestClearsThePendingReply) {
 TEST_F(RunControlTest, PauseInAScriptWindowWithdrawsIt) {
     ASSERT_TRUE(LoadAndWait(WriteScript("ask.zls", "@string a\n@input(a, \"Name\")\n")));
     Form().Run1->trigger();
-    ASSERT_TRUE(WindowRig::WaitUntil([&] { return Form().dlgInputForm->isVisible(); }));
+    ASSERT_TRUE(WindowRig::WaitUntil([&] { return Form().Dialogs().InputDialog().isVisible(); }));
     Form().Pause1->trigger();
-    EXPECT_FALSE(Form().dlgInputForm->isVisible());
+    EXPECT_FALSE(Form().Dialogs().InputDialog().isVisible());
     ASSERT_TRUE(RunEnded());
 
-    const auto answer = Form().dlgInputForm->OnAnswer;
+    const auto answer = Form().Dialogs().InputDialog().OnAnswer;
     bool answered = false;
-    Form().dlgInputForm->OnAnswer = [&](bool, const std::string&) { answered = true; };
-    Form().dlgInputForm->accept();
-    Form().dlgInputForm->OnAnswer = answer;
+    Form().Dialogs().InputDialog().OnAnswer = [&](bool, const std::string&) { answered = true; };
+    Form().Dialogs().InputDialog().accept();
+    Form().Dialogs().InputDialog().OnAnswer = answer;
     EXPECT_FALSE(answered);
 }
 
@@ -417,7 +417,7 @@ TEST_F(RunControlTest, StrayCompletionLeavesAHeldScriptHeld) {
         ZELmessage* stray = Form().Bus().GetMessage(number);
         // The unload names a file the script does not have: an unload of
         // one of its own files would close its tab.
-        const int32_t file = number == msg::Main::FileUnloaded ? Form().mainFileIndex + 50 : Form().mainFileIndex;
+        const int32_t file = number == msg::Main::FileUnloaded ? Form().Run().MainFileIndex() + 50 : Form().Run().MainFileIndex();
         msg::SetInt(*stray, 0, number < 200 ? -1 : file);
         if (number > 200) msg::SetText(*stray, 1, path);
         ASSERT_TRUE(Form().Bus().Post(msg::MainQueue, stray, true));

@@ -190,14 +190,14 @@ TEST_F(ScriptMenuRequestTest, TheScriptWaitsForTheChoiceAndReceivesItsNumber) {
     SetMenu("Pick one", {"Alpha", "Beta", "Gamma"});
     port.Host().Registers[0].SetIntegerBytes(-1);  // no time limit
     ScriptRequest request(Bus(), msg::Main::KwMenu, {});
-    ASSERT_TRUE(RunUntil([&] { return form->dlgMenuFrm->isVisible(); }));
-    EXPECT_TRUE(form->dlgMenuFrm->windowTitle().endsWith(" - @MENU (Pick one)"));
-    EXPECT_EQ(form->dlgMenuFrm->lbeSearchLabel->text().toStdString(), "Pick one");
-    EXPECT_EQ(form->dlgMenuFrm->staAtMenu->text().toStdString(), "No selection time limit");
+    ASSERT_TRUE(RunUntil([&] { return form->Dialogs().MenuDialog().isVisible(); }));
+    EXPECT_TRUE(form->Dialogs().MenuDialog().windowTitle().endsWith(" - @MENU (Pick one)"));
+    EXPECT_EQ(form->Dialogs().MenuDialog().lbeSearchLabel->text().toStdString(), "Pick one");
+    EXPECT_EQ(form->Dialogs().MenuDialog().staAtMenu->text().toStdString(), "No selection time limit");
     EXPECT_FALSE(request.Done());
 
-    QTest::keyClick(form->dlgMenuFrm->lbeSearch, 'g');
-    form->dlgMenuFrm->btnOk->click();
+    QTest::keyClick(form->Dialogs().MenuDialog().lbeSearch, 'g');
+    form->Dialogs().MenuDialog().btnOk->click();
     ASSERT_TRUE(RunUntil([&] { return request.Done(); }));
     EXPECT_TRUE(port.requestOk);
     EXPECT_EQ(port.IntRegister(0), 3);
@@ -212,19 +212,19 @@ TEST_F(ScriptMenuRequestTest, MenusThatCannotBeShownAreAnsweredWithNothingChosen
         ASSERT_TRUE(RunUntil([&] { return request.Done(); })) << number;
         EXPECT_TRUE(port.requestOk) << number;
         EXPECT_EQ(port.IntRegister(0), 0) << number;
-        EXPECT_FALSE(form->dlgMenuFrm->isVisible());
+        EXPECT_FALSE(form->Dialogs().MenuDialog().isVisible());
     }
 }
 
 TEST_F(ScriptMenuRequestTest, APausedScriptNoLongerWaitsForItsMenu) {
     SetMenu("Pick", {"Alpha"});
     ScriptRequest request(Bus(), msg::Main::KwMenu, {});
-    ASSERT_TRUE(RunUntil([&] { return form->dlgMenuFrm->isVisible(); }));
+    ASSERT_TRUE(RunUntil([&] { return form->Dialogs().MenuDialog().isVisible(); }));
     form->PauseScript();
     ASSERT_TRUE(RunUntil([&] { return request.Done(); }));
-    EXPECT_FALSE(form->dlgMenuFrm->isVisible());
+    EXPECT_FALSE(form->Dialogs().MenuDialog().isVisible());
     // The withdrawn menu answers no later request.
-    form->dlgMenuFrm->btnCancelClick();
+    form->Dialogs().MenuDialog().btnCancelClick();
 }
 
 }  // namespace

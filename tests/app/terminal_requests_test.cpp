@@ -75,16 +75,16 @@ protected:
 
 TEST_F(TerminalRequestsTest, HostOutputKeepsNulBytesAndIsCopiedOnlyForAWaitingAutomationClient) {
     std::vector<std::string> copies;
-    form->OnTerminalData = [&](const std::string& bytes) { copies.push_back(bytes); };
+    form->Automation().OnTerminalData = [&](const std::string& bytes) { copies.push_back(bytes); };
     Kelm().SetLogFile(logPath);
     const std::string chunk("ab\0cd\r\n", 7);
 
     PostMain(M::TerminalOutput, {chunk});
     EXPECT_TRUE(copies.empty()) << "no automation job is pending";
     int job = 0;
-    form->autoServer = &job;
+    form->Automation().TakeJob(&job, 0);
     PostMain(M::TerminalOutput, {chunk});
-    form->autoServer = nullptr;
+    form->Automation().CompleteJob(0, 0);
 
     ASSERT_EQ(copies.size(), 1u);
     EXPECT_EQ(copies[0], chunk);

@@ -1,0 +1,112 @@
+// Run control of the user script: load, check, run, step, pause and stop,
+// the trace switch, and the script thread's blocking notices about the run
+// (script loaded, run about to start, trace line, run-time error, run
+// ended). The script runs on the script thread; this keeps the window's
+// side of the run state, enables the Script menu's commands from it, and
+// holds the request the script waits for at the communications program.
+//
+// Stepping works by holding a trace line: the line's notice is left
+// unanswered until the operator runs, steps or pauses.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "app/PendingRequest.h"
+
+class TForm1;
+class ZELmessage;
+
+class RunController {
+public:
+    explicit RunController(TForm1& window);
+    RunController(const RunController&) = delete;
+    RunController& operator=(const RunController&) = delete;
+
+    // --- the Script menu's commands
+    // Loads the file as the user script; it goes to the front of the
+    // reopen list.
+    void Load(const std::string& fileName);
+    // Saves the editor's files and loads the active one (or the last user
+    // script) again.
+    void Reload();
+    // A reload that keeps the execution position.
+    void CheckSyntax();
+    void Run(bool step);
+    void Step();
+    // Menu, tool button and MAIN 133.
+    void Pause();
+    // An automation client's stop: the script ends where it stands and a
+    // request it waits for fails.
+    void Stop();
+    // The menu toggle (fromScript false) or TRACE from a script (MAIN 273).
+    void SetTrace(bool fromScript, const std::string& argument = {});
+    void EnableCommands(bool reload, bool run, bool step, bool pause);
+
+    // --- the script thread's notices
+    void ScriptLoaded(ZELmessage& message);  // MAIN 269
+    void ResumeExecuting();                  // MAIN 283
+    void TraceLine(ZELmessage& message);     // MAIN 207
+    void ShowRuntimeError(ZELmessage& message);  // MAIN 219
+    // The run has ended (MAIN 205 and 271): no longer running or stepping,
+    // and a request it waited for is given up.
+    void RunEnded();
+    // The commands for a loaded (imageKept) or an unloaded script, and the
+    // editor open for changes again.
+    void RunFinished(bool imageKept);
+    // The script's first file has been loaded under that editor index.
+    void FirstFileLoaded(int32_t fileIndex) { mainFileIndex_ = fileIndex; }
+    // The script has been unloaded; after a switch of engines it loads again.
+    void ScriptUnloaded();
+
+    // A run the window started itself (an event's or a function key's script).
+    void NoteRunStarted() { running_ = true; }
+    // The engine switch: the script loads again once the old engine has
+    // reported its files unloaded (reload true), or that is called off.
+    void ReloadOnUnload(bool reload) { reloadOnUnload_ = reload; }
+
+    // --- the request the script waits for at the communications program
+    PendingRequest& ScriptRequest() { return scriptRequest_; }
+    // Gives it up: the communications program ends the wait in progress at
+    // once, so the next request does not queue behind it, and a late
+    // completion of it answers nothing.
+    void CancelScriptRequest();
+
+    // --- the run state
+    bool Running() const { return running_; }
+    bool Stepping() const { return stepping_; }
+    bool HaltedAtLine() const { return haltedAtLine_; }
+    bool Paused() const { return paused_; }
+    bool CheckSyntaxPending() const { return checkSyntaxPending_; }
+    // The editor index of the script's first file.
+    int32_t MainFileIndex() const { return mainFileIndex_; }
+    // Running freely or held at a line: the file commands stay as the run
+    // set them.
+    bool Busy() const { return running_ || stepping_; }
+    // Running and not stepping: the editor refuses breakpoints then.
+    bool RunningFreely() const { return running_ && !stepping_; }
+
+private:
+    void StartRun(bool step);
+    void RememberPosition();
+    void RestorePosition();
+    // SETREPLY and PARAMISS start afresh for a new script.
+    void ResetScriptReplies();
+
+    TForm1& window_;
+    bool running_ = false;
+    bool stepping_ = false;
+    bool haltedAtLine_ = false;
+    bool paused_ = false;
+    // Loaded and not run since: Check Syntax is offered.
+    bool loaded_ = false;
+    bool checkSyntaxPending_ = false;
+    // The position Check Syntax keeps: the file as an offset from the
+    // script's first file, which the reload may give another index.
+    int32_t savedFileOffset_ = 0;
+    int32_t savedLine_ = 0;
+    int32_t mainFileIndex_ = 0;
+    bool reloadOnUnload_ = false;
+    bool loadCursorShown_ = false;
+    PendingRequest scriptRequest_;
+};
