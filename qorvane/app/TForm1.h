@@ -23,8 +23,13 @@
 #include "session/CommandLine.h"
 #include "session/Settings.h"
 
+class ActionRegistry;
 class AutomationServer;
+class CaptureLogController;
 class CommandHistory;
+class FileMenuController;
+struct FileCommandStates;
+class ConnectionController;
 class MessageController;
 class QAction;
 class QActionGroup;
@@ -176,7 +181,6 @@ public:
 
     // Fields the handlers share.
     int32_t lastKey = -1;
-    std::string captureLogName;
     std::string headerText, exchangeVendor, exchangeSubset, helpCommand, helpPrintout, backEndVersion;
     std::string destination, via;
     bool connected = false;
@@ -221,11 +225,13 @@ public:
     void ShowAtMenuInWindow();
     void KavaneMenuResult(int32_t selection);
 
-    // --- connection commands: the Actions and Mode menus (TForm1_Connection.cpp) ---
-    // The five connection operations as the Actions menu does them: a new
-    // message of the COMM code, nothing awaited (a script's or automation
-    // client's request goes on by its route, TForm1_Forwarding.cpp). The
-    // result of the post.
+    // --- the window's actions and its controllers ---
+    // The menu items and tool buttons by id.
+    ActionRegistry& Actions() const { return *actions_; }
+    // The connection and its modes: the Actions and Mode menus.
+    ConnectionController& Connection() const { return *connection_; }
+
+    // The Actions and Mode menus' handlers (TForm1_Connection.cpp).
     bool ConnectCmd();
     // MAIN 212 and 302: forwarded with the automatic log-on off for it.
     void ForwardUnattendedConnect(ZELmessage*& message);
@@ -233,26 +239,12 @@ public:
     bool LogonCmd();
     bool LogoffCmd();
     bool SendBreakCmd();
-    // A Reconnect entry "destination - mode": COMM 47 when the mode is in
-    // the Mode menu, else the entry is dropped and the operator told.
     void ReconnectClick(QAction* item);
-    // The [ACTIONS] scripts, run as a command line (the Kavane ones in the
-    // Kavane compatibility mode).
     void GeneralUtilities1Click();
     void BNumberAnalysis1Click();
-    // Asks, then COMM 38.
     void ResetQorvane1Click();
-    // COMM 11 with the clicked mode item's caption.
     void ModeSubItemClick(QAction* item);
 
-    QMenu* Actions1 = nullptr;
-    QAction *Connect1 = nullptr, *Disconnect1 = nullptr, *Logon1 = nullptr, *Logoff1 = nullptr;
-    QAction *SendBreak1 = nullptr, *GeneralUtilities1 = nullptr, *BNumberAnalysis1 = nullptr;
-    QAction* ResetQorvane1 = nullptr;
-    QMenu* Reconnect1 = nullptr;
-    std::array<QAction*, 10> ReconnectItems{};  // data: the entry's list index
-    QMenu* Mode1 = nullptr;                      // items' data: the mode name
-    std::string currentMode;                     // as the communications program last set it
     int32_t scriptingMode = 0;                   // 0 Auto, 1 Zel only, 2 Kavane compatibility
     bool showActionScript = false;               // a utility script shows its file in the editor
     bool actionScriptStarted = false;
@@ -328,16 +320,19 @@ public:
     void TermOvertypeStatus();
 
     // --- the File menu (TForm1_FileMenu.cpp) ---
+    // The menu, its states and lists (FileMenuController) and the capture
+    // log (CaptureLogController).
+    FileMenuController& FileMenu() const { return *fileMenu_; }
+    CaptureLogController& CaptureLog() const { return *captureLog_; }
     void BuildFileMenu();
     void New1Click();
     void NewQorvane1Click();
     void Open1Click();
-    void UScriptClick(QAction* item);
-    void FavouritesClick(QAction* item);
+    // The reopen list's and the favourites' entries, 0 the first.
+    void UScriptClick(int32_t index);
+    void FavouritesClick(int32_t index);
     void AddtoFavourites1Click();
-    void FavouritesFileMenuClick(QAction* item);
-    // Asks for a script file for favourite slot 0..14; a cancelled dialog
-    // leaves the slot as it was.
+    void FavouritesFileMenuClick(int32_t slotIndex);
     void ChooseFavourite(int32_t slotIndex);
     void Save1Click();
     void SaveAs1Click();
@@ -359,17 +354,6 @@ public:
     bool StopRunningScriptFirst();
     // The favourite slots 1..15 (full paths, empty when free).
     const session::FavouritesList& Favourites() const { return sessionSettings_.favourites; }
-    QMenu* File1 = nullptr;
-    QMenu* Reopen1 = nullptr;
-    QMenu* FavouriteScriptFiles1 = nullptr;
-    QAction *New1 = nullptr, *NewQorvane1 = nullptr, *Open1 = nullptr, *AddtoFavourites1 = nullptr;
-    QAction *Save1 = nullptr, *SaveAs1 = nullptr, *SaveAll1 = nullptr, *Close1 = nullptr, *CloseAll1 = nullptr;
-    QAction *EnableLogging1 = nullptr, *ViewLogFile1 = nullptr, *DisableLogging1 = nullptr, *Exit1 = nullptr;
-    QAction *BNew1 = nullptr, *BOpen1 = nullptr, *BSave1 = nullptr, *BSaveAll1 = nullptr, *BClose1 = nullptr;
-    std::array<QAction*, 10> UScriptItems{};     // UScript1..UScript10
-    std::array<QAction*, 15> FavouriteItems{};   // Favourites1..Favourites15
-    // The pop-up offered when all fifteen favourites are taken (null until then).
-    QMenu* FavouritesRemoveMenu = nullptr;
 
     // --- script run control (TForm1_RunControl.cpp) ---
     // The Script menu and the run tool bar, with the Preferences menu after it.
@@ -378,10 +362,7 @@ public:
     // The File menu's four command states (new, open, save, close); the
     // open command follows its state (TForm1_FileMenu.cpp).
     void EnableFileCommands(bool newFile, bool open, bool save, bool close);
-    struct FileCommandStates {
-        bool newFile = true, open = true, save = false, close = false;
-    };
-    const FileCommandStates& FileCommands() const { return fileCommands_; }
+    const FileCommandStates& FileCommands() const;
     void LoadScript(const std::string& fileName);
     void ReloadScript();
     void CheckSyntax1Click();
@@ -573,21 +554,14 @@ private:
     std::map<const void*, std::unique_ptr<ZELvariable>> watchObjects_;
     bool tabPaneFocused_ = false;
     void ReleaseScriptThread();
-    FileCommandStates fileCommands_;
     bool loadCursorShown_ = false;
 
     // Dispatch (TForm1_Dispatch.cpp).
     void PostWakeUp();
     bool MessagesPaneShown() const;
-    void ApplyFileCommands();
     // Save and Save All from the editor's unsaved changes.
     void EnableSaveFromChanges();
     void RefreshReopenItems();
-    void RefreshFavouriteItems();
-    // The capture log's name in the status bar; View Log File while one is open.
-    void ShowLogState();
-    // TKelm::OnLogStopped: a write to the capture log failed and closed it.
-    void CaptureLogStopped(const std::string& reason);
     // Clears the script host's kept image and tells the communications program.
     void DropKeptImage();
     // Loads the active editor file as the user script (after a save).
@@ -679,24 +653,14 @@ private:
     void OwnerLeftBus();
     AutomationServer* automation_ = nullptr;
 
-    // Connection commands (TForm1_Connection.cpp).
+    // The window's actions and its controllers (TForm1_Connection.cpp).
     void BuildConnectionMenus();
-    bool PostNewToComm(int32_t commCode);
-    void RefreshReconnectItems();
-    void AddReconnectEntry(const std::string& destinationName, const std::string& mode);
-    void NoteLoggedOnMode();
-    // The entry the connection in hand put on the Reconnect list (empty when
-    // none) and its destination.
-    std::string connectionEntry_;
-    std::string connectionDestination_;
-    void RunActionScript(const std::string& zelPath, const std::string& kavanePath);
-    QAction* NewModeItem(QMenu* menu, const std::string& caption, const std::string& hint);
-    QAction* FindModeItem(const std::string& caption) const;
-    void AddModeItem(ZELmessage& message);
-    void AddModeSubItem(ZELmessage& message);
-    void OperatingModeChanged(ZELmessage& message);
-    QActionGroup* modeGroup_ = nullptr;
-    QAction* checkedModeItem_ = nullptr;
+    // A utility script (the Actions menu's) run as a command line.
+    void RunActionScript(const std::string& path);
+    ActionRegistry* actions_ = nullptr;
+    ConnectionController* connection_ = nullptr;
+    FileMenuController* fileMenu_ = nullptr;
+    CaptureLogController* captureLog_ = nullptr;
 
     // The drawing window (TForm1_DrawWindow.cpp).
     void BindDrawWindow();

@@ -5,6 +5,8 @@
 // the script host compiles and unloads files.
 #include "app/TForm1.h"
 
+#include "app/FileMenuController.h"
+
 #include "bus/MessageCatalogue.h"
 #include "bus/MessageCells.h"
 #include "CFView/TTabbedCMDFileView.h"

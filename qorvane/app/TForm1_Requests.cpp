@@ -2,6 +2,7 @@
 // header, capture-log name, last key, process id, bell, command execution,
 // serial settings and pane hiding. The dialogs are in TForm1_Dialogs.cpp.
 #include "app/TForm1.h"
+#include "app/CaptureLogController.h"
 
 #include "app/UserScriptPort.h"
 #include "bus/MessageCatalogue.h"
@@ -38,8 +39,8 @@ bool TForm1::HandleWindowRequest(ZELmessage*& message) {
         AnswerScript(true);
         return true;
     case Main::KwGetlog:
-        SetRegisterText(0, captureLogName);
-        SetRegisterInt(1, !Kelm->GetLogFile().empty() && Kelm->GetLogFile() == captureLogName ? -1 : 0);
+        SetRegisterText(0, CaptureLog().Name());
+        SetRegisterInt(1, CaptureLog().IsOpen() ? -1 : 0);
         AnswerScript(true);
         return true;
     case Main::KwKeypress:

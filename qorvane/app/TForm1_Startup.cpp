@@ -4,8 +4,12 @@
 // the settings written and the session released.
 #include "app/TForm1.h"
 
+#include "app/ActionRegistry.h"
+#include "app/CaptureLogController.h"
 #include "app/ComPortRequests.h"
+#include "app/ConnectionController.h"
 #include "app/DialogPlacement.h"
+#include "app/FileMenuController.h"
 #include "app/ProgramIdentity.h"
 #include "app/TdlgAboutBox.h"
 #include "app/TdlgComSettingsForm.h"
@@ -72,6 +76,7 @@ TForm1::TForm1(ThreadShell& shell, QWidget* owner) : QMainWindow(owner), shell_(
     bus_->SetNonWaitingThread(std::this_thread::get_id());
     mainQueue_ = bus_->Queue(msg::MainQueue);
     for (int32_t i = 0; i < msg::kQueueCount; ++i) bus_->Queue(i)->Name = msg::kQueueNames[i];
+    actions_ = new ActionRegistry(this);
     BuildWindow();
     // A wake-up event for a post that finds none pending, whatever thread
     // posts (ProcessMainQueue takes every message waiting).
@@ -252,11 +257,10 @@ int32_t TForm1::StartUp(const session::CommandLine& commandLine) {
 
 void TForm1::ReadSessionSettings() {
     sessionSettings_ = session::ReadSessionSettings(platform::TVelmundIniFile(session_->GetIniFileName()), 400);
-    captureLogName = sessionSettings_.logFileName;
-    if (sessionSettings_.logFileOpen) SetLogFile(nullptr, captureLogName, false, false);
-    RefreshReopenItems();
-    RefreshFavouriteItems();
-    RefreshReconnectItems();
+    captureLog_->Restore(sessionSettings_.logFileName, sessionSettings_.logFileOpen);
+    fileMenu_->RefreshReopenItems();
+    fileMenu_->RefreshFavouriteItems();
+    connection_->RefreshReconnectItems();
     Kelm->SetHideMark(sessionSettings_.hideMark);
     fitTerminalOnShow_ = sessionSettings_.width <= 0 || sessionSettings_.height <= 0;
     if (!fitTerminalOnShow_) resize(FitToScreens(QSize(sessionSettings_.width, sessionSettings_.height)));

@@ -8,6 +8,8 @@
 // of the terminal while its bar is dragged or the wheel turns.
 #include "app/TForm1.h"
 
+#include "app/CaptureLogController.h"
+
 #include "app/UserScriptPort.h"
 #include "bus/MessageCatalogue.h"
 #include "bus/MessageCells.h"
@@ -47,7 +49,7 @@ void PaintMarker(QWidget* marker, const QColor& colour) {
 void TForm1::BindTerminalEvents() {
     Kelm->OnKeyData = [this](TKelm*, const std::string& data) { TermKeyData(data); };
     Kelm->OnInsertKey = [this](TKelm*) { TermOvertypeStatus(); };
-    Kelm->OnLogStopped = [this](TKelm*, const std::string& reason) { CaptureLogStopped(reason); };
+    Kelm->OnLogStopped = [this](TKelm*, const std::string& reason) { captureLog_->Stopped(reason); };
     MarkActivePane(nullptr);
     // Focus moving into the terminal pane (the terminal or the pane itself)
     // enters it; moving to another control of the program leaves it. The

@@ -2,6 +2,7 @@
 // function keys and FUNKEY, and control characters typed in the command
 // history reaching the network element; the menus' accelerators, Esc in the
 // program's dialogs and the Open dialog's first filter.
+#include "app/ActionRegistry.h"
 #include "CommandHistory/CommandHistory.h"
 #include "FunctionKeys/TFunctionKeys.h"
 #include "Terminal/TKelm.h"
@@ -172,7 +173,7 @@ TEST_F(KeysTest, TheOpenDialogOffersZelSourcesAndCommandFilesTogether) {
         }
         dialog->reject();
     }});
-    form->Open1->trigger();
+    form->Actions().Get("Open1").trigger();
     ASSERT_TRUE(RunUntil([&] { return !offered.isEmpty(); }));
     EXPECT_TRUE(offered.startsWith("Script Files (*.zls, *.cmd)")) << offered.toStdString();
     // The patterns are the filter's last parenthesised part.

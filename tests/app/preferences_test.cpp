@@ -1,6 +1,7 @@
 // The Preferences menu, the operating-mode requests and the KEYTIMEOUT
 // question on a bare main window; the scripting-mode switch on the started
 // window, whose user-script host changes its engine.
+#include "app/ConnectionController.h"
 #include "app/TdlgKeyTimeout.h"
 #include "CFView/TTabbedCMDFileView.h"
 #include "hosts/qorscriptzel.h"
@@ -82,7 +83,7 @@ TEST_F(PreferencesTest, ScriptsListTheModesAndReadTheCurrentOne) {
     EXPECT_EQ(port.Register(1), "MML");
     EXPECT_EQ(port.Register(2), "UNIX");
 
-    form->currentMode = "UNIX";
+    form->Connection().ModeSet("UNIX");
     ScriptRequest request(Bus(), msg::Main::KwGetmode, {});
     ASSERT_TRUE(RunUntil([&] { return request.Done(); }));
     EXPECT_EQ(port.Register(0), "UNIX");

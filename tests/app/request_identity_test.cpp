@@ -8,6 +8,7 @@
 // WAITFOR(6, "NEVER SEEN") that then ran SENDWAITFOR(..., 20, "LINE 000002")
 // read 0, the old wait's time-out, while the terminal showed LINE 000002.
 #include "app/TForm1.h"
+#include "app/ConnectionController.h"
 #include "app/TdlgCustomMsg.h"
 #include "CFView/TTabbedCMDFileView.h"
 #include "bus/ITmessage.h"
@@ -100,7 +101,7 @@ protected:
     // The script waits for the completion, in the mode.
     bool Waiting(int32_t completion, const std::string& mode) {
         return WindowRig::WaitUntil(
-            [&] { return Form().PendingScriptReply() == completion && Form().currentMode == mode; });
+            [&] { return Form().PendingScriptReply() == completion && Form().Connection().CurrentMode() == mode; });
     }
 
     std::optional<std::string> Variable(const std::string& name) {
@@ -135,7 +136,7 @@ TEST_P(PausedRequestTest, ResumedScriptReadsItsOwnAnswer) {
     ASSERT_TRUE(LoadAndWait(c.kavane ? "given_up.kav" : "given_up.zls", text));
     ASSERT_TRUE(SetBreakpoint(LastLine(text)));
     Form().Run1->trigger();
-    ASSERT_TRUE(Waiting(c.completion, c.mode)) << Form().currentMode << "\n" << SessionLog();
+    ASSERT_TRUE(Waiting(c.completion, c.mode)) << Form().Connection().CurrentMode() << "\n" << SessionLog();
     Form().Pause1->trigger();
     EXPECT_EQ(Form().PendingScriptReply(), 0);
     ASSERT_TRUE(RunEnded());
