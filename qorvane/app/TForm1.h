@@ -30,6 +30,7 @@ class CommandHistory;
 class FileMenuController;
 struct FileCommandStates;
 class ConnectionController;
+class PanesController;
 class MessageController;
 class QAction;
 class QActionGroup;
@@ -250,44 +251,19 @@ public:
     bool actionScriptStarted = false;
 
     // --- terminal access and terminal events (TForm1_Terminal.cpp) ---
-    // The terminal pane: the active marker at its left, then the terminal's
-    // scroll box. The drawing window sits in a scroll box of its own.
-    QWidget* pnlTerm;
-    QWidget* pnlTermActive;
-    // The editor's and the tab pane's panes and their focus markers.
-    QWidget* pnlCFV;
-    QWidget* pnlCFVActive;
-    QWidget* pnlTabPane;
-    QWidget* pnlTabPaneActive;
-    void MarkActivePane(QWidget* active);
     // The scroll-back length of qorvane.ini on the terminal; a value out of
     // the terminal's range is brought into it, with a line in the session
     // log, and written back as the terminal keeps it.
     void ApplyScrollback();
 
-    // The pane layout and the Window menu (TForm1_Panes.cpp).
-    QSplitter* Panel1;
-    QMenu* Window1 = nullptr;
-    QAction *ScriptWindow1 = nullptr, *TerminalWindow1 = nullptr, *CmdHistoryWindow1 = nullptr;
-    QAction* TerminalBlackOnWhite1 = nullptr;
-    int32_t savedScriptHeight = 0, savedTabHeight = 0;
-    // What scripts asked of the panes, over the Window menu, until they end.
-    bool scriptPaneForced = false, scriptPaneHidden = false;
-    bool terminalPaneForced = false, terminalPaneHidden = false;
-    bool tabPaneForced = false, tabPaneHidden = false;
-    bool windowMaximised = false, windowClosed = false;
-    void BuildWindowMenu();
-    void ApplyWindowSettings();
-    void StoreWindowSettings(session::SessionSettings& settings) const;
-    bool ScriptPaneWanted() const;
-    bool TerminalPaneWanted() const;
-    bool TabPaneWanted() const;
-    void ClearPaneOverrides();
+    // The panes, their layout and the Window menu (PanesController,
+    // TForm1_Panes.cpp).
+    PanesController& Panes() const { return *panes_; }
     void ArrangePanes(int change);
     void UpperSplitterMoved();
     void LowerSplitterMoved();
-    void SetTerminalColours();
-    int32_t PaneHeight(const QWidget* pane) const;
+    // The terminal's colours as the Window menu's Black On White says.
+    void SetTerminalColours(bool blackOnWhite);
     // The terminal's size the default window is made for.
     static constexpr int kFitColumns = 80, kFitRows = 24;
     // Set while the session keeps no window size: the first show sizes the
@@ -657,8 +633,11 @@ private:
     void BuildConnectionMenus();
     // A utility script (the Actions menu's) run as a command line.
     void RunActionScript(const std::string& path);
+    void BuildPanes();
+    void BuildWindowMenu();
     ActionRegistry* actions_ = nullptr;
     ConnectionController* connection_ = nullptr;
+    PanesController* panes_ = nullptr;
     FileMenuController* fileMenu_ = nullptr;
     CaptureLogController* captureLog_ = nullptr;
 
@@ -666,10 +645,6 @@ private:
     void BindDrawWindow();
     void ShowWindowPage();
     void OpenDrawWindowForKavane();
-    void RestoreFromMaximised();
-    // The panes' heights and the page before WINDOW with 1.
-    std::array<int32_t, 3> maximisedFrom_{};
-    int maximisedPage_ = -1;
 
     // Preferences (TForm1_Preferences.cpp).
     void BuildPreferencesMenu();

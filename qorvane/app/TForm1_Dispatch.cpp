@@ -9,6 +9,7 @@
 
 #include "app/ComPortRequests.h"
 #include "app/ConnectionController.h"
+#include "app/PanesController.h"
 #include "app/UserScriptPort.h"
 #include "bus/MessageCatalogue.h"
 #include "CFView/TTabbedCMDFileView.h"
@@ -383,6 +384,6 @@ void TForm1::ScriptFinished(ZELmessage*& message) {
     DrawWindow1->Active = 0;
     DrawWindow1->Clear();
     HighlightWindowTab(false);
-    ClearPaneOverrides();
-    ArrangePanes(0);
+    panes_->ClearOverrides();
+    panes_->Arrange(0);
 }

@@ -61,7 +61,7 @@ bool OpenWithDesktop(const std::string& address) { return QDesktopServices::open
 }  // namespace
 
 void TForm1::BuildHelpMenu() {
-    Help1 = menuBar()->addMenu("&Help");
+    Help1 = actions_->AddMenu(menuBar(), "Help1", "&Help");
     NECommandDescription1 = AddMenuItem(Help1, "NECommandDescription1", "NE &Command Description");
     connect(NECommandDescription1, &QAction::triggered, this, [this] { ShowCommandHelp(true); });
     NEPrintoutDescription1 = AddMenuItem(Help1, "NEPrintoutDescription1", "NE &Printout Description");

@@ -41,8 +41,7 @@ QAction* AddCheckItem(QMenu* menu, const char* name, const char* caption, const 
 // Each check item toggles as it is clicked; its handler then applies the new
 // check and keeps it in the settings written at shutdown.
 void TForm1::BuildPreferencesMenu() {
-    Prefernces1 = menuBar()->addMenu("&Preferences");
-    Prefernces1->setObjectName("Prefernces1");
+    Prefernces1 = actions_->AddMenu(menuBar(), "Prefernces1", "&Preferences");
     Prefernces1->setToolTip("");
     AutoSave1 = AddCheckItem(Prefernces1, "AutoSave1", "&Auto Save Script Files");
     TraceLines1 = AddCheckItem(Prefernces1, "TraceLines1", "&Trace Script Files",
@@ -61,6 +60,7 @@ void TForm1::BuildPreferencesMenu() {
     BSwitchRuntimeMode->setObjectName("BSwitchRuntimeMode");
     BSwitchRuntimeMode->setToolTip("Switch Compatibility Mode");
     BSwitchRuntimeMode->setVisible(false);
+    actions_->Register(BSwitchRuntimeMode);
 
     connect(AutoSave1, &QAction::triggered, this, [this](bool on) { sessionSettings_.autoSaveScriptFiles = on; });
     connect(TraceLines1, &QAction::triggered, this, [this] { SetTrace(false); });

@@ -10,6 +10,7 @@
 #include "app/ConnectionController.h"
 #include "app/DialogPlacement.h"
 #include "app/FileMenuController.h"
+#include "app/PanesController.h"
 #include "app/ProgramIdentity.h"
 #include "app/TdlgAboutBox.h"
 #include "app/TdlgComSettingsForm.h"
@@ -85,36 +86,23 @@ TForm1::TForm1(ThreadShell& shell, QWidget* owner) : QMainWindow(owner), shell_(
 
 void TForm1::BuildWindow() {
     setWindowTitle(identity::kTitle);
-    Panel1 = new QSplitter(Qt::Vertical, this);
-    auto* split = Panel1;
-    // Each pane has a strip at its left that shows, in blue, the pane that
-    // has the focus.
-    auto markedPane = [split](QWidget*& marker) {
-        auto* pane = new QWidget(split);
-        auto* layout = new QHBoxLayout(pane);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->setSpacing(0);
-        marker = new QWidget(pane);
-        marker->setFixedWidth(4);
-        marker->setAutoFillBackground(true);
-        layout->addWidget(marker);
-        return pane;
-    };
-    pnlCFV = markedPane(pnlCFVActive);
-    auto* editor = new TTabbedCMDFileView(pnlCFV);
-    pnlCFV->layout()->addWidget(editor);
+    BuildPanes();
+    QSplitter* split = panes_->Splitter();
+    QWidget* scriptPane = panes_->PaneWidget(Pane::Script);
+    auto* editor = new TTabbedCMDFileView(scriptPane);
+    scriptPane->layout()->addWidget(editor);
     editor->Loaded();
     EditorPane = editor;
-    pnlTerm = markedPane(pnlTermActive);
-    KelmScrollBox = new QScrollArea(pnlTerm);
+    QWidget* terminalPane = panes_->PaneWidget(Pane::Terminal);
+    KelmScrollBox = new QScrollArea(terminalPane);
     KelmScrollBox->setWidgetResizable(false);
-    static_cast<QHBoxLayout*>(pnlTerm->layout())->addWidget(KelmScrollBox, 1);
+    static_cast<QHBoxLayout*>(terminalPane->layout())->addWidget(KelmScrollBox, 1);
     Kelm = new TKelm;
     Kelm->Loaded();
     Kelm->SetScrollBoxContainer(KelmScrollBox);
-    pnlTabPane = markedPane(pnlTabPaneActive);
-    TabPane = new QTabWidget(pnlTabPane);
-    pnlTabPane->layout()->addWidget(TabPane);
+    QWidget* tabPane = panes_->PaneWidget(Pane::Tab);
+    TabPane = new QTabWidget(tabPane);
+    tabPane->layout()->addWidget(TabPane);
     DebugMessages = new TDebugMessages(TabPane, "Messages.log");
     TabPane->addTab(DebugMessages, "Messages");
     // Showing the Messages tab brings its queued lines in.
@@ -264,7 +252,7 @@ void TForm1::ReadSessionSettings() {
     Kelm->SetHideMark(sessionSettings_.hideMark);
     fitTerminalOnShow_ = sessionSettings_.width <= 0 || sessionSettings_.height <= 0;
     if (!fitTerminalOnShow_) resize(FitToScreens(QSize(sessionSettings_.width, sessionSettings_.height)));
-    ApplyWindowSettings();
+    panes_->ApplySettings(sessionSettings_);
     FunctionKeys1->ReadFromINIFile(platform::TVelmundIniFile(session_->GetIniFileName()));
     FunctionKeys1->SelectAction(scriptingMode == 2);
     LoadCommandHistory();
@@ -440,7 +428,7 @@ void TForm1::WriteSettings() {
     const QSize size = FitToScreens(this->size());
     sessionSettings.width = size.width();
     sessionSettings.height = size.height();
-    StoreWindowSettings(sessionSettings);
+    panes_->StoreSettings(sessionSettings);
     if (!platform::TVelmundIniFile::Update(session_->GetIniFileName(), [this, &sessionSettings](platform::TVelmundIniFile& file) {
             session::WriteSessionSettings(file, sessionSettings);
             FunctionKeys1->SaveToINIFile(file);

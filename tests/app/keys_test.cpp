@@ -18,8 +18,10 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
+#include <QToolBar>
 
 #include <map>
+#include <stdexcept>
 
 #include <gtest/gtest.h>
 
@@ -136,6 +138,21 @@ TEST_F(KeysTest, EveryMenuAcceleratorIsUniqueAndTheRunKeysShowInTheMenu) {
     CheckMenuLevel(form->menuBar()->actions(), "menu bar", shortcuts);
     for (QAction* item : {form->Run1, form->Step1, form->Pause1})
         EXPECT_FALSE(item->shortcut().isEmpty()) << item->text().toStdString();
+}
+
+// Every item of the menus and tool bars is the window's action of its id;
+// the Mode menu's items are the modes the communications program names.
+TEST_F(KeysTest, EveryMenuItemAndToolButtonIsFoundByItsId) {
+    QList<QAction*> items = form->menuBar()->actions();
+    for (QToolBar* bar : form->findChildren<QToolBar*>()) items += bar->actions();
+    while (!items.isEmpty()) {
+        QAction* item = items.takeLast();
+        if (item->isSeparator()) continue;
+        const std::string id = item->objectName().toStdString();
+        EXPECT_EQ(form->Actions().Find(id), item) << item->text().toStdString();
+        if (item->menu() != nullptr && id != "Mode1") items += item->menu()->actions();
+    }
+    EXPECT_THROW(form->Actions().Get("NoSuchItem"), std::out_of_range);
 }
 
 // Every dialog of the window with a Cancel button takes Esc as Cancel: it
