@@ -451,10 +451,6 @@ public:
     void QorvaneHomePage1Click();
     void KavaneHomePage1Click();
     void AboutQorvane1Click();
-    QMenu* Help1 = nullptr;
-    QAction *NECommandDescription1 = nullptr, *NEPrintoutDescription1 = nullptr, *QorvaneUserManual1 = nullptr;
-    QAction *LanguageGuide1 = nullptr, *QorvaneHomePage1 = nullptr, *KavaneHomePage1 = nullptr;
-    QAction* AboutQorvane1 = nullptr;
     // The machine's help settings file the help program is given.
     std::string umoduleIni;
     // The bus the help program is reached on (tests give their own).
@@ -494,10 +490,6 @@ public:
     // MAIN 272 (GETALLMODES) and 223 (GETMODE).
     void ListOperatingModes();
     void GetOperatingMode();
-    QMenu* Prefernces1 = nullptr;
-    QAction *AutoSave1, *ShowAltGEtcScriptFiles1, *ShowHints1, *WarnOnImplicitHostcmd1, *ErrorOnImplicitHostcmd1;
-    QAction *AutoLogonAfterConnect1, *DisableBell1, *SetKEYTIMEOUTvalue1, *ComPortSettings1, *ScriptingMode1;
-    QAction* BSwitchRuntimeMode;
     TdlgSwitchRuntimeMode* dlgSwitchRuntimeMode;
 
 signals:

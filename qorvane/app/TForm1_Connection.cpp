@@ -56,7 +56,7 @@ void TForm1::ModeSubItemClick(QAction* item) { connection_->ChooseMode(item); }
 void TForm1::ForwardUnattendedConnect(ZELmessage*& message) {
     PostAutoLogon(false);
     HandleForwarded(message, *msg::FindRequest(message->Type));
-    PostAutoLogon(AutoLogonAfterConnect1->isChecked());
+    PostAutoLogon(actions_->Get("AutoLogonAfterConnect1").isChecked());
 }
 
 // A utility script started from the menu shows its file in the editor only

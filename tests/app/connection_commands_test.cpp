@@ -182,7 +182,7 @@ TEST_F(ConnectionCommandsTest, AScriptsConnectNeverAsksTheOperator) {
     DialogAnswerer noBoxExpected;
     WindowRig rig({script});
     TForm1& window = rig.Window();
-    ASSERT_TRUE(window.AutoLogonAfterConnect1->isChecked());
+    ASSERT_TRUE(window.Actions().Get("AutoLogonAfterConnect1").isChecked());
     ASSERT_TRUE(rig.WaitForTerminalText("results=", 30000)) << rig.TerminalText();
     EXPECT_NE(rig.TerminalText().find("results=TTF|"), std::string::npos) << rig.TerminalText();
     EXPECT_NE(rig.TerminalText().find("LOGGED ON"), std::string::npos) << rig.TerminalText();
@@ -190,7 +190,7 @@ TEST_F(ConnectionCommandsTest, AScriptsConnectNeverAsksTheOperator) {
     EXPECT_FALSE(window.dlgDialogForm->isVisible());
     // The preference still holds for the operator's next connect.
     ASSERT_TRUE(WindowRig::WaitUntil([&] { return !window.scriptRunning; }));
-    EXPECT_TRUE(window.AutoLogonAfterConnect1->isChecked());
+    EXPECT_TRUE(window.Actions().Get("AutoLogonAfterConnect1").isChecked());
 }
 
 // An entry whose mode is not in the Mode menu goes, with a box naming it,

@@ -8,6 +8,7 @@
 // WAITFOR(6, "NEVER SEEN") that then ran SENDWAITFOR(..., 20, "LINE 000002")
 // read 0, the old wait's time-out, while the terminal showed LINE 000002.
 #include "app/TForm1.h"
+#include "app/ActionRegistry.h"
 #include "app/ConnectionController.h"
 #include "app/TdlgCustomMsg.h"
 #include "CFView/TTabbedCMDFileView.h"
@@ -72,7 +73,7 @@ protected:
         ASSERT_EQ(rig.StartStatus(), 0);
         ASSERT_TRUE(rig.WaitForComms());
         // The scripts log on themselves.
-        if (Form().AutoLogonAfterConnect1->isChecked()) Form().AutoLogonAfterConnect1->trigger();
+        if (Form().Actions().Get("AutoLogonAfterConnect1").isChecked()) Form().Actions().Get("AutoLogonAfterConnect1").trigger();
     }
     TForm1& Form() { return rig.Window(); }
     qorscriptzel& Host() { return *Form().ScriptHost(); }
