@@ -12,7 +12,6 @@
 #include "bus/MessageCells.h"
 #include "bus/MessageController.h"
 #include "bus/RequestTable.h"
-#include "Latin1.h"
 #include "StatusCoolBar/TStatusCoolBar.h"
 #include "Terminal/TKelm.h"
 #include "zel.h"
