@@ -1,6 +1,9 @@
-// Menu items and tool buttons of the main window, made with the object names
-// the tests and the settings find them by.
+// Menu items and tool buttons of the main window, registered with the
+// window's actions (ActionRegistry) under the object names the tests and the
+// settings find them by.
 #pragma once
+
+#include "app/ActionRegistry.h"
 
 #include <QAction>
 #include <QKeySequence>
@@ -8,14 +11,9 @@
 #include <QToolBar>
 
 inline QAction* AddMenuItem(QMenu* menu, const char* name, const char* caption) {
-    QAction* action = menu->addAction(QString::fromLatin1(caption));
-    action->setObjectName(QString::fromLatin1(name));
-    return action;
+    return ActionRegistry::Of(menu)->AddItem(menu, {name, caption});
 }
 
 inline QAction* AddToolButton(QToolBar* bar, const char* name, const char* caption, const char* hint) {
-    QAction* action = bar->addAction(QString::fromLatin1(caption));
-    action->setObjectName(QString::fromLatin1(name));
-    action->setToolTip(QString::fromLatin1(hint));
-    return action;
+    return ActionRegistry::Of(bar)->AddToolButton(bar, {name, caption, {}, hint});
 }

@@ -1,6 +1,7 @@
 #include "app/ScriptDialogController.h"
 
 #include "app/DialogPlacement.h"
+#include "app/PanesController.h"
 #include "app/ScriptInputDialogs.h"
 #include "app/TForm1.h"
 #include "app/TdlgDialogForm.h"
@@ -278,9 +279,7 @@ void ScriptDialogController::ShowAtForm(ZELmessage& message, bool dialog) {
             window_.DrawWindow1->AddSElement(cell(i, CellColumn).IntegerBytes(), cell(i, CellRow).IntegerBytes() - 1,
                                      cell(i, CellWidth).IntegerBytes(), shownText(i), text(cell(i, CellLabel)));
         }
-        if ((window_.tabPaneForced && window_.tabPaneHidden) || !window_.CmdHistoryWindow1->isChecked()) {
-            window_.ShowHidePane(true, 3, false);
-        }
+        window_.panes_->ShowTabPaneForForm();
         window_.HighlightWindowTab(true);
         ++window_.DrawWindow1->Active;
         window_.ShowWindowPage();

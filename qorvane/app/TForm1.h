@@ -26,13 +26,17 @@
 #include "session/CommandLine.h"
 #include "session/Settings.h"
 
+class ActionRegistry;
 class AutomationServer;
+class CaptureLogController;
 class CommandHistory;
+class FileMenuController;
+struct FileCommandStates;
+class ConnectionController;
+class PanesController;
 class MessageController;
 class QAction;
-class QActionGroup;
 class QDBusConnection;
-class QMenu;
 class MessageQueue;
 class QToolBar;
 class TTabbedCMDFileView;
@@ -40,7 +44,6 @@ class qorscriptzel;
 class QScrollArea;
 class ScriptHostPort;
 class ThreadShell;
-class QSplitter;
 class QTabWidget;
 class TDebugMessages;
 class TDrawWindow;
@@ -165,7 +168,6 @@ public:
 
     // Fields the handlers share.
     int32_t lastKey = -1;
-    std::string captureLogName;
     std::string headerText, exchangeVendor, exchangeSubset, helpCommand, helpPrintout, backEndVersion;
     std::string destination, via;
     bool connected = false;
@@ -189,11 +191,13 @@ public:
     void ShowAtMenu();
     void ShowAtMenuInWindow();
 
-    // --- connection commands: the Actions and Mode menus (TForm1_Connection.cpp) ---
-    // The five connection operations as the Actions menu does them: a new
-    // message of the COMM code, nothing awaited (a script's or automation
-    // client's request goes on by its route, TForm1_Forwarding.cpp). The
-    // result of the post.
+    // --- the window's actions and its controllers ---
+    // The menu items and tool buttons by id.
+    ActionRegistry& Actions() const { return *actions_; }
+    // The connection and its modes: the Actions and Mode menus.
+    ConnectionController& Connection() const { return *connection_; }
+
+    // The Actions and Mode menus' handlers (TForm1_Connection.cpp).
     bool ConnectCmd();
     // MAIN 212 and 302: forwarded with the automatic log-on off for it.
     void ForwardUnattendedConnect(ZELmessage*& message);
@@ -201,69 +205,30 @@ public:
     bool LogonCmd();
     bool LogoffCmd();
     bool SendBreakCmd();
-    // A Reconnect entry "destination - mode": COMM 47 when the mode is in
-    // the Mode menu, else the entry is dropped and the operator told.
     void ReconnectClick(QAction* item);
-    // The [ACTIONS] scripts, run as a command line (the Kavane ones in the
-    // Kavane compatibility mode).
     void GeneralUtilities1Click();
     void BNumberAnalysis1Click();
-    // Asks, then COMM 38.
     void ResetQorvane1Click();
-    // COMM 11 with the clicked mode item's caption.
     void ModeSubItemClick(QAction* item);
 
-    QMenu* Actions1 = nullptr;
-    QAction *Connect1 = nullptr, *Disconnect1 = nullptr, *Logon1 = nullptr, *Logoff1 = nullptr;
-    QAction *SendBreak1 = nullptr, *GeneralUtilities1 = nullptr, *BNumberAnalysis1 = nullptr;
-    QAction* ResetQorvane1 = nullptr;
-    QMenu* Reconnect1 = nullptr;
-    std::array<QAction*, 10> ReconnectItems{};  // data: the entry's list index
-    QMenu* Mode1 = nullptr;                      // items' data: the mode name
-    std::string currentMode;                     // as the communications program last set it
     int32_t scriptingMode = 0;                   // 0 Auto, 1 Zel only, 2 Kavane compatibility
     bool showActionScript = false;               // a utility script shows its file in the editor
     bool actionScriptStarted = false;
 
     // --- terminal access and terminal events (TForm1_Terminal.cpp) ---
-    // The terminal pane: the active marker at its left, then the terminal's
-    // scroll box. The drawing window sits in a scroll box of its own.
-    QWidget* pnlTerm;
-    QWidget* pnlTermActive;
-    // The editor's and the tab pane's panes and their focus markers.
-    QWidget* pnlCFV;
-    QWidget* pnlCFVActive;
-    QWidget* pnlTabPane;
-    QWidget* pnlTabPaneActive;
-    void MarkActivePane(QWidget* active);
     // The scroll-back length of qorvane.ini on the terminal; a value out of
     // the terminal's range is brought into it, with a line in the session
     // log, and written back as the terminal keeps it.
     void ApplyScrollback();
 
-    // The pane layout and the Window menu (TForm1_Panes.cpp).
-    QSplitter* Panel1;
-    QMenu* Window1 = nullptr;
-    QAction *ScriptWindow1 = nullptr, *TerminalWindow1 = nullptr, *CmdHistoryWindow1 = nullptr;
-    QAction* TerminalBlackOnWhite1 = nullptr;
-    int32_t savedScriptHeight = 0, savedTabHeight = 0;
-    // What scripts asked of the panes, over the Window menu, until they end.
-    bool scriptPaneForced = false, scriptPaneHidden = false;
-    bool terminalPaneForced = false, terminalPaneHidden = false;
-    bool tabPaneForced = false, tabPaneHidden = false;
-    bool windowMaximised = false, windowClosed = false;
-    void BuildWindowMenu();
-    void ApplyWindowSettings();
-    void StoreWindowSettings(session::SessionSettings& settings) const;
-    bool ScriptPaneWanted() const;
-    bool TerminalPaneWanted() const;
-    bool TabPaneWanted() const;
-    void ClearPaneOverrides();
+    // The panes, their layout and the Window menu (PanesController,
+    // TForm1_Panes.cpp).
+    PanesController& Panes() const { return *panes_; }
     void ArrangePanes(int change);
     void UpperSplitterMoved();
     void LowerSplitterMoved();
-    void SetTerminalColours();
-    int32_t PaneHeight(const QWidget* pane) const;
+    // The terminal's colours as the Window menu's Black On White says.
+    void SetTerminalColours(bool blackOnWhite);
     // The terminal's size the default window is made for.
     static constexpr int kFitColumns = 80, kFitRows = 24;
     // Set while the session keeps no window size: the first show sizes the
@@ -290,16 +255,19 @@ public:
     void TermOvertypeStatus();
 
     // --- the File menu (TForm1_FileMenu.cpp) ---
+    // The menu, its states and lists (FileMenuController) and the capture
+    // log (CaptureLogController).
+    FileMenuController& FileMenu() const { return *fileMenu_; }
+    CaptureLogController& CaptureLog() const { return *captureLog_; }
     void BuildFileMenu();
     void New1Click();
     void NewQorvane1Click();
     void Open1Click();
-    void UScriptClick(QAction* item);
-    void FavouritesClick(QAction* item);
+    // The reopen list's and the favourites' entries, 0 the first.
+    void UScriptClick(int32_t index);
+    void FavouritesClick(int32_t index);
     void AddtoFavourites1Click();
-    void FavouritesFileMenuClick(QAction* item);
-    // Asks for a script file for favourite slot 0..14; a cancelled dialog
-    // leaves the slot as it was.
+    void FavouritesFileMenuClick(int32_t slotIndex);
     void ChooseFavourite(int32_t slotIndex);
     void Save1Click();
     void SaveAs1Click();
@@ -321,17 +289,6 @@ public:
     bool StopRunningScriptFirst();
     // The favourite slots 1..15 (full paths, empty when free).
     const session::FavouritesList& Favourites() const { return sessionSettings_.favourites; }
-    QMenu* File1 = nullptr;
-    QMenu* Reopen1 = nullptr;
-    QMenu* FavouriteScriptFiles1 = nullptr;
-    QAction *New1 = nullptr, *NewQorvane1 = nullptr, *Open1 = nullptr, *AddtoFavourites1 = nullptr;
-    QAction *Save1 = nullptr, *SaveAs1 = nullptr, *SaveAll1 = nullptr, *Close1 = nullptr, *CloseAll1 = nullptr;
-    QAction *EnableLogging1 = nullptr, *ViewLogFile1 = nullptr, *DisableLogging1 = nullptr, *Exit1 = nullptr;
-    QAction *BNew1 = nullptr, *BOpen1 = nullptr, *BSave1 = nullptr, *BSaveAll1 = nullptr, *BClose1 = nullptr;
-    std::array<QAction*, 10> UScriptItems{};     // UScript1..UScript10
-    std::array<QAction*, 15> FavouriteItems{};   // Favourites1..Favourites15
-    // The pop-up offered when all fifteen favourites are taken (null until then).
-    QMenu* FavouritesRemoveMenu = nullptr;
 
     // --- script run control (TForm1_RunControl.cpp) ---
     // The Script menu and the run tool bar, with the Preferences menu after it.
@@ -340,10 +297,7 @@ public:
     // The File menu's four command states (new, open, save, close); the
     // open command follows its state (TForm1_FileMenu.cpp).
     void EnableFileCommands(bool newFile, bool open, bool save, bool close);
-    struct FileCommandStates {
-        bool newFile = true, open = true, save = false, close = false;
-    };
-    const FileCommandStates& FileCommands() const { return fileCommands_; }
+    const FileCommandStates& FileCommands() const;
     void LoadScript(const std::string& fileName);
     void ReloadScript();
     void CheckSyntax1Click();
@@ -451,10 +405,6 @@ public:
     void QorvaneHomePage1Click();
     void KavaneHomePage1Click();
     void AboutQorvane1Click();
-    QMenu* Help1 = nullptr;
-    QAction *NECommandDescription1 = nullptr, *NEPrintoutDescription1 = nullptr, *QorvaneUserManual1 = nullptr;
-    QAction *LanguageGuide1 = nullptr, *QorvaneHomePage1 = nullptr, *KavaneHomePage1 = nullptr;
-    QAction* AboutQorvane1 = nullptr;
     // The machine's help settings file the help program is given.
     std::string umoduleIni;
     // The bus the help program is reached on (tests give their own).
@@ -494,10 +444,6 @@ public:
     // MAIN 272 (GETALLMODES) and 223 (GETMODE).
     void ListOperatingModes();
     void GetOperatingMode();
-    QMenu* Prefernces1 = nullptr;
-    QAction *AutoSave1, *ShowAltGEtcScriptFiles1, *ShowHints1, *WarnOnImplicitHostcmd1, *ErrorOnImplicitHostcmd1;
-    QAction *AutoLogonAfterConnect1, *DisableBell1, *SetKEYTIMEOUTvalue1, *ComPortSettings1, *ScriptingMode1;
-    QAction* BSwitchRuntimeMode;
     TdlgSwitchRuntimeMode* dlgSwitchRuntimeMode;
 
 signals:
@@ -529,20 +475,13 @@ private:
     std::map<const void*, std::unique_ptr<ZELvariable>> watchObjects_;
     bool tabPaneFocused_ = false;
     void ReleaseScriptThread();
-    FileCommandStates fileCommands_;
 
     // Dispatch (TForm1_Dispatch.cpp).
     void PostWakeUp();
     bool MessagesPaneShown() const;
-    void ApplyFileCommands();
     // Save and Save All from the editor's unsaved changes.
     void EnableSaveFromChanges();
     void RefreshReopenItems();
-    void RefreshFavouriteItems();
-    // The capture log's name in the status bar; View Log File while one is open.
-    void ShowLogState();
-    // TKelm::OnLogStopped: a write to the capture log failed and closed it.
-    void CaptureLogStopped(const std::string& reason);
     // Clears the script host's kept image and tells the communications program.
     void DropKeptImage();
     // Loads the active editor file as the user script (after a save).
@@ -612,32 +551,21 @@ private:
     void AutoResize(ZELmessage& message);
     void AutoChangeSession(ZELmessage& message);
 
-    // Connection commands (TForm1_Connection.cpp).
+    // The window's actions and its controllers (TForm1_Connection.cpp).
     void BuildConnectionMenus();
-    bool PostNewToComm(int32_t commCode);
-    void RefreshReconnectItems();
-    void AddReconnectEntry(const std::string& destinationName, const std::string& mode);
-    void NoteLoggedOnMode();
-    // The entry the connection in hand put on the Reconnect list (empty when
-    // none) and its destination.
-    std::string connectionEntry_;
-    std::string connectionDestination_;
-    void RunActionScript(const std::string& zelPath, const std::string& kavanePath);
-    QAction* NewModeItem(QMenu* menu, const std::string& caption, const std::string& hint);
-    QAction* FindModeItem(const std::string& caption) const;
-    void AddModeItem(ZELmessage& message);
-    void AddModeSubItem(ZELmessage& message);
-    void OperatingModeChanged(ZELmessage& message);
-    QActionGroup* modeGroup_ = nullptr;
-    QAction* checkedModeItem_ = nullptr;
+    // A utility script (the Actions menu's) run as a command line.
+    void RunActionScript(const std::string& path);
+    void BuildPanes();
+    void BuildWindowMenu();
+    ActionRegistry* actions_ = nullptr;
+    ConnectionController* connection_ = nullptr;
+    PanesController* panes_ = nullptr;
+    FileMenuController* fileMenu_ = nullptr;
+    CaptureLogController* captureLog_ = nullptr;
 
     // The drawing window (TForm1_DrawWindow.cpp).
     void ShowWindowPage();
     void OpenDrawWindowForKavane();
-    void RestoreFromMaximised();
-    // The panes' heights and the page before WINDOW with 1.
-    std::array<int32_t, 3> maximisedFrom_{};
-    int maximisedPage_ = -1;
 
     // Preferences (TForm1_Preferences.cpp).
     void BuildPreferencesMenu();

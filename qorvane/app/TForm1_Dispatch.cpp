@@ -8,6 +8,8 @@
 #include "app/TForm1.h"
 
 #include "app/ComPortRequests.h"
+#include "app/ConnectionController.h"
+#include "app/PanesController.h"
 #include "app/UserScriptPort.h"
 #include "bus/MessageCatalogue.h"
 #include "CFView/TTabbedCMDFileView.h"
@@ -163,8 +165,8 @@ void TForm1::HandleMainMessage(ZELmessage*& message) {
         if (OnCommsReady) OnCommsReady();
         return;
     case Main::ScriptDialogBox: dialogs_.ShowScriptDialog(m); return;
-    case Main::ModeNotice: AddModeItem(m); return;
-    case Main::ModeList: AddModeSubItem(m); return;
+    case Main::ModeNotice: connection_->AddMode(GetText(m, 0), GetText(m, 1)); return;
+    case Main::ModeList: connection_->AddSubMode(GetText(m, 0), GetText(m, 1), GetText(m, 2)); return;
     case Main::OptionValue: AskKeyTimeout(GetInt(m, 0)); return;
     // A mode set by a script or an automation client: the terminal drops
     // its host-cursor handling until the mode set arrives (MAIN 110).
@@ -291,11 +293,11 @@ void TForm1::CompleteRequest(ZELmessage& message) {
     const Request* rule = FindCompletion(message.Type);
     if (rule->focusOnCompletion) Kelm->setFocus();
     if (message.Type == Main::ConnectDone) {
-        AddReconnectEntry(GetText(message, kFirstResultCell), GetText(message, kSecondResultCell));
+        connection_->Connected(GetText(message, kFirstResultCell), GetText(message, kSecondResultCell));
     }
-    if (message.Type == Main::ModeSet) OperatingModeChanged(message);
+    if (message.Type == Main::ModeSet) connection_->ModeSet(GetText(message, kFirstResultCell));
     const int32_t result = GetInt(message, kResultCell);
-    if (message.Type == Main::LogonDone && result != 0) NoteLoggedOnMode();
+    if (message.Type == Main::LogonDone && result != 0) connection_->LoggedOn();
     const int32_t error = GetInt(message, kErrorCell);
     const int32_t identity = RequestIdentity(message);
     PendingRequest& scriptRequest = run_.ScriptRequest();
@@ -369,6 +371,6 @@ void TForm1::ScriptFinished(ZELmessage*& message) {
     DrawWindow1->Active = 0;
     DrawWindow1->Clear();
     HighlightWindowTab(false);
-    ClearPaneOverrides();
-    ArrangePanes(0);
+    panes_->ClearOverrides();
+    panes_->Arrange(0);
 }

@@ -2,6 +2,7 @@
 // drawn in it are the script dialog controller's (FORM and DIALOG).
 #include "app/TForm1.h"
 
+#include "app/PanesController.h"
 #include "bus/MessageCatalogue.h"
 #include "bus/MessageCells.h"
 #include "DrawWindow/TDrawWindow.h"
@@ -10,7 +11,6 @@
 
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QSplitter>
 #include <QTabBar>
 #include <QTabWidget>
 
@@ -63,12 +63,7 @@ void TForm1::DrawInAtWindow(ZELmessage& message) {
         const int right = GetInt(message, 3), bottom = GetInt(message, 4);
         // The box is to be seen whole: the tab pane and the window grow.
         const int tabHeight = bottom * DrawWindow1->height() / kDrawRows + kTabPaneExtra;
-        if (PaneHeight(pnlTabPane) < tabHeight) {
-            QList<int> sizes = Panel1->sizes();
-            sizes[1] = std::max(0, sizes[1] - (tabHeight - sizes[2]));
-            sizes[2] = tabHeight;
-            Panel1->setSizes(sizes);
-        }
+        panes_->GrowTabPane(tabHeight);
         resize(std::max(width(), right * DrawWindow1->CharWidth() + kWindowExtra), height());
         drawn = DrawWindow1->DrawBox(GetInt(message, 1), GetInt(message, 2), right, bottom);
     } else if (word == "CUP") {
@@ -81,13 +76,7 @@ void TForm1::DrawInAtWindow(ZELmessage& message) {
 // A Kavane command file draws without opening the window first: its first
 // drawing request brings the window up on the panes as they stand.
 void TForm1::OpenDrawWindowForKavane() {
-    const bool tabPaneWasChecked = CmdHistoryWindow1->isChecked();
-    ScriptWindow1->setChecked(PaneHeight(pnlCFV) > 0 && ScriptWindow1->isChecked());
-    TerminalWindow1->setChecked(PaneHeight(pnlTerm) > 0 && TerminalWindow1->isChecked());
-    ArrangePanes(0);
-    ShowHidePane(true, 3, false);
-    ShowWindowPage();
-    ArrangePanes(tabPaneWasChecked ? 0 : 3);
+    panes_->OpenDrawingPaneAsTheyStand([this] { ShowWindowPage(); });
     if (isActiveWindow()) ++DrawWindow1->Active;
     DrawWindow1->Clear();
     if (isActiveWindow()) HighlightWindowTab(true);
@@ -100,51 +89,15 @@ void TForm1::OpenDrawWindowForKavane() {
 // the whole window) and 257 (close).
 void TForm1::ShowAtWindow(bool open, int32_t layout) {
     if (open) {
-        windowClosed = false;
-        ShowHidePane(true, 3, false);
-        if (layout == -1 || layout == 0) {
-            if (windowMaximised) RestoreFromMaximised();
-            if (PaneHeight(pnlTabPane) == 0) ArrangePanes(3);
-        } else if (layout == 1 && !windowMaximised) {
-            maximisedFrom_ = {PaneHeight(pnlCFV), PaneHeight(pnlTerm), PaneHeight(pnlTabPane)};
-            maximisedPage_ = TabPane->currentIndex();
-            windowMaximised = true;
-        }
-        ArrangePanes(0);
+        panes_->OpenDrawingPane(layout);
         ShowWindowPage();
         ++DrawWindow1->Active;
     } else {
-        if (windowMaximised) {
-            const int panel = Panel1->height();
-            const int script = maximisedFrom_[0] > 0 ? maximisedFrom_[0] : panel / 3;
-            windowMaximised = false;
-            Panel1->setSizes({script, std::max(0, panel - script), 0});
-            TabPane->setCurrentIndex(maximisedPage_);
-            maximisedFrom_ = {};
-            maximisedPage_ = -1;
-        }
-        windowClosed = true;
-        QList<int> sizes = Panel1->sizes();
-        if (PaneHeight(pnlCFV) == 0) {
-            sizes[1] += PaneHeight(pnlTabPane);
-        } else if (PaneHeight(pnlTerm) == 0) {
-            sizes[0] += PaneHeight(pnlTabPane);
-        }
-        sizes[2] = 0;
-        Panel1->setSizes(sizes);
         DrawWindow1->Active = 0;
-        ArrangePanes(0);
+        panes_->CloseDrawingPane();
     }
     DrawWindow1->Clear();
     HighlightWindowTab(open);
     ScrollToDrawCursor();
     AnswerScript(true);
-}
-
-// The panes take back the heights they had before WINDOW with 1.
-void TForm1::RestoreFromMaximised() {
-    windowMaximised = false;
-    Panel1->setSizes({maximisedFrom_[0], maximisedFrom_[1], maximisedFrom_[2]});
-    maximisedFrom_ = {};
-    maximisedPage_ = -1;
 }

@@ -5,6 +5,9 @@
 // the script host compiles and unloads files.
 #include "app/TForm1.h"
 
+#include "app/FileMenuController.h"
+#include "app/PanesController.h"
+
 #include "bus/MessageCatalogue.h"
 #include "bus/MessageCells.h"
 #include "CFView/TTabbedCMDFileView.h"
@@ -67,7 +70,7 @@ void TForm1::TabbedCMDFileView1AttrChange(int32_t fileIndex, int line, int attr,
 // The editor has the focus: its marker shows, the terminal's goes, and
 // typing no longer reaches the network element.
 void TForm1::TabbedCMDFileView1Enter() {
-    MarkActivePane(pnlCFVActive);
+    panes_->MarkActive(Pane::Script);
     TermExit();
     StatusBar->SetInsert(Editor()->GetOvertype() ? 1 : 0);
 }
@@ -130,8 +133,8 @@ void TForm1::ScriptFileUnloaded(ZELmessage& message) {
 // asked of the panes is forgotten.
 void TForm1::TabbedCMDFileView1NoFiles() {
     EnableFileCommands(FileCommands().newFile, FileCommands().open, false, false);
-    ClearPaneOverrides();
-    ArrangePanes(0);
+    panes_->ClearOverrides();
+    panes_->Arrange(0);
 }
 
 // A tab was added. A script started by an action (function key, utility,
@@ -140,8 +143,7 @@ void TForm1::TabbedCMDFileView1NewFile() {
     EnableFileCommands(FileCommands().newFile, FileCommands().open, true, true);
     // Brought forward, the pane shows, the Window menu's item checked with it.
     if ((Editor()->GetFileCount() == 1 && !actionScriptStarted) || showActionScript) {
-        ScriptWindow1->setChecked(true);
-        ArrangePanes(1);
+        panes_->ShowChecked(Pane::Script);
     }
     showActionScript = false;
     actionScriptStarted = false;

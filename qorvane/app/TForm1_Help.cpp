@@ -2,8 +2,10 @@
 // about box, and network-element commands and printouts looked up in the
 // help program, which the window drives as a client of its automation
 // server on the session bus.
+#include <QAction>
 #include <QDesktopServices>
 #include <QEventLoop>
+#include <QMenu>
 #include <QMenuBar>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -12,7 +14,7 @@
 
 #include "AppFolders.h"
 #include "Latin1.h"
-#include "app/MenuCommands.h"
+#include "app/ActionRegistry.h"
 #include "app/TForm1.h"
 #include "app/TQorHelpServer.h"
 #include "app/TdlgAboutBox.h"
@@ -61,24 +63,29 @@ bool OpenWithDesktop(const std::string& address) { return QDesktopServices::open
 }  // namespace
 
 void TForm1::BuildHelpMenu() {
-    Help1 = menuBar()->addMenu("&Help");
-    NECommandDescription1 = AddMenuItem(Help1, "NECommandDescription1", "NE &Command Description");
-    connect(NECommandDescription1, &QAction::triggered, this, [this] { ShowCommandHelp(true); });
-    NEPrintoutDescription1 = AddMenuItem(Help1, "NEPrintoutDescription1", "NE &Printout Description");
-    connect(NEPrintoutDescription1, &QAction::triggered, this, [this] { ShowCommandHelp(false); });
-    Help1->addSeparator();
-    QorvaneUserManual1 = AddMenuItem(Help1, "QorvaneUserManual1", "Qorvane &User Manual");
-    connect(QorvaneUserManual1, &QAction::triggered, this, &TForm1::QorvaneUserManual1Click);
-    LanguageGuide1 = AddMenuItem(Help1, "LanguageGuide1", "Qorvane / Qorix &Language Guide");
-    connect(LanguageGuide1, &QAction::triggered, this, &TForm1::LanguageGuide1Click);
-    Help1->addSeparator();
-    QorvaneHomePage1 = AddMenuItem(Help1, "QorvaneHomePage1", "&Qorvane Home Page");
-    connect(QorvaneHomePage1, &QAction::triggered, this, &TForm1::QorvaneHomePage1Click);
-    KavaneHomePage1 = AddMenuItem(Help1, "KavaneHomePage1", "&Kavane Home Page");
-    connect(KavaneHomePage1, &QAction::triggered, this, &TForm1::KavaneHomePage1Click);
-    Help1->addSeparator();
-    AboutQorvane1 = AddMenuItem(Help1, "AboutQorvane1", "&About Qorvane");
-    connect(AboutQorvane1, &QAction::triggered, this, &TForm1::AboutQorvane1Click);
+    QMenu* help = actions_->AddMenu(menuBar(), "Help1", "&Help");
+    actions_->AddItems(help, {
+                                 {"NECommandDescription1", "NE &Command Description"},
+                                 {"NEPrintoutDescription1", "NE &Printout Description"},
+                                 {},
+                                 {"QorvaneUserManual1", "Qorvane &User Manual"},
+                                 {"LanguageGuide1", "Qorvane / Qorix &Language Guide"},
+                                 {},
+                                 {"QorvaneHomePage1", "&Qorvane Home Page"},
+                                 {"KavaneHomePage1", "&Kavane Home Page"},
+                                 {},
+                                 {"AboutQorvane1", "&About Qorvane"},
+                             });
+    const std::pair<const char*, std::function<void()>> commands[] = {
+        {"NECommandDescription1", [this] { ShowCommandHelp(true); }},
+        {"NEPrintoutDescription1", [this] { ShowCommandHelp(false); }},
+        {"QorvaneUserManual1", [this] { QorvaneUserManual1Click(); }},
+        {"LanguageGuide1", [this] { LanguageGuide1Click(); }},
+        {"QorvaneHomePage1", [this] { QorvaneHomePage1Click(); }},
+        {"KavaneHomePage1", [this] { KavaneHomePage1Click(); }},
+        {"AboutQorvane1", [this] { AboutQorvane1Click(); }},
+    };
+    for (const auto& [id, command] : commands) connect(&actions_->Get(id), &QAction::triggered, this, command);
 
     umoduleIni = platform::AppFolders::QorvanePath(platform::AppFolder::MachineDataDirectory) + "/umodule.ini";
     DesktopOpen = OpenWithDesktop;

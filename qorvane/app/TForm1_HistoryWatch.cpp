@@ -5,6 +5,8 @@
 // window owns those objects and deletes each with its row.
 #include "app/TForm1.h"
 
+#include "app/PanesController.h"
+
 #include "bus/MessageCatalogue.h"
 #include "bus/MessageCells.h"
 #include "bus/MessageController.h"
@@ -68,7 +70,7 @@ void TForm1::BuildHistoryAndWatch() {
 void TForm1::BindTabPaneFocus() {
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
         if (now == nullptr) return;
-        const bool inPane = pnlTabPane->isAncestorOf(now);
+        const bool inPane = panes_->PaneWidget(Pane::Tab)->isAncestorOf(now);
         if (inPane && !tabPaneFocused_) {
             tabPaneFocused_ = true;
             PageControl1Enter();
@@ -85,7 +87,7 @@ void TForm1::BindTabPaneFocus() {
 void TForm1::PageControl1Enter() {
     TermEnter();
     Kelm->EnableControlChars();
-    MarkActivePane(pnlTabPaneActive);
+    panes_->MarkActive(Pane::Tab);
 }
 
 // ---------------------------------------------------------------- history

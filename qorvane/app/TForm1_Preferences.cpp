@@ -2,7 +2,7 @@
 // program, and the scripting mode with the engine switch it makes.
 #include "app/TForm1.h"
 
-#include "app/MenuCommands.h"
+#include "app/ActionRegistry.h"
 #include "app/TdlgComSettingsForm.h"
 #include "app/TdlgCustomMsg.h"
 #include "app/TdlgKeyTimeout.h"
@@ -18,7 +18,9 @@
 #include "Terminal/TKelm.h"
 #include "zel.h"
 
+#include <QAction>
 #include <QLabel>
+#include <QMenu>
 #include <QMenuBar>
 #include <QToolBar>
 #include <QToolButton>
@@ -27,13 +29,6 @@ namespace {
 
 constexpr const char* kScriptExecuting = "Script is Executing";
 
-QAction* AddCheckItem(QMenu* menu, const char* name, const char* caption, const char* hint = nullptr) {
-    QAction* item = AddMenuItem(menu, name, caption);
-    item->setCheckable(true);
-    if (hint != nullptr) item->setToolTip(hint);
-    return item;
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------- the menu
@@ -41,62 +36,71 @@ QAction* AddCheckItem(QMenu* menu, const char* name, const char* caption, const 
 // Each check item toggles as it is clicked; its handler then applies the new
 // check and keeps it in the settings written at shutdown.
 void TForm1::BuildPreferencesMenu() {
-    Prefernces1 = menuBar()->addMenu("&Preferences");
-    Prefernces1->setObjectName("Prefernces1");
-    Prefernces1->setToolTip("");
-    AutoSave1 = AddCheckItem(Prefernces1, "AutoSave1", "&Auto Save Script Files");
-    TraceLines1 = AddCheckItem(Prefernces1, "TraceLines1", "&Trace Script Files",
-                               "Enable Line Tracing / Variable Watching");
-    ShowAltGEtcScriptFiles1 = AddCheckItem(Prefernces1, "ShowAltGEtcScriptFiles1", "Show Alt+&G Etc Script Files");
-    ShowHints1 = AddCheckItem(Prefernces1, "ShowHints1", "Show Panel &Help", "Turn Hint Display On or Off");
-    WarnOnImplicitHostcmd1 = AddCheckItem(Prefernces1, "WarnOnImplicitHostcmd1", "&Warn On Implicit Hostcmd");
-    ErrorOnImplicitHostcmd1 = AddCheckItem(Prefernces1, "ErrorOnImplicitHostcmd1", "&Error On Implicit Hostcmd");
-    AutoLogonAfterConnect1 = AddCheckItem(Prefernces1, "AutoLogonAfterConnect1", "Auto &Logon After Connect");
-    DisableBell1 = AddCheckItem(Prefernces1, "DisableBell1", "Disable &Bell Sounding");
-    SetKEYTIMEOUTvalue1 = AddMenuItem(Prefernces1, "SetKEYTIMEOUTvalue1", "Set &KEYTIMEOUT value");
-    ComPortSettings1 = AddMenuItem(Prefernces1, "ComPortSettings1", "&Com Port Settings");
-    ScriptingMode1 = AddMenuItem(Prefernces1, "ScriptingMode1", "&Switch Scripting Mode");
+    QMenu* menu = actions_->AddMenu(menuBar(), "Prefernces1", "&Preferences");
+    menu->setToolTip("");
+    actions_->AddItems(
+        menu, {
+                  {"AutoSave1", "&Auto Save Script Files", {}, nullptr, true},
+                  {"TraceLines1", "&Trace Script Files", {}, "Enable Line Tracing / Variable Watching", true},
+                  {"ShowAltGEtcScriptFiles1", "Show Alt+&G Etc Script Files", {}, nullptr, true},
+                  {"ShowHints1", "Show Panel &Help", {}, "Turn Hint Display On or Off", true},
+                  {"WarnOnImplicitHostcmd1", "&Warn On Implicit Hostcmd", {}, nullptr, true},
+                  {"ErrorOnImplicitHostcmd1", "&Error On Implicit Hostcmd", {}, nullptr, true},
+                  {"AutoLogonAfterConnect1", "Auto &Logon After Connect", {}, nullptr, true},
+                  {"DisableBell1", "Disable &Bell Sounding", {}, nullptr, true},
+                  {"SetKEYTIMEOUTvalue1", "Set &KEYTIMEOUT value"},
+                  {"ComPortSettings1", "&Com Port Settings"},
+                  {"ScriptingMode1", "&Switch Scripting Mode"},
+              });
+    TraceLines1 = &actions_->Get("TraceLines1");
     // The tool-bar form of the mode switch is kept hidden.
-    BSwitchRuntimeMode = new QAction("Mode", this);
-    BSwitchRuntimeMode->setObjectName("BSwitchRuntimeMode");
-    BSwitchRuntimeMode->setToolTip("Switch Compatibility Mode");
-    BSwitchRuntimeMode->setVisible(false);
+    auto* switchMode = new QAction("Mode", this);
+    switchMode->setObjectName("BSwitchRuntimeMode");
+    switchMode->setToolTip("Switch Compatibility Mode");
+    switchMode->setVisible(false);
+    actions_->Register(switchMode);
 
-    connect(AutoSave1, &QAction::triggered, this, [this](bool on) { sessionSettings_.autoSaveScriptFiles = on; });
-    connect(TraceLines1, &QAction::triggered, this, [this] { SetTrace(false); });
-    connect(ShowAltGEtcScriptFiles1, &QAction::triggered, this,
-            [this](bool on) { sessionSettings_.showAltGEtcScriptFiles = on; });
-    connect(ShowHints1, &QAction::triggered, this, [this](bool on) { SetPanelHints(on); });
-    // A click sets its option to the item's new check; an option switched
-    // on clears the other, so at most one of the two is on.
-    connect(WarnOnImplicitHostcmd1, &QAction::triggered, this, [this](bool on) {
-        SetWarnOnImplicitHostcmd(on);
-        if (on) SetErrorOnImplicitHostcmd(false);
-    });
-    connect(ErrorOnImplicitHostcmd1, &QAction::triggered, this, [this](bool on) {
-        SetErrorOnImplicitHostcmd(on);
-        if (on) SetWarnOnImplicitHostcmd(false);
-    });
-    connect(AutoLogonAfterConnect1, &QAction::triggered, this, [this](bool on) { SetAutoLogon(on); });
-    connect(DisableBell1, &QAction::triggered, this, [this](bool on) {
-        sessionSettings_.disableBell = on;
-        Kelm->SetBellDisabled(on);
-    });
-    connect(SetKEYTIMEOUTvalue1, &QAction::triggered, this, [this] {
-        ZELmessage* message = bus_->GetMessage(msg::Comm::Options);
-        if (!bus_->Post(msg::CommQueue, message, true)) bus_->ReleaseMessage(message);
-    });
-    connect(ComPortSettings1, &QAction::triggered, this, [this] { ComPortSettings1Click(); });
-    for (QAction* command : {ScriptingMode1, BSwitchRuntimeMode})
-        connect(command, &QAction::triggered, this, [this] { ScriptingMode1Click(); });
+    const std::pair<const char*, std::function<void(bool on)>> commands[] = {
+        {"AutoSave1", [this](bool on) { sessionSettings_.autoSaveScriptFiles = on; }},
+        {"TraceLines1", [this](bool) { SetTrace(false); }},
+        {"ShowAltGEtcScriptFiles1", [this](bool on) { sessionSettings_.showAltGEtcScriptFiles = on; }},
+        {"ShowHints1", [this](bool on) { SetPanelHints(on); }},
+        // A click sets its option to the item's new check; an option
+        // switched on clears the other, so at most one of the two is on.
+        {"WarnOnImplicitHostcmd1",
+         [this](bool on) {
+             SetWarnOnImplicitHostcmd(on);
+             if (on) SetErrorOnImplicitHostcmd(false);
+         }},
+        {"ErrorOnImplicitHostcmd1",
+         [this](bool on) {
+             SetErrorOnImplicitHostcmd(on);
+             if (on) SetWarnOnImplicitHostcmd(false);
+         }},
+        {"AutoLogonAfterConnect1", [this](bool on) { SetAutoLogon(on); }},
+        {"DisableBell1",
+         [this](bool on) {
+             sessionSettings_.disableBell = on;
+             Kelm->SetBellDisabled(on);
+         }},
+        {"SetKEYTIMEOUTvalue1",
+         [this](bool) {
+             ZELmessage* message = bus_->GetMessage(msg::Comm::Options);
+             if (!bus_->Post(msg::CommQueue, message, true)) bus_->ReleaseMessage(message);
+         }},
+        {"ComPortSettings1", [this](bool) { ComPortSettings1Click(); }},
+        {"ScriptingMode1", [this](bool) { ScriptingMode1Click(); }},
+        {"BSwitchRuntimeMode", [this](bool) { ScriptingMode1Click(); }},
+    };
+    for (const auto& [id, command] : commands) connect(&actions_->Get(id), &QAction::triggered, this, command);
 }
 
 // The stored checks, once the settings are read and the script host exists.
 void TForm1::ApplyPreferences() {
-    AutoSave1->setChecked(sessionSettings_.autoSaveScriptFiles);
-    ShowAltGEtcScriptFiles1->setChecked(sessionSettings_.showAltGEtcScriptFiles);
-    AutoLogonAfterConnect1->setChecked(sessionSettings_.autoLogonAfterConnect);
-    DisableBell1->setChecked(sessionSettings_.disableBell);
+    actions_->Get("AutoSave1").setChecked(sessionSettings_.autoSaveScriptFiles);
+    actions_->Get("ShowAltGEtcScriptFiles1").setChecked(sessionSettings_.showAltGEtcScriptFiles);
+    actions_->Get("AutoLogonAfterConnect1").setChecked(sessionSettings_.autoLogonAfterConnect);
+    actions_->Get("DisableBell1").setChecked(sessionSettings_.disableBell);
     Kelm->SetBellDisabled(sessionSettings_.disableBell);
     SetWarnOnImplicitHostcmd(sessionSettings_.warnOnImplicitHostCmd);
     SetErrorOnImplicitHostcmd(sessionSettings_.errorOnImplicitHostCmd);
@@ -107,19 +111,19 @@ void TForm1::ApplyPreferences() {
 
 void TForm1::SetWarnOnImplicitHostcmd(bool on) {
     sessionSettings_.warnOnImplicitHostCmd = on;
-    WarnOnImplicitHostcmd1->setChecked(on);
+    actions_->Get("WarnOnImplicitHostcmd1").setChecked(on);
     if (script_ != nullptr) script_->Host().WarnImplicitHostCommands = on;
 }
 
 void TForm1::SetErrorOnImplicitHostcmd(bool on) {
     sessionSettings_.errorOnImplicitHostCmd = on;
-    ErrorOnImplicitHostcmd1->setChecked(on);
+    actions_->Get("ErrorOnImplicitHostcmd1").setChecked(on);
     if (script_ != nullptr) script_->Host().ErrorImplicitHostCommands = on;
 }
 
 void TForm1::SetAutoLogon(bool on) {
     sessionSettings_.autoLogonAfterConnect = on;
-    AutoLogonAfterConnect1->setChecked(on);
+    actions_->Get("AutoLogonAfterConnect1").setChecked(on);
     PostAutoLogon(on);
 }
 
@@ -134,7 +138,7 @@ void TForm1::PostAutoLogon(bool on) {
 // event filter holds their hint events back otherwise).
 void TForm1::SetPanelHints(bool on) {
     settings_.showHints = on;
-    ShowHints1->setChecked(on);
+    actions_->Get("ShowHints1").setChecked(on);
     panelHintsShown_ = on;
 }
 

@@ -2,6 +2,7 @@
 // header, capture-log name, last key, process id, bell, command execution,
 // serial settings and pane hiding. The dialogs are in TForm1_Dialogs.cpp.
 #include "app/TForm1.h"
+#include "app/CaptureLogController.h"
 
 #include "app/UserScriptPort.h"
 #include "bus/MessageCatalogue.h"
@@ -39,8 +40,8 @@ bool TForm1::HandleWindowRequest(ZELmessage*& message) {
         AnswerScript(true);
         return true;
     case Main::KwGetlog:
-        SetRegisterText(ZELregister::Log::File, captureLogName);
-        SetRegisterInt(ZELregister::Log::Logging, !Kelm->GetLogFile().empty() && Kelm->GetLogFile() == captureLogName ? -1 : 0);
+        SetRegisterText(ZELregister::Log::File, CaptureLog().Name());
+        SetRegisterInt(ZELregister::Log::Logging, CaptureLog().IsOpen() ? -1 : 0);
         AnswerScript(true);
         return true;
     case Main::KwKeypress:

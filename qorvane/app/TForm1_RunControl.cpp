@@ -19,7 +19,7 @@
 // ---------------------------------------------------------------- menus
 
 void TForm1::BuildRunControlMenus() {
-    QMenu* script = menuBar()->addMenu("&Script");
+    QMenu* script = actions_->AddMenu(menuBar(), "Script1", "&Script");
     CheckSyntax1 = AddMenuItem(script, "CheckSyntax1", "&Check Syntax");
     // Reloading is also how a paused run is abandoned: the caption says so.
     Reload = AddMenuItem(script, "Reload", "Re&load (Abandon Run)");

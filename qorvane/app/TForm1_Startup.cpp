@@ -4,8 +4,13 @@
 // the settings written and the session released.
 #include "app/TForm1.h"
 
+#include "app/ActionRegistry.h"
+#include "app/CaptureLogController.h"
 #include "app/ComPortRequests.h"
+#include "app/ConnectionController.h"
 #include "app/DialogPlacement.h"
+#include "app/FileMenuController.h"
+#include "app/PanesController.h"
 #include "app/ProgramIdentity.h"
 #include "app/TdlgAboutBox.h"
 #include "app/TdlgComSettingsForm.h"
@@ -68,6 +73,7 @@ TForm1::TForm1(ThreadShell& shell, QWidget* owner) : QMainWindow(owner), shell_(
     bus_->SetNonWaitingThread(std::this_thread::get_id());
     mainQueue_ = bus_->Queue(msg::MainQueue);
     for (int32_t i = 0; i < msg::kQueueCount; ++i) bus_->Queue(i)->Name = msg::kQueueNames[i];
+    actions_ = new ActionRegistry(this);
     BuildWindow();
     // A wake-up event for a post that finds none pending, whatever thread
     // posts (ProcessMainQueue takes every message waiting).
@@ -76,36 +82,23 @@ TForm1::TForm1(ThreadShell& shell, QWidget* owner) : QMainWindow(owner), shell_(
 
 void TForm1::BuildWindow() {
     setWindowTitle(identity::kTitle);
-    Panel1 = new QSplitter(Qt::Vertical, this);
-    auto* split = Panel1;
-    // Each pane has a strip at its left that shows, in blue, the pane that
-    // has the focus.
-    auto markedPane = [split](QWidget*& marker) {
-        auto* pane = new QWidget(split);
-        auto* layout = new QHBoxLayout(pane);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->setSpacing(0);
-        marker = new QWidget(pane);
-        marker->setFixedWidth(4);
-        marker->setAutoFillBackground(true);
-        layout->addWidget(marker);
-        return pane;
-    };
-    pnlCFV = markedPane(pnlCFVActive);
-    auto* editor = new TTabbedCMDFileView(pnlCFV);
-    pnlCFV->layout()->addWidget(editor);
+    BuildPanes();
+    QSplitter* split = panes_->Splitter();
+    QWidget* scriptPane = panes_->PaneWidget(Pane::Script);
+    auto* editor = new TTabbedCMDFileView(scriptPane);
+    scriptPane->layout()->addWidget(editor);
     editor->Loaded();
     EditorPane = editor;
-    pnlTerm = markedPane(pnlTermActive);
-    KelmScrollBox = new QScrollArea(pnlTerm);
+    QWidget* terminalPane = panes_->PaneWidget(Pane::Terminal);
+    KelmScrollBox = new QScrollArea(terminalPane);
     KelmScrollBox->setWidgetResizable(false);
-    static_cast<QHBoxLayout*>(pnlTerm->layout())->addWidget(KelmScrollBox, 1);
+    static_cast<QHBoxLayout*>(terminalPane->layout())->addWidget(KelmScrollBox, 1);
     Kelm = new TKelm;
     Kelm->Loaded();
     Kelm->SetScrollBoxContainer(KelmScrollBox);
-    pnlTabPane = markedPane(pnlTabPaneActive);
-    TabPane = new QTabWidget(pnlTabPane);
-    pnlTabPane->layout()->addWidget(TabPane);
+    QWidget* tabPane = panes_->PaneWidget(Pane::Tab);
+    TabPane = new QTabWidget(tabPane);
+    tabPane->layout()->addWidget(TabPane);
     DebugMessages = new TDebugMessages(TabPane, "Messages.log");
     TabPane->addTab(DebugMessages, "Messages");
     // Showing the Messages tab brings its queued lines in.
@@ -246,15 +239,14 @@ int32_t TForm1::StartUp(const session::CommandLine& commandLine) {
 
 void TForm1::ReadSessionSettings() {
     sessionSettings_ = session::ReadSessionSettings(platform::TVelmundIniFile(session_->GetIniFileName()), 400);
-    captureLogName = sessionSettings_.logFileName;
-    if (sessionSettings_.logFileOpen) SetLogFile(nullptr, captureLogName, false, false);
-    RefreshReopenItems();
-    RefreshFavouriteItems();
-    RefreshReconnectItems();
+    captureLog_->Restore(sessionSettings_.logFileName, sessionSettings_.logFileOpen);
+    fileMenu_->RefreshReopenItems();
+    fileMenu_->RefreshFavouriteItems();
+    connection_->RefreshReconnectItems();
     Kelm->SetHideMark(sessionSettings_.hideMark);
     fitTerminalOnShow_ = sessionSettings_.width <= 0 || sessionSettings_.height <= 0;
     if (!fitTerminalOnShow_) resize(FitToScreens(QSize(sessionSettings_.width, sessionSettings_.height)));
-    ApplyWindowSettings();
+    panes_->ApplySettings(sessionSettings_);
     FunctionKeys1->ReadFromINIFile(platform::TVelmundIniFile(session_->GetIniFileName()));
     FunctionKeys1->SelectAction(scriptingMode == 2);
     LoadCommandHistory();
@@ -426,7 +418,7 @@ void TForm1::WriteSettings() {
     const QSize size = FitToScreens(this->size());
     sessionSettings.width = size.width();
     sessionSettings.height = size.height();
-    StoreWindowSettings(sessionSettings);
+    panes_->StoreSettings(sessionSettings);
     if (!platform::TVelmundIniFile::Update(session_->GetIniFileName(), [this, &sessionSettings](platform::TVelmundIniFile& file) {
             session::WriteSessionSettings(file, sessionSettings);
             FunctionKeys1->SaveToINIFile(file);

@@ -8,6 +8,9 @@
 // of the terminal while its bar is dragged or the wheel turns.
 #include "app/TForm1.h"
 
+#include "app/CaptureLogController.h"
+#include "app/PanesController.h"
+
 #include "app/UserScriptPort.h"
 #include "bus/MessageCatalogue.h"
 #include "bus/MessageCells.h"
@@ -36,19 +39,13 @@ constexpr size_t kCellBytes = 255;
 // The most host output written to the terminal in one piece.
 constexpr size_t kTermRunBytes = 64 * 1024;
 
-void PaintMarker(QWidget* marker, const QColor& colour) {
-    QPalette palette = marker->palette();
-    palette.setColor(QPalette::Window, colour);
-    marker->setPalette(palette);
-}
-
 }  // namespace
 
 void TForm1::BindTerminalEvents() {
     Kelm->OnKeyData = [this](TKelm*, const std::string& data) { TermKeyData(data); };
     Kelm->OnInsertKey = [this](TKelm*) { TermOvertypeStatus(); };
-    Kelm->OnLogStopped = [this](TKelm*, const std::string& reason) { CaptureLogStopped(reason); };
-    MarkActivePane(nullptr);
+    Kelm->OnLogStopped = [this](TKelm*, const std::string& reason) { captureLog_->Stopped(reason); };
+    panes_->MarkActive(std::nullopt);
     // Focus moving into the terminal pane (the terminal or the pane itself)
     // enters it; moving to another control of the program leaves it. The
     // program losing the focus as a whole changes nothing.
@@ -77,7 +74,7 @@ void TForm1::ApplyScrollback() {
 }
 
 bool TForm1::TerminalPaneHas(QWidget* widget) const {
-    return widget != nullptr && (widget == pnlTerm || pnlTerm->isAncestorOf(widget));
+    return panes_->Holds(Pane::Terminal, widget);
 }
 
 // MAIN 101: one chunk of host output, NUL bytes included.
@@ -183,16 +180,9 @@ void TForm1::TermKeyData(const std::string& data) {
 // shows the terminal's insert flag (1 "OVERWRITE" while the flag is set, as
 // the status bar has always shown it on entry).
 void TForm1::TermEnter() {
-    MarkActivePane(pnlTermActive);
+    panes_->MarkActive(Pane::Terminal);
     StatusBar->SetInsert(Kelm->GetInsertMode() ? 1 : 0);
     Kelm->EnableKeys();
-}
-
-// Blue for the pane with the focus (none when null), the button face for
-// the others.
-void TForm1::MarkActivePane(QWidget* active) {
-    for (QWidget* marker : {pnlCFVActive, pnlTermActive, pnlTabPaneActive})
-        PaintMarker(marker, marker == active ? QColor(Qt::blue) : palette().color(QPalette::Button));
 }
 
 // The marker is left to the pane that takes the focus.

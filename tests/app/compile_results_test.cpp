@@ -2,6 +2,7 @@
 // scripts compiled on the real script thread report into the messages pane
 // and mark the editor; the editor asks the window for keyword help and
 // lists, and shows which pane has the focus.
+#include "app/PanesController.h"
 #include "app/TdlgCustomMsg.h"
 #include "bus/MessageCatalogue.h"
 #include "bus/MessageCells.h"
@@ -200,12 +201,15 @@ TEST_F(CompileResultsTest, KeywordHelpAndListsComeFromTheScriptHost) {
 // keyboard from the terminal; the editor's messages go to the pane.
 TEST_F(CompileResultsTest, EnteringTheEditorMarksItsPane) {
     Form().Kelm->setFocus();
-    ASSERT_TRUE(WindowRig::WaitUntil([&] { return Form().pnlTermActive->palette().color(QPalette::Window) == Qt::blue; }));
+    const auto marked = [&](Pane pane) {
+        return Form().Panes().Marker(pane)->palette().color(QPalette::Window) == QColor(Qt::blue);
+    };
+    ASSERT_TRUE(WindowRig::WaitUntil([&] { return marked(Pane::Terminal); }));
     Editor().NewFile();
     Editor().SetFocus();
-    ASSERT_TRUE(WindowRig::WaitUntil([&] { return Form().pnlCFVActive->palette().color(QPalette::Window) == Qt::blue; }));
-    EXPECT_NE(Form().pnlTermActive->palette().color(QPalette::Window), QColor(Qt::blue));
-    EXPECT_NE(Form().pnlTabPaneActive->palette().color(QPalette::Window), QColor(Qt::blue));
+    ASSERT_TRUE(WindowRig::WaitUntil([&] { return marked(Pane::Script); }));
+    EXPECT_FALSE(marked(Pane::Terminal));
+    EXPECT_FALSE(marked(Pane::Tab));
     EXPECT_EQ(Form().StatusBar->Insert(), Editor().GetOvertype() ? 1 : 0);
 
     Editor().ActiveView()->OnMessageToUser("saved");

@@ -4,6 +4,8 @@
 // mode, disconnect, reconnect from the Reconnect list; the list's entries
 // whose mode is gone; reset; the utility scripts of the scripting modes.
 #include "app/TForm1.h"
+#include "app/ActionRegistry.h"
+#include "app/ConnectionController.h"
 #include "app/TdlgCustomMsg.h"
 #include "app/TdlgDialogForm.h"
 #include "bus/MessageCatalogue.h"
@@ -30,14 +32,21 @@ namespace {
 class ConnectionCommandsTest : public GuiTest {};
 
 QAction* ModeItem(TForm1& window, const std::string& mode) {
-    for (QAction* item : window.Mode1->actions())
+    for (QAction* item : window.Actions().Menu("Mode1").actions())
         if (item->data().toString() == QString::fromStdString(mode)) return item;
     return nullptr;
 }
 
-std::string ReconnectText(TForm1& window, int i) {
-    return window.ReconnectItems[size_t(i)]->text().replace("&&", "&").toStdString();
+// The Reconnect list's entry at the index (0 the first).
+QAction& ReconnectEntry(TForm1& window, int i) {
+    return window.Actions().Get("ReconnectEntry" + std::to_string(i + 1));
 }
+
+std::string ReconnectText(TForm1& window, int i) {
+    return ReconnectEntry(window, i).text().replace("&&", "&").toStdString();
+}
+
+void Trigger(TForm1& window, const char* id) { window.Actions().Get(id).trigger(); }
 
 // Fills the dialog box the communications program asked for and presses OK.
 bool AnswerDialogBox(TForm1& window, const std::vector<QString>& fields) {
@@ -70,7 +79,7 @@ DialogAnswerer::Answer PressCustomBoxButton(int32_t result, std::vector<std::str
 bool WaitForMode(TForm1& window, const std::string& mode) {
     return WindowRig::WaitUntil([&] {
         QAction* item = ModeItem(window, mode);
-        return window.currentMode == mode && item != nullptr && item->isChecked();
+        return window.Connection().CurrentMode() == mode && item != nullptr && item->isChecked();
     });
 }
 
@@ -81,7 +90,7 @@ bool WaitForMode(TForm1& window, const std::string& mode) {
 bool ConnectFromTheMenu(WindowRig& rig, SimElementServer& element) {
     TForm1& window = rig.Window();
     if (!rig.WaitForComms() || !WaitForMode(window, "MANUAL")) return false;
-    window.Connect1->trigger();
+    Trigger(window, "Connect1");
     return AnswerDialogBox(window, {QString::fromStdString(element.Address())}) &&
            WindowRig::WaitUntil([&] { return window.connected; });
 }
@@ -90,15 +99,15 @@ TEST_F(ConnectionCommandsTest, MenusHaveTheirItemsInOrderWithTheirShortcuts) {
     WindowRig rig;
     TForm1& window = rig.Window();
     std::vector<std::string> items;
-    for (QAction* item : window.Actions1->actions())
+    for (QAction* item : window.Actions().Menu("Actions1").actions())
         items.push_back(item->isSeparator() ? "-" : item->text().toStdString() + " " + item->shortcut().toString().toStdString());
     const std::vector<std::string> expected{"&Connect Alt+C",  "&Reconnect ",        "&Disconnect Alt+D",
                                             "&Logon Alt+L",    "Log&off Alt+O",      "-",
                                             "Send &Break Alt+B", "-",                "&General Utilities Alt+G",
                                             "B Number &Analysis Alt+N", "-",         "Reset &Qorvane "};
     EXPECT_EQ(items, expected);
-    EXPECT_EQ(window.ReconnectItems[0]->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_1));
-    EXPECT_EQ(window.ReconnectItems[9]->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_0));
+    EXPECT_EQ(ReconnectEntry(window, 0).shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_1));
+    EXPECT_EQ(ReconnectEntry(window, 9).shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_0));
 
     // The Mode menu lists the modes the communications program reports and
     // checks the current one.
@@ -125,29 +134,29 @@ TEST_F(ConnectionCommandsTest, ConnectLogOnDisconnectAndReconnectFromTheMenus) {
     EXPECT_FALSE(ModeItem(window, "MANUAL")->isChecked());
     EXPECT_EQ(window.StatusBar->Mode(), "MML");
 
-    window.Logon1->trigger();
+    Trigger(window, "Logon1");
     ASSERT_TRUE(AnswerDialogBox(window, {"SYSTEM", "SYSTEM"}));
     ASSERT_TRUE(rig.WaitForTerminalText("LOGGED ON"));
     // The entry names the mode the operator logged on in, not the one the connect found.
     const std::string loggedOn = element.Address() + " - MML";
     ASSERT_TRUE(WindowRig::WaitUntil([&] { return ReconnectText(window, 0) == loggedOn; }));
-    EXPECT_FALSE(window.ReconnectItems[1]->isVisible());
+    EXPECT_FALSE(ReconnectEntry(window, 1).isVisible());
 
-    window.Disconnect1->trigger();
+    Trigger(window, "Disconnect1");
     ASSERT_TRUE(WindowRig::WaitUntil([&] { return !window.connected; }));
     ModeItem(window, "UNIX")->trigger();
     ASSERT_TRUE(WaitForMode(window, "UNIX"));
 
     // The entry's mode is set first; the operator's reconnect logs on by
     // itself, asking for the credentials.
-    window.ReconnectItems[0]->trigger();
+    ReconnectEntry(window, 0).trigger();
     ASSERT_TRUE(WaitForMode(window, "MML"));
     ASSERT_TRUE(AnswerDialogBox(window, {"SYSTEM", "SYSTEM"}));
     ASSERT_TRUE(WindowRig::WaitUntil([&] { return window.connected; }));
     EXPECT_EQ(window.destination, element.Address());
     // The same connection again moves to the front instead of doubling.
     EXPECT_EQ(ReconnectText(window, 0), loggedOn);
-    EXPECT_FALSE(window.ReconnectItems[1]->isVisible());
+    EXPECT_FALSE(ReconnectEntry(window, 1).isVisible());
 }
 
 // A script's CONNECT with the default preferences (log on after connect):
@@ -173,7 +182,7 @@ TEST_F(ConnectionCommandsTest, AScriptsConnectNeverAsksTheOperator) {
     DialogAnswerer noBoxExpected;
     WindowRig rig({script});
     TForm1& window = rig.Window();
-    ASSERT_TRUE(window.AutoLogonAfterConnect1->isChecked());
+    ASSERT_TRUE(window.Actions().Get("AutoLogonAfterConnect1").isChecked());
     ASSERT_TRUE(rig.WaitForTerminalText("results=", 30000)) << rig.TerminalText();
     EXPECT_NE(rig.TerminalText().find("results=TTF|"), std::string::npos) << rig.TerminalText();
     EXPECT_NE(rig.TerminalText().find("LOGGED ON"), std::string::npos) << rig.TerminalText();
@@ -181,7 +190,7 @@ TEST_F(ConnectionCommandsTest, AScriptsConnectNeverAsksTheOperator) {
     EXPECT_FALSE(window.Dialogs().DialogBox().isVisible());
     // The preference still holds for the operator's next connect.
     ASSERT_TRUE(WindowRig::WaitUntil([&] { return !window.Run().Running(); }));
-    EXPECT_TRUE(window.AutoLogonAfterConnect1->isChecked());
+    EXPECT_TRUE(window.Actions().Get("AutoLogonAfterConnect1").isChecked());
 }
 
 // An entry whose mode is not in the Mode menu goes, with a box naming it,
@@ -201,18 +210,18 @@ TEST_F(ConnectionCommandsTest, ReconnectEntriesWithAMissingModeOrTwoSeparators) 
     {
         std::vector<std::string> texts;
         DialogAnswerer answerer({PressCustomBoxButton(msgbox::kResultOk, texts)});
-        window.ReconnectItems[1]->trigger();
+        ReconnectEntry(window, 1).trigger();
         EXPECT_EQ(texts, std::vector<std::string>{"Unable to reconnect to \"beta\" using mode \"GONE\""});
     }
     EXPECT_EQ(ReconnectText(window, 0), "gamma - UNIX");
     EXPECT_EQ(ReconnectText(window, 1), "alpha - MML");
     EXPECT_EQ(ReconnectText(window, 2), "");
-    EXPECT_FALSE(window.ReconnectItems[2]->isVisible());
+    EXPECT_FALSE(ReconnectEntry(window, 2).isVisible());
 
     PostConnectDone(window, element.Address(), "LAB - MML");
     ASSERT_TRUE(WindowRig::WaitUntil([&] { return ReconnectText(window, 0) == element.Address() + " - LAB - MML"; }));
     DialogAnswerer noBoxExpected;
-    window.ReconnectItems[0]->trigger();
+    ReconnectEntry(window, 0).trigger();
     ASSERT_TRUE(WaitForMode(window, "LAB - MML"));
     ASSERT_TRUE(WindowRig::WaitUntil([&] { return window.connected; }));
     EXPECT_TRUE(noBoxExpected.Seen().empty());
@@ -229,7 +238,7 @@ TEST_F(ConnectionCommandsTest, ResetAnsweredCancelDoesNothingAndOkDisconnects) {
     std::vector<std::string> texts;
     DialogAnswerer answerer(
         {PressCustomBoxButton(msgbox::kResultCancel, texts), PressCustomBoxButton(msgbox::kResultOk, texts)});
-    window.ResetQorvane1->trigger();
+    Trigger(window, "ResetQorvane1");
     EXPECT_EQ(texts, std::vector<std::string>{"Proceed with Qorvane reset ?"});
     // The program serves its queue in order: once the mode asked after the
     // cancelled reset is set, a reset would have been served before it.
@@ -237,7 +246,7 @@ TEST_F(ConnectionCommandsTest, ResetAnsweredCancelDoesNothingAndOkDisconnects) {
     ASSERT_TRUE(WaitForMode(window, "UNIX"));
     EXPECT_TRUE(window.connected);
 
-    window.ResetQorvane1->trigger();
+    Trigger(window, "ResetQorvane1");
     EXPECT_TRUE(WindowRig::WaitUntil([&] { return !window.connected; }));
     EXPECT_EQ(window.StatusBar->Status(), "Not connected");
 }
@@ -257,18 +266,18 @@ TEST_F(ConnectionCommandsTest, UtilityScriptsFollowTheScriptingMode) {
     ASSERT_TRUE(rig.WaitForComms());
     const struct {
         int32_t scriptingMode;
-        void (TForm1::*command)();
+        const char* command;
         const char* expected;
     } cases[] = {
-        {session::kModeKavane6, &TForm1::GeneralUtilities1Click, "kavane6altg"},
-        {session::kModeKavane6, &TForm1::BNumberAnalysis1Click, "kavane6bnum"},
-        {session::kModeAutomatic, &TForm1::GeneralUtilities1Click, "altg"},
-        {session::kModeZelOnly, &TForm1::BNumberAnalysis1Click, "bnum"},
+        {session::kModeKavane6, "GeneralUtilities1", "kavane6altg"},
+        {session::kModeKavane6, "BNumberAnalysis1", "kavane6bnum"},
+        {session::kModeAutomatic, "GeneralUtilities1", "altg"},
+        {session::kModeZelOnly, "BNumberAnalysis1", "bnum"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.expected);
         window.scriptingMode = c.scriptingMode;
-        (window.*c.command)();
+        Trigger(window, c.command);
         EXPECT_TRUE(window.actionScriptStarted);
         EXPECT_TRUE(WindowRig::WaitUntil([&] { return window.destination == c.expected; })) << window.destination;
     }

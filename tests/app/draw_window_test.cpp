@@ -2,6 +2,7 @@
 // Zel script's FORM and DIALOG in the form dialog (fields, checks, results,
 // cancel), WINDOW and WINDEND with the pane layout, DRAW's words, and a
 // Kavane command file's form in the drawing window.
+#include "app/PanesController.h"
 #include "app/TdlgForm.h"
 #include "DrawWindow/TDrawWindow.h"
 #include "hosts/qorscriptzel.h"
@@ -220,21 +221,21 @@ TEST_F(DrawWindowTest, WindowMaximisesOnceAndWindendPutsThePanesBack) {
     form->resize(800, 600);
     form->show();
     form->TabPane->setCurrentIndex(0);
-    ASSERT_TRUE(RunUntil([&] { return form->Panel1->height() > 0; }));
+    ASSERT_TRUE(RunUntil([&] { return form->Panes().Splitter()->height() > 0; }));
     for (int i = 0; i < 2; ++i) {
         ScriptRequest request(Bus(), msg::Main::KwWindow, {IntCell(1)});
         ASSERT_TRUE(RunUntil([&] { return request.Done(); }));
     }
-    EXPECT_EQ(form->PaneHeight(form->pnlTerm), 0);
-    EXPECT_GT(form->PaneHeight(form->pnlTabPane), 0);
+    EXPECT_EQ(form->Panes().Height(Pane::Terminal), 0);
+    EXPECT_GT(form->Panes().Height(Pane::Tab), 0);
     EXPECT_EQ(form->TabPane->currentWidget(), static_cast<QWidget*>(form->DrawWindowScrollBox));
     EXPECT_EQ(form->DrawWindow1->Active, 2);
 
     ScriptRequest request(Bus(), msg::Main::KwWindend, {});
     ASSERT_TRUE(RunUntil([&] { return request.Done(); }));
     EXPECT_EQ(form->TabPane->currentIndex(), 0);
-    EXPECT_EQ(form->PaneHeight(form->pnlTabPane), 0);
-    EXPECT_GT(form->PaneHeight(form->pnlTerm), 0);
+    EXPECT_EQ(form->Panes().Height(Pane::Tab), 0);
+    EXPECT_GT(form->Panes().Height(Pane::Terminal), 0);
     EXPECT_EQ(form->DrawWindow1->Active, 0);
 }
 

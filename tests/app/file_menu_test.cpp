@@ -6,6 +6,9 @@
 #include "AppFolders.h"
 #include "app/TdlgCustomMsg.h"
 #include "app/TForm1.h"
+#include "app/ActionRegistry.h"
+#include "app/CaptureLogController.h"
+#include "app/FileMenuController.h"
 #include "bus/ITmessage.h"
 #include "bus/MessageCatalogue.h"
 #include "bus/MessageCells.h"
@@ -61,6 +64,9 @@ std::string WriteArgumentRecorder(const std::string& path, const std::string& ou
     std::filesystem::permissions(path, std::filesystem::perms::owner_all);
     return path;
 }
+
+// The window's menu item or tool button of the id.
+QAction* Item(TForm1& window, const std::string& id) { return &window.Actions().Get(id); }
 
 std::string Caption(const QAction* item) { return item->text().replace("&&", "&").toStdString(); }
 
@@ -132,9 +138,9 @@ TEST_F(CaptureLogRequestsTest, ScriptLogAndCloseAnswerWhetherTheLogIsAsAsked) {
 
     EXPECT_TRUE(Script(218, log));
     EXPECT_EQ(OpenLog(), log);
-    EXPECT_EQ(form->captureLogName, log);
+    EXPECT_EQ(form->CaptureLog().Name(), log);
     EXPECT_EQ(form->StatusBar->LogFile(), log);
-    EXPECT_TRUE(form->ViewLogFile1->isEnabled());
+    EXPECT_TRUE(Item(*form, "ViewLogFile1")->isEnabled());
 
     // Another file's name goes to the communications program; the log stays.
     EXPECT_TRUE(Script(221, "other.txt"));
@@ -143,7 +149,7 @@ TEST_F(CaptureLogRequestsTest, ScriptLogAndCloseAnswerWhetherTheLogIsAsAsked) {
 
     EXPECT_TRUE(Script(221, log));
     EXPECT_EQ(OpenLog(), "");
-    EXPECT_FALSE(form->ViewLogFile1->isEnabled());
+    EXPECT_FALSE(Item(*form, "ViewLogFile1")->isEnabled());
     EXPECT_EQ(form->StatusBar->LogFile(), "");
 
     // With a log name kept, an empty LOG closes but answers false; the name
@@ -151,7 +157,7 @@ TEST_F(CaptureLogRequestsTest, ScriptLogAndCloseAnswerWhetherTheLogIsAsAsked) {
     EXPECT_TRUE(Script(218, log));
     EXPECT_FALSE(Script(218, ""));
     EXPECT_EQ(OpenLog(), "");
-    EXPECT_EQ(form->captureLogName, log);
+    EXPECT_EQ(form->CaptureLog().Name(), log);
     EXPECT_FALSE(Script(218, unopenable));
 
     EXPECT_TRUE(Script(218, log));
@@ -209,10 +215,9 @@ protected:
     // The enabled state of the file commands, in a fixed order.
     std::vector<bool> FileCommandStates() {
         std::vector<bool> states;
-        for (QAction* a : {Form().New1, Form().BNew1, Form().Open1, Form().BOpen1, Form().Reopen1->menuAction(),
-                           Form().Save1, Form().BSave1, Form().SaveAll1, Form().BSaveAll1, Form().SaveAs1,
-                           Form().Close1, Form().BClose1, Form().CloseAll1})
-            states.push_back(a->isEnabled());
+        for (const char* id : {"New1", "BNew1", "Open1", "BOpen1", "Reopen1", "Save1", "BSave1", "SaveAll1", "BSaveAll1",
+                               "SaveAs1", "Close1", "BClose1", "CloseAll1"})
+            states.push_back(Item(Form(), id)->isEnabled());
         return states;
     }
 
@@ -221,7 +226,7 @@ protected:
 
 TEST_F(FileMenuTest, MenuItemsInOrderAndTheCommandsEnabledAsTheEditorStands) {
     std::vector<std::string> items;
-    for (QAction* item : Form().File1->actions())
+    for (QAction* item : Form().Actions().Menu("File1").actions())
         items.push_back(item->isSeparator() ? "-" : Caption(item) + " " + item->shortcut().toString().toStdString());
     const std::vector<std::string> expected{
         "&New Script File Alt+Shift+N", "New &Qorvane ",    "-",
@@ -232,17 +237,18 @@ TEST_F(FileMenuTest, MenuItemsInOrderAndTheCommandsEnabledAsTheEditorStands) {
         "Enable &Logging ",       "&View Log File ",        "&Disable Logging ",
         "-",                      "E&xit Alt+F4"};
     EXPECT_EQ(items, expected);
-    EXPECT_EQ(Form().UScriptItems[0]->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_1));
-    EXPECT_EQ(Form().UScriptItems[9]->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_0));
-    EXPECT_FALSE(Form().ViewLogFile1->isEnabled());
+    EXPECT_EQ(Item(Form(), "UScript1")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_1));
+    EXPECT_EQ(Item(Form(), "UScript10")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_0));
+    EXPECT_FALSE(Item(Form(), "ViewLogFile1")->isEnabled());
     // At the start no file is open: nothing to save or close.
-    EXPECT_FALSE(Form().BSave1->isEnabled() || Form().BSaveAll1->isEnabled() || Form().BClose1->isEnabled());
+    EXPECT_FALSE(Item(Form(), "BSave1")->isEnabled() || Item(Form(), "BSaveAll1")->isEnabled() ||
+                 Item(Form(), "BClose1")->isEnabled());
 
     // Two tabs: the first modified, the second (active) not.
     Form().scriptingMode = 1;
-    Form().New1->trigger();
+    Item(Form(), "New1")->trigger();
     Editor().ActiveView()->Editor()->insertPlainText("@integer a\n");
-    Form().New1->trigger();
+    Item(Form(), "New1")->trigger();
     ASSERT_EQ(Editor().GetFileCount(), 2);
 
     struct Case {
@@ -276,16 +282,16 @@ TEST_F(FileMenuTest, NewOpensATabOnlyOnceTheAutoModeIsLeft) {
     ASSERT_EQ(Form().scriptingMode, 0);
     DialogAnswerer answers;
     answers.Add(PressBoxButton(&TdlgCustomMsg::btnNo));
-    Form().New1->trigger();
+    Item(Form(), "New1")->trigger();
     EXPECT_EQ(Editor().GetFileCount(), 0);
 
     answers.Add(PressBoxButton(&TdlgCustomMsg::btnYes));
     answers.Add(ChooseScriptingMode(1));
-    Form().BNew1->trigger();
+    Item(Form(), "BNew1")->trigger();
     EXPECT_EQ(Form().scriptingMode, 1);
     EXPECT_EQ(Editor().GetFileCount(), 1);
-    EXPECT_TRUE(Form().Close1->isEnabled() && Form().SaveAs1->isEnabled());
-    EXPECT_FALSE(Form().Save1->isEnabled());
+    EXPECT_TRUE(Item(Form(), "Close1")->isEnabled() && Item(Form(), "SaveAs1")->isEnabled());
+    EXPECT_FALSE(Item(Form(), "Save1")->isEnabled());
 }
 
 // An edit enables Save and Save All; Save writes the file and loads it
@@ -293,20 +299,20 @@ TEST_F(FileMenuTest, NewOpensATabOnlyOnceTheAutoModeIsLeft) {
 TEST_F(FileMenuTest, SaveFollowsTheEditsAndLoadsTheSavedScript) {
     const std::string path = WriteScript("edited.zls", "@integer a\n");
     ASSERT_TRUE(LoadAndWait(path));
-    EXPECT_FALSE(Form().Save1->isEnabled() || Form().SaveAll1->isEnabled());
+    EXPECT_FALSE(Item(Form(), "Save1")->isEnabled() || Item(Form(), "SaveAll1")->isEnabled());
 
     QPlainTextEdit* text = Editor().ActiveView()->Editor();
     text->moveCursor(QTextCursor::Start);
     text->insertPlainText("@integer b\n");
-    EXPECT_TRUE(Form().Save1->isEnabled() && Form().BSave1->isEnabled());
-    EXPECT_TRUE(Form().SaveAll1->isEnabled() && Form().BSaveAll1->isEnabled());
+    EXPECT_TRUE(Item(Form(), "Save1")->isEnabled() && Item(Form(), "BSave1")->isEnabled());
+    EXPECT_TRUE(Item(Form(), "SaveAll1")->isEnabled() && Item(Form(), "BSaveAll1")->isEnabled());
 
     Form().StatusBar->SetScriptStatus("");
-    Form().BSave1->trigger();
+    Item(Form(), "BSave1")->trigger();
     EXPECT_EQ(ReadText(path).substr(0, 22), "@integer b\n@integer a\n");
     ASSERT_TRUE(Loaded(path));
-    EXPECT_FALSE(Form().Save1->isEnabled() || Form().SaveAll1->isEnabled());
-    EXPECT_EQ(Caption(Form().UScriptItems[0]), path);
+    EXPECT_FALSE(Item(Form(), "Save1")->isEnabled() || Item(Form(), "SaveAll1")->isEnabled());
+    EXPECT_EQ(Caption(Item(Form(), "UScript1")), path);
 }
 
 // Opening while a script runs asks first: No leaves it running and opens
@@ -321,7 +327,7 @@ TEST_F(FileMenuTest, TheStopQuestionNoKeepsTheScriptRunningYesPausesIt) {
     std::string question;
     {
         DialogAnswerer answers({PressBoxButton(&TdlgCustomMsg::btnNo, &question)});
-        Form().Open1->trigger();
+        Item(Form(), "Open1")->trigger();
         EXPECT_EQ(answers.Seen().size(), 1u);  // no file dialog followed
     }
     EXPECT_EQ(question, "Do you wish to stop execution?");
@@ -330,7 +336,7 @@ TEST_F(FileMenuTest, TheStopQuestionNoKeepsTheScriptRunningYesPausesIt) {
     const std::string other = WriteScript("other.zls", "@integer b\n");
     {
         DialogAnswerer answers({PressBoxButton(&TdlgCustomMsg::btnYes), DialogAnswerer::ChooseFile(QString::fromStdString(other))});
-        Form().Open1->trigger();
+        Item(Form(), "Open1")->trigger();
         ASSERT_EQ(answers.Seen().size(), 2u);
         EXPECT_TRUE(answers.Seen()[0].endsWith("Script Running")) << answers.Seen()[0].toStdString();
     }
@@ -353,14 +359,15 @@ TEST_F(FileMenuTest, ClosingTheUserScriptsTabHandsTheScriptToTheTabLeft) {
     ASSERT_EQ(active, main);
 
     Form().StatusBar->SetScriptStatus("");
-    Form().Close1->trigger();
+    Item(Form(), "Close1")->trigger();
     EXPECT_EQ(Form().userScriptFile, lib);
     EXPECT_EQ(Editor().GetFileCount(), 1);
 
-    Form().CloseAll1->trigger();
+    Item(Form(), "CloseAll1")->trigger();
     EXPECT_EQ(Form().userScriptFile, "");
     EXPECT_EQ(Editor().GetFileCount(), 0);
-    EXPECT_FALSE(Form().Close1->isEnabled() || Form().CloseAll1->isEnabled() || Form().SaveAs1->isEnabled());
+    EXPECT_FALSE(Item(Form(), "Close1")->isEnabled() || Item(Form(), "CloseAll1")->isEnabled() ||
+                 Item(Form(), "SaveAs1")->isEnabled());
 }
 
 // Loaded scripts head the reopen list and favourites fill the first free
@@ -371,23 +378,23 @@ TEST_F(FileMenuTest, ReopenListAndFavouritesRoundTripThroughSessionIni) {
     const std::string second = WriteScript("dir & co/second.zls", "@integer b\n");
     ASSERT_TRUE(LoadAndWait(first));
     ASSERT_TRUE(LoadAndWait(second));
-    EXPECT_EQ(Caption(Form().UScriptItems[0]), second);
-    EXPECT_EQ(Caption(Form().UScriptItems[1]), first);
-    EXPECT_FALSE(Form().UScriptItems[2]->isVisible());
+    EXPECT_EQ(Caption(Item(Form(), "UScript1")), second);
+    EXPECT_EQ(Caption(Item(Form(), "UScript2")), first);
+    EXPECT_FALSE(Item(Form(), "UScript3")->isVisible());
 
     {
         DialogAnswerer answers({DialogAnswerer::ChooseFile(QString::fromStdString(second))});
-        Form().AddtoFavourites1->trigger();
+        Item(Form(), "AddtoFavourites1")->trigger();
         ASSERT_EQ(answers.Seen().size(), 1u);
         EXPECT_EQ(answers.Seen()[0], "Select script file");
     }
     EXPECT_EQ(Form().Favourites().Get(0), second);
-    EXPECT_EQ(Caption(Form().FavouriteItems[0]), "second.zls");
-    EXPECT_FALSE(Form().FavouriteItems[1]->isVisible());
+    EXPECT_EQ(Caption(Item(Form(), "Favourites1")), "second.zls");
+    EXPECT_FALSE(Item(Form(), "Favourites2")->isVisible());
 
-    Form().UScriptItems[1]->trigger();
+    Item(Form(), "UScript2")->trigger();
     ASSERT_TRUE(Loaded(first));
-    Form().FavouriteItems[0]->trigger();
+    Item(Form(), "Favourites1")->trigger();
     ASSERT_TRUE(Loaded(second));
 
     // The session's settings sit in the roaming folder under the session's number.
@@ -405,10 +412,10 @@ TEST_F(FileMenuTest, ReopenListAndFavouritesRoundTripThroughSessionIni) {
     commandLine.noLock = true;
     TForm1 next;
     ASSERT_EQ(next.StartUp(commandLine), 0);
-    EXPECT_EQ(Caption(next.UScriptItems[0]), second);
-    EXPECT_EQ(Caption(next.UScriptItems[1]), first);
-    EXPECT_EQ(Caption(next.FavouriteItems[0]), "second.zls");
-    EXPECT_TRUE(next.FavouriteItems[0]->isVisible());
+    EXPECT_EQ(Caption(Item(next, "UScript1")), second);
+    EXPECT_EQ(Caption(Item(next, "UScript2")), first);
+    EXPECT_EQ(Caption(Item(next, "Favourites1")), "second.zls");
+    EXPECT_TRUE(Item(next, "Favourites1")->isVisible());
     next.Shutdown();
 }
 
@@ -419,22 +426,22 @@ TEST_F(FileMenuTest, ASixteenthFavouriteOffersOneToReplace) {
     for (int i = 1; i <= 15; ++i) paths.push_back(WriteScript("fav" + std::to_string(i) + ".cmd", "\n"));
     for (const std::string& path : paths) {
         DialogAnswerer answers({DialogAnswerer::ChooseFile(QString::fromStdString(path))});
-        Form().AddtoFavourites1->trigger();
+        Item(Form(), "AddtoFavourites1")->trigger();
     }
     for (int i = 0; i < 15; ++i) ASSERT_EQ(Form().Favourites().Get(i), paths[size_t(i)]);
 
     std::string full;
     {
         DialogAnswerer answers({PressBoxButton(&TdlgCustomMsg::btnOK, &full)});
-        Form().AddtoFavourites1->trigger();
+        Item(Form(), "AddtoFavourites1")->trigger();
     }
     EXPECT_EQ(full, "The Favourites list is full.\nYou need to remove a file\nbefore you can add any more.\n");
-    ASSERT_NE(Form().FavouritesRemoveMenu, nullptr);
-    auto* scripts = Form().FavouritesRemoveMenu->findChild<QMenu*>("scripts");
+    ASSERT_NE(Form().FileMenu().FavouritesRemoveMenu(), nullptr);
+    auto* scripts = Form().FileMenu().FavouritesRemoveMenu()->findChild<QMenu*>("scripts");
     ASSERT_NE(scripts, nullptr);
     ASSERT_EQ(scripts->actions().size(), 15);
     EXPECT_EQ(Caption(scripts->actions()[3]), "Remove fav4.cmd");
-    EXPECT_EQ(Form().FavouritesRemoveMenu->actions().back()->text(), "Cancel");
+    EXPECT_EQ(Form().FileMenu().FavouritesRemoveMenu()->actions().back()->text(), "Cancel");
 
     {
         DialogAnswerer answers({DialogAnswerer::Cancel()});
@@ -448,7 +455,7 @@ TEST_F(FileMenuTest, ASixteenthFavouriteOffersOneToReplace) {
         scripts->actions()[3]->trigger();
     }
     EXPECT_EQ(Form().Favourites().Get(3), replacement);
-    EXPECT_EQ(Caption(Form().FavouriteItems[3]), "new.cmd");
+    EXPECT_EQ(Caption(Item(Form(), "Favourites4")), "new.cmd");
     EXPECT_EQ(Form().Favourites().Get(4), paths[4]);
 }
 
@@ -463,7 +470,7 @@ TEST_F(FileMenuTest, NewQorvaneStartsTheProgramOfItsFolderInTheSameMode) {
         SCOPED_TRACE(mode);
         std::filesystem::remove(record);
         Form().scriptingMode = mode;
-        Form().NewQorvane1->trigger();
+        Item(Form(), "NewQorvane1")->trigger();
         ASSERT_TRUE(WindowRig::WaitUntil([&] { return std::filesystem::exists(record); }));
         EXPECT_EQ(ReadText(record), arguments);
     }
@@ -492,11 +499,11 @@ TEST_F(CaptureLogTest, TheMenuLogsTheElementsBytesAndShowsTheLog) {
     const std::string log = folder / "session.log";
     {
         DialogAnswerer answers({DialogAnswerer::ChooseFile(QString::fromStdString(log))});
-        window.EnableLogging1->trigger();
+        Item(window, "EnableLogging1")->trigger();
     }
     ASSERT_EQ(window.Kelm->GetLogFile(), log);
     EXPECT_EQ(window.StatusBar->LogFile(), log);
-    EXPECT_TRUE(window.ViewLogFile1->isEnabled());
+    EXPECT_TRUE(Item(window, "ViewLogFile1")->isEnabled());
     const size_t from = element.ElementOutputSize();
 
     window.TermKeyData("system\r");
@@ -510,13 +517,13 @@ TEST_F(CaptureLogTest, TheMenuLogsTheElementsBytesAndShowsTheLog) {
                window.Bus().Queue(msg::MainQueue)->Count() == 0;
     }));
 
-    window.ViewLogFile1->trigger();
+    Item(window, "ViewLogFile1")->trigger();
     ASSERT_TRUE(WindowRig::WaitUntil([&] { return std::filesystem::exists(viewed); }));
     EXPECT_EQ(ReadText(viewed), log + "\n");
 
-    window.DisableLogging1->trigger();
+    Item(window, "DisableLogging1")->trigger();
     EXPECT_EQ(window.Kelm->GetLogFile(), "");
-    EXPECT_FALSE(window.ViewLogFile1->isEnabled());
+    EXPECT_FALSE(Item(window, "ViewLogFile1")->isEnabled());
     const std::string logged = ReadText(log);
     EXPECT_TRUE(logged == element.ElementOutput(from)) << "logged:\n" << logged << "\nsent:\n" << element.ElementOutput(from);
     EXPECT_NE(logged.find("LINE 000029\r\nEND\r\n"), std::string::npos);
@@ -564,7 +571,7 @@ TEST_F(CaptureLogTest, AFailedWriteStopsTheLogAndSaysSo) {
     const std::string log = folder / "full.log";
     {
         DialogAnswerer answers({DialogAnswerer::ChooseFile(QString::fromStdString(log))});
-        window.EnableLogging1->trigger();
+        Item(window, "EnableLogging1")->trigger();
     }
     ASSERT_EQ(window.Kelm->GetLogFile(), log);
     const size_t from = element.ElementOutputSize();
@@ -588,7 +595,7 @@ TEST_F(CaptureLogTest, AFailedWriteStopsTheLogAndSaysSo) {
     EXPECT_EQ(window.StatusBar->Status(), reason);
     EXPECT_EQ(window.StatusBar->LogFile(), "");
     EXPECT_EQ(window.StatusBar->BandText(TStatusCoolBar::LogFileBand), "Not Logging");
-    EXPECT_FALSE(window.ViewLogFile1->isEnabled());
+    EXPECT_FALSE(Item(window, "ViewLogFile1")->isEnabled());
 
     const std::string logged = ReadText(log);
     const std::string sent = element.ElementOutput(from);
@@ -620,7 +627,7 @@ TEST_F(CaptureLogTest, AScriptsLogHoldsTheElementsBytes) {
     ASSERT_EQ(rig.StartStatus(), 0);
     ASSERT_TRUE(rig.WaitForTerminalText("results=", 60000)) << rig.TerminalText();
     EXPECT_NE(rig.TerminalText().find("results=TTTF|"), std::string::npos) << rig.TerminalText();
-    EXPECT_EQ(rig.Window().captureLogName, log);
+    EXPECT_EQ(rig.Window().CaptureLog().Name(), log);
     EXPECT_EQ(rig.Window().Kelm->GetLogFile(), "");
 
     const std::string logged = ReadText(log);

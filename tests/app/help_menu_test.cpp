@@ -16,6 +16,7 @@
 #include "QorHelpBusNames.h"
 #include "TempFolder.h"
 #include "WindowRequestRig.h"
+#include "app/ActionRegistry.h"
 #include "app/TdlgCustomMsg.h"
 
 namespace {
@@ -103,7 +104,7 @@ TEST_F(HelpMenuTest, CommandHelpPassesWhatTheWindowKnowsThenShowsTheHelp) {
     // No command reported yet: settings, vendor and subset, shown without a search.
     form->exchangeVendor = "ERICSSON";
     form->exchangeSubset = "AXE 10";
-    form->NECommandDescription1->trigger();
+    form->Actions().Get("NECommandDescription1").trigger();
     EXPECT_EQ(standIn.calls, (std::vector<std::string>{"NewINIFile(/etc/xdg/Qorvane/umodule.ini)",
                                                        "SetExchangeVendor(ERICSSON)", "SetExchangeSubset(AXE 10)",
                                                        "ShowHelp()"}));
@@ -114,8 +115,8 @@ TEST_F(HelpMenuTest, CommandHelpPassesWhatTheWindowKnowsThenShowsTheHelp) {
     form->exchangeSubset.clear();
     form->helpCommand = "ALLIP;";
     form->helpPrintout = "ALARM LIST";
-    form->NECommandDescription1->trigger();
-    form->NEPrintoutDescription1->trigger();
+    form->Actions().Get("NECommandDescription1").trigger();
+    form->Actions().Get("NEPrintoutDescription1").trigger();
     EXPECT_EQ(standIn.calls,
               (std::vector<std::string>{"NewINIFile(/etc/xdg/Qorvane/umodule.ini)", "SetExchangeVendor(ERICSSON)",
                                         "Search(ALLIP;)", "ShowHelp()", "NewINIFile(/etc/xdg/Qorvane/umodule.ini)",
@@ -126,13 +127,13 @@ TEST_F(HelpMenuTest, CommandHelpPassesWhatTheWindowKnowsThenShowsTheHelp) {
 TEST_F(HelpMenuTest, AMissingHelpProgramIsReportedAndTheNextRequestTriesAgain) {
     {
         DialogAnswerer answerer;
-        form->NECommandDescription1->trigger();
+        form->Actions().Get("NECommandDescription1").trigger();
         ASSERT_EQ(answerer.Seen().size(), 1u);
         EXPECT_TRUE(answerer.Seen()[0].contains("QorHelp COM Error (")) << answerer.Seen()[0].toStdString();
         EXPECT_TRUE(answerer.Seen()[0].endsWith(")"));
     }
     StartHelpProgram();
-    form->NECommandDescription1->trigger();
+    form->Actions().Get("NECommandDescription1").trigger();
     EXPECT_EQ(standIn.calls.back(), "ShowHelp()");
 }
 
@@ -147,17 +148,17 @@ TEST_F(HelpMenuTest, ManualsOpenTheWebCopyWhenItsServerAnswers) {
     settings.showNetHelpUnavail = true;
 
     DialogAnswerer answerer({TickNoShowAndOk()});
-    form->QorvaneUserManual1->trigger();
+    form->Actions().Get("QorvaneUserManual1").trigger();
     EXPECT_TRUE(answerer.Seen().empty());
     // A page the server lacks: the local copy, after the message.
     settings.userManualWeb = server.Url("/manual/missing.html");
-    form->QorvaneUserManual1->trigger();
+    form->Actions().Get("QorvaneUserManual1").trigger();
     ASSERT_EQ(answerer.Seen().size(), 1u);
     EXPECT_EQ(answerer.Seen()[0], "Online Help Unavailable");
     EXPECT_EQ(opened, (std::vector<std::string>{server.Url("/manual/index.html"), "/opt/qorvane/help/index.html"}));
     // Ticked: never again.
     EXPECT_FALSE(settings.showNetHelpUnavail);
-    form->QorvaneUserManual1->trigger();
+    form->Actions().Get("QorvaneUserManual1").trigger();
     EXPECT_EQ(answerer.Seen().size(), 1u);
     EXPECT_EQ(opened.back(), "/opt/qorvane/help/index.html");
 }
@@ -176,9 +177,9 @@ TEST_F(HelpMenuTest, AnUnreachableServerIsReportedAsAPossibleLanFailure) {
     });
     // With no web setting the local path is probed and the local copy opens.
     settings.languageGuideWeb.clear();
-    form->LanguageGuide1->trigger();
+    form->Actions().Get("LanguageGuide1").trigger();
     settings.languageGuideWeb = "http://127.0.0.1:1/guide/index.html";
-    form->LanguageGuide1->trigger();
+    form->Actions().Get("LanguageGuide1").trigger();
     ASSERT_EQ(answerer.Seen().size(), 2u);
     EXPECT_EQ(shownText, "Intranet help unavailable - will use local help files\n\nPossible LAN failure");
     EXPECT_EQ(opened, (std::vector<std::string>{"/opt/qorvane/guide/index.html", "/opt/qorvane/guide/index.html"}));
@@ -192,9 +193,9 @@ TEST_F(HelpMenuTest, EmptySettingsGiveTheirNotFoundBoxes) {
     settings.qorvaneHomePage.clear();
     settings.kavaneHomePage = "http://intranet/kavane/";
     DialogAnswerer answerer;
-    form->QorvaneUserManual1->trigger();
-    form->QorvaneHomePage1->trigger();
-    form->KavaneHomePage1->trigger();
+    form->Actions().Get("QorvaneUserManual1").trigger();
+    form->Actions().Get("QorvaneHomePage1").trigger();
+    form->Actions().Get("KavaneHomePage1").trigger();
     // The program's boxes put the window's caption in front.
     EXPECT_EQ(answerer.Seen(),
               (std::vector<QString>{"Qorvane - User Manual Not Found", "Qorvane - Qorvane Homepage Not Found"}));

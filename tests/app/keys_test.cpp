@@ -2,6 +2,7 @@
 // function keys and FUNKEY, and control characters typed in the command
 // history reaching the network element; the menus' accelerators, Esc in the
 // program's dialogs and the Open dialog's first filter.
+#include "app/ActionRegistry.h"
 #include "CommandHistory/CommandHistory.h"
 #include "FunctionKeys/TFunctionKeys.h"
 #include "Terminal/TKelm.h"
@@ -17,8 +18,10 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
+#include <QToolBar>
 
 #include <map>
+#include <stdexcept>
 
 #include <gtest/gtest.h>
 
@@ -137,6 +140,21 @@ TEST_F(KeysTest, EveryMenuAcceleratorIsUniqueAndTheRunKeysShowInTheMenu) {
         EXPECT_FALSE(item->shortcut().isEmpty()) << item->text().toStdString();
 }
 
+// Every item of the menus and tool bars is the window's action of its id;
+// the Mode menu's items are the modes the communications program names.
+TEST_F(KeysTest, EveryMenuItemAndToolButtonIsFoundByItsId) {
+    QList<QAction*> items = form->menuBar()->actions();
+    for (QToolBar* bar : form->findChildren<QToolBar*>()) items += bar->actions();
+    while (!items.isEmpty()) {
+        QAction* item = items.takeLast();
+        if (item->isSeparator()) continue;
+        const std::string id = item->objectName().toStdString();
+        EXPECT_EQ(form->Actions().Find(id), item) << item->text().toStdString();
+        if (item->menu() != nullptr && id != "Mode1") items += item->menu()->actions();
+    }
+    EXPECT_THROW(form->Actions().Get("NoSuchItem"), std::out_of_range);
+}
+
 // Every dialog of the window with a Cancel button takes Esc as Cancel: it
 // closes, whatever has the focus inside it.
 TEST_F(KeysTest, EscCancelsEveryDialogWithACancelButton) {
@@ -172,7 +190,7 @@ TEST_F(KeysTest, TheOpenDialogOffersZelSourcesAndCommandFilesTogether) {
         }
         dialog->reject();
     }});
-    form->Open1->trigger();
+    form->Actions().Get("Open1").trigger();
     ASSERT_TRUE(RunUntil([&] { return !offered.isEmpty(); }));
     EXPECT_TRUE(offered.startsWith("Script Files (*.zls, *.cmd)")) << offered.toStdString();
     // The patterns are the filter's last parenthesised part.

@@ -4,6 +4,7 @@
 #include "Rteng.h"
 #include "zel.h"
 
+#include "app/CaptureLogController.h"
 #include "app/ScriptInputDialogs.h"
 #include "app/TdlgDialogForm.h"
 #include "app/TForm1.h"
@@ -327,7 +328,7 @@ TEST_F(DispatcherTest, WindowAnswersDestinationHeaderKeyAndLog) {
         EXPECT_EQ(port.IntRegister(0), 'q');
         EXPECT_EQ(form->lastKey, -1);
     }
-    form->captureLogName = "capture.log";
+    form->CaptureLog().Restore("capture.log", false);
     {
         ScriptRequest r(Bus(), 222, {});
         ASSERT_TRUE(RunUntil([&] { return r.Done(); }));

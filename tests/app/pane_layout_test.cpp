@@ -1,6 +1,8 @@
 // The layout of the three stacked panes: the height rules on their own, then
 // the started window with its Window menu, open script files and a script's
 // HIDETERM.
+#include "app/ActionRegistry.h"
+#include "app/PanesController.h"
 #include "app/PaneLayout.h"
 #include "CFView/TTabbedCMDFileView.h"
 #include "StatusCoolBar/TStatusCoolBar.h"
@@ -85,7 +87,9 @@ TEST(PaneHeights, EveryCaseFitsThePanel) {
 
 class PaneLayoutTest : public StartedWindowTest {
 protected:
-    bool Shown(const QWidget* pane) { return !pane->isHidden(); }
+    bool Shown(Pane pane) { return !Form().Panes().PaneWidget(pane)->isHidden(); }
+    // The Window menu's item of the id.
+    QAction& Item(const char* id) { return Form().Actions().Get(id); }
 };
 
 // The Window menu's Script Window shows and hides the editor pane, with or
@@ -93,27 +97,27 @@ protected:
 // and when its run ends and the script is let go the pane stays as the
 // operator left it.
 TEST_F(PaneLayoutTest, TheScriptWindowItemRulesTheEditorPaneAndARunLeavesItAsItWas) {
-    if (Form().ScriptWindow1->isChecked()) Form().ScriptWindow1->trigger();
-    EXPECT_FALSE(Shown(Form().pnlCFV));
-    Form().ScriptWindow1->trigger();
-    EXPECT_TRUE(Shown(Form().pnlCFV)) << "no file is open";
-    Form().ScriptWindow1->trigger();
-    EXPECT_FALSE(Shown(Form().pnlCFV));
+    if (Item("ScriptWindow1").isChecked()) Item("ScriptWindow1").trigger();
+    EXPECT_FALSE(Shown(Pane::Script));
+    Item("ScriptWindow1").trigger();
+    EXPECT_TRUE(Shown(Pane::Script)) << "no file is open";
+    Item("ScriptWindow1").trigger();
+    EXPECT_FALSE(Shown(Pane::Script));
 
     const std::string path = rig.Home().WriteFile("count.zls", "@integer a\n@a = 1\n");
     Form().LoadScript(path);
     ASSERT_TRUE(WindowRig::WaitUntil([&] { return Form().userScriptFile == path && Form().Run1->isEnabled(); }));
-    EXPECT_TRUE(Shown(Form().pnlCFV));
-    EXPECT_TRUE(Form().ScriptWindow1->isChecked());
+    EXPECT_TRUE(Shown(Pane::Script));
+    EXPECT_TRUE(Item("ScriptWindow1").isChecked());
 
     Form().Run1->trigger();
     ASSERT_TRUE(WindowRig::WaitUntil([&] { return !Form().Run().Running() && Form().Reload->isEnabled(); }));
     EXPECT_TRUE(WindowRig::WaitUntil([&] { return Form().Editor()->GetFileCount() == 0; }));
-    EXPECT_TRUE(Shown(Form().pnlCFV));
-    Form().ScriptWindow1->trigger();
-    EXPECT_FALSE(Shown(Form().pnlCFV));
-    Form().ScriptWindow1->trigger();
-    EXPECT_TRUE(Shown(Form().pnlCFV));
+    EXPECT_TRUE(Shown(Pane::Script));
+    Item("ScriptWindow1").trigger();
+    EXPECT_FALSE(Shown(Pane::Script));
+    Item("ScriptWindow1").trigger();
+    EXPECT_TRUE(Shown(Pane::Script));
 }
 
 // Without a size kept in the session the window opens just large enough for
@@ -141,22 +145,22 @@ TEST_F(PaneLayoutTest, TheDefaultWindowFitsAn80By24Terminal) {
 // it at least 25 while the Window menu wants it, and that height is the one
 // the pane comes back with.
 TEST_F(PaneLayoutTest, TheTabPaneKeepsItsLeastHeight) {
-    if (!Form().CmdHistoryWindow1->isChecked()) Form().CmdHistoryWindow1->trigger();
-    ASSERT_TRUE(Shown(Form().pnlTabPane));
-    QList<int> sizes = Form().Panel1->sizes();
+    if (!Item("CmdHistoryWindow1").isChecked()) Item("CmdHistoryWindow1").trigger();
+    ASSERT_TRUE(Shown(Pane::Tab));
+    QList<int> sizes = Form().Panes().Splitter()->sizes();
     sizes[1] += sizes[2] - 5;
     sizes[2] = 5;
-    Form().Panel1->setSizes(sizes);
-    emit Form().Panel1->splitterMoved(0, 2);
-    EXPECT_GE(Form().Panel1->sizes()[2], 25);
-    EXPECT_EQ(Form().savedTabHeight, Form().Panel1->sizes()[2]);
+    Form().Panes().Splitter()->setSizes(sizes);
+    emit Form().Panes().Splitter()->splitterMoved(0, 2);
+    EXPECT_GE(Form().Panes().Splitter()->sizes()[2], 25);
+    EXPECT_EQ(Form().Panes().SavedTabHeight(), Form().Panes().Splitter()->sizes()[2]);
 }
 
 // HIDETERM hides the terminal over the Window menu until the script ends.
 TEST_F(PaneLayoutTest, AScriptHidesTheTerminalUntilItEnds) {
-    if (!Form().TerminalWindow1->isChecked()) Form().TerminalWindow1->trigger();
+    if (!Item("TerminalWindow1").isChecked()) Item("TerminalWindow1").trigger();
     if (!Form().TraceLines1->isChecked()) Form().TraceLines1->trigger();
-    ASSERT_TRUE(Shown(Form().pnlTerm));
+    ASSERT_TRUE(Shown(Pane::Terminal));
     const std::string path = rig.Home().WriteFile("hide.zls", "@hideterm\n@integer a\n@a = 1\n");
     Form().LoadScript(path);
     ASSERT_TRUE(WindowRig::WaitUntil([&] { return Form().userScriptFile == path && Form().Run1->isEnabled(); }));
@@ -167,13 +171,13 @@ TEST_F(PaneLayoutTest, AScriptHidesTheTerminalUntilItEnds) {
     ASSERT_TRUE(confirm);
     Form().Run1->trigger();
     ASSERT_TRUE(WindowRig::WaitUntil([&] { return Form().Run().HaltedAtLine() && Form().Run1->isEnabled(); }));
-    EXPECT_FALSE(Shown(Form().pnlTerm));
-    EXPECT_TRUE(Form().TerminalWindow1->isChecked());
+    EXPECT_FALSE(Shown(Pane::Terminal));
+    EXPECT_TRUE(Item("TerminalWindow1").isChecked());
 
     Form().Run1->trigger();
     ASSERT_TRUE(WindowRig::WaitUntil([&] { return !Form().Run().Running() && Form().Reload->isEnabled(); }));
-    EXPECT_TRUE(Shown(Form().pnlTerm));
-    EXPECT_FALSE(Form().terminalPaneForced);
+    EXPECT_TRUE(Shown(Pane::Terminal));
+    EXPECT_FALSE(Form().Panes().Overridden(Pane::Terminal));
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // The Preferences menu, the operating-mode requests and the KEYTIMEOUT
 // question on a bare main window; the scripting-mode switch on the started
 // window, whose user-script host changes its engine.
+#include "app/ActionRegistry.h"
+#include "app/ConnectionController.h"
 #include "app/TdlgKeyTimeout.h"
 #include "CFView/TTabbedCMDFileView.h"
 #include "hosts/qorscriptzel.h"
@@ -51,19 +53,19 @@ DialogAnswerer::Answer EnterKeyTimeout(const QString& text) {
 TEST_F(PreferencesTest, TheImplicitHostCommandOptionsExcludeEachOther) {
     ZEL& host = port.Host();
     struct Step {
-        QAction* TForm1::*clicked;
+        const char* clicked;
         bool warn, error;
     };
     const Step steps[] = {
-        {&TForm1::ErrorOnImplicitHostcmd1, false, true},
-        {&TForm1::WarnOnImplicitHostcmd1, true, false},
-        {&TForm1::ErrorOnImplicitHostcmd1, false, true},
-        {&TForm1::ErrorOnImplicitHostcmd1, false, false},
+        {"ErrorOnImplicitHostcmd1", false, true},
+        {"WarnOnImplicitHostcmd1", true, false},
+        {"ErrorOnImplicitHostcmd1", false, true},
+        {"ErrorOnImplicitHostcmd1", false, false},
     };
     for (const Step& step : steps) {
-        (form.get()->*step.clicked)->trigger();
-        EXPECT_EQ(form->WarnOnImplicitHostcmd1->isChecked(), step.warn);
-        EXPECT_EQ(form->ErrorOnImplicitHostcmd1->isChecked(), step.error);
+        form->Actions().Get(step.clicked).trigger();
+        EXPECT_EQ(form->Actions().Get("WarnOnImplicitHostcmd1").isChecked(), step.warn);
+        EXPECT_EQ(form->Actions().Get("ErrorOnImplicitHostcmd1").isChecked(), step.error);
         EXPECT_EQ(host.WarnImplicitHostCommands, step.warn);
         EXPECT_EQ(host.ErrorImplicitHostCommands, step.error);
     }
@@ -82,7 +84,7 @@ TEST_F(PreferencesTest, ScriptsListTheModesAndReadTheCurrentOne) {
     EXPECT_EQ(port.Register(1), "MML");
     EXPECT_EQ(port.Register(2), "UNIX");
 
-    form->currentMode = "UNIX";
+    form->Connection().ModeSet("UNIX");
     ScriptRequest request(Bus(), msg::Main::KwGetmode, {});
     ASSERT_TRUE(RunUntil([&] { return request.Done(); }));
     EXPECT_EQ(port.Register(0), "UNIX");
@@ -113,9 +115,9 @@ TEST_F(PreferencesTest, KeyTimeoutIsSentOnlyWhenAValidValueChangedIt) {
 // The menu items post their requests: auto logon with its new check, and
 // the question for the KEYTIMEOUT in force.
 TEST_F(PreferencesTest, AutoLogonAndKeyTimeoutItemsAskTheCommunicationsProgram) {
-    const bool was = form->AutoLogonAfterConnect1->isChecked();
-    form->AutoLogonAfterConnect1->trigger();
-    form->SetKEYTIMEOUTvalue1->trigger();
+    const bool was = form->Actions().Get("AutoLogonAfterConnect1").isChecked();
+    form->Actions().Get("AutoLogonAfterConnect1").trigger();
+    form->Actions().Get("SetKEYTIMEOUTvalue1").trigger();
     EXPECT_EQ(Take(msg::CommQueue, 1), (std::vector<std::string>{"10|" + IntCell(was ? 0 : -1), "49|"}));
 }
 
@@ -126,7 +128,7 @@ class StartedPreferencesTest : public StartedWindowTest {};
 TEST_F(StartedPreferencesTest, KeyTimeoutGoesToTheCommunicationsProgramAndBack) {
     {
         DialogAnswerer answers({EnterKeyTimeout("25")});
-        Form().SetKEYTIMEOUTvalue1->trigger();
+        Form().Actions().Get("SetKEYTIMEOUTvalue1").trigger();
         ASSERT_TRUE(WindowRig::WaitUntil([&] { return answers.Seen().size() == 1; }));
     }
     QString offered;
@@ -134,7 +136,7 @@ TEST_F(StartedPreferencesTest, KeyTimeoutGoesToTheCommunicationsProgramAndBack) 
         if (auto* dialog = qobject_cast<TdlgKeyTimeout*>(d)) offered = dialog->edtSetting->text();
         d->reject();
     }});
-    Form().SetKEYTIMEOUTvalue1->trigger();
+    Form().Actions().Get("SetKEYTIMEOUTvalue1").trigger();
     ASSERT_TRUE(WindowRig::WaitUntil([&] { return answers.Seen().size() == 1; }));
     EXPECT_EQ(offered, "25");
 }
@@ -147,7 +149,7 @@ TEST_F(StartedPreferencesTest, TheDialogSwitchesTheEngineAndTheCaption) {
     ASSERT_NE(host, nullptr);
     {
         DialogAnswerer answers({ChooseScriptingMode(2)});
-        Form().ScriptingMode1->trigger();
+        Form().Actions().Get("ScriptingMode1").trigger();
     }
     EXPECT_EQ(Form().scriptingMode, 2);
     EXPECT_EQ(host->EngineKind(), ZEL::EngineKavane);
@@ -155,13 +157,13 @@ TEST_F(StartedPreferencesTest, TheDialogSwitchesTheEngineAndTheCaption) {
     EXPECT_FALSE(Editor().GetAutoMode());
     {
         DialogAnswerer answers({DialogAnswerer::Cancel()});
-        Form().BSwitchRuntimeMode->trigger();
+        Form().Actions().Get("BSwitchRuntimeMode").trigger();
     }
     EXPECT_EQ(Form().scriptingMode, 2);
     EXPECT_EQ(host->EngineKind(), ZEL::EngineKavane);
     {
         DialogAnswerer answers({ChooseScriptingMode(0)});
-        Form().ScriptingMode1->trigger();
+        Form().Actions().Get("ScriptingMode1").trigger();
     }
     EXPECT_EQ(host->EngineKind(), ZEL::EngineZel);
     EXPECT_TRUE(Editor().GetAutoMode());
@@ -170,7 +172,7 @@ TEST_F(StartedPreferencesTest, TheDialogSwitchesTheEngineAndTheCaption) {
     Form().Run().NoteRunStarted();
     std::string text;
     DialogAnswerer answers({PressBoxButton(&TdlgCustomMsg::btnOK, &text)});
-    Form().ScriptingMode1->trigger();
+    Form().Actions().Get("ScriptingMode1").trigger();
     Form().Run().RunEnded();
     EXPECT_EQ(text, "You cannot change mode while a script is running");
     EXPECT_EQ(host->EngineKind(), ZEL::EngineZel);

@@ -8,6 +8,8 @@
 // WAITFOR(6, "NEVER SEEN") that then ran SENDWAITFOR(..., 20, "LINE 000002")
 // read 0, the old wait's time-out, while the terminal showed LINE 000002.
 #include "app/TForm1.h"
+#include "app/ActionRegistry.h"
+#include "app/ConnectionController.h"
 #include "app/TdlgCustomMsg.h"
 #include "CFView/TTabbedCMDFileView.h"
 #include "bus/ITmessage.h"
@@ -71,7 +73,7 @@ protected:
         ASSERT_EQ(rig.StartStatus(), 0);
         ASSERT_TRUE(rig.WaitForComms());
         // The scripts log on themselves.
-        if (Form().AutoLogonAfterConnect1->isChecked()) Form().AutoLogonAfterConnect1->trigger();
+        if (Form().Actions().Get("AutoLogonAfterConnect1").isChecked()) Form().Actions().Get("AutoLogonAfterConnect1").trigger();
     }
     TForm1& Form() { return rig.Window(); }
     qorscriptzel& Host() { return *Form().ScriptHost(); }
@@ -100,7 +102,7 @@ protected:
     // The script waits for the completion, in the mode.
     bool Waiting(int32_t completion, const std::string& mode) {
         return WindowRig::WaitUntil(
-            [&] { return Form().Run().ScriptRequest().Completion() == completion && Form().currentMode == mode; });
+            [&] { return Form().Run().ScriptRequest().Completion() == completion && Form().Connection().CurrentMode() == mode; });
     }
 
     std::optional<std::string> Variable(const std::string& name) {
@@ -135,7 +137,7 @@ TEST_P(PausedRequestTest, ResumedScriptReadsItsOwnAnswer) {
     ASSERT_TRUE(LoadAndWait(c.kavane ? "given_up.kav" : "given_up.zls", text));
     ASSERT_TRUE(SetBreakpoint(LastLine(text)));
     Form().Run1->trigger();
-    ASSERT_TRUE(Waiting(c.completion, c.mode)) << Form().currentMode << "\n" << SessionLog();
+    ASSERT_TRUE(Waiting(c.completion, c.mode)) << Form().Connection().CurrentMode() << "\n" << SessionLog();
     Form().Pause1->trigger();
     EXPECT_EQ(Form().Run().ScriptRequest().Completion(), 0);
     ASSERT_TRUE(RunEnded());

@@ -1,6 +1,7 @@
 // Script run control in the started window: scripts loaded from files run
 // on the real script thread, the test drives the Script menu and looks at
 // the script's variables through the host, as the variable watch does.
+#include "app/ActionRegistry.h"
 #include "app/ScriptInputDialogs.h"
 #include "app/TdlgCustomMsg.h"
 #include "bus/MessageCatalogue.h"
@@ -439,7 +440,7 @@ namespace {
 TEST_F(RunControlTest, OpenScriptFileFromTheFileMenuLoadsIt) {
     const std::string path = WriteScript("opened.zls", kCounter);
     DialogAnswerer answerer({DialogAnswerer::ChooseFile(QString::fromStdString(path))});
-    Form().Open1->trigger();
+    Form().Actions().Get("Open1").trigger();
     ASSERT_TRUE(Loaded(path)) << Messages();
     ASSERT_EQ(answerer.Seen().size(), 1u);
     EXPECT_EQ(answerer.Seen()[0], "Open Script File");

@@ -3,6 +3,7 @@
 // scripts, screen clearing, typed keys to the communications program and
 // the focus and Insert-key indications. The script thread is played by
 // requests sent on USER; what goes to COMM is taken off its queue.
+#include "app/PanesController.h"
 #include "DrawWindow/TDrawWindow.h"
 #include "StatusCoolBar/TStatusCoolBar.h"
 #include "Terminal/TKelm.h"
@@ -226,7 +227,7 @@ TEST_F(TerminalRequestsTest, FocusEnablesTheTerminalKeysAndInsertTogglesTheIndic
 
     Kelm().setFocus();
     ASSERT_TRUE(RunUntil([&] { return Kelm().hasFocus(); }));
-    EXPECT_EQ(form->pnlTermActive->palette().color(QPalette::Window), QColor(Qt::blue));
+    EXPECT_EQ(form->Panes().Marker(Pane::Terminal)->palette().color(QPalette::Window), QColor(Qt::blue));
     EXPECT_EQ(form->StatusBar->Insert(), 1) << "entry shows the insert flag as it stands";
     QTest::keyClicks(&Kelm(), "ab");
     EXPECT_EQ(TakeKeyPieces(), (std::vector<std::string>{"a", "b"}));
