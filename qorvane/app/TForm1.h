@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "RecursiveLock.h"
+#include "hosts/SharedTableName.h"
 #include "hosts/ShutdownTarget.h"
 #include "session/CommandLine.h"
 #include "session/Settings.h"
@@ -663,7 +664,7 @@ private:
     std::string Caption() const;
 
     // The script hosts and worker threads (TForm1_Workers.cpp).
-    void StartWorkers();
+    void StartWorkers(SharedKeeper keeper);
     void SetHostStrings(ZEL& host);
     void ReleaseWorkers();
     // A box for a worker thread: shown later by the GUI thread, never waited for.
@@ -717,7 +718,8 @@ private:
     // Start-up steps (TForm1_Startup.cpp).
     void BuildWindow();
     void OpenSessionLogs();
-    void StartSharedMemoryKeeper();
+    SharedKeeper StartSharedMemoryKeeper();
+    static std::string SharedKeeperPath();
     void ServeSerialPorts();
     void ReapWhenEnded(int pid);
     void RunUpgrade();

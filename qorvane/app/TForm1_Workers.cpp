@@ -47,7 +47,7 @@ void TForm1::SetHostStrings(ZEL& host) {
     for (int32_t i = 0; i < ZEL::HostStringCount; ++i) host.HostStrings[size_t(i)] = strings[i].c_str();
 }
 
-void TForm1::StartWorkers() {
+void TForm1::StartWorkers(SharedKeeper keeper) {
     using platform::AppFolder;
     using platform::AppFolders;
     ThreadShell& w = *shell_;
@@ -57,6 +57,7 @@ void TForm1::StartWorkers() {
     setup.qorvaneIni = session::QorvaneIniPath();
     setup.umoduleIni = AppFolders::QorvanePath(AppFolder::MachineDataDirectory) + "/umodule.ini";
     setup.showBox = QueuedBox();
+    setup.sharedOpening = sharedmem::OpeningFor(keeper, SharedKeeperPath());
     const std::string program = AppFolders::Path(AppFolder::ProgramDirectory) + "/qorvane";
     w.commsHost = std::make_unique<qorcommszel>(bus_->Queue(msg::CommQueue), qorcommszel::ProgramPathFor(program),
                                                 std::move(setup));
