@@ -448,9 +448,16 @@ public:
     void BuildEventPanes();
     void UpdateTextEventGrid(ZELmessage& message);
     void UpdateTimeEventGrid(ZELmessage& message);
-    // A new event, or (replacedIndex not 0) the pane's edit of that event.
-    void PostTextEvent(const TTextEvent& event, int32_t replacedIndex = 0);
-    void PostTimeEvent(const TTimeEvent& event, int32_t replacedIndex = 0);
+    // A new event, or (replacedIndex not 0) the pane's edit of that event;
+    // `taken` runs once the communications program has taken it.
+    void PostTextEvent(const TTextEvent& event, int32_t replacedIndex, std::function<void()> taken);
+    void PostTimeEvent(const TTimeEvent& event, int32_t replacedIndex, std::function<void()> taken);
+    // Sends an event set and keeps what to do once it is taken, by identity.
+    void PostPaneEventSet(ZELmessage* set, std::function<void()> taken);
+    // The completion of a pane's event set: true when it was one (its
+    // `taken` runs when the set was taken).
+    bool PaneEventSetDone(int32_t identity, bool taken);
+    std::map<int32_t, std::function<void()>> paneEventSets_;
     void PostEventRemoval(const std::string& fileName, const std::string& label, int32_t index);
     void EventTriggered(ZELmessage*& message);
 

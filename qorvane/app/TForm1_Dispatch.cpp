@@ -302,6 +302,7 @@ void TForm1::CompleteAutoJob(int32_t result, int32_t error) {
 
 void TForm1::CompleteRequest(ZELmessage& message) {
     using namespace msg;
+    if (PaneEventSetDone(RequestIdentity(message), GetInt(message, kResultCell) != 0)) return;
     const Request* rule = FindCompletion(message.Type);
     if (rule->focusOnCompletion) Kelm->setFocus();
     if (message.Type == Main::ConnectDone) {
