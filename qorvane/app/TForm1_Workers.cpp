@@ -58,9 +58,11 @@ void TForm1::StartWorkers(SharedKeeper keeper) {
     setup.umoduleIni = AppFolders::QorvanePath(AppFolder::MachineDataDirectory) + "/umodule.ini";
     setup.showBox = QueuedBox();
     setup.sharedOpening = sharedmem::OpeningFor(keeper, SharedKeeperPath());
-    const std::string program = AppFolders::Path(AppFolder::ProgramDirectory) + "/qorvane";
-    w.commsHost = std::make_unique<qorcommszel>(bus_->Queue(msg::CommQueue), qorcommszel::ProgramPathFor(program),
-                                                std::move(setup));
+    // The communications program, qorvane.zel: beside the program, or with
+    // an installed program's files.
+    const std::string commsProgram = AppFolders::ProgramFile(AppFolders::Path(AppFolder::ProgramDirectory),
+                                                             qorcommszel::ProgramPathFor("qorvane"));
+    w.commsHost = std::make_unique<qorcommszel>(bus_->Queue(msg::CommQueue), commsProgram, std::move(setup));
     w.commsHost->CheckDefault = false;
     SetHostStrings(*w.commsHost);
 
