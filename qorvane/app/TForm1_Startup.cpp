@@ -198,8 +198,10 @@ int32_t TForm1::StartUp(const session::CommandLine& commandLine) {
     serialPortCount = std::min(CountSerialPorts(), serialports::kMaxPortCount);
     dlgComSettingsForm->SetSerialPortCount(serialPortCount);
 
-    for (AppFolder folder : {AppFolder::ProgramDirectory, AppFolder::UserRoamingDirectory,
-                             AppFolder::UserNonRoamingDirectory, AppFolder::MachineDataDirectory}) {
+    // The program's own folder is only read (an installed program's bin/ is
+    // not the user's to write in).
+    for (AppFolder folder :
+         {AppFolder::UserRoamingDirectory, AppFolder::UserNonRoamingDirectory, AppFolder::MachineDataDirectory}) {
         session::CreateAppFolder(folder, plainBox);
     }
 

@@ -101,6 +101,7 @@ std::string FileBytes(const std::string& path) {
 
 // Lines of the messages pane that speak of the shared memory.
 int SharedMemoryLines(TForm1& window) {
+    window.DebugMessages->PaintWin();
     return int(window.DebugMessages->toPlainText().count("Shared Memory"));
 }
 
@@ -122,7 +123,8 @@ TEST_F(MainWindowTest, WithoutTheKeeperOneBoxSaysWhatIsMissing) {
     EXPECT_NE(shown.find(platform::AppFolders::Path(platform::AppFolder::ProgramDirectory) + "/qorshare"),
               std::string::npos)
         << shown;
-    EXPECT_EQ(SharedMemoryLines(rig.Window()), 1) << rig.Window().DebugMessages->toPlainText().toStdString();
+    EXPECT_TRUE(WindowRig::WaitUntil([&] { return SharedMemoryLines(rig.Window()) == 1; }))
+        << rig.Window().DebugMessages->toPlainText().toStdString();
 }
 
 #ifdef QORSHARE_PROGRAM

@@ -111,8 +111,10 @@ TEST_F(InstalledTree, TheMainProgramStartsAndRunsAScript) {
     TempFolder home;
     std::filesystem::create_directories(home / "run");
     ::chmod((home / "run").c_str(), 0700);
-    // The keeper the program starts finds the block made and leaves.
+    // The shared block is there, and no keeper is started: one would
+    // outlive the quick run and its home.
     const auto block = MakeSharedTableBlockIn(home / "run");
+    home.WriteFile("config/Qorvane/qorvane.ini", "[APPLICATION]\nstartQorshare=0\n");
     const std::string script = home.WriteFile("quit.zls", "@quit(7)\n");
     EXPECT_EQ(ExitStatusOf({"/usr/bin/env", "HOME=" + home.Path(), "XDG_CONFIG_HOME=" + home / "config",
                    "XDG_DATA_HOME=" + home / "data", "XDG_CONFIG_DIRS=" + home / "machine",
@@ -120,6 +122,8 @@ TEST_F(InstalledTree, TheMainProgramStartsAndRunsAScript) {
               7);
     const std::string log = ReadFile(home / "data/Qorvane/001/qordebugThis.log");
     EXPECT_NE(log.find("Communications program ready"), std::string::npos) << log;
+    // It writes nothing into the folder it was installed in.
+    EXPECT_FALSE(std::filesystem::exists(Installed("bin/Qorvane")));
 }
 
 }  // namespace
