@@ -122,4 +122,13 @@ void AppFolders::OverrideRootForTests(const std::string& root) {
     overrideRoot = WithoutTrailingSlash(root);
 }
 
+std::string AppFolders::ProgramFile(const std::string& programFolder, const std::string& relative) {
+    const std::filesystem::path beside = std::filesystem::path(programFolder) / relative;
+    const std::filesystem::path installed =
+        (std::filesystem::path(programFolder) / ".." / "share" / "qorvane" / relative).lexically_normal();
+    std::error_code error;
+    if (!std::filesystem::exists(beside, error) && std::filesystem::exists(installed, error)) return installed.string();
+    return beside.string();
+}
+
 }  // namespace platform

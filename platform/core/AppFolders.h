@@ -34,6 +34,13 @@ public:
     // The folder of that exact name (case counts), if any.
     static std::optional<AppFolder> FromName(const std::string& name);
 
+    // A file the programs come with, named relative to the program folder:
+    // beside the program (as the build places it), else where an installed
+    // program finds it (the program in PREFIX/bin, the file under
+    // PREFIX/share/qorvane). Beside the program when neither holds it, so a
+    // missing file names the place it belongs.
+    static std::string ProgramFile(const std::string& programFolder, const std::string& relative);
+
     // For tests: every folder becomes root/<Name> (root/ProgramDirectory
     // and so on), so no test reads or writes the real home or /etc. An
     // empty root ends the override. The folders are not created.

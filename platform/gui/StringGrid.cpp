@@ -152,6 +152,11 @@ int StringGrid::ColWidth(int col) const {
     return c < columnCount() ? columnWidth(c) : 0;
 }
 
+int StringGrid::TitleWidth(int col) const {
+    const int c = DataCol(col);
+    return c >= 0 && c < columnCount() && fixedRows_ > 0 ? horizontalHeader()->sectionSizeHint(c) : 0;
+}
+
 void StringGrid::SetDefaultRowHeight(int height) {
     verticalHeader()->setMinimumSectionSize(std::min(height, verticalHeader()->minimumSectionSize()));
     verticalHeader()->setDefaultSectionSize(height);

@@ -58,6 +58,8 @@ public:
 
     void SetColWidth(int col, int width);
     int ColWidth(int col) const;
+    // The width a column needs to show its title whole (0 for a fixed column).
+    int TitleWidth(int col) const;
     void SetDefaultRowHeight(int height);
 
     // Empties every data cell (the titles stay).

@@ -111,7 +111,14 @@ void TTextEventGrid::AddTextEventHandler() {
     if (!RequireSlogan(dialog, NewTextEvent(&dialog))) return;
     TTextEvent record = RecordFromDialog(dialog);
     if (OnTextEventAdded) OnTextEventAdded(this, &record);
-    TextEventMessage("Text Event watching slogan '" + record.Slogan() + "' successfully added.");
+}
+
+void TTextEventGrid::ReportAdded(const TTextEvent& event) {
+    TextEventMessage("Text Event watching slogan '" + event.Slogan() + "' successfully added.");
+}
+
+void TTextEventGrid::ReportModified(const TTextEvent& pre, const TTextEvent& post) {
+    TextEventMessage(TextEventList::ModifiedMessage(pre.Slogan(), post.Slogan()));
 }
 
 void TTextEventGrid::ModifyTextEventHandler() {
@@ -123,7 +130,6 @@ void TTextEventGrid::ModifyTextEventHandler() {
     if (!RequireSlogan(dialog, accepted)) return;
     TTextEvent post = RecordFromDialog(dialog);
     if (OnTextEventModified) OnTextEventModified(this, &*pre, &post);
-    TextEventMessage(TextEventList::ModifiedMessage(pre->Slogan(), post.Slogan()));
 }
 
 void TTextEventGrid::RemoveTextEventHandler() {

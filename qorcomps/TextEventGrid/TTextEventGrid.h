@@ -36,6 +36,11 @@ public:
     void RemoveTextEventHandler();
 
     virtual void TextEventMessage(const std::string& message);
+    // An addition or change handed on through OnTextEventAdded or
+    // OnTextEventModified may still be refused by whoever keeps the events:
+    // they report it done (through TextEventMessage) once it is taken.
+    void ReportAdded(const TTextEvent& event);
+    void ReportModified(const TTextEvent& pre, const TTextEvent& post);
 
     std::function<void(TTextEventGrid*, TTextEvent*)> OnTextEventAdded;
     std::function<void(TTextEventGrid*, TTextEvent* pre, TTextEvent* post)> OnTextEventModified;

@@ -1,9 +1,9 @@
 #include "TextTimeEventPane/ColumnWidths.h"
 
-#include <cmath>
+#include <cstdlib>
 
 ColumnWidths::ColumnWidths(std::vector<double> fractions)
-    : fractions_(std::move(fractions)), exact_(fractions_.size(), 0.0) {}
+    : fractions_(std::move(fractions)), exact_(fractions_.size(), 0.0), minimum_(fractions_.size(), 0) {}
 
 void ColumnWidths::Reset(int clientWidth) {
     for (size_t i = 0; i < exact_.size(); ++i) exact_[i] = fractions_[i] * clientWidth;
@@ -18,6 +18,10 @@ double ColumnWidths::NewClientWidth(int clientWidth) {
 
 double ColumnWidths::Get(int col, int shown) {
     double& exact = exact_[size_t(col)];
-    if (std::fabs(shown - exact) > 1.0) exact = shown;
+    if (std::abs(shown - Pixels(col)) > 1) {
+        exact = shown;
+        int& minimum = minimum_[size_t(col)];
+        minimum = std::min(minimum, shown);
+    }
     return exact;
 }

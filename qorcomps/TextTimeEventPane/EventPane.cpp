@@ -55,6 +55,7 @@ void EventPane::ShowRows() {
 }
 
 void EventPane::ResetColSizes() {
+    for (int col = 0; col < widths_.Count(); ++col) widths_.SetMinimum(col, grid_->TitleWidth(col));
     widths_.Reset(grid_->viewport()->width());
     for (int col = 0; col < widths_.Count(); ++col) grid_->SetColWidth(col, widths_.Pixels(col));
 }

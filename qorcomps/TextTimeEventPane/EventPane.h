@@ -23,7 +23,8 @@ public:
     platform::StringGrid* Grid() const { return grid_; }
     QMenu* Popup() const { return popup_; }
 
-    // Every column's width becomes its fraction of the client width.
+    // Every column's width becomes its fraction of the client width, but
+    // never less than its title needs.
     void ResetColSizes();
     // The exact width of a column; a column the operator dragged takes its
     // dragged width first.

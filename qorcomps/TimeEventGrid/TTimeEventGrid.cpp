@@ -106,7 +106,18 @@ void TTimeEventGrid::AddTimeEventHandler() {
     if (!NewTimeEvent(&dialog)) return;
     TTimeEvent record = RecordFromDialog(dialog);
     if (OnTimeEventAdded) OnTimeEventAdded(this, &record);
-    TimeEventMessage("Time Event watching Start Time '" + record.StartTime() + "' successfully added.");
+}
+
+void TTimeEventGrid::ReportAdded(const TTimeEvent& event) {
+    TimeEventMessage("Time Event watching Start Time '" + event.StartTime() + "' successfully added.");
+}
+
+void TTimeEventGrid::ReportModified(const TTimeEvent& pre, const TTimeEvent& post) {
+    if (pre.StartTime() == post.StartTime())
+        TimeEventMessage("Time Event watching Start Time '" + pre.StartTime() + "' successfully modified.");
+    else
+        TimeEventMessage("Time Event watching Start Time '" + pre.StartTime() + "' successfully modified to watch Start Time '" +
+                         post.StartTime() + "'.");
 }
 
 void TTimeEventGrid::ModifyTimeEventHandler() {
@@ -119,11 +130,6 @@ void TTimeEventGrid::ModifyTimeEventHandler() {
     pre->SetStartTime(dialog.oldStartTime);
     TTimeEvent post = RecordFromDialog(dialog);
     if (OnTimeEventModified) OnTimeEventModified(this, &*pre, &post);
-    if (pre->StartTime() == post.StartTime())
-        TimeEventMessage("Time Event watching Start Time '" + pre->StartTime() + "' successfully modified.");
-    else
-        TimeEventMessage("Time Event watching Start Time '" + pre->StartTime() + "' successfully modified to watch Start Time '" +
-                         post.StartTime() + "'.");
 }
 
 void TTimeEventGrid::RemoveTimeEventHandler() {

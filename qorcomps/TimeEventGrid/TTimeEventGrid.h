@@ -38,6 +38,12 @@ public:
     void RemoveTimeEventHandler();
 
     virtual void TimeEventMessage(const std::string& message);
+    // An addition or change handed on through OnTimeEventAdded or
+    // OnTimeEventModified may still be refused by whoever keeps the events:
+    // they report it done (through TimeEventMessage) once it is taken.
+    // Start times in their compact form, as the events hand them on.
+    void ReportAdded(const TTimeEvent& event);
+    void ReportModified(const TTimeEvent& pre, const TTimeEvent& post);
 
     std::function<void(TTimeEventGrid*, TTimeEvent*)> OnTimeEventAdded;
     std::function<void(TTimeEventGrid*, TTimeEvent* pre, TTimeEvent* post)> OnTimeEventModified;

@@ -22,6 +22,7 @@
 #include "app/AutomationController.h"
 #include "app/RunController.h"
 #include "app/ScriptDialogController.h"
+#include "hosts/SharedTableName.h"
 #include "hosts/ShutdownTarget.h"
 #include "session/CommandLine.h"
 #include "session/Settings.h"
@@ -367,9 +368,16 @@ public:
     void BuildEventPanes();
     void UpdateTextEventGrid(ZELmessage& message);
     void UpdateTimeEventGrid(ZELmessage& message);
-    // A new event, or (replacedIndex not 0) the pane's edit of that event.
-    void PostTextEvent(const TTextEvent& event, int32_t replacedIndex = 0);
-    void PostTimeEvent(const TTimeEvent& event, int32_t replacedIndex = 0);
+    // A new event, or (replacedIndex not 0) the pane's edit of that event;
+    // `taken` runs once the communications program has taken it.
+    void PostTextEvent(const TTextEvent& event, int32_t replacedIndex, std::function<void()> taken);
+    void PostTimeEvent(const TTimeEvent& event, int32_t replacedIndex, std::function<void()> taken);
+    // Sends an event set and keeps what to do once it is taken, by identity.
+    void PostPaneEventSet(ZELmessage* set, std::function<void()> taken);
+    // The completion of a pane's event set: true when it was one (its
+    // `taken` runs when the set was taken).
+    bool PaneEventSetDone(int32_t identity, bool taken);
+    std::map<int32_t, std::function<void()>> paneEventSets_;
     void PostEventRemoval(const std::string& fileName, const std::string& label, int32_t index);
     void EventTriggered(ZELmessage*& message);
 
@@ -540,7 +548,7 @@ private:
     std::string Caption() const;
 
     // The script hosts and worker threads (TForm1_Workers.cpp).
-    void StartWorkers();
+    void StartWorkers(SharedKeeper keeper);
     void SetHostStrings(ZEL& host);
     void ReleaseWorkers();
     // A box for a worker thread: shown later by the GUI thread, never waited for.
@@ -577,7 +585,8 @@ private:
     // Start-up steps (TForm1_Startup.cpp).
     void BuildWindow();
     void OpenSessionLogs();
-    void StartSharedMemoryKeeper();
+    SharedKeeper StartSharedMemoryKeeper();
+    static std::string SharedKeeperPath();
     void ServeSerialPorts();
     void ReapWhenEnded(int pid);
     void RunUpgrade();

@@ -290,6 +290,7 @@ void TForm1::SetRegisterInt(int32_t index, int32_t value) {
 
 void TForm1::CompleteRequest(ZELmessage& message) {
     using namespace msg;
+    if (PaneEventSetDone(RequestIdentity(message), GetInt(message, kResultCell) != 0)) return;
     const Request* rule = FindCompletion(message.Type);
     if (rule->focusOnCompletion) Kelm->setFocus();
     if (message.Type == Main::ConnectDone) {

@@ -16,6 +16,8 @@
 
 #include <QTabWidget>
 
+#include <utility>
+
 namespace {
 
 // "YN" and the like: inhibited, then active, then the label.
@@ -39,21 +41,29 @@ void TForm1::BuildEventPanes() {
     TabPane->insertTab(watches, TextEventGrid1, "Text Events");
     TabPane->insertTab(watches + 1, TimeEventGrid1, "Time Events");
 
-    TextEventGrid1->OnTextEventAdded = [this](TTextEventGrid*, TTextEvent* event) { PostTextEvent(*event); };
+    // A change is reported in the pane only once the program has taken it:
+    // a refusal is told in the messages pane instead.
+    TextEventGrid1->OnTextEventAdded = [this](TTextEventGrid*, TTextEvent* event) {
+        PostTextEvent(*event, 0, [this, added = *event] { TextEventGrid1->ReportAdded(added); });
+    };
     TextEventGrid1->OnTextEventRemoved = [this](TTextEventGrid*, TTextEvent* event) {
         PostEventRemoval(event->FileName(), event->Label(), event->EventIndex());
     };
     // One request replaces the event, so a refused new record leaves the old one.
     TextEventGrid1->OnTextEventModified = [this](TTextEventGrid*, TTextEvent* before, TTextEvent* after) {
-        PostTextEvent(*after, before->EventIndex());
+        PostTextEvent(*after, before->EventIndex(),
+                      [this, pre = *before, post = *after] { TextEventGrid1->ReportModified(pre, post); });
     };
     TextEventGrid1->OnTextEventMessage = [this](TTextEventGrid*, const std::string& text) { ShowMainMessage(text); };
-    TimeEventGrid1->OnTimeEventAdded = [this](TTimeEventGrid*, TTimeEvent* event) { PostTimeEvent(*event); };
+    TimeEventGrid1->OnTimeEventAdded = [this](TTimeEventGrid*, TTimeEvent* event) {
+        PostTimeEvent(*event, 0, [this, added = *event] { TimeEventGrid1->ReportAdded(added); });
+    };
     TimeEventGrid1->OnTimeEventRemoved = [this](TTimeEventGrid*, TTimeEvent* event) {
         PostEventRemoval(event->FileName(), event->Label(), event->EventIndex());
     };
     TimeEventGrid1->OnTimeEventModified = [this](TTimeEventGrid*, TTimeEvent* before, TTimeEvent* after) {
-        PostTimeEvent(*after, before->EventIndex());
+        PostTimeEvent(*after, before->EventIndex(),
+                      [this, pre = *before, post = *after] { TimeEventGrid1->ReportModified(pre, post); });
     };
     TimeEventGrid1->OnTimeEventMessage = [this](TTimeEventGrid*, const std::string& text) { ShowMainMessage(text); };
 }
@@ -70,7 +80,11 @@ void TForm1::UpdateTextEventGrid(ZELmessage& message) {
     }
     TTextEvent event(FlagAt(flags, 0), FlagAt(flags, 1), msg::GetText(message, 1), msg::GetText(message, 2),
                      LabelOf(flags), msg::GetText(message, 3), msg::GetInt(message, 4));
+    // The program's table shown again is no change of the operator's: the
+    // pane reports nothing of it.
+    const auto report = std::exchange(TextEventGrid1->OnTextEventMessage, nullptr);
     TextEventGrid1->AddTextEvent(&event);
+    TextEventGrid1->OnTextEventMessage = report;
 }
 
 // MAIN 123: as 120 for a time event: a1 start time, a2 script, a3 "A" (or
@@ -85,29 +99,51 @@ void TForm1::UpdateTimeEventGrid(ZELmessage& message) {
     TTimeEvent event(FlagAt(flags, 0), FlagAt(flags, 1), !schedule.empty() && schedule[0] == 'A',
                      schedule.empty() ? std::string() : schedule.substr(1), msg::GetText(message, 1),
                      msg::GetText(message, 2), LabelOf(flags), msg::GetInt(message, 4));
+    const auto report = std::exchange(TimeEventGrid1->OnTimeEventMessage, nullptr);
     TimeEventGrid1->AddTimeEvent(&event);
+    TimeEventGrid1->OnTimeEventMessage = report;
 }
 
 // ---------------------------------------------------------------- to the program
 
-void TForm1::PostTextEvent(const TTextEvent& event, int32_t replacedIndex) {
+void TForm1::PostTextEvent(const TTextEvent& event, int32_t replacedIndex, std::function<void()> taken) {
     ZELmessage* set = bus_->GetMessage(msg::Comm::TextEvSet);
     msg::SetText(*set, 0, event.FileName());
     msg::SetText(*set, 1, FlagsText(event.Inhibited(), event.Active(), event.Label()));
     msg::SetText(*set, 2, event.Slogan());
     msg::SetText(*set, 3, event.LogFile());
     msg::SetInt(*set, 4, replacedIndex);
-    if (!bus_->Post(msg::CommQueue, set, true)) bus_->ReleaseMessage(set);
+    PostPaneEventSet(set, std::move(taken));
 }
 
-void TForm1::PostTimeEvent(const TTimeEvent& event, int32_t replacedIndex) {
+void TForm1::PostTimeEvent(const TTimeEvent& event, int32_t replacedIndex, std::function<void()> taken) {
     ZELmessage* set = bus_->GetMessage(msg::Comm::TimeEvSet);
     msg::SetText(*set, 0, event.FileName());
     msg::SetText(*set, 1, FlagsText(event.Inhibited(), event.Active(), event.Label()));
     msg::SetText(*set, 2, event.StartTime());
     msg::SetText(*set, 3, (event.Reschedule() ? "A" : "M") + event.Interval());
     msg::SetInt(*set, 4, replacedIndex);
-    if (!bus_->Post(msg::CommQueue, set, true)) bus_->ReleaseMessage(set);
+    PostPaneEventSet(set, std::move(taken));
+}
+
+// The set carries an identity of its own, so its completion is told from a
+// script's and is not taken for the answer a script waits for.
+void TForm1::PostPaneEventSet(ZELmessage* set, std::function<void()> taken) {
+    const int32_t identity = StampRequestIdentity(*set);
+    if (!bus_->Post(msg::CommQueue, set, true)) {
+        bus_->ReleaseMessage(set);
+        return;
+    }
+    paneEventSets_[identity] = std::move(taken);
+}
+
+bool TForm1::PaneEventSetDone(int32_t identity, bool taken) {
+    const auto pending = paneEventSets_.find(identity);
+    if (identity == 0 || pending == paneEventSets_.end()) return false;
+    const std::function<void()> report = std::move(pending->second);
+    paneEventSets_.erase(pending);
+    if (taken && report) report();
+    return true;
 }
 
 // One removal for text and time events alike.

@@ -185,8 +185,10 @@ int32_t TForm1::StartUp(const session::CommandLine& commandLine) {
     serialPortCount = std::min(CountSerialPorts(), serialports::kMaxPortCount);
     dlgComSettingsForm->SetSerialPortCount(serialPortCount);
 
-    for (AppFolder folder : {AppFolder::ProgramDirectory, AppFolder::UserRoamingDirectory,
-                             AppFolder::UserNonRoamingDirectory, AppFolder::MachineDataDirectory}) {
+    // The program's own folder is only read (an installed program's bin/ is
+    // not the user's to write in).
+    for (AppFolder folder :
+         {AppFolder::UserRoamingDirectory, AppFolder::UserNonRoamingDirectory, AppFolder::MachineDataDirectory}) {
         session::CreateAppFolder(folder, plainBox);
     }
 
@@ -194,7 +196,7 @@ int32_t TForm1::StartUp(const session::CommandLine& commandLine) {
     settings_ = session::ReadQorvaneSettings(platform::TVelmundIniFile(session::QorvaneIniPath()));
     const std::string sessionRoot = session::SessionRootFor(settings_);
 
-    if (settings_.startQorshare) StartSharedMemoryKeeper();
+    const SharedKeeper keeper = settings_.startQorshare ? StartSharedMemoryKeeper() : SharedKeeper::SettingOff;
 
     try {
         session::SessionPrompts prompts;
@@ -230,7 +232,7 @@ int32_t TForm1::StartUp(const session::CommandLine& commandLine) {
 
     OnCommsReady = [this] { CommsReady(); };
     ServeSerialPorts();
-    StartWorkers();
+    StartWorkers(keeper);
     TraceLines1->setChecked(sessionSettings_.traceUserScriptLinesDefault);
     SetTrace(false);
     ApplyPreferences();
@@ -263,21 +265,24 @@ void TForm1::ServeSerialPorts() {
     InstallSerialPortSetup(std::move(serial));
 }
 
+std::string TForm1::SharedKeeperPath() {
+    return platform::AppFolders::Path(platform::AppFolder::ProgramDirectory) + "/" + kSharedKeeperProgram;
+}
+
 // The keeper of the shared table runs beside the program when it is
-// installed; without it the communications host keeps a private table.
-void TForm1::StartSharedMemoryKeeper() {
-    const std::string keeper = platform::AppFolders::Path(platform::AppFolder::ProgramDirectory) + "/qorshare";
+// installed; without it the communications host keeps a private table and
+// says so once it has looked for the keeper's block.
+SharedKeeper TForm1::StartSharedMemoryKeeper() {
+    const std::string keeper = SharedKeeperPath();
     std::error_code error;
-    if (!std::filesystem::exists(keeper, error)) {
-        LogLine("qorshare is not installed: the shared table is private to this program");
-        return;
-    }
+    if (!std::filesystem::exists(keeper, error)) return SharedKeeper::NotInstalled;
     const platform::StartedProcess started = platform::StartProcess({keeper});
     if (!started.Started()) {
         ShowMessageBox(this, formReady_, std::strerror(started.error), "qorshare.exe could not be loaded", msgbox::kOk);
-        return;
+        return SharedKeeper::StartFailed;
     }
     ReapWhenEnded(started.pid);
+    return SharedKeeper::Started;
 }
 
 // The keeper leaves on its own (another one already keeps the table, or

@@ -47,7 +47,7 @@ void TForm1::SetHostStrings(ZEL& host) {
     for (int32_t i = 0; i < ZEL::HostStringCount; ++i) host.HostStrings[size_t(i)] = strings[i].c_str();
 }
 
-void TForm1::StartWorkers() {
+void TForm1::StartWorkers(SharedKeeper keeper) {
     using platform::AppFolder;
     using platform::AppFolders;
     ThreadShell& w = *shell_;
@@ -57,9 +57,12 @@ void TForm1::StartWorkers() {
     setup.qorvaneIni = session::QorvaneIniPath();
     setup.umoduleIni = AppFolders::QorvanePath(AppFolder::MachineDataDirectory) + "/umodule.ini";
     setup.showBox = QueuedBox();
-    const std::string program = AppFolders::Path(AppFolder::ProgramDirectory) + "/qorvane";
-    w.commsHost = std::make_unique<qorcommszel>(bus_->Queue(msg::CommQueue), qorcommszel::ProgramPathFor(program),
-                                                std::move(setup));
+    setup.sharedOpening = sharedmem::OpeningFor(keeper, SharedKeeperPath());
+    // The communications program, qorvane.zel: beside the program, or with
+    // an installed program's files.
+    const std::string commsProgram = AppFolders::ProgramFile(AppFolders::Path(AppFolder::ProgramDirectory),
+                                                             qorcommszel::ProgramPathFor("qorvane"));
+    w.commsHost = std::make_unique<qorcommszel>(bus_->Queue(msg::CommQueue), commsProgram, std::move(setup));
     w.commsHost->CheckDefault = false;
     SetHostStrings(*w.commsHost);
 

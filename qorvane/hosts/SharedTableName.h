@@ -4,3 +4,14 @@
 #pragma once
 
 inline constexpr const char* kSharedTableName = "qorvanesharedmemoryfile";
+
+// The keeper program, beside the main program.
+inline constexpr const char* kSharedKeeperProgram = "qorshare";
+
+// What the main program knows of the keeper when it opens the table.
+enum class SharedKeeper {
+    Started,       // started at this program's start
+    SettingOff,    // startQorshare is off: someone else may run it
+    NotInstalled,  // no keeper program beside the main program
+    StartFailed,   // its start failed, and the operator was told why
+};

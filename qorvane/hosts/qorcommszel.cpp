@@ -30,8 +30,7 @@ qorcommszel::qorcommszel(::MessageQueue* comm, std::string programPath, Setup se
     sharedmem::Reporter reporter;
     reporter.debug = [this](const std::string& line) { Debug(1, ZELstring(line.c_str()), true); };
     reporter.box = setup_.showBox;
-    shared_ = std::make_unique<sharedmem>(reporter, setup_.sharedTries, setup_.sharedRetryMs,
-                                          setup_.sharedBlockName);
+    shared_ = std::make_unique<sharedmem>(reporter, setup_.sharedOpening, setup_.sharedBlockName);
 }
 
 qorcommszel::~qorcommszel() = default;

@@ -50,8 +50,7 @@ public:
         // Shows a box (text, caption) on the GUI thread; may be empty.
         std::function<void(const std::string& text, const std::string& caption)> showBox;
         // Opening the shared table (see sharedmem).
-        int32_t sharedTries = 10;
-        int32_t sharedRetryMs = 500;
+        sharedmem::Opening sharedOpening;
         std::string sharedBlockName = sharedmem::kBlockName;
     };
 

@@ -31,18 +31,44 @@ void WriteField(unsigned char* field, const ZELstring& text) {
 
 }  // namespace
 
-sharedmem::sharedmem(Reporter reporter, int32_t tries, int32_t retryMs, const std::string& blockName)
+sharedmem::Opening sharedmem::OpeningFor(SharedKeeper keeper, const std::string& keeperPath) {
+    Opening opening;
+    switch (keeper) {
+    case SharedKeeper::Started:
+        opening.missing = "The shared-memory keeper qorshare was started, but its shared memory could not be "
+                          "opened\n(the Messages pane says why).\n\n" + std::string(kPrivateValues);
+        break;
+    case SharedKeeper::SettingOff:
+        opening.missing = std::string(kKeeperNotRunning) +
+                          "\n\nStart qorshare, or set startQorshare=1 in [APPLICATION] of qorvane.ini\nso that the "
+                          "program starts it.";
+        break;
+    // Nobody will make the block: one look for a keeper that runs anyway.
+    case SharedKeeper::NotInstalled:
+        opening.tries = 1;
+        opening.missing = "The shared-memory keeper qorshare is not installed beside this program:\n" + keeperPath +
+                          "\n\n" + kPrivateValues + "\nInstall qorshare there to share them between the Qorvane "
+                          "programs.";
+        break;
+    case SharedKeeper::StartFailed:
+        opening.tries = 1;
+        opening.box = false;
+        break;
+    }
+    return opening;
+}
+
+sharedmem::sharedmem(Reporter reporter, const Opening& opening, const std::string& blockName)
     : reporter_(std::move(reporter)) {
     std::string error;
-    for (int32_t attempt = 1; attempt <= tries && block_ == nullptr; ++attempt) {
+    for (int32_t attempt = 1; attempt <= opening.tries; ++attempt) {
         block_ = platform::SharedBlock::Open(blockName, error);
-        if (block_ != nullptr) break;
+        if (block_ != nullptr || attempt == opening.tries) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(opening.retryMs));
+    }
+    if (block_ == nullptr) {
         if (reporter_.debug) reporter_.debug("Qorvane Shared Memory - Mutex Error - " + error);
-        if (attempt == tries) {
-            if (reporter_.box) reporter_.box(error, "Qorvane Shared Memory - Mutex Error");
-        } else {
-            std::this_thread::sleep_for(std::chrono::milliseconds(retryMs));
-        }
+        if (opening.box && reporter_.box) reporter_.box(opening.missing, "Qorvane Shared Memory - Mutex Error");
     }
     if (block_ != nullptr) {
         table_ = block_->Data();

@@ -31,17 +31,34 @@ public:
     // The name of the keeper's block.
     static constexpr const char* kBlockName = kSharedTableName;
 
-    // How the table reports while it opens: a debug line, and a box once
-    // all tries have failed.
+    // Where the table reports when it cannot open the keeper's block.
     struct Reporter {
         std::function<void(const std::string& line)> debug;
         std::function<void(const std::string& text, const std::string& caption)> box;
     };
 
-    // Opens the keeper's block, trying `tries` times `retryMs` apart; the
-    // private table when none can be had.
-    explicit sharedmem(Reporter reporter, int32_t tries = 10, int32_t retryMs = 500,
-                       const std::string& blockName = kBlockName);
+    // How the block is opened: `tries` tries `retryMs` apart, without a word
+    // while they last (a keeper just started may not have made it yet). When
+    // none succeeds, one debug line gives the reason and, with `box`, one box
+    // tells the operator what is missing and what to do (`missing`).
+    struct Opening {
+        int32_t tries = 10;
+        int32_t retryMs = 500;
+        std::string missing = kKeeperNotRunning;
+        bool box = true;
+    };
+    static constexpr const char* kPrivateValues = "Values kept with SETSHARED stay private to this program.";
+    static constexpr const char* kKeeperNotRunning =
+        "The shared-memory keeper qorshare is not running.\n\nValues kept with SETSHARED stay private to this "
+        "program.";
+
+    // How to open the block, and what to tell when it is not there, given
+    // what is known of the keeper (its program belongs at keeperPath).
+    static Opening OpeningFor(SharedKeeper keeper, const std::string& keeperPath);
+
+    // Opens the keeper's block as `opening` says; the private table when
+    // none can be had.
+    sharedmem(Reporter reporter, const Opening& opening, const std::string& blockName = kBlockName);
     ~sharedmem();
     sharedmem(const sharedmem&) = delete;
     sharedmem& operator=(const sharedmem&) = delete;

@@ -122,17 +122,9 @@ const IntKey kSessionIntKeys[] = {
     {"COMMANDHISTORY", "maxcommands", &SessionSettings::maxCommands},
 };
 
-// A page of the local help: beside the program (help/ next to it, where the
-// build places it), else where an installed program finds it (the program
-// in PREFIX/bin, the pages in PREFIX/share/qorvane/help). Beside the program
-// when neither holds it, so a missing page names the place it belongs.
+// A page of the local help, in help/ of the program's files.
 std::string LocalHelpPage(const std::string& program, const std::string& page) {
-    const std::filesystem::path beside = std::filesystem::path(program) / "help" / page;
-    const std::filesystem::path installed =
-        (std::filesystem::path(program) / ".." / "share" / "qorvane" / "help" / page).lexically_normal();
-    std::error_code error;
-    if (!std::filesystem::exists(beside, error) && std::filesystem::exists(installed, error)) return installed.string();
-    return beside.string();
+    return AppFolders::ProgramFile(program, "help/" + page);
 }
 
 }  // namespace

@@ -7,14 +7,21 @@
 #include "bus/MessageController.h"
 #include "CFView/TTabbedCMDFileView.h"
 #include "DebugMessages/TDebugMessages.h"
+#include "TextEventGrid/TTextEventDlg.h"
 #include "TextEventGrid/TTextEventGrid.h"
+#include "TimeEventGrid/TTimeEventDlg.h"
 #include "TimeEventGrid/TTimeEventGrid.h"
 
+#include "DialogAnswerer.h"
 #include "PlannedTime.h"
 #include "SimElementServer.h"
 #include "WindowRig.h"
 
 #include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
 
 #include <ctime>
 #include <filesystem>
@@ -128,6 +135,46 @@ TEST_F(EventsEngineTest, ATextEventRunsItsScriptWhenTheSloganArrives) {
     EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(log).parent_path() / "events.dat"));
     EXPECT_NE(ReadWholeFile(log).find(" *** ALARM 42 CRITICAL ***\r\n"), std::string::npos);
     EXPECT_EQ(Lines(ReadWholeFile(log), "CRITICAL"), 1) << "the deleted event saw the second line no more";
+}
+
+// An event added in a pane is told added only once the communications
+// program has taken it: one it refuses is told with the reason instead, and
+// never as added. The panes showing the program's table again tell nothing.
+TEST_F(EventsEngineTest, APaneAdditionIsToldOnlyOnceTheProgramTookIt) {
+    const auto addText = [&](const std::string& slogan) {
+        DialogAnswerer answers({[slogan](QDialog* d) {
+            auto* dialog = static_cast<TTextEventDlg*>(d);
+            dialog->Edit1->setText(QString::fromStdString(slogan));
+            dialog->Edit2->setText("alarm.zls");
+            dialog->Edit3->setText("START");
+            dialog->Button1->click();
+        }});
+        Form().TextEventGrid1->AddTextEventHandler();
+    };
+    const auto addTime = [&](const char* interval) {
+        DialogAnswerer answers({[interval](QDialog* d) {
+            auto* dialog = static_cast<TTimeEventDlg*>(d);
+            dialog->cb_Reschedule->setChecked(true);
+            dialog->edt_Interval->setText(interval);
+            dialog->edt_StartTime->setText("5/3/2030 2:30:07 PM");
+            dialog->edt_FileName->setText("daily.zls");
+            dialog->edt_Label->setText("DAILY");
+            dialog->bttn_OK->click();
+        }});
+        Form().TimeEventGrid1->AddTimeEventHandler();
+    };
+
+    addText(std::string(129, 'X'));
+    ASSERT_TRUE(MessagesShow("Event of alarm.zls not set: The event's slogan is empty, longer than 128"));
+    addText("ALARM");
+    ASSERT_TRUE(MessagesShow("Text Event watching slogan 'ALARM' successfully added."));
+    addTime("XYZ");
+    ASSERT_TRUE(MessagesShow("Event of daily.zls not set: The event's schedule is not M, or A and an interval"));
+    addTime("1H");
+    ASSERT_TRUE(MessagesShow("Time Event watching Start Time '20300305143007' successfully added."));
+    EXPECT_EQ(Lines(Messages(), "successfully"), 2) << Messages();
+    EXPECT_EQ(RowsWith(*Form().TextEventGrid1, TTextEvent::LineCount, "ALARM"), 1);
+    EXPECT_EQ(RowsWith(*Form().TimeEventGrid1, 8, "daily.zls"), 1);
 }
 
 // While a file is open in the editor a trigger is refused: it is told in

@@ -62,6 +62,9 @@ TEST_F(TextEventGridTest, EmptySloganReopensTheDialogWithWhatWasEntered) {
     ASSERT_EQ(added.size(), 1u);
     EXPECT_EQ(added[0].Slogan(), "ALARM");
     EXPECT_TRUE(added[0].Inhibited());
+    // Added is told once the owner has taken the event, not before.
+    EXPECT_TRUE(messages.empty());
+    pane.ReportAdded(added[0]);
     EXPECT_EQ(messages.back(), "Text Event watching slogan 'ALARM' successfully added.");
 }
 
@@ -142,6 +145,8 @@ TEST_F(TextEventGridTest, ModifyAndRemoveReportTheSlogans) {
     ASSERT_EQ(modified.size(), 2u);
     EXPECT_EQ(modified[0].first.EventIndex(), 9);
     EXPECT_EQ(modified[0].second.FileName(), "other.zls");
+    EXPECT_TRUE(messages.empty());
+    for (const auto& [pre, post] : modified) pane.ReportModified(pre, post);
     EXPECT_EQ(messages, (std::vector<std::string>{
                             "Text Event watching slogan 'ALARM' successfully modified.",
                             "Text Event watching slogan 'ALARM' successfully modified to watch slogan 'FAULT'."}));

@@ -97,6 +97,9 @@ TEST_F(TimeEventGridTest, AddCollectsARecordWithACompactStartTime) {
     EXPECT_TRUE(added[0].Reschedule());
     EXPECT_EQ(added[0].Interval(), "1DAY");
     EXPECT_EQ(added[0].EventIndex(), 0);
+    // Added is told once the owner has taken the event, not before.
+    EXPECT_TRUE(messages.empty());
+    pane.ReportAdded(added[0]);
     EXPECT_EQ(messages.back(), "Time Event watching Start Time '20240305143007' successfully added.");
     EXPECT_EQ(pane.GetRowCount(), 2);  // the owner refreshes the rows
 }
@@ -170,6 +173,8 @@ TEST_F(TimeEventGridTest, ModifyHandsBackBothRecordsAndRemoveDeletesTheRow) {
     EXPECT_EQ(modified[0].first.StartTime(), "20240305143007");
     EXPECT_EQ(modified[0].first.EventIndex(), 4);
     EXPECT_EQ(modified[0].second.StartTime(), "20240306143007");
+    EXPECT_TRUE(messages.empty());
+    pane.ReportModified(modified[0].first, modified[0].second);
     EXPECT_EQ(messages.back(), "Time Event watching Start Time '20240305143007' successfully modified to watch Start Time '20240306143007'.");
 
     pane.Grid()->SetRow(1);

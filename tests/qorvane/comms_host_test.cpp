@@ -53,8 +53,8 @@ struct HostRig {
             session::SessionSnapshot{1, folder / "session.ini"}));
         setup.session = current;
         setup.showBox = [this](const std::string&, const std::string& caption) { boxes.push_back(caption); };
-        setup.sharedTries = 2;
-        setup.sharedRetryMs = 1;
+        setup.sharedOpening.tries = 2;
+        setup.sharedOpening.retryMs = 1;
         setup.sharedBlockName = blockName;
         host = std::make_unique<qorcommszel>(bus.Queue(msg::CommQueue), "qorvane.zel", setup);
     }
@@ -119,8 +119,9 @@ TEST(CommsHost, OutputIsColouredTerminalTextAndDebugLinesGoToTheWindow) {
     rig.host->Output("hello", true, 0);
     rig.host->Output(std::string(250, 'x').c_str(), false, 0);
     rig.host->Debug(3, "a debug line", true);
-    // Two lines from opening the shared table (two tries, no keeper), then ours.
-    ASSERT_TRUE(main.WaitForCount(msg::Main::DebugLine, 3, 5000));
+    // One line from opening the shared table (two quiet tries, no keeper),
+    // then ours.
+    ASSERT_TRUE(main.WaitForCount(msg::Main::DebugLine, 2, 5000));
     std::vector<std::string> output, debug;
     for (const MainStandIn::Seen& seen : main.Messages())
         (seen.type == msg::Main::TerminalOutput ? output : debug).push_back(seen.cells[0]);
@@ -128,9 +129,9 @@ TEST(CommsHost, OutputIsColouredTerminalTextAndDebugLinesGoToTheWindow) {
     EXPECT_EQ(output[0], "\033[36;40mhello\033[37;40m\r\n");
     // A cell holds 255 bytes: the reset sequence is cut.
     EXPECT_EQ(output[1], "\033[36;40m" + std::string(247, 'x'));
-    ASSERT_EQ(debug.size(), 3u);
+    ASSERT_EQ(debug.size(), 2u);
     EXPECT_EQ(debug[0].rfind("Qorvane Shared Memory - Mutex Error - ", 0), 0u);
-    EXPECT_EQ(debug[2], "a debug line");
+    EXPECT_EQ(debug[1], "a debug line");
 }
 
 // The private table (no keeper): items fill from the front, a key reuses

@@ -43,7 +43,7 @@ public:
             session::SessionSnapshot{1, folder / "session.ini"}));
         setup.session = current;
         setup.showBox = [this](const std::string& text, const std::string&) { boxes.push_back(text); };
-        setup.sharedTries = 1;
+        setup.sharedOpening.tries = 1;
         setup.sharedBlockName = "qorvanetest-nokeeper-" + std::to_string(::getpid());
         host = std::make_unique<qorcommszel>(bus.Queue(msg::CommQueue), qorcommszel::ProgramPathFor(folder / "qorvane"),
                                              setup);

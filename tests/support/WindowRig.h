@@ -38,8 +38,11 @@ public:
     // before the start (settings of the user folder); the command line's
     // arguments follow the program name. programFiles (name, text) are
     // written into the program folder as executables (companion programs).
+    // Without sharedBlock no block is made: the program finds what its
+    // keeper, if any, makes.
     explicit WindowRig(std::vector<std::string> arguments = {}, const std::string& iniText = {},
-                       const std::vector<std::pair<std::string, std::string>>& programFiles = {}) {
+                       const std::vector<std::pair<std::string, std::string>>& programFiles = {},
+                       bool sharedBlock = true) {
         platform::AppFolders::OverrideRootForTests(home_.Path());
         const std::string programFolder = platform::AppFolders::Path(platform::AppFolder::ProgramDirectory);
         std::filesystem::create_directories(programFolder);
@@ -52,7 +55,7 @@ public:
         if (!iniText.empty()) {
             home_.WriteFile(std::filesystem::relative(session::QorvaneIniPath(), home_.Path()).string(), iniText);
         }
-        sharedBlock_ = MakeSharedTableBlock();
+        if (sharedBlock) sharedBlock_ = MakeSharedTableBlock();
 
         session::CommandLine commandLine;
         commandLine.arguments.push_back(programFolder + "/qorvane");
