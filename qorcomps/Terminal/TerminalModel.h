@@ -78,7 +78,8 @@ public:
 
 private:
     void PutStripped(const char* data, std::size_t length);
-    void Log(std::uint8_t byte);
+    void Log(const char* data, std::size_t length);
+    void AppendToLog(const std::uint8_t* bytes, std::size_t length);
     void CloseLog();
     bool WriteLog(const char* data, std::size_t length);
 
