@@ -89,7 +89,8 @@ private:
 
     int logHandle_ = -1;
     std::string logFileName_;
-    static constexpr int kLogBufferSize = 4096;
+    // Large enough that a long printout costs the log few writes.
+    static constexpr int kLogBufferSize = 64 * 1024;
     char logBuffer_[kLogBufferSize];
     int logLength_ = 0;
 

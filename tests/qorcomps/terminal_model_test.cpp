@@ -72,7 +72,7 @@ TEST(TerminalModelTest, TheLogKeepsEveryByteTheRuleKeepsWhereverPiecesAndBlocksE
     std::string output;
     std::uint32_t seed = 12345;
     const auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
-    while (output.size() < 5 * 4096) {
+    while (output.size() < 200 * 1024) {
         const std::uint32_t r = next() >> 8;
         // Mostly printable runs, with line ends, ESC and the other control bytes.
         if (r % 4 == 0) output.push_back(static_cast<char>((r >> 4) % 0x20));
@@ -85,7 +85,7 @@ TEST(TerminalModelTest, TheLogKeepsEveryByteTheRuleKeepsWhereverPiecesAndBlocksE
         else if (byte == 0x1B || byte >= 0x20) expected += c;
     }
     for (const std::size_t piece : {std::size_t(1), std::size_t(7), std::size_t(255), std::size_t(4095),
-                                    std::size_t(9000)}) {
+                                    std::size_t(70000)}) {
         SCOPED_TRACE("pieces of " + std::to_string(piece));
         TempFolder folder;
         const std::string path = folder / "capture.log";
