@@ -2,8 +2,9 @@
 // program talks to a network element. The reader thread connects, receives,
 // answers the few options a network element asks about, strips telnet commands
 // from the data and keeps the data in a ring; it tells the owner queue when
-// data has arrived (at most one notice waiting) and when the connection has
-// gone (exactly once, unless the stream is destroyed first).
+// data has arrived (once for each receive, at most one notice waiting) and
+// when the connection has gone (exactly once, unless the stream is destroyed
+// first).
 #pragma once
 
 #include "streams/StreamEventThread.h"
@@ -93,8 +94,10 @@ private:
     void DecodeByte(unsigned char byte);
     void AnswerNegotiation(unsigned char command, unsigned char option);
     void AnswerSubnegotiation();
-    // Moves the pending bytes to the ring and posts the data notice.
+    // Moves the pending bytes to the ring.
     void MovePending();
+    // Wakes a script waiting on the stream and posts the data notice.
+    void AnnounceArrival();
     void SendBytes(const unsigned char* bytes, size_t n);
     void SendWindowSize(int rows, int columns);
 
@@ -118,6 +121,8 @@ private:
     unsigned char currentOption_ = 0;
     unsigned char pending_[kPendingSize];
     int32_t pendingCount_ = 0;
+    // Bytes have reached the ring since the last data notice.
+    bool unannounced_ = false;
 
     cbuffer ring_{kRingCapacity};
     VelmundSocket socket_;
