@@ -31,7 +31,9 @@ private:
 
 class QORstream_telnet : public ZELbasestream {
 public:
-    static constexpr int32_t kRingCapacity = 10000;
+    // Room for many receives: the reader resumes only once the ring is
+    // nearly empty, so a small ring would stop a long printout often.
+    static constexpr int32_t kRingCapacity = 64 * 1024;
     static constexpr int32_t kDefaultPort = 23;
     static constexpr int32_t kConnectTimeoutMs = 15000;
     // One receive takes at most this many bytes; the decoder still hands

@@ -213,7 +213,7 @@ TEST_F(TelnetStreamTest, DestructionWhileTheReaderWaitsIsPromptAndSilent) {
 
 TEST_F(TelnetStreamTest, DestructionWithAFullRingIsPromptAndSilent) {
     Connect();
-    std::thread pusher([&] { server.Send(std::string(50000, 'f'), 1000); });
+    std::thread pusher([&] { server.Send(std::string(2 * QORstream_telnet::kRingCapacity, 'f'), 1000); });
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
     while (stream->available() < QORstream_telnet::kRingCapacity - cbuffer::kLowRoom &&
            std::chrono::steady_clock::now() < end)
