@@ -45,15 +45,20 @@ ITmessage* MessageController::GetMessage(int32_t type) {
     return new ITmessage(type);
 }
 
+// The message is cleared after it has left the pool, outside the section
+// that the threads returning messages need.
 ITmessage* MessageController::TryGetMessage(int32_t type) {
-    std::lock_guard pool(poolSection_);
-    if (poolCount_ <= 0) return nullptr;
-    auto* message = static_cast<ITmessage*>(poolHead_);
-    poolHead_ = message->Next;
+    ITmessage* message = nullptr;
+    {
+        std::lock_guard pool(poolSection_);
+        if (poolCount_ <= 0) return nullptr;
+        message = static_cast<ITmessage*>(poolHead_);
+        poolHead_ = message->Next;
+        if (--poolCount_ == 0) poolEvent_.Reset();
+    }
     message->Next = nullptr;
     message->Clear();
     message->Type = type;
-    if (--poolCount_ == 0) poolEvent_.Reset();
     return message;
 }
 
