@@ -1,5 +1,7 @@
 #include "Terminal/TerminalModel.h"
 
+#include "Terminal/PrintableRun.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -13,8 +15,7 @@ TerminalModel::~TerminalModel() { CloseLog(); }
 // ---------------------------------------------------------------- feeding
 
 void TerminalModel::Put(const char* data, std::size_t length, bool log) {
-    if (log && logHandle_ >= 0)
-        for (std::size_t i = 0; i < length; ++i) Log(static_cast<std::uint8_t>(data[i]));
+    if (log && logHandle_ >= 0) Log(data, length);
     if (leadSpaceStripping_ == 0)
         decoder_.Decode(data, length);
     else
@@ -57,16 +58,37 @@ void TerminalModel::CloseLog() {
     logFileName_.clear();
 }
 
-void TerminalModel::Log(std::uint8_t byte) {
-    if (logLength_ > kLogBufferSize - 3) {
-        PurgeLogBuffer();
-        if (logHandle_ < 0) return;
+// Printable runs and ESC are logged as they are, LF and FF as CR LF; other
+// control bytes are left out.
+void TerminalModel::Log(const char* data, std::size_t length) {
+    const auto* p = reinterpret_cast<const std::uint8_t*>(data);
+    const auto* end = p + length;
+    while (p < end && logHandle_ >= 0) {
+        const std::uint8_t* run = terminal::EndOfPrintable(p, end);
+        AppendToLog(p, static_cast<std::size_t>(run - p));
+        if (run == end) return;
+        const std::uint8_t byte = *run;
+        if (byte == 0x0A || byte == 0x0C) {
+            AppendToLog(reinterpret_cast<const std::uint8_t*>("\r\n"), 2);
+        } else if (byte == 0x1B) {
+            AppendToLog(run, 1);
+        }
+        p = run + 1;
     }
-    if (byte == 0x0A || byte == 0x0C) {
-        logBuffer_[logLength_++] = '\r';
-        logBuffer_[logLength_++] = '\n';
-    } else if (byte == 0x1B || byte >= 0x20) {
-        logBuffer_[logLength_++] = static_cast<char>(byte);
+}
+
+// Fills the buffer and writes it whenever it is full.
+void TerminalModel::AppendToLog(const std::uint8_t* bytes, std::size_t length) {
+    while (length > 0 && logHandle_ >= 0) {
+        if (logLength_ == kLogBufferSize) {
+            PurgeLogBuffer();
+            continue;
+        }
+        const std::size_t taken = std::min(length, static_cast<std::size_t>(kLogBufferSize - logLength_));
+        std::memcpy(logBuffer_ + logLength_, bytes, taken);
+        logLength_ += static_cast<int>(taken);
+        bytes += taken;
+        length -= taken;
     }
 }
 

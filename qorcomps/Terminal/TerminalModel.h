@@ -78,7 +78,8 @@ public:
 
 private:
     void PutStripped(const char* data, std::size_t length);
-    void Log(std::uint8_t byte);
+    void Log(const char* data, std::size_t length);
+    void AppendToLog(const std::uint8_t* bytes, std::size_t length);
     void CloseLog();
     bool WriteLog(const char* data, std::size_t length);
 
@@ -88,7 +89,8 @@ private:
 
     int logHandle_ = -1;
     std::string logFileName_;
-    static constexpr int kLogBufferSize = 4096;
+    // Large enough that a long printout costs the log few writes.
+    static constexpr int kLogBufferSize = 64 * 1024;
     char logBuffer_[kLogBufferSize];
     int logLength_ = 0;
 

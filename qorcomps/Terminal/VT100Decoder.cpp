@@ -1,5 +1,7 @@
 #include "VT100Decoder.h"
 
+#include "Terminal/PrintableRun.h"
+
 #include <algorithm>
 #include <cstring>
 #include <utility>
@@ -261,31 +263,9 @@ void VT100Decoder::Decode(const char* data, std::size_t length) {
     state_ = state;
 }
 
-namespace {
-
-// The first byte below 0x20 (a control byte or ESC) from p on, or end. Eight
-// bytes are looked at in one step: a byte is a control byte exactly when its
-// top three bits are clear, and the lowest such byte of a word is the first.
-const std::uint8_t* EndOfPrintable(const std::uint8_t* p, const std::uint8_t* end) {
-    constexpr std::uint64_t kTopBits = 0xE0E0E0E0E0E0E0E0ull, kOnes = 0x0101010101010101ull,
-                            kHighs = 0x8080808080808080ull;
-    while (end - p >= 8) {
-        std::uint64_t word;
-        std::memcpy(&word, p, sizeof word);
-        const std::uint64_t top = word & kTopBits;
-        const std::uint64_t control = (top - kOnes) & ~top & kHighs;
-        if (control != 0) return p + (__builtin_ctzll(control) >> 3);
-        p += 8;
-    }
-    while (p < end && *p >= 0x20) ++p;
-    return p;
-}
-
-}  // namespace
-
 // Writes the printable bytes from p on; returns where they end.
 const std::uint8_t* VT100Decoder::PrintGround(const std::uint8_t* p, const std::uint8_t* end) {
-    const std::uint8_t* run = EndOfPrintable(p, end);
+    const std::uint8_t* run = terminal::EndOfPrintable(p, end);
     PrintRun(p, static_cast<std::size_t>(run - p));
     return run;
 }

@@ -140,13 +140,18 @@ void TForm1::HandleMainMessage(ZELmessage*& message) {
     using namespace msg;
     ZELmessage& m = *message;
     const int32_t number = m.Type;
+    // Host output, by far the most frequent, is no completion: it skips the
+    // look-up in the request table.
+    if (number == Main::TerminalOutput) {
+        PutTermText(m);
+        return;
+    }
     if (IsCompletion(number)) {
         CompleteRequest(m);
         return;
     }
     switch (number) {
     case Main::DebugLine: ShowCommMessage(GetText(m, 0)); return;
-    case Main::TerminalOutput: PutTermText(m); return;
     case Main::TerminalRequest: SetLeadSpaceStripping(GetInt(m, 0)); return;
     case Main::TerminalMark: SetTermMark(GetInt(m, 0), false); return;
     case Main::ScriptOutput: TermRequest(m); return;

@@ -1,6 +1,9 @@
 #include "bus/MessageController.h"
 
-MessageController::MessageController(int32_t queueCount, int32_t poolSize) {
+#include <algorithm>
+
+MessageController::MessageController(int32_t queueCount, int32_t poolSize)
+    : refillMark_(std::max(poolSize / 4, int32_t(1))) {
     for (int32_t i = 0; i < queueCount; ++i) queues_.push_back(std::make_unique<MessageQueue>(this));
     for (int32_t i = 0; i < poolSize; ++i) {
         ZELmessage* message = new ITmessage(0);
@@ -33,7 +36,7 @@ void MessageController::Signal(int32_t queueIndex) {
 
 // The pool section alone guards the free list: a message taken while the
 // pool holds one costs one short lock and no wait. Only an empty pool waits
-// (at most kPoolWaitMs, holding no lock) for a message to come back.
+// (at most kPoolWaitMs, holding no lock) for messages to come back.
 ITmessage* MessageController::GetMessage(int32_t type) {
     if (ITmessage* message = TryGetMessage(type)) return message;
     if (std::this_thread::get_id() == nonWaitingThread_.load()) return new ITmessage(type);
@@ -42,15 +45,20 @@ ITmessage* MessageController::GetMessage(int32_t type) {
     return new ITmessage(type);
 }
 
+// The message is cleared after it has left the pool, outside the section
+// that the threads returning messages need.
 ITmessage* MessageController::TryGetMessage(int32_t type) {
-    std::lock_guard pool(poolSection_);
-    if (poolCount_ <= 0) return nullptr;
-    auto* message = static_cast<ITmessage*>(poolHead_);
-    poolHead_ = message->Next;
+    ITmessage* message = nullptr;
+    {
+        std::lock_guard pool(poolSection_);
+        if (poolCount_ <= 0) return nullptr;
+        message = static_cast<ITmessage*>(poolHead_);
+        poolHead_ = message->Next;
+        if (--poolCount_ == 0) poolEvent_.Reset();
+    }
     message->Next = nullptr;
     message->Clear();
     message->Type = type;
-    if (--poolCount_ == 0) poolEvent_.Reset();
     return message;
 }
 
@@ -64,8 +72,7 @@ void MessageController::ReleaseMessage(ZELmessage*& message) {
     std::lock_guard pool(poolSection_);
     message->Next = poolHead_;
     poolHead_ = message;
-    // Only the step from empty can release a waiting GetMessage.
-    if (poolCount_++ == 0) poolEvent_.Set();
+    if (++poolCount_ == refillMark_) poolEvent_.Set();
     message = nullptr;
 }
 

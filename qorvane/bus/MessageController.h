@@ -41,8 +41,11 @@ public:
     void Signal(int32_t queueIndex);
 
     // A cleared message of the type from the pool, or a new one when the
-    // pool stays empty for kPoolWaitMs. On the non-waiting thread a new one
-    // is made at once.
+    // pool stays empty for kPoolWaitMs. A thread that found the pool empty
+    // goes on once a quarter of it has come back (or when the wait ends),
+    // not at every message returned: a sender that outruns the GUI thread
+    // then takes turns with it in runs, not message by message. On the
+    // non-waiting thread a new one is made at once.
     ITmessage* GetMessage(int32_t type);
     // A cleared message of the type from the pool; null, at once, when the
     // pool is empty.
@@ -69,5 +72,7 @@ private:
     std::mutex poolSection_;
     ZELmessage* poolHead_ = nullptr;  // chained through Next
     int32_t poolCount_ = 0;
-    platform::Event poolEvent_{platform::EventReset::Manual, false};  // set while the pool is not empty
+    const int32_t refillMark_;
+    // Reset when the pool runs dry, set when it holds refillMark_ again.
+    platform::Event poolEvent_{platform::EventReset::Manual, false};
 };

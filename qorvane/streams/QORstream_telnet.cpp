@@ -114,10 +114,14 @@ void thread_telnetevent::Execute(QORstream_telnet& s, const std::atomic<bool>& t
     try {
         if (s.ConnectToPeer()) {
             unsigned char buffer[QORstream_telnet::kReceiveSize];
+            // After a receive that filled the buffer more is most likely
+            // waiting: the next receive goes without the wait.
+            bool full = false;
             while (!terminate.load() && s.socket_.IsOpen()) {
-                if (!s.socket_.WaitReadable(QORstream_telnet::kReadSliceMs) || !s.socket_.IsOpen()) continue;
+                if (!full && (!s.socket_.WaitReadable(QORstream_telnet::kReadSliceMs) || !s.socket_.IsOpen())) continue;
                 const int32_t n = s.socket_.Receive(reinterpret_cast<char*>(buffer), sizeof buffer);
                 if (n > 0) s.Decode(buffer, n);
+                full = n == int32_t(sizeof buffer);
             }
         }
         s.dataarrived();  // a script waiting on the stream looks at it once more
@@ -163,12 +167,22 @@ void QORstream_telnet::Decode(const unsigned char* bytes, int32_t n) {
         if (pendingCount_ > kPendingSize - 1) MovePending();
     }
     if (pendingCount_ > 0) MovePending();
+    if (unannounced_) AnnounceArrival();
 }
 
+// The arrival is told once for all the pieces of a receive, and at once when
+// the ring is nearly full: the next piece waits for the reader, who must
+// know there is something to read.
 void QORstream_telnet::MovePending() {
     const int32_t moved = ring_.put(pending_, pendingCount_);
     pendingCount_ = 0;
     if (moved <= 0) return;
+    unannounced_ = true;
+    if (ring_.nearlyfull()) AnnounceArrival();
+}
+
+void QORstream_telnet::AnnounceArrival() {
+    unannounced_ = false;
     dataarrived();
     StreamEventThread::DataArrived(owner_);
 }

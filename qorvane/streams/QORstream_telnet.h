@@ -2,8 +2,9 @@
 // program talks to a network element. The reader thread connects, receives,
 // answers the few options a network element asks about, strips telnet commands
 // from the data and keeps the data in a ring; it tells the owner queue when
-// data has arrived (at most one notice waiting) and when the connection has
-// gone (exactly once, unless the stream is destroyed first).
+// data has arrived (once for each receive, at most one notice waiting) and
+// when the connection has gone (exactly once, unless the stream is destroyed
+// first).
 #pragma once
 
 #include "streams/StreamEventThread.h"
@@ -30,7 +31,9 @@ private:
 
 class QORstream_telnet : public ZELbasestream {
 public:
-    static constexpr int32_t kRingCapacity = 10000;
+    // Room for many receives: the reader resumes only once the ring is
+    // nearly empty, so a small ring would stop a long printout often.
+    static constexpr int32_t kRingCapacity = 64 * 1024;
     static constexpr int32_t kDefaultPort = 23;
     static constexpr int32_t kConnectTimeoutMs = 15000;
     // One receive takes at most this many bytes; the decoder still hands
@@ -93,8 +96,10 @@ private:
     void DecodeByte(unsigned char byte);
     void AnswerNegotiation(unsigned char command, unsigned char option);
     void AnswerSubnegotiation();
-    // Moves the pending bytes to the ring and posts the data notice.
+    // Moves the pending bytes to the ring.
     void MovePending();
+    // Wakes a script waiting on the stream and posts the data notice.
+    void AnnounceArrival();
     void SendBytes(const unsigned char* bytes, size_t n);
     void SendWindowSize(int rows, int columns);
 
@@ -118,6 +123,8 @@ private:
     unsigned char currentOption_ = 0;
     unsigned char pending_[kPendingSize];
     int32_t pendingCount_ = 0;
+    // Bytes have reached the ring since the last data notice.
+    bool unannounced_ = false;
 
     cbuffer ring_{kRingCapacity};
     VelmundSocket socket_;

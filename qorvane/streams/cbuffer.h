@@ -36,6 +36,8 @@ public:
     // The bytes held (read without the lock).
     int32_t count() const { return count_.load(std::memory_order_acquire); }
     int32_t capacity() const { return capacity_; }
+    // Fewer than kLowRoom bytes are free: the next put waits for the reader.
+    bool nearlyfull() const { return capacity_ - count() < kLowRoom; }
     void clear();
 
     // Ends a writer's wait for room now and every later one: put answers -1

@@ -3,6 +3,8 @@
 // and the screen reading of scripts across the scroll-back limit.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -61,6 +63,39 @@ TEST(TerminalModelTest, HostOutputReachesTheLogInOrder) {
     Put(model, "tail");
     model.SetLogFile("");
     EXPECT_EQ(ReadWholeFile(path), expected + "tail");
+}
+
+// Output of every byte value, cut into pieces of every size from 1 to a
+// few buffers' worth: the log holds exactly the bytes the rule keeps, also
+// where a CR LF falls across the end of the buffer.
+TEST(TerminalModelTest, TheLogKeepsEveryByteTheRuleKeepsWhereverPiecesAndBlocksEnd) {
+    std::string output;
+    std::uint32_t seed = 12345;
+    const auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+    while (output.size() < 200 * 1024) {
+        const std::uint32_t r = next() >> 8;
+        // Mostly printable runs, with line ends, ESC and the other control bytes.
+        if (r % 4 == 0) output.push_back(static_cast<char>((r >> 4) % 0x20));
+        else output.append(1 + (r >> 4) % 90, static_cast<char>(0x20 + (r >> 12) % 0xE0));
+    }
+    std::string expected;
+    for (const char c : output) {
+        const auto byte = static_cast<std::uint8_t>(c);
+        if (byte == 0x0A || byte == 0x0C) expected += "\r\n";
+        else if (byte == 0x1B || byte >= 0x20) expected += c;
+    }
+    for (const std::size_t piece : {std::size_t(1), std::size_t(7), std::size_t(255), std::size_t(4095),
+                                    std::size_t(70000)}) {
+        SCOPED_TRACE("pieces of " + std::to_string(piece));
+        TempFolder folder;
+        const std::string path = folder / "capture.log";
+        TerminalModel model;
+        model.SetLogFile(path);
+        for (std::size_t at = 0; at < output.size(); at += piece)
+            model.Put(output.data() + at, std::min(piece, output.size() - at), true);
+        model.SetLogFile("");
+        EXPECT_EQ(ReadWholeFile(path), expected);
+    }
 }
 
 TEST(TerminalModelTest, ALogThatFailsClosesAndSaysWhy) {

@@ -74,6 +74,8 @@ TEST_F(MessageBus, EmptyPoolGrowsAndKeepsTheNewMessage) {
 TEST_F(MessageBus, PooledMessagesComeBackCleared) {
     ITmessage* message = bus.GetMessage(5);
     msg::SetText(*message, 0, "left over");
+    msg::SetText(*message, 2, std::string(255, 'x'));
+    msg::SetText(*message, 2, "short");  // over a longer text
     message->JobID = 12;
     message->server = this;
     ZELmessage* held = message;
@@ -81,7 +83,8 @@ TEST_F(MessageBus, PooledMessagesComeBackCleared) {
     for (int i = 0; i < 10; ++i) {
         ITmessage* again = bus.GetMessage(6);
         EXPECT_EQ(again->Type, 6);
-        EXPECT_EQ(again->AttributeLength(0), 0);
+        for (int32_t cell = 0; cell < again->AttributeCount(); ++cell) EXPECT_EQ(again->AttributeLength(cell), 0);
+        EXPECT_EQ(msg::GetInt(*again, 2), 0);
         EXPECT_EQ(again->JobID, 0);
         EXPECT_EQ(again->server, nullptr);
         EXPECT_EQ(again->Next, nullptr);

@@ -158,8 +158,8 @@ TEST_F(TelnetStreamTest, GetchOnEmptyAndBytesAboveTheSeventhBit) {
     EXPECT_EQ(byte, 200);
 }
 
-// A 100-byte receive reaches the ring as 97 and 3 bytes; the second notice
-// finds the first still waiting and is not queued.
+// A 100-byte receive reaches the ring as 97 and 3 bytes, told by one notice;
+// while it waits, no other is queued.
 TEST_F(TelnetStreamTest, OneDataNoticeWaitsAtATime) {
     Connect();
     ASSERT_TRUE(server.Send(std::string(100, 'x')));
@@ -213,7 +213,7 @@ TEST_F(TelnetStreamTest, DestructionWhileTheReaderWaitsIsPromptAndSilent) {
 
 TEST_F(TelnetStreamTest, DestructionWithAFullRingIsPromptAndSilent) {
     Connect();
-    std::thread pusher([&] { server.Send(std::string(50000, 'f'), 1000); });
+    std::thread pusher([&] { server.Send(std::string(2 * QORstream_telnet::kRingCapacity, 'f'), 1000); });
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
     while (stream->available() < QORstream_telnet::kRingCapacity - cbuffer::kLowRoom &&
            std::chrono::steady_clock::now() < end)

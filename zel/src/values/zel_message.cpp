@@ -3,14 +3,26 @@
 #include "PathNames.h"
 #include "Zelfiles.h"
 
+#include <cstring>
 #include <mutex>
 #include <unistd.h>
 
+// A new attribute's bytes are unknown: the first Clear zeroes them all.
 ZELmessage::ZELmessage(int32_t type, int32_t attributeCount)
-    : Type(type), attributes_(size_t(attributeCount < 0 ? 0 : attributeCount)) {}
+    : Type(type),
+      attributes_(size_t(attributeCount < 0 ? 0 : attributeCount)),
+      written_(attributes_.size(), kAttributeBytes) {}
 
+// Only the bytes written since the last clear can be other than NUL, so only
+// they are zeroed: a pooled message that carried one short text costs a
+// short clear, not all of its attributes.
 void ZELmessage::Clear() {
-    for (ZELstring& attribute : attributes_) attribute.Clear();
+    for (size_t i = 0; i < attributes_.size(); ++i) {
+        if (written_[i] == 0) continue;
+        std::memset(attributes_[i].Data(), 0, written_[i]);
+        attributes_[i].SetLength(0);
+        written_[i] = 0;
+    }
     Type = 0;
 }
 
@@ -18,7 +30,13 @@ int32_t ZELmessage::SetAttribute(int32_t index, const void* bytes, int32_t n) {
     if (!IsAttribute(index)) return -1;
     ZELstring& attribute = attributes_[size_t(index)];
     attribute.SetBytes(bytes, n);
+    NoteWritten(index);
     return attribute.Length();
+}
+
+void ZELmessage::NoteWritten(int32_t index) {
+    const auto length = uint16_t(attributes_[size_t(index)].Length());
+    if (length > written_[size_t(index)]) written_[size_t(index)] = length;
 }
 
 int32_t ZELmessage::GetAttribute(int32_t index, void* buffer, int32_t max) {
@@ -40,6 +58,7 @@ int32_t ZELmessage::LoadAttribute(int32_t index, const char* fileName) {
     // ReadChar answers 0 for a NUL byte and -1 at the end of the file.
     for (int32_t c; attribute.Length() < ZELstring::MaxLength && (c = file.ReadChar()) > 0;)
         attribute.AppendChar(char(c));
+    NoteWritten(index);
     return attribute.Length();
 }
 

@@ -52,9 +52,15 @@ public:
 private:
     friend class ZELmessagequeue;
 
+    static constexpr uint16_t kAttributeBytes = ZELstring::MaxLength + 1;
+
     bool IsAttribute(int32_t index) const { return index >= 0 && index < AttributeCount(); }
+    // Widens the attribute's written span to its length.
+    void NoteWritten(int32_t index);
 
     std::vector<ZELstring> attributes_;
+    // How many leading bytes of each attribute may be other than NUL.
+    std::vector<uint16_t> written_;
     // The queue whose chain holds the message, null when none does; written
     // under that queue's lock.
     const ZELmessagequeue* queuedIn_ = nullptr;
