@@ -22,14 +22,14 @@
 namespace {
 
 const ZELrteng::HandlerRow kFtpXmlHandlers[] = {
-    {OP_FTPCONNECT, &ZELrteng::mci_FTPCONNECT},   {OP_FTPLOGIN, &ZELrteng::mci_FTPLOGIN},
-    {OP_FTPMODE, &ZELrteng::mci_FTPMODE},         {OP_FTPCHDIR, &ZELrteng::mci_FTPCHDIR},
-    {OP_FTPPWD, &ZELrteng::mci_FTPPWD},           {OP_FTPGET, &ZELrteng::mci_FTPGET},
-    {OP_FTPPUT, &ZELrteng::mci_FTPPUT},           {OP_FTPSIZE, &ZELrteng::mci_FTPSIZE},
-    {OP_FTPDELETE, &ZELrteng::mci_FTPDELETE},     {OP_FTPRENAME, &ZELrteng::mci_FTPRENAME},
-    {OP_FTPMKDIR, &ZELrteng::mci_FTPMKDIR},       {OP_FTPRMDIR, &ZELrteng::mci_FTPRMDIR},
-    {OP_FTPDIR, &ZELrteng::mci_FTPDIR},           {OP_FTPDISCONNECT, &ZELrteng::mci_FTPDISCONNECT},
-    {OP_LOADXML, &ZELrteng::mci_LOADXML},
+    {OP_FTPCONNECT, &ZELrteng::Instruction<&ZELrteng::mci_FTPCONNECT>},   {OP_FTPLOGIN, &ZELrteng::Instruction<&ZELrteng::mci_FTPLOGIN>},
+    {OP_FTPMODE, &ZELrteng::Instruction<&ZELrteng::mci_FTPMODE>},         {OP_FTPCHDIR, &ZELrteng::Instruction<&ZELrteng::mci_FTPCHDIR>},
+    {OP_FTPPWD, &ZELrteng::Instruction<&ZELrteng::mci_FTPPWD>},           {OP_FTPGET, &ZELrteng::Instruction<&ZELrteng::mci_FTPGET>},
+    {OP_FTPPUT, &ZELrteng::Instruction<&ZELrteng::mci_FTPPUT>},           {OP_FTPSIZE, &ZELrteng::Instruction<&ZELrteng::mci_FTPSIZE>},
+    {OP_FTPDELETE, &ZELrteng::Instruction<&ZELrteng::mci_FTPDELETE>},     {OP_FTPRENAME, &ZELrteng::Instruction<&ZELrteng::mci_FTPRENAME>},
+    {OP_FTPMKDIR, &ZELrteng::Instruction<&ZELrteng::mci_FTPMKDIR>},       {OP_FTPRMDIR, &ZELrteng::Instruction<&ZELrteng::mci_FTPRMDIR>},
+    {OP_FTPDIR, &ZELrteng::Instruction<&ZELrteng::mci_FTPDIR>},           {OP_FTPDISCONNECT, &ZELrteng::Instruction<&ZELrteng::mci_FTPDISCONNECT>},
+    {OP_LOADXML, &ZELrteng::Instruction<&ZELrteng::mci_LOADXML>},
 };
 
 using zeltruth::False;

@@ -22,21 +22,21 @@
 namespace {
 
 const ZELrteng::HandlerRow kMessageHandlers[] = {
-    {OP_MSGNEXT, &ZELrteng::mci_MSGNEXT},
-    {OP_MSGCREATE, &ZELrteng::mci_MSGCREATE},
-    {OP_MSGGETATTR, &ZELrteng::mci_MSGGETATTR},
-    {OP_MSGSETATTR, &ZELrteng::mci_MSGSETATTR},
-    {OP_MSGCHANGEATTR, &ZELrteng::mci_MSGCHANGEATTR},
-    {OP_MSGSEND, &ZELrteng::mci_MSGSEND},
-    {OP_MSGLOADATTR, &ZELrteng::mci_MSGLOADATTR},
-    {OP_MSGFORWARD, &ZELrteng::mci_MSGFORWARD},
-    {OP_MSGSENDBLOCKING, &ZELrteng::mci_MSGSENDBLOCKING},
-    {OP_MSGGETATTRSIZE, &ZELrteng::mci_MSGGETATTRSIZE},
-    {OP_MSGSAVEATTR, &ZELrteng::mci_MSGSAVEATTR},
-    {OP_MSGNEXTOFTYPE, &ZELrteng::mci_MSGNEXTOFTYPE},
-    {OP_MSGGETTYPE, &ZELrteng::mci_MSGGETTYPE},
-    {OP_MSGIDLE, &ZELrteng::mci_MSGIDLE},
-    {OP_MSGWAIT, &ZELrteng::mci_MSGWAIT},
+    {OP_MSGNEXT, &ZELrteng::Instruction<&ZELrteng::mci_MSGNEXT>},
+    {OP_MSGCREATE, &ZELrteng::Instruction<&ZELrteng::mci_MSGCREATE>},
+    {OP_MSGGETATTR, &ZELrteng::Instruction<&ZELrteng::mci_MSGGETATTR>},
+    {OP_MSGSETATTR, &ZELrteng::Instruction<&ZELrteng::mci_MSGSETATTR>},
+    {OP_MSGCHANGEATTR, &ZELrteng::Instruction<&ZELrteng::mci_MSGCHANGEATTR>},
+    {OP_MSGSEND, &ZELrteng::Instruction<&ZELrteng::mci_MSGSEND>},
+    {OP_MSGLOADATTR, &ZELrteng::Instruction<&ZELrteng::mci_MSGLOADATTR>},
+    {OP_MSGFORWARD, &ZELrteng::Instruction<&ZELrteng::mci_MSGFORWARD>},
+    {OP_MSGSENDBLOCKING, &ZELrteng::Instruction<&ZELrteng::mci_MSGSENDBLOCKING>},
+    {OP_MSGGETATTRSIZE, &ZELrteng::Instruction<&ZELrteng::mci_MSGGETATTRSIZE>},
+    {OP_MSGSAVEATTR, &ZELrteng::Instruction<&ZELrteng::mci_MSGSAVEATTR>},
+    {OP_MSGNEXTOFTYPE, &ZELrteng::Instruction<&ZELrteng::mci_MSGNEXTOFTYPE>},
+    {OP_MSGGETTYPE, &ZELrteng::Instruction<&ZELrteng::mci_MSGGETTYPE>},
+    {OP_MSGIDLE, &ZELrteng::Instruction<&ZELrteng::mci_MSGIDLE>},
+    {OP_MSGWAIT, &ZELrteng::Instruction<&ZELrteng::mci_MSGWAIT>},
 };
 
 using zeltruth::True;
