@@ -92,11 +92,11 @@ void ZELrteng::BuildTable() {
     for (const HandlerRow& row : zelmci::FileKeywords()) store(row.opcode, row.handler);
     for (const HandlerRow& row : zelmci::StreamKeywords()) store(row.opcode, row.handler);
     for (const HandlerRow& row : zelmci::UiKeywords()) store(row.opcode, row.handler);
-    for (const HandlerRow& row : MessageHandlers()) store(row.opcode, row.handler);
+    for (const HandlerRow& row : zelmci::MessageKeywords()) store(row.opcode, row.handler);
     for (const HandlerRow& row : HostHandlers()) store(row.opcode, row.handler);
     for (const HandlerRow& row : ConsoleHandlers()) store(row.opcode, row.handler);
-    for (const HandlerRow& row : DatabaseHandlers()) store(row.opcode, row.handler);
-    for (const HandlerRow& row : FtpXmlHandlers()) store(row.opcode, row.handler);
+    for (const HandlerRow& row : zelmci::DatabaseKeywords()) store(row.opcode, row.handler);
+    for (const HandlerRow& row : zelmci::FtpXmlKeywords()) store(row.opcode, row.handler);
 
     int32_t instructions = 1;  // NOP itself
     for (const Handler& entry : table_)

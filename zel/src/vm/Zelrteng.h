@@ -43,10 +43,7 @@
 #include <type_traits>
 #include <vector>
 
-class kafile;
 class ZELwatchregistry;
-struct ZELociLibrary;
-class ZELFTP;
 
 // The return stack: call frames and trap returns.
 class longstack {
@@ -315,22 +312,6 @@ public:
     void mci_aCLEARid();
     void mci_DGOTO();
     void mci_DGOSUB();
-    // Messages over the host's message queue:
-    void mci_MSGCREATE();
-    void mci_MSGSETATTR();
-    void mci_MSGLOADATTR();
-    void mci_MSGSEND();
-    void mci_MSGSENDBLOCKING();
-    void mci_MSGNEXT();
-    void mci_MSGNEXTOFTYPE();
-    void mci_MSGIDLE();
-    void mci_MSGWAIT();
-    void mci_MSGGETTYPE();
-    void mci_MSGGETATTR();
-    void mci_MSGGETATTRSIZE();
-    void mci_MSGSAVEATTR();
-    void mci_MSGCHANGEATTR();
-    void mci_MSGFORWARD();
     // Host service keywords (requests through the host's registers):
     void mci_MODE();
     void mci_HOSTCMD();
@@ -411,40 +392,6 @@ public:
     void mci_SNMPSENDTRAP();
     void mci_SNMPRECVTRAP();
     void mci_STREAMLASTMSGSRC();
-    // Database keywords:
-    void mci_SQLLOGIN();
-    void mci_SQLLOGOUT();
-    void mci_SQLPARSE();
-    void mci_SQLBINDBYNAME();
-    void mci_SQLBINDBYPOS();
-    void mci_SQLEXECUTE();
-    void mci_SQLNEXT();
-    void mci_SQLGETFIELD();
-    void mci_SQLGETFIELDNAME();
-    void mci_SQLGETFIELDCOUNT();
-    void mci_SQLCOMMIT();
-    void mci_SQLROLLBACK();
-    void mci_SQLAQPUSHSTRING();
-    void mci_SQLAQPUSHSTRARR();
-    void mci_SQLEQMESSAGE();
-    void mci_SQLDQMESSAGE();
-    void mci_SQLAQPOPSTRING();
-    // FTP and XML keywords:
-    void mci_FTPCONNECT();
-    void mci_FTPLOGIN();
-    void mci_FTPMODE();
-    void mci_FTPCHDIR();
-    void mci_FTPPWD();
-    void mci_FTPGET();
-    void mci_FTPPUT();
-    void mci_FTPSIZE();
-    void mci_FTPDELETE();
-    void mci_FTPRENAME();
-    void mci_FTPMKDIR();
-    void mci_FTPRMDIR();
-    void mci_FTPDIR();
-    void mci_FTPDISCONNECT();
-    void mci_LOADXML();
     // Checks the count word of a keyword that has one, then runs its handler.
     void mci_Counted();
 
@@ -471,11 +418,8 @@ private:
     // The handler rows of each instruction group, defined by the group's unit.
     static std::span<const HandlerRow> ControlHandlers();
     static std::span<const HandlerRow> DataHandlers();
-    static std::span<const HandlerRow> MessageHandlers();
     static std::span<const HandlerRow> HostHandlers();
     static std::span<const HandlerRow> ConsoleHandlers();
-    static std::span<const HandlerRow> DatabaseHandlers();
-    static std::span<const HandlerRow> FtpXmlHandlers();
 
     void BuildTable();
     bool ReadImage(const ZELstring& name, ZELstring& foundName);
@@ -550,12 +494,6 @@ private:
 
     void JumpToNamed(char kind, bool call);
 
-    // Messages.
-    ZELmessagequeue* QueueOrRaise();
-    ZELstring PopAttributeBytes();
-    void SetAttributeOf(ZELmessage* message, int32_t number, const ZELstring& bytes);
-    void PushAttributeCount(int32_t count);
-    void SendCurrent(bool wait);
     // A typed argument: its tag, then an integer value or a string.
     int32_t PopTyped(int32_t& integer, ZELstring& text);
 
@@ -596,18 +534,6 @@ private:
     // INKEY and INPUT: `entries` value-stack entries (count word included)
     // hold the arguments; they go unless the engine was rewound.
     void FinishInput(int32_t instruction, int32_t entries);
-
-    // Database keywords.
-    const ZELociLibrary* DatabaseLibrary();
-    bool DatabaseConnection(int32_t connection);
-    bool DatabaseResult(int32_t connection, int32_t result);
-    std::array<int32_t, 3> PopTextVariables(int32_t optionalWords);
-    void StoreDatabaseText(ZELarray& array, const std::string& text, const std::array<int32_t, 3>& variables);
-    void PushQueueText(int32_t connection, bool fresh, const std::string& text);
-    // FTP keywords: the text arguments that go to the server.
-    bool FtpArgumentsSafe(std::initializer_list<const ZELstring*> texts);
-    void FtpTransfer(bool get);
-    void FtpPathCommand(bool (ZELFTP::*command)(const std::string&));
 
     Handler table_[TableSize];
     // The keywords' own handlers behind mci_Counted.
