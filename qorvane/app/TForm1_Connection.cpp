@@ -17,6 +17,7 @@
 #include "StatusCoolBar/TStatusCoolBar.h"
 #include "Terminal/TKelm.h"
 #include "zel.h"
+#include "zel_registers.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -239,15 +240,15 @@ void TForm1::ListOperatingModes() {
     int32_t count = 0;
     const int32_t registers = script_ != nullptr ? int32_t(script_->Host().Registers.size()) : 0;
     for (QAction* item : Mode1->actions()) {
-        if (item->isSeparator() || count + 1 >= registers) continue;
-        SetRegisterText(++count, platform::ToLatin1(item->data().toString()));
+        if (item->isSeparator() || ZELregister::AllModes::FirstMode + count >= registers) continue;
+        SetRegisterText(ZELregister::AllModes::FirstMode + count++, platform::ToLatin1(item->data().toString()));
     }
-    SetRegisterInt(0, count);
+    SetRegisterInt(ZELregister::AllModes::Count, count);
     AnswerScript(true);
 }
 
 // MAIN 223.
 void TForm1::GetOperatingMode() {
-    SetRegisterText(0, currentMode);
+    SetRegisterText(ZELregister::Answer, currentMode);
     AnswerScript(true);
 }

@@ -11,6 +11,7 @@
 #include "streams/QORstream_serial.h"
 #include "Terminal/TKelm.h"
 #include "zel.h"
+#include "zel_registers.h"
 
 #include <QApplication>
 #include <QScrollArea>
@@ -30,16 +31,16 @@ bool TForm1::HandleWindowRequest(ZELmessage*& message) {
         AnswerScript(true);
         return true;
     case Main::KwGetdest:
-        SetRegisterText(0, destination);
+        SetRegisterText(ZELregister::Answer, destination);
         AnswerScript(true);
         return true;
     case Main::KwGetheader:
-        SetRegisterText(0, headerText);
+        SetRegisterText(ZELregister::Answer, headerText);
         AnswerScript(true);
         return true;
     case Main::KwGetlog:
-        SetRegisterText(0, captureLogName);
-        SetRegisterInt(1, !Kelm->GetLogFile().empty() && Kelm->GetLogFile() == captureLogName ? -1 : 0);
+        SetRegisterText(ZELregister::Log::File, captureLogName);
+        SetRegisterInt(ZELregister::Log::Logging, !Kelm->GetLogFile().empty() && Kelm->GetLogFile() == captureLogName ? -1 : 0);
         AnswerScript(true);
         return true;
     case Main::KwKeypress:

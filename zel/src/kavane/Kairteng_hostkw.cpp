@@ -13,6 +13,7 @@
 
 #include "zel.h"
 #include "zel_codes.h"
+#include "zel_registers.h"
 
 #include <algorithm>
 #include <cinttypes>
@@ -170,7 +171,7 @@ bool KAIrteng::PushText(const ZELstring& text) {
     return true;
 }
 
-bool KAIrteng::PushAnswer(bool answered) { return PushText(answered ? Register(0) : ZELstring()); }
+bool KAIrteng::PushAnswer(bool answered) { return PushText(answered ? Register(ZELregister::Answer) : ZELstring()); }
 
 namespace {
 
@@ -196,11 +197,11 @@ ZELstring Decimal(int32_t value) {
 namespace {
 // A password travels in register 1 only: no text reported here holds it.
 void SendPassword(KAIrteng& engine, const ZELstring& kind, const ZELstring* password) {
-    engine.Register(0) = kind;
+    engine.Register(ZELregister::Credential::Which) = kind;
     if (password != nullptr)
-        engine.Register(1) = *password;
+        engine.Register(ZELregister::Credential::Value) = *password;
     else
-        engine.Register(1).Clear();
+        engine.Register(ZELregister::Credential::Value).Clear();
     engine.AskHost(ClassConnection, ZELrequest::SetPassword, 2);
 }
 }  // namespace
@@ -232,9 +233,9 @@ bool AskWithOptionalValue(KAIrteng& engine, ZELstring* line, int32_t& position, 
     if (!engine.TakeRawList(line, position, 0, 1, true, texts, raw) || !engine.EvaluateRawList(raw, 0, texts))
         return false;
     if (raw.empty())
-        engine.Register(0).Clear();
+        engine.Register(ZELregister::Credential::Which).Clear();
     else
-        engine.Register(0) = raw[0];
+        engine.Register(ZELregister::Credential::Which) = raw[0];
     return engine.PushAnswer(engine.AskHost(ClassConnection, name, 1));
 }
 }  // namespace
@@ -254,8 +255,8 @@ bool KAIrteng::mci_GETUSERNAME(ZELstring* line, int32_t& position, bool) {
 bool KAIrteng::mci_SETUSERNAME(ZELstring* line, int32_t& position, bool) {
     std::vector<ZELstring> values;
     if (!TakeOwnList(line, position, 2, 2, {"Error processing @SETUSERNAME parameter/s"}, values)) return false;
-    Register(0) = values[0];
-    Register(1) = values[1];
+    Register(ZELregister::Credential::Which) = values[0];
+    Register(ZELregister::Credential::Value) = values[1];
     AskHost(ClassConnection, ZELrequest::SetUserName, 2);
     return false;
 }
@@ -267,7 +268,7 @@ bool KAIrteng::mci_CONNECT(ZELstring* line, int32_t& position, bool) {
                               "Unable to evaluate parameter %d of @CONNECT"};
     std::vector<ZELstring> raw;
     if (!TakeRawList(line, position, 0, 5, false, texts, raw) || !EvaluateRawList(raw, 0, texts)) return false;
-    for (size_t i = 0; i < raw.size(); ++i) Register(int32_t(i)) = raw[i];
+    for (size_t i = 0; i < raw.size(); ++i) Register(ZELregister::Connect::First + int32_t(i)) = raw[i];
     AskHost(ClassConnection, ZELrequest::Connect, int32_t(raw.size()));
     return false;
 }
@@ -278,9 +279,9 @@ bool KAIrteng::mci_DISCONNECT(ZELstring* line, int32_t& position, bool) {
     std::vector<ZELstring> raw;
     if (!TakeRawList(line, position, 0, 1, false, texts, raw) || !EvaluateRawList(raw, 0, texts)) return false;
     if (raw.empty())
-        Register(0).Clear();
+        Register(ZELregister::Argument).Clear();
     else
-        Register(0) = raw[0];
+        Register(ZELregister::Argument) = raw[0];
     AskHost(ClassConnection, ZELrequest::Disconnect, 1);
     return false;
 }
@@ -346,14 +347,14 @@ bool KAIrteng::mci_BAUD(ZELstring* line, int32_t& position, bool) {
         }
     }
 
-    Register(0).SetIntegerBytes(settings[0].ToInteger());
-    Register(1).SetIntegerBytes(settings.size() > 1 ? settings[1].ToInteger() : -1);
+    Register(ZELregister::Baud::Rate).SetIntegerBytes(settings[0].ToInteger());
+    Register(ZELregister::Baud::DataBits).SetIntegerBytes(settings.size() > 1 ? settings[1].ToInteger() : -1);
     int32_t parity = -1;
     if (settings.size() > 2) {
         const ZELstring word = settings[2].Upper();
         parity = word.Equals("EVEN") ? 2 : word.Equals("ODD") ? 1 : word.Equals("NONE") ? 0 : word.ToInteger();
     }
-    Register(2).SetIntegerBytes(parity);
+    Register(ZELregister::Baud::Parity).SetIntegerBytes(parity);
     if (!host->HostRequest(ClassConsole, ZELstring(ZELrequest::Baud), 3)) SetError(ZELerror::BaudFailed);
     return false;
 }
@@ -363,7 +364,7 @@ bool KAIrteng::mci_BAUD(ZELstring* line, int32_t& position, bool) {
 bool KAIrteng::mci_MODE(ZELstring* line, int32_t& position, bool) {
     std::vector<ZELstring> values;
     if (!TakeOwnList(line, position, 1, 1, {"Error processing @MODE parameter"}, values)) return false;
-    Register(0) = values[0];
+    Register(ZELregister::Argument) = values[0];
     AskHost(ClassConnection, ZELrequest::Mode, 1);
     return false;
 }
@@ -389,7 +390,7 @@ bool KAIrteng::mci_SEND(ZELstring* line, int32_t& position, bool) {
         }
         joined.Append(value);
     }
-    Register(0) = joined;
+    Register(ZELregister::Argument) = joined;
     AskHost(ClassConnection, ZELrequest::Send, 1);
     return false;
 }
@@ -411,12 +412,12 @@ bool KAIrteng::mci_SENDWAITFOR(ZELstring*, int32_t&, bool wanted) {
         SetError(ZELerror::BadPattern);
     } else {
         const int32_t patterns = int32_t(values.size()) - 2;
-        Register(0) = values[0];
-        Register(1).SetIntegerBytes(values[1].ToInteger());
-        Register(2).SetIntegerBytes(patterns);
-        for (int32_t i = 0; i < patterns; ++i) Register(3 + i) = values[size_t(2 + i)];
-        if (AskHost(ClassConnection, ZELrequest::SendWaitFor, 3 + patterns))
-            matched = Register(0).IntegerBytes();
+        Register(ZELregister::SendWaitFor::Data) = values[0];
+        Register(ZELregister::SendWaitFor::Timeout).SetIntegerBytes(values[1].ToInteger());
+        Register(ZELregister::SendWaitFor::PatternCount).SetIntegerBytes(patterns);
+        for (int32_t i = 0; i < patterns; ++i) Register(ZELregister::SendWaitFor::FirstPattern + i) = values[size_t(2 + i)];
+        if (AskHost(ClassConnection, ZELrequest::SendWaitFor, ZELregister::SendWaitFor::FirstPattern + patterns))
+            matched = Register(ZELregister::SendWaitFor::Matched).IntegerBytes();
         else if (CommsFailed(*this))
             suppressCheckOnce = true;
     }
@@ -434,11 +435,11 @@ bool KAIrteng::mci_WAITFOR(ZELstring* line, int32_t& position, bool) {
         SetError(ZELerror::BadPattern);
         return false;
     }
-    Register(0).SetIntegerBytes(raw.size() > 1 ? raw[1].ToInteger() : 0);
-    Register(1).SetIntegerBytes(1);
-    Register(2) = raw[0];
-    if (AskHost(ClassConnection, ZELrequest::WaitFor, 3))
-        Register(0).Clear();
+    Register(ZELregister::WaitFor::Timeout).SetIntegerBytes(raw.size() > 1 ? raw[1].ToInteger() : 0);
+    Register(ZELregister::WaitFor::PatternCount).SetIntegerBytes(1);
+    Register(ZELregister::WaitFor::FirstPattern) = raw[0];
+    if (AskHost(ClassConnection, ZELrequest::WaitFor, ZELregister::WaitFor::FirstPattern + 1))
+        Register(ZELregister::WaitFor::Matched).Clear();
     else if (CommsFailed(*this))
         suppressCheckOnce = true;
     return false;
@@ -459,7 +460,7 @@ bool KAIrteng::mci_CNTRLD(ZELstring* line, int32_t& position, bool) {
     std::vector<ZELstring> raw;
     if (!TakeRawList(line, position, 0, 1, false, texts, raw)) return false;
     if (!raw.empty() && BareWord(raw[0], {"WAIT"}, texts) < 0) return false;
-    Register(0).SetIntegerBytes(raw.empty() ? 0 : -1);
+    Register(ZELregister::Argument).SetIntegerBytes(raw.empty() ? 0 : -1);
     AskHost(ClassReplies, ZELrequest::CntrlD, 1);
     return false;
 }
@@ -477,8 +478,8 @@ bool KAIrteng::mci_SETREPLY(ZELstring* line, int32_t& position, bool) {
         ReportFormatted(ZELerror::KavaneParse, SeverityOfFaults, "Unable to evaluate parameter %d of @SETREPLY", 2);
         return false;
     }
-    Register(0).SetIntegerBytes(word == 0 ? 1 : 0);
-    Register(1) = text;
+    Register(ZELregister::SetReply::Ok).SetIntegerBytes(word == 0 ? 1 : 0);
+    Register(ZELregister::SetReply::Text) = text;
     AskHost(ClassReplies, ZELrequest::SetReply, 2);
     return false;
 }
@@ -492,7 +493,7 @@ bool KAIrteng::mci_ORDERED(ZELstring* line, int32_t& position, bool) {
     if (!TakeRawList(line, position, 1, 1, false, texts, raw)) return false;
     const int32_t word = BareWord(raw[0], {words[0], words[1], words[2]}, texts);
     if (word < 0) return false;
-    Register(0) = words[word];
+    Register(ZELregister::Argument) = words[word];
     AskHost(ClassReplies, ZELrequest::Ordered, 1);
     return false;
 }
@@ -505,7 +506,7 @@ void SendSwitch(KAIrteng& engine, ZELstring* line, int32_t& position, int32_t re
     if (!engine.TakeRawList(line, position, 1, 1, false, texts, raw)) return;
     const int32_t word = engine.BareWord(raw[0], {"ON", "OFF"}, texts);
     if (word < 0) return;
-    engine.Register(0).SetIntegerBytes(word == 0 ? 1 : 0);
+    engine.Register(ZELregister::Argument).SetIntegerBytes(word == 0 ? 1 : 0);
     engine.AskHost(requestClass, name, 1);
 }
 }  // namespace
@@ -534,7 +535,7 @@ bool KAIrteng::mci_ESCKEY(ZELstring* line, int32_t& position, bool) {
 bool KAIrteng::mci_RESPONSETO(ZELstring* line, int32_t& position, bool) {
     std::vector<ZELstring> values;
     if (!TakeOwnList(line, position, 1, 1, {"Error processing @RESPONSETO parameter/s"}, values)) return false;
-    Register(0).SetIntegerBytes(values[0].ToInteger());
+    Register(ZELregister::Argument).SetIntegerBytes(values[0].ToInteger());
     AskHost(ClassReports, ResponseTimeout, 1);
     return false;
 }
@@ -544,7 +545,7 @@ bool KAIrteng::mci_KEYTIMEOUT(ZELstring* line, int32_t& position, bool) {
                               "Unable to evaluate parameter %d of @KEYTIMEOUT"};
     std::vector<ZELstring> raw;
     if (!TakeRawList(line, position, 1, 1, false, texts, raw) || !EvaluateRawList(raw, 0, texts)) return false;
-    Register(0).SetIntegerBytes(raw[0].ToInteger());
+    Register(ZELregister::Argument).SetIntegerBytes(raw[0].ToInteger());
     AskHost(ClassTerminal, ZELrequest::KeyTimeout, 1);
     return false;
 }
@@ -557,9 +558,9 @@ bool KAIrteng::mci_SETDEST(ZELstring* line, int32_t& position, bool) {
     std::vector<ZELstring> raw;
     if (!TakeRawList(line, position, 0, 1, false, texts, raw) || !EvaluateRawList(raw, 0, texts)) return false;
     if (raw.empty())
-        Register(0).Clear();
+        Register(ZELregister::Argument).Clear();
     else
-        Register(0) = raw[0];
+        Register(ZELregister::Argument) = raw[0];
     AskHost(ClassTerminal, ZELrequest::SetDest, 1);
     return false;
 }
@@ -577,7 +578,7 @@ bool KAIrteng::mci_GETHEADER(ZELstring* line, int32_t& position, bool) {
 bool KAIrteng::mci_LOG(ZELstring* line, int32_t& position, bool) {
     std::vector<ZELstring> values;
     if (!TakeOwnList(line, position, 1, 1, {"Error processing @LOG parameter"}, values)) return false;
-    Register(0) = values[0];
+    Register(ZELregister::Argument) = values[0];
     AskHost(ClassTerminal, ZELrequest::Log, 1);
     return false;
 }
@@ -594,7 +595,7 @@ bool KAIrteng::mci_GETLOG(ZELstring* line, int32_t& position, bool) {
         return false;
     }
     const bool answered = AskHost(ClassTerminal, ZELrequest::GetLog, 0);
-    if (answered && variable != nullptr) variable->Value() = Decimal(Register(1).IntegerBytes() != 0 ? 1 : 0);
+    if (answered && variable != nullptr) variable->Value() = Decimal(Register(ZELregister::Log::Logging).IntegerBytes() != 0 ? 1 : 0);
     return PushAnswer(answered);
 }
 
@@ -604,18 +605,18 @@ bool KAIrteng::mci_MARK(ZELstring* line, int32_t& position, bool) {
     const KAIfaulttexts texts{"Error processing parameter/s for @MARK", 0, "Unable to evaluate parameter 1 of @MARK"};
     std::vector<ZELstring> raw;
     if (!TakeRawList(line, position, 0, 1, false, texts, raw) || !EvaluateRawList(raw, 0, texts)) return false;
-    Register(0).SetIntegerBytes(raw.empty() ? 0 : raw[0].ToInteger());
+    Register(ZELregister::Argument).SetIntegerBytes(raw.empty() ? 0 : raw[0].ToInteger());
     AskHost(ClassConnection, ZELrequest::Mark, 1);
     return false;
 }
 
 bool KAIrteng::mci_REPLY(ZELstring*, int32_t&, bool) {
     const std::vector<ZELstring> values = PopValues(1);
-    Register(0).SetIntegerBytes(values[0].ToInteger());
+    Register(ZELregister::Reply::Line).SetIntegerBytes(values[0].ToInteger());
     return PushAnswer(AskHost(ClassConnection, ZELrequest::Reply, 1));
 }
 
 bool KAIrteng::mci_REPLYLEN(ZELstring*, int32_t&, bool) {
     if (!AskHost(ClassConnection, ZELrequest::ReplyLen, 0)) return PushText(ZELstring());
-    return PushText(Decimal(Register(0).IntegerBytes()));
+    return PushText(Decimal(Register(ZELregister::Answer).IntegerBytes()));
 }

@@ -16,6 +16,7 @@
 #include "Zelmagic_opcodes.h"
 #include "zel.h"
 #include "zel_codes.h"
+#include "zel_registers.h"
 
 #include <cerrno>
 #include <cinttypes>
@@ -86,38 +87,38 @@ bool ZELrteng::AskHost(int32_t group, const char* keyword, int32_t count) {
 void ZELrteng::PlainRequest(int32_t group, const char* keyword) { AskHost(group, keyword, 0); }
 
 void ZELrteng::TextRequest(int32_t group, const char* keyword) {
-    Register(0) = PopString();
+    Register(ZELregister::Argument) = PopString();
     AskHost(group, keyword, 1);
 }
 
 void ZELrteng::IntegerRequest(int32_t group, const char* keyword) {
-    Register(0).SetIntegerBytes(Pop());
+    Register(ZELregister::Argument).SetIntegerBytes(Pop());
     AskHost(group, keyword, 1);
 }
 
 // ON and OFF travel as the booleans TRUE and FALSE.
 void ZELrteng::SwitchRequest(int32_t group, const char* keyword) {
-    Register(0).SetIntegerBytes(Pop() != 0 ? True : False);
+    Register(ZELregister::Argument).SetIntegerBytes(Pop() != 0 ? True : False);
     AskHost(group, keyword, 1);
 }
 
 void ZELrteng::OptionalTextRequest(int32_t group, const char* keyword) {
     const int32_t count = Pop();
-    Register(0).Clear();
-    if (count >= 1) Register(0) = PopString();
+    Register(ZELregister::Argument).Clear();
+    if (count >= 1) Register(ZELregister::Argument) = PopString();
     if (count > 1) valueStack->discard(count - 1);
     AskHost(group, keyword, 1);
 }
 
 void ZELrteng::TextAnswer(int32_t group, const char* keyword, int32_t count) {
     if (AskHost(group, keyword, count))
-        PushString(Register(0));
+        PushString(Register(ZELregister::Answer));
     else
         PushString(ZELstring());
 }
 
 void ZELrteng::IntegerAnswer(int32_t group, const char* keyword, int32_t count) {
-    Push(AskHost(group, keyword, count) ? Register(0).IntegerBytes() : 0);
+    Push(AskHost(group, keyword, count) ? Register(ZELregister::Answer).IntegerBytes() : 0);
 }
 
 // ---------------------------------------------------------------- arguments
@@ -151,7 +152,7 @@ void ZELrteng::mci_GETMODE() { TextAnswer(ZELgroup::HostConnection, ZELrequest::
 void ZELrteng::mci_REPLYLEN() { IntegerAnswer(ZELgroup::HostConnection, ZELrequest::ReplyLen, 0); }
 
 void ZELrteng::mci_REPLY() {
-    Register(0).SetIntegerBytes(Pop());
+    Register(ZELregister::Reply::Line).SetIntegerBytes(Pop());
     TextAnswer(ZELgroup::HostConnection, ZELrequest::Reply, 1);
 }
 
@@ -172,7 +173,7 @@ void ZELrteng::mci_HOSTCMD() {
     }
     valueStack->discard(count % 2);
     if (tooLong) return;
-    Register(0) = command;
+    Register(ZELregister::Argument) = command;
     AskHost(ZELgroup::HostConnection, ZELrequest::HostCmd, 1);
 }
 
@@ -181,42 +182,42 @@ void ZELrteng::mci_HOSTCMDTO() {
     const int32_t total = count >= 1 ? Pop() : 0;
     const int32_t inactivity = count >= 2 ? Pop() : 0;
     if (count > 2) valueStack->discard(count - 2);
-    Register(0).SetIntegerBytes(total);
-    Register(1).SetIntegerBytes(inactivity);
+    Register(ZELregister::HostCmdTimeout::Total).SetIntegerBytes(total);
+    Register(ZELregister::HostCmdTimeout::Inactivity).SetIntegerBytes(inactivity);
     AskHost(ZELgroup::HostConnection, ZELrequest::HostCmdTimeout, 2);
 }
 
 void ZELrteng::mci_SCAN() {
     const int32_t count = Pop();
-    Register(0) = count >= 1 ? PopString() : ZELstring();
+    Register(ZELregister::Scan::Text) = count >= 1 ? PopString() : ZELstring();
     const int32_t column = count >= 2 ? Pop() : -1;
     if (count > 2) valueStack->discard(count - 2);
     if (!AskHost(ZELgroup::HostConnection, ZELrequest::Scan, 1)) {
         Push(0);
         return;
     }
-    if (column >= 0) WriteInteger(column, Register(1).IntegerBytes());
-    Push(Register(0).IntegerBytes());
+    if (column >= 0) WriteInteger(column, Register(ZELregister::Scan::Column).IntegerBytes());
+    Push(Register(ZELregister::Scan::Line).IntegerBytes());
 }
 
 // LOGON and CONNECT empty all their registers and fill those of the
 // arguments given; the count tells the application how many there are.
 void ZELrteng::mci_LOGON() {
     const int32_t count = Pop();
-    constexpr int32_t Fields = 3;
-    for (int32_t i = 0; i < Fields; ++i) Register(i).Clear();
+    constexpr int32_t Fields = ZELregister::Logon::Fields;
+    for (int32_t i = 0; i < Fields; ++i) Register(ZELregister::Logon::First + i).Clear();
     const int32_t given = count < Fields ? count : Fields;
-    for (int32_t i = 0; i < given; ++i) Register(i) = PopString();
+    for (int32_t i = 0; i < given; ++i) Register(ZELregister::Logon::First + i) = PopString();
     valueStack->discard(count - given);
     AskHost(ZELgroup::HostConnection, ZELrequest::Logon, given);
 }
 
 void ZELrteng::mci_CONNECT() {
     const int32_t count = Pop();
-    constexpr int32_t Fields = 5;
-    for (int32_t i = 0; i < Fields; ++i) Register(i).Clear();
+    constexpr int32_t Fields = ZELregister::Connect::Fields;
+    for (int32_t i = 0; i < Fields; ++i) Register(ZELregister::Connect::First + i).Clear();
     const int32_t given = count < Fields ? count : Fields;
-    for (int32_t i = 0; i < given; ++i) Register(i) = PopString();
+    for (int32_t i = 0; i < given; ++i) Register(ZELregister::Connect::First + i) = PopString();
     valueStack->discard(count - given);
     AskHost(ZELgroup::HostConnection, ZELrequest::Connect, given);
 }
@@ -225,7 +226,7 @@ void ZELrteng::mci_CONNECT() {
 // byte). Data beyond 255 characters raises 700 and nothing is sent.
 void ZELrteng::mci_SEND() {
     const int32_t count = Pop();
-    ZELstring& data = Register(0);
+    ZELstring& data = Register(ZELregister::Argument);
     data.Clear();
     bool tooLong = false;
     for (int32_t i = 0; i < count / 2; ++i) {
@@ -272,7 +273,7 @@ bool ZELrteng::PatternsIntoRegisters(int32_t count, int32_t first) {
 // error flag only: the engine does not ask the host about it again.
 void ZELrteng::WaitAnswer(const char* keyword, int32_t count) {
     if (AskHost(ZELgroup::HostConnection, keyword, count)) {
-        Push(Register(0).IntegerBytes());
+        Push(Register(ZELregister::WaitFor::Matched).IntegerBytes());
         return;
     }
     if (host->LastError != 0) skipNextCheck = true;
@@ -282,27 +283,27 @@ void ZELrteng::WaitAnswer(const char* keyword, int32_t count) {
 void ZELrteng::mci_WAITFOR() {
     const int32_t count = Pop();
     const int32_t patterns = (count - 1) / 2;
-    Register(0).SetIntegerBytes(Pop());
-    Register(1).SetIntegerBytes(patterns);
-    if (host->RegisterCount - 2 < patterns) {
+    Register(ZELregister::WaitFor::Timeout).SetIntegerBytes(Pop());
+    Register(ZELregister::WaitFor::PatternCount).SetIntegerBytes(patterns);
+    if (host->RegisterCount - ZELregister::WaitFor::FirstPattern < patterns) {
         valueStack->discard(count - 1);
         SetError(ZELerror::TooManyPatterns);
         Push(0);
         return;
     }
-    const bool sound = PatternsIntoRegisters(patterns, 2);
+    const bool sound = PatternsIntoRegisters(patterns, ZELregister::WaitFor::FirstPattern);
     valueStack->discard((count - 1) % 2);
     if (!sound) {
         Push(0);
         return;
     }
-    WaitAnswer(ZELrequest::WaitFor, patterns + 2);
+    WaitAnswer(ZELrequest::WaitFor, ZELregister::WaitFor::FirstPattern + patterns);
 }
 
 void ZELrteng::mci_SENDWAITFOR() {
     const int32_t count = Pop();
     const int32_t patterns = (count - 3) / 2;
-    if (host->RegisterCount - 3 < patterns) {
+    if (host->RegisterCount - ZELregister::SendWaitFor::FirstPattern < patterns) {
         valueStack->discard(count);
         SetError(ZELerror::TooManyPatterns);
         Push(0);
@@ -311,27 +312,27 @@ void ZELrteng::mci_SENDWAITFOR() {
     int32_t integer;
     ZELstring text;
     if (PopTyped(integer, text) == TypeString) {
-        Register(0) = text;
+        Register(ZELregister::SendWaitFor::Data) = text;
     } else {
         const char byte = char(integer & 0xFF);
-        Register(0).SetBytes(&byte, 1);
+        Register(ZELregister::SendWaitFor::Data).SetBytes(&byte, 1);
     }
-    Register(1).SetIntegerBytes(Pop());
-    Register(2).SetIntegerBytes(patterns);
-    const bool sound = PatternsIntoRegisters(patterns, 3);
+    Register(ZELregister::SendWaitFor::Timeout).SetIntegerBytes(Pop());
+    Register(ZELregister::SendWaitFor::PatternCount).SetIntegerBytes(patterns);
+    const bool sound = PatternsIntoRegisters(patterns, ZELregister::SendWaitFor::FirstPattern);
     valueStack->discard((count - 3) % 2);
     if (!sound) {
         Push(0);
         return;
     }
-    WaitAnswer(ZELrequest::SendWaitFor, patterns + 3);
+    WaitAnswer(ZELrequest::SendWaitFor, ZELregister::SendWaitFor::FirstPattern + patterns);
 }
 
 void ZELrteng::mci_MARK() {
     const int32_t count = Pop();
     const int32_t offset = count >= 1 ? Pop() : 0;
     if (count > 1) valueStack->discard(count - 1);
-    Register(0).SetIntegerBytes(offset);
+    Register(ZELregister::Argument).SetIntegerBytes(offset);
     AskHost(ZELgroup::HostConnection, ZELrequest::Mark, 1);
 }
 
@@ -339,15 +340,15 @@ void ZELrteng::mci_MARK() {
 
 void ZELrteng::Credential(const char* keyword) {
     const int32_t count = Pop();
-    Register(0).Clear();
-    if (count >= 1) Register(0) = PopString();
+    Register(ZELregister::Credential::Which).Clear();
+    if (count >= 1) Register(ZELregister::Credential::Which) = PopString();
     if (count > 1) valueStack->discard(count - 1);
     TextAnswer(ZELgroup::HostConnection, keyword, 1);
 }
 
 void ZELrteng::SetCredential(const char* keyword) {
-    Register(0) = PopString();
-    Register(1) = PopString();
+    Register(ZELregister::Credential::Which) = PopString();
+    Register(ZELregister::Credential::Value) = PopString();
     AskHost(ZELgroup::HostConnection, keyword, 2);
 }
 
@@ -369,15 +370,16 @@ void ZELrteng::mci_GETALLMODES() {
         Push(False);
         return;
     }
-    const int32_t modes = Register(0).IntegerBytes();
+    const int32_t modes = Register(ZELregister::AllModes::Count).IntegerBytes();
     ZELarray array = ArrayAt(head);
     if (!array.IsStringArray()) {
         Fault(ZELerror::FatalInternal, "ZELrteng - GETALLMODES without a string array at data offset %" PRId32, head);
         return;
     }
     bool complete = true;
-    for (int32_t i = 1; i <= modes && i < host->RegisterCount; ++i) {
+    for (int32_t i = 1; i <= modes && ZELregister::AllModes::FirstMode + i - 1 < host->RegisterCount; ++i) {
         const int32_t index[] = {i};
+        const ZELstring& named = Register(ZELregister::AllModes::FirstMode + i - 1);
         char* element = array.ElementAt(index);
         if (element == nullptr) {
             SetError(ZELerror::IndexOutOfBounds);
@@ -386,7 +388,7 @@ void ZELrteng::mci_GETALLMODES() {
         }
         ZELstring mode;
         mode.Clear();
-        mode.SetBytes(Register(i).Data(), Register(i).Length());
+        mode.SetBytes(named.Data(), named.Length());
         std::memcpy(element, &mode, sizeof mode);
     }
     WriteInteger(countVariable, modes);
@@ -403,13 +405,13 @@ void ZELrteng::mci_ORDERED() {
         SetError(ZELerror::ArgumentOutOfRange);
         return;
     }
-    Register(0) = kOrderedWords[value];
+    Register(ZELregister::Argument) = kOrderedWords[value];
     AskHost(ZELgroup::Replies, ZELrequest::Ordered, 1);
 }
 
 void ZELrteng::mci_SETREPLY() {
-    Register(0).SetIntegerBytes(Pop() != 0 ? True : False);
-    Register(1) = PopString();
+    Register(ZELregister::SetReply::Ok).SetIntegerBytes(Pop() != 0 ? True : False);
+    Register(ZELregister::SetReply::Text) = PopString();
     AskHost(ZELgroup::Replies, ZELrequest::SetReply, 2);
 }
 
@@ -421,7 +423,7 @@ void ZELrteng::mci_WAITREPLY() {
 void ZELrteng::mci_CNTRLD() {
     const int32_t count = Pop();
     valueStack->discard(count);
-    Register(0).SetIntegerBytes(count >= 1 ? True : False);
+    Register(ZELregister::Argument).SetIntegerBytes(count >= 1 ? True : False);
     AskHost(ZELgroup::Replies, ZELrequest::CntrlD, 1);
 }
 
@@ -445,10 +447,11 @@ void ZELrteng::mci_DOCMD() {
     for (int32_t i = 0; i < values; ++i) {
         int32_t integer;
         ZELstring text;
+        ZELstring& value = Register(ZELregister::DoCommand::FirstValue + i);
         if (PopTyped(integer, text) == TypeString)
-            Register(i) = text;
+            value = text;
         else
-            Register(i).SetIntegerBytes(integer);
+            value.SetIntegerBytes(integer);
     }
     valueStack->discard((count - 1) % 2);
     if (!host->HostRequest(ZELgroup::DoCommand, command, values)) SetError(ZELerror::General);
@@ -459,7 +462,7 @@ void ZELrteng::mci_DOCMDSETATTR() {
     int32_t integer;
     ZELstring text;
     const int32_t type = PopTyped(integer, text);
-    const int32_t index = attribute - 1;
+    const int32_t index = ZELregister::DoCommand::OfAttribute(attribute);
     if (attribute < 1 || index >= host->RegisterCount) {
         SetError(ZELerror::DoCommandIndex);
         return;
@@ -474,7 +477,7 @@ void ZELrteng::mci_DOCMDGETATTR() {
     const int32_t attribute = Pop();
     const int32_t type = Pop();
     const int32_t variable = Pop();
-    const int32_t index = attribute - 1;
+    const int32_t index = ZELregister::DoCommand::OfAttribute(attribute);
     if (attribute < 1 || index >= host->RegisterCount) {
         SetError(ZELerror::General);
         return;
