@@ -134,6 +134,27 @@ public:
     // The host register i, which must exist.
     ZELstring& Register(int32_t i) { return host_.Registers[size_t(i)]; }
 
+    // Requests to the host: the arguments in the registers from register 0
+    // up, the request named by its keyword, the answers back in the
+    // registers. A refused request raises the error flag with the code the
+    // host stored for it; AskHost then answers false.
+    bool AskHost(int32_t group, const char* keyword, int32_t count);
+    // A request without arguments or results.
+    void PlainRequest(int32_t group, const char* keyword);
+    // A request with one text or integer argument from the stack.
+    void TextRequest(int32_t group, const char* keyword);
+    void IntegerRequest(int32_t group, const char* keyword);
+    // ON and OFF travel as the booleans TRUE and FALSE.
+    void SwitchRequest(int32_t group, const char* keyword);
+    // A request with an optional text argument (empty when omitted).
+    void OptionalTextRequest(int32_t group, const char* keyword);
+    // Requests whose answer, text or integer, is pushed as the keyword's
+    // result ("" or 0 when refused).
+    void TextAnswer(int32_t group, const char* keyword, int32_t count);
+    void IntegerAnswer(int32_t group, const char* keyword, int32_t count);
+    // A typed argument: its tag, then an integer value or a string.
+    int32_t PopTyped(int32_t& integer, ZELstring& text);
+
     // ---- the run
 
     // Sleeps for ms milliseconds; true, early, when a pause is asked for.

@@ -93,8 +93,8 @@ void ZELrteng::BuildTable() {
     for (const HandlerRow& row : zelmci::StreamKeywords()) store(row.opcode, row.handler);
     for (const HandlerRow& row : zelmci::UiKeywords()) store(row.opcode, row.handler);
     for (const HandlerRow& row : zelmci::MessageKeywords()) store(row.opcode, row.handler);
-    for (const HandlerRow& row : HostHandlers()) store(row.opcode, row.handler);
-    for (const HandlerRow& row : ConsoleHandlers()) store(row.opcode, row.handler);
+    for (const HandlerRow& row : zelmci::HostKeywords()) store(row.opcode, row.handler);
+    for (const HandlerRow& row : zelmci::ConsoleKeywords()) store(row.opcode, row.handler);
     for (const HandlerRow& row : zelmci::DatabaseKeywords()) store(row.opcode, row.handler);
     for (const HandlerRow& row : zelmci::FtpXmlKeywords()) store(row.opcode, row.handler);
 

@@ -34,7 +34,6 @@
 
 #include <array>
 #include <cstdint>
-#include <initializer_list>
 #include <map>
 #include <string>
 #include <memory>
@@ -312,86 +311,6 @@ public:
     void mci_aCLEARid();
     void mci_DGOTO();
     void mci_DGOSUB();
-    // Host service keywords (requests through the host's registers):
-    void mci_MODE();
-    void mci_HOSTCMD();
-    void mci_HOSTCMDTO();
-    void mci_BREAK();
-    void mci_SCAN();
-    void mci_REPLY();
-    void mci_REPLYLEN();
-    void mci_WAITFOR();
-    void mci_LOGON();
-    void mci_LOGOFF();
-    void mci_SEND();
-    void mci_SENDWAITFOR();
-    void mci_MARK();
-    void mci_CONNECT();
-    void mci_DISCONNECT();
-    void mci_GETUSERNAME();
-    void mci_SETUSERNAME();
-    void mci_GETPASSWORD();
-    void mci_SETPASSWORD();
-    void mci_GETMODE();
-    void mci_GETALLMODES();
-    void mci_FUNBUSY();
-    void mci_ORDERED();
-    void mci_SETREPLY();
-    void mci_WAITREPLY();
-    void mci_CNTRLD();
-    void mci_PARAMISS();
-    void mci_REPORT();
-    void mci_EXEC();
-    void mci_DOCMD();
-    void mci_DOCMDSETATTR();
-    void mci_DOCMDGETATTR();
-    void mci_RESOLVEIP();
-    // Window, console and output keywords:
-    void mci_EDITFILE();
-    void mci_VIEWFILE();
-    void mci_LOG();
-    void mci_CLOSE();
-    void mci_GETLOG();
-    void mci_GETEVENTLOG();
-    void mci_CMDHIST();
-    void mci_SELFILE();
-    void mci_KEYPRESS();
-    void mci_TITLE();
-    void mci_WINDOW();
-    void mci_WINDEND();
-    void mci_PRINTER();
-    void mci_ESCKEY();
-    void mci_HIDE();
-    void mci_UNHIDE();
-    void mci_HIDETERM();
-    void mci_UNHIDETERM();
-    void mci_HIDECMDHIST();
-    void mci_UNHIDECMDHIST();
-    void mci_SETDEST();
-    void mci_GETDEST();
-    void mci_GETHEADER();
-    void mci_SELPRINT();
-    void mci_GETPRINT();
-    void mci_DTRBREAK();
-    void mci_KEYTIMEOUT();
-    void mci_BELL();
-    void mci_BAUD();
-    void mci_INKEY();
-    void mci_INPUT();
-    void mci_PROMPT();
-    void mci_CLRSCR();
-    void mci_DRAWBOX();
-    void mci_DRAWCUP();
-    void mci_DRAWATTR();
-    void mci_DRAWTEXT();
-    void mci_COMMENT();
-    void mci_COMMENTTML();
-    void mci_DISPLAY();
-    void mci_DEBUG();
-    void mci_UPPERCASEINPUT();
-    void mci_SNMPSENDTRAP();
-    void mci_SNMPRECVTRAP();
-    void mci_STREAMLASTMSGSRC();
     // Checks the count word of a keyword that has one, then runs its handler.
     void mci_Counted();
 
@@ -418,8 +337,6 @@ private:
     // The handler rows of each instruction group, defined by the group's unit.
     static std::span<const HandlerRow> ControlHandlers();
     static std::span<const HandlerRow> DataHandlers();
-    static std::span<const HandlerRow> HostHandlers();
-    static std::span<const HandlerRow> ConsoleHandlers();
 
     void BuildTable();
     bool ReadImage(const ZELstring& name, ZELstring& foundName);
@@ -440,7 +357,6 @@ private:
     bool HandlePendingCheck();
     bool EnterTrap();
     void ReleaseMessages();
-
 
     // Operand and target checks; each faults and answers false on a
     // violation. The checks that every instruction makes are inline; the
@@ -493,47 +409,6 @@ private:
     void Logical(bool (*holds)(bool, bool));
 
     void JumpToNamed(char kind, bool call);
-
-    // A typed argument: its tag, then an integer value or a string.
-    int32_t PopTyped(int32_t& integer, ZELstring& text);
-
-    // Requests to the host. The register i, which must exist.
-    ZELstring& Register(int32_t i);
-    // A request whose refusal raises the error flag with the host's code.
-    bool AskHost(int32_t group, const char* keyword, int32_t count);
-    // A request of a keyword without arguments or results.
-    void PlainRequest(int32_t group, const char* keyword);
-    // A request with one text or integer argument in register 0.
-    void TextRequest(int32_t group, const char* keyword);
-    void IntegerRequest(int32_t group, const char* keyword);
-    void SwitchRequest(int32_t group, const char* keyword);
-    // A request with an optional text in register 0 (empty when omitted).
-    void OptionalTextRequest(int32_t group, const char* keyword);
-    // Requests whose answer is register 0 as text or integer, pushed as the
-    // keyword's result ("" or 0 when refused).
-    void TextAnswer(int32_t group, const char* keyword, int32_t count);
-    void IntegerAnswer(int32_t group, const char* keyword, int32_t count);
-    void Credential(const char* keyword);
-    void SetCredential(const char* keyword);
-    // The patterns of WAITFOR and SENDWAITFOR into registers from `first` on;
-    // false (650 raised) when a string pattern is empty.
-    bool PatternsIntoRegisters(int32_t count, int32_t first);
-    void WaitAnswer(const char* keyword, int32_t count);
-    void FileRequest(const char* keyword);
-    void LogAnswer(const char* keyword);
-    // The output keywords: typed values joined into lines of at most 255
-    // characters, each full line handed to `write` without a line end and the
-    // rest with one when lineEnd is set.
-    void JoinValues(int32_t values, bool lineEnd,
-                    void (ZELrteng::*write)(const ZELstring& text, bool lineEnd, int32_t target),
-                    int32_t target);
-    void WriteOutput(const ZELstring& text, bool lineEnd, int32_t target);
-    void WriteDebug(const ZELstring& text, bool lineEnd, int32_t level);
-    void OutputValues(bool lineEnd, int32_t target);
-    void DrawRequest(const char* mode, int32_t integers);
-    // INKEY and INPUT: `entries` value-stack entries (count word included)
-    // hold the arguments; they go unless the engine was rewound.
-    void FinishInput(int32_t instruction, int32_t entries);
 
     Handler table_[TableSize];
     // The keywords' own handlers behind mci_Counted.
