@@ -184,10 +184,10 @@ public:
     void SetUpperCaseInput(bool on) { engine_.upperCaseInput = on; }
     // A scratch buffer of the engine's, for texts the libraries build.
     char* TextBuffer() { return engine_.textBuffer; }
-    static constexpr int32_t TextBufferSize = int32_t(sizeof RTeng::textBuffer);
 
-    // ---- the state the libraries keep between keywords; the engine clears
-    // it when a run is reset.
+    // ---- the state the libraries keep between keywords, held by the
+    // engine, which closes the files and streams and drops the patterns and
+    // messages when a run is reset.
 
     // The script's twenty data files, and the one OPENREAD opened.
     ZELfiles& DataFiles() { return engine_.dataFiles; }
