@@ -20,7 +20,6 @@ const ZELrteng::HandlerRow kDataHandlers[] = {
     {OP_iPUSHi, &ZELrteng::Instruction<&ZELrteng::mci_iPUSHi>},
     {OP_aCLEARd, &ZELrteng::Instruction<&ZELrteng::mci_aCLEARd>},
     {OP_aCLEARid, &ZELrteng::Instruction<&ZELrteng::mci_aCLEARid>},
-    {OP_INTTOSTR, &ZELrteng::Instruction<&ZELrteng::mci_INTTOSTR>},
     {OP_iADD, &ZELrteng::Instruction<&ZELrteng::mci_iADD>},
     {OP_iSUB, &ZELrteng::Instruction<&ZELrteng::mci_iSUB>},
     {OP_iMUL, &ZELrteng::Instruction<&ZELrteng::mci_iMUL>},
@@ -31,7 +30,6 @@ const ZELrteng::HandlerRow kDataHandlers[] = {
     {OP_iPUSHd, &ZELrteng::Instruction<&ZELrteng::mci_iPUSHd>},
     {OP_iPOPd, &ZELrteng::Instruction<&ZELrteng::mci_iPOPd>},
     {OP_sPOPd, &ZELrteng::Instruction<&ZELrteng::mci_sPOPd>},
-    {OP_STRCAT, &ZELrteng::Instruction<&ZELrteng::mci_STRCAT>},
     {OP_iEQ, &ZELrteng::Instruction<&ZELrteng::mci_iEQ>},
     {OP_iNEQ, &ZELrteng::Instruction<&ZELrteng::mci_iNEQ>},
     {OP_iGT, &ZELrteng::Instruction<&ZELrteng::mci_iGT>},
@@ -52,8 +50,6 @@ const ZELrteng::HandlerRow kDataHandlers[] = {
     {OP_aiPOPd, &ZELrteng::Instruction<&ZELrteng::mci_aiPOPd>},
     {OP_asPUSHd, &ZELrteng::Instruction<&ZELrteng::mci_asPUSHd>},
     {OP_asPOPd, &ZELrteng::Instruction<&ZELrteng::mci_asPOPd>},
-    {OP_CHR, &ZELrteng::Instruction<&ZELrteng::mci_CHR>},
-    {OP_HEX, &ZELrteng::Instruction<&ZELrteng::mci_HEX>},
     {OP_iCLEARd, &ZELrteng::Instruction<&ZELrteng::mci_iCLEARd>},
     {OP_dsPUSH, &ZELrteng::Instruction<&ZELrteng::mci_dsPUSH>},
     {OP_dsPOP, &ZELrteng::Instruction<&ZELrteng::mci_dsPOP>},
@@ -404,57 +400,6 @@ void ZELrteng::mci_sADD() {
     const int32_t wanted = result.Length() + b.Length();
     result.Append(b);
     if (result.Length() != wanted) SetError(ZELerror::StringTooLong);
-    valueStack->pushvalue(result);
-}
-
-void ZELrteng::mci_INTTOSTR() {
-    ZELstring text;
-    text.SetInteger(Pop());
-    valueStack->pushvalue(text);
-}
-
-void ZELrteng::mci_CHR() {
-    const int32_t code = Pop();
-    ZELstring text;
-    if (code >= 0 && code <= 255) {
-        const char byte = char(code);
-        text.SetBytes(&byte, 1);
-    } else {
-        SetError(ZELerror::NotACharacter);
-    }
-    valueStack->pushvalue(text);
-}
-
-// HEX(value [, length]): count on top, then the value, then the length.
-void ZELrteng::mci_HEX() {
-    const int32_t count = Pop();
-    const int32_t value = Pop();
-    const int32_t length = count > 1 ? Pop() : 8;
-    if (count > 2) valueStack->discard(count - 2);
-    ZELstring text;
-    text.SetHex(value, length);
-    valueStack->pushvalue(text);
-}
-
-// CONCAT: count n on top, then n/2 (value, type tag) pairs in argument order.
-// A piece that would take the result beyond 255 characters is left out (and
-// raises 700); later, shorter pieces are still tried.
-void ZELrteng::mci_STRCAT() {
-    const int32_t n = Pop();
-    if (n < 0 || n > valueStack->depth()) {
-        Fault(ZELerror::FatalInternal, "ZELrteng - CONCAT with %" PRId32 " entries on a stack of %" PRId32, n,
-              valueStack->depth());
-        return;
-    }
-    ZELstring result, piece;
-    for (int32_t i = 0; i < n / 2; ++i) {
-        PopAsText(piece);
-        if (result.Length() + piece.Length() <= ZELstring::MaxLength)
-            result.Append(piece);
-        else
-            SetError(ZELerror::StringTooLong);
-    }
-    valueStack->discard(n % 2);
     valueStack->pushvalue(result);
 }
 

@@ -7,6 +7,7 @@
 #include "Zelmagic_opcodes.h"
 
 #include <algorithm>
+#include <cinttypes>
 #include <vector>
 
 namespace {
@@ -16,6 +17,57 @@ constexpr int32_t TrimRight = 1;  // STRRIGHT
 constexpr int32_t TrimBoth = 2;   // STRBOTH
 
 // ---------------------------------------------------------------- strings
+
+void mci_INTTOSTR(ZELmci& vm) {
+    ZELstring text;
+    text.SetInteger(vm.Pop());
+    vm.PushString(text);
+}
+
+void mci_CHR(ZELmci& vm) {
+    const int32_t code = vm.Pop();
+    ZELstring text;
+    if (code >= 0 && code <= 255) {
+        const char byte = char(code);
+        text.SetBytes(&byte, 1);
+    } else {
+        vm.SetError(ZELerror::NotACharacter);
+    }
+    vm.PushString(text);
+}
+
+// HEX(value [, length]): count on top, then the value, then the length.
+void mci_HEX(ZELmci& vm) {
+    const int32_t count = vm.Pop();
+    const int32_t value = vm.Pop();
+    const int32_t length = count > 1 ? vm.Pop() : 8;
+    if (count > 2) vm.Stack().discard(count - 2);
+    ZELstring text;
+    text.SetHex(value, length);
+    vm.PushString(text);
+}
+
+// CONCAT: count n on top, then n/2 (value, type tag) pairs in argument order.
+// A piece that would take the result beyond 255 characters is left out (and
+// raises 700); later, shorter pieces are still tried.
+void mci_STRCAT(ZELmci& vm) {
+    const int32_t n = vm.Pop();
+    if (n < 0 || n > vm.Stack().depth()) {
+        vm.Fault(ZELerror::FatalInternal, "ZELrteng - CONCAT with %" PRId32 " entries on a stack of %" PRId32, n,
+              vm.Stack().depth());
+        return;
+    }
+    ZELstring result, piece;
+    for (int32_t i = 0; i < n / 2; ++i) {
+        vm.PopAsText(piece);
+        if (result.Length() + piece.Length() <= ZELstring::MaxLength)
+            result.Append(piece);
+        else
+            vm.SetError(ZELerror::StringTooLong);
+    }
+    vm.Stack().discard(n % 2);
+    vm.PushString(result);
+}
 
 void mci_STRTOINT(ZELmci& vm) { vm.Push(vm.PopString().ToInteger()); }
 
@@ -147,6 +199,10 @@ void mci_STRARRTRUNC(ZELmci& vm) {
 
 std::span<const ZELmcirow> zelmci::StringKeywords() {
     static const ZELmcirow rows[] = {
+        {OP_INTTOSTR, mci_INTTOSTR},
+        {OP_STRCAT, mci_STRCAT},
+        {OP_CHR, mci_CHR},
+        {OP_HEX, mci_HEX},
         {OP_STRTOINT, mci_STRTOINT},
         {OP_STRUPR, mci_STRUPR},
         {OP_STRLWR, mci_STRLWR},

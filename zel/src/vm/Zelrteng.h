@@ -295,10 +295,6 @@ public:
     void mci_sLT();
     void mci_sGTEQ();
     void mci_sLTEQ();
-    void mci_INTTOSTR();
-    void mci_CHR();
-    void mci_HEX();
-    void mci_STRCAT();
     // Session variables:
     void mci_dsPUSH();
     void mci_dsPOP();
