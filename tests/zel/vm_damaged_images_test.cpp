@@ -66,7 +66,7 @@ TEST(ZELrtengDamagedImages, CountWordsOutOfBoundsEndTheRunBeforeTheKeyword) {
     for (int32_t opcode = 1; opcode < ZELopcodeTableSize; ++opcode) {
         const ZELrteng::CountRule& rule = ZELrteng::CountRuleOfOpcode(opcode);
         if (!rule.counted) continue;
-        EXPECT_EQ(probe.Vm().HandlerOf(opcode), &ZELrteng::mci_Counted) << ZELmnemonic(opcode);
+        EXPECT_EQ(probe.Vm().HandlerOf(opcode), &ZELrteng::Instruction<&ZELrteng::mci_Counted>) << ZELmnemonic(opcode);
         std::vector<int32_t> counts = {INT32_MAX, -1, INT32_MIN, 2};
         if (rule.least > 0) counts.push_back(rule.least - 1);
         // One word more than the signature allows, with the stack holding it.
@@ -141,7 +141,7 @@ TEST(ZELrtengDamagedImages, HandlersThatPopACountAreBehindTheCheck) {
         EXPECT_TRUE(rule.counted);
         EXPECT_EQ(rule.least, c.least);
         EXPECT_EQ(rule.most, c.most);
-        EXPECT_EQ(probe.Vm().HandlerOf(c.opcode), &ZELrteng::mci_Counted);
+        EXPECT_EQ(probe.Vm().HandlerOf(c.opcode), &ZELrteng::Instruction<&ZELrteng::mci_Counted>);
     }
 }
 

@@ -17,7 +17,7 @@ TEST(ZELrtengTable, EveryInstructionTheCompilerCanEmitHasAHandler) {
         SCOPED_TRACE(instruction.mnemonic);
         const ZELrteng::Handler handler = host.Vm().HandlerOf(instruction.opcode);
         if (instruction.opcode != OP_NOP) {
-            EXPECT_NE(handler, &ZELrteng::mci_NOP);
+            EXPECT_NE(handler, &ZELrteng::Instruction<&ZELrteng::mci_NOP>);
         }
     }
     // Every keyword that compiles to an instruction names one of the set.

@@ -4,6 +4,7 @@
 #include "Zelrteng.h"
 
 #include "LittleEndian.h"
+#include "Zelcomon_imagefile.h"
 #include "Zelmagic_opcodes.h"
 #include "Zelenginehost.h"
 #include "zel_codes.h"
@@ -17,30 +18,32 @@ constexpr int32_t SubroutineCall = 0;
 constexpr int32_t ProcedureCall = 1;
 
 const ZELrteng::HandlerRow kControlHandlers[] = {
-    {OP_STOP, &ZELrteng::mci_STOP},
-    {OP_POP, &ZELrteng::mci_POP},
-    {OP_JMPi, &ZELrteng::mci_JMPi},
-    {OP_JSRi, &ZELrteng::mci_JSRi},
-    {OP_RTS, &ZELrteng::mci_RTS},
-    {OP_BIFZi, &ZELrteng::mci_BIFZi},
-    {OP_BRAi, &ZELrteng::mci_BRAi},
-    {OP_JIFZi, &ZELrteng::mci_JIFZi},
-    {OP_BIFNEi, &ZELrteng::mci_BIFNEi},
-    {OP_CHECK, &ZELrteng::mci_CHECK},
-    {OP_RETTRAP, &ZELrteng::mci_RETTRAP},
-    {OP_ARGCOUNT, &ZELrteng::mci_ARGCOUNT},
-    {OP_ARGVALUE, &ZELrteng::mci_ARGVALUE},
-    {OP_QUIT, &ZELrteng::mci_QUIT},
-    {OP_RESTART, &ZELrteng::mci_RESTART},
-    {OP_RUN, &ZELrteng::mci_RUN},
-    {OP_JPROCi, &ZELrteng::mci_JPROCi},
-    {OP_TRACELINE, &ZELrteng::mci_TRACELINE},
-    {OP_JSRd, &ZELrteng::mci_JSRd},
-    {OP_INCLUDE, &ZELrteng::mci_INCLUDE},
-    {OP_EOSUB, &ZELrteng::mci_EOSUB},
-    {OP_PAUSE, &ZELrteng::mci_PAUSE},
-    {OP_EOF, &ZELrteng::mci_EOF},
-    {OP_JMPd, &ZELrteng::mci_JMPd},
+    {OP_STOP, &ZELrteng::Instruction<&ZELrteng::mci_STOP>},
+    {OP_POP, &ZELrteng::Instruction<&ZELrteng::mci_POP>},
+    {OP_JMPi, &ZELrteng::Instruction<&ZELrteng::mci_JMPi>},
+    {OP_JSRi, &ZELrteng::Instruction<&ZELrteng::mci_JSRi>},
+    {OP_RTS, &ZELrteng::Instruction<&ZELrteng::mci_RTS>},
+    {OP_BIFZi, &ZELrteng::Instruction<&ZELrteng::mci_BIFZi>},
+    {OP_BRAi, &ZELrteng::Instruction<&ZELrteng::mci_BRAi>},
+    {OP_JIFZi, &ZELrteng::Instruction<&ZELrteng::mci_JIFZi>},
+    {OP_BIFNEi, &ZELrteng::Instruction<&ZELrteng::mci_BIFNEi>},
+    {OP_CHECK, &ZELrteng::Instruction<&ZELrteng::mci_CHECK>},
+    {OP_RETTRAP, &ZELrteng::Instruction<&ZELrteng::mci_RETTRAP>},
+    {OP_ARGCOUNT, &ZELrteng::Instruction<&ZELrteng::mci_ARGCOUNT>},
+    {OP_ARGVALUE, &ZELrteng::Instruction<&ZELrteng::mci_ARGVALUE>},
+    {OP_QUIT, &ZELrteng::Instruction<&ZELrteng::mci_QUIT>},
+    {OP_RESTART, &ZELrteng::Instruction<&ZELrteng::mci_RESTART>},
+    {OP_RUN, &ZELrteng::Instruction<&ZELrteng::mci_RUN>},
+    {OP_JPROCi, &ZELrteng::Instruction<&ZELrteng::mci_JPROCi>},
+    {OP_TRACELINE, &ZELrteng::Instruction<&ZELrteng::mci_TRACELINE>},
+    {OP_JSRd, &ZELrteng::Instruction<&ZELrteng::mci_JSRd>},
+    {OP_INCLUDE, &ZELrteng::Instruction<&ZELrteng::mci_INCLUDE>},
+    {OP_EOSUB, &ZELrteng::Instruction<&ZELrteng::mci_EOSUB>},
+    {OP_PAUSE, &ZELrteng::Instruction<&ZELrteng::mci_PAUSE>},
+    {OP_EOF, &ZELrteng::Instruction<&ZELrteng::mci_EOF>},
+    {OP_JMPd, &ZELrteng::Instruction<&ZELrteng::mci_JMPd>},
+    {OP_DGOTO, &ZELrteng::Instruction<&ZELrteng::mci_DGOTO>},
+    {OP_DGOSUB, &ZELrteng::Instruction<&ZELrteng::mci_DGOSUB>},
 };
 
 }  // namespace
@@ -287,3 +290,26 @@ void ZELrteng::mci_TRACELINE() {
     if (host->Trace || stop) host->TraceLine(fileId, line, stop);
     if (stop) Halt(true);
 }
+
+// ---------------------------------------------------------------- computed jumps
+
+// The operand is the scope of the jump; the label name comes off the stack
+// and is looked up in that scope and its parents. An unknown name raises 501
+// and the script goes on with the next instruction.
+void ZELrteng::JumpToNamed(char kind, bool call) {
+    int32_t scope;
+    if (!NextOperand(scope)) return;
+    ZELstring name = PopString();
+    const int32_t target = ZELimage::FindSymbol(state.labels, state.scopes, scope, name.Upper(), kind);
+    if (target < 0) {
+        SetError(ZELerror::BadLabel);
+        return;
+    }
+    if (call)
+        PushCallFrame(SubroutineCall, target);
+    else
+        JumpTo(target);
+}
+
+void ZELrteng::mci_DGOTO() { JumpToNamed('L', false); }
+void ZELrteng::mci_DGOSUB() { JumpToNamed('R', true); }

@@ -16,69 +16,67 @@
 namespace {
 
 const ZELrteng::HandlerRow kDataHandlers[] = {
-    {OP_sPUSHd, &ZELrteng::mci_sPUSHd},
-    {OP_iPUSHi, &ZELrteng::mci_iPUSHi},
-    {OP_INTTOSTR, &ZELrteng::mci_INTTOSTR},
-    {OP_iADD, &ZELrteng::mci_iADD},
-    {OP_iSUB, &ZELrteng::mci_iSUB},
-    {OP_iMUL, &ZELrteng::mci_iMUL},
-    {OP_iDIV, &ZELrteng::mci_iDIV},
-    {OP_iAND, &ZELrteng::mci_iAND},
-    {OP_iOR, &ZELrteng::mci_iOR},
-    {OP_iXOR, &ZELrteng::mci_iXOR},
-    {OP_iPUSHd, &ZELrteng::mci_iPUSHd},
-    {OP_iPOPd, &ZELrteng::mci_iPOPd},
-    {OP_sPOPd, &ZELrteng::mci_sPOPd},
-    {OP_STRCAT, &ZELrteng::mci_STRCAT},
-    {OP_iEQ, &ZELrteng::mci_iEQ},
-    {OP_iNEQ, &ZELrteng::mci_iNEQ},
-    {OP_iGT, &ZELrteng::mci_iGT},
-    {OP_iLT, &ZELrteng::mci_iLT},
-    {OP_iGTEQ, &ZELrteng::mci_iGTEQ},
-    {OP_iLTEQ, &ZELrteng::mci_iLTEQ},
-    {OP_sADD, &ZELrteng::mci_sADD},
-    {OP_sEQ, &ZELrteng::mci_sEQ},
-    {OP_sNEQ, &ZELrteng::mci_sNEQ},
-    {OP_sGT, &ZELrteng::mci_sGT},
-    {OP_sLT, &ZELrteng::mci_sLT},
-    {OP_sGTEQ, &ZELrteng::mci_sGTEQ},
-    {OP_sLTEQ, &ZELrteng::mci_sLTEQ},
-    {OP_iMOD, &ZELrteng::mci_iMOD},
-    {OP_iINCd, &ZELrteng::mci_iINCd},
-    {OP_iDECd, &ZELrteng::mci_iDECd},
-    {OP_aiPUSHd, &ZELrteng::mci_aiPUSHd},
-    {OP_aiPOPd, &ZELrteng::mci_aiPOPd},
-    {OP_asPUSHd, &ZELrteng::mci_asPUSHd},
-    {OP_asPOPd, &ZELrteng::mci_asPOPd},
-    {OP_CHR, &ZELrteng::mci_CHR},
-    {OP_HEX, &ZELrteng::mci_HEX},
-    {OP_iCLEARd, &ZELrteng::mci_iCLEARd},
-    {OP_dsPUSH, &ZELrteng::mci_dsPUSH},
-    {OP_dsPOP, &ZELrteng::mci_dsPOP},
-    {OP_dsFLUSHALL, &ZELrteng::mci_dsFLUSHALL},
-    {OP_dsVAREXIST, &ZELrteng::mci_dsVAREXIST},
-    {OP_dsFLUSHVAR, &ZELrteng::mci_dsFLUSHVAR},
-    {OP_sCLEARd, &ZELrteng::mci_sCLEARd},
-    {OP_sPUSHVALd, &ZELrteng::mci_sPUSHVALd},
-    {OP_XOR, &ZELrteng::mci_XOR},
-    {OP_EQ, &ZELrteng::mci_EQ},
-    {OP_NEQ, &ZELrteng::mci_NEQ},
-    {OP_OR, &ZELrteng::mci_OR},
-    {OP_AND, &ZELrteng::mci_AND},
-    {OP_iPUSHid, &ZELrteng::mci_iPUSHid},
-    {OP_iPOPid, &ZELrteng::mci_iPOPid},
-    {OP_sPUSHid, &ZELrteng::mci_sPUSHid},
-    {OP_sPOPid, &ZELrteng::mci_sPOPid},
-    {OP_iCLEARid, &ZELrteng::mci_iCLEARid},
-    {OP_sCLEARid, &ZELrteng::mci_sCLEARid},
-    {OP_INCid, &ZELrteng::mci_INCid},
-    {OP_DECid, &ZELrteng::mci_DECid},
-    {OP_aiPUSHid, &ZELrteng::mci_aiPUSHid},
-    {OP_aiPOPid, &ZELrteng::mci_aiPOPid},
-    {OP_asPUSHid, &ZELrteng::mci_asPUSHid},
-    {OP_asPOPid, &ZELrteng::mci_asPOPid},
-    {OP_iSETd, &ZELrteng::mci_iSETd},
-    {OP_GETSESSVARS, &ZELrteng::mci_GETSESSVARS},
+    {OP_sPUSHd, &ZELrteng::Instruction<&ZELrteng::mci_sPUSHd>},
+    {OP_iPUSHi, &ZELrteng::Instruction<&ZELrteng::mci_iPUSHi>},
+    {OP_aCLEARd, &ZELrteng::Instruction<&ZELrteng::mci_aCLEARd>},
+    {OP_aCLEARid, &ZELrteng::Instruction<&ZELrteng::mci_aCLEARid>},
+    {OP_iADD, &ZELrteng::Instruction<&ZELrteng::mci_iADD>},
+    {OP_iSUB, &ZELrteng::Instruction<&ZELrteng::mci_iSUB>},
+    {OP_iMUL, &ZELrteng::Instruction<&ZELrteng::mci_iMUL>},
+    {OP_iDIV, &ZELrteng::Instruction<&ZELrteng::mci_iDIV>},
+    {OP_iAND, &ZELrteng::Instruction<&ZELrteng::mci_iAND>},
+    {OP_iOR, &ZELrteng::Instruction<&ZELrteng::mci_iOR>},
+    {OP_iXOR, &ZELrteng::Instruction<&ZELrteng::mci_iXOR>},
+    {OP_iPUSHd, &ZELrteng::Instruction<&ZELrteng::mci_iPUSHd>},
+    {OP_iPOPd, &ZELrteng::Instruction<&ZELrteng::mci_iPOPd>},
+    {OP_sPOPd, &ZELrteng::Instruction<&ZELrteng::mci_sPOPd>},
+    {OP_iEQ, &ZELrteng::Instruction<&ZELrteng::mci_iEQ>},
+    {OP_iNEQ, &ZELrteng::Instruction<&ZELrteng::mci_iNEQ>},
+    {OP_iGT, &ZELrteng::Instruction<&ZELrteng::mci_iGT>},
+    {OP_iLT, &ZELrteng::Instruction<&ZELrteng::mci_iLT>},
+    {OP_iGTEQ, &ZELrteng::Instruction<&ZELrteng::mci_iGTEQ>},
+    {OP_iLTEQ, &ZELrteng::Instruction<&ZELrteng::mci_iLTEQ>},
+    {OP_sADD, &ZELrteng::Instruction<&ZELrteng::mci_sADD>},
+    {OP_sEQ, &ZELrteng::Instruction<&ZELrteng::mci_sEQ>},
+    {OP_sNEQ, &ZELrteng::Instruction<&ZELrteng::mci_sNEQ>},
+    {OP_sGT, &ZELrteng::Instruction<&ZELrteng::mci_sGT>},
+    {OP_sLT, &ZELrteng::Instruction<&ZELrteng::mci_sLT>},
+    {OP_sGTEQ, &ZELrteng::Instruction<&ZELrteng::mci_sGTEQ>},
+    {OP_sLTEQ, &ZELrteng::Instruction<&ZELrteng::mci_sLTEQ>},
+    {OP_iMOD, &ZELrteng::Instruction<&ZELrteng::mci_iMOD>},
+    {OP_iINCd, &ZELrteng::Instruction<&ZELrteng::mci_iINCd>},
+    {OP_iDECd, &ZELrteng::Instruction<&ZELrteng::mci_iDECd>},
+    {OP_aiPUSHd, &ZELrteng::Instruction<&ZELrteng::mci_aiPUSHd>},
+    {OP_aiPOPd, &ZELrteng::Instruction<&ZELrteng::mci_aiPOPd>},
+    {OP_asPUSHd, &ZELrteng::Instruction<&ZELrteng::mci_asPUSHd>},
+    {OP_asPOPd, &ZELrteng::Instruction<&ZELrteng::mci_asPOPd>},
+    {OP_iCLEARd, &ZELrteng::Instruction<&ZELrteng::mci_iCLEARd>},
+    {OP_dsPUSH, &ZELrteng::Instruction<&ZELrteng::mci_dsPUSH>},
+    {OP_dsPOP, &ZELrteng::Instruction<&ZELrteng::mci_dsPOP>},
+    {OP_dsFLUSHALL, &ZELrteng::Instruction<&ZELrteng::mci_dsFLUSHALL>},
+    {OP_dsVAREXIST, &ZELrteng::Instruction<&ZELrteng::mci_dsVAREXIST>},
+    {OP_dsFLUSHVAR, &ZELrteng::Instruction<&ZELrteng::mci_dsFLUSHVAR>},
+    {OP_sCLEARd, &ZELrteng::Instruction<&ZELrteng::mci_sCLEARd>},
+    {OP_sPUSHVALd, &ZELrteng::Instruction<&ZELrteng::mci_sPUSHVALd>},
+    {OP_XOR, &ZELrteng::Instruction<&ZELrteng::mci_XOR>},
+    {OP_EQ, &ZELrteng::Instruction<&ZELrteng::mci_EQ>},
+    {OP_NEQ, &ZELrteng::Instruction<&ZELrteng::mci_NEQ>},
+    {OP_OR, &ZELrteng::Instruction<&ZELrteng::mci_OR>},
+    {OP_AND, &ZELrteng::Instruction<&ZELrteng::mci_AND>},
+    {OP_iPUSHid, &ZELrteng::Instruction<&ZELrteng::mci_iPUSHid>},
+    {OP_iPOPid, &ZELrteng::Instruction<&ZELrteng::mci_iPOPid>},
+    {OP_sPUSHid, &ZELrteng::Instruction<&ZELrteng::mci_sPUSHid>},
+    {OP_sPOPid, &ZELrteng::Instruction<&ZELrteng::mci_sPOPid>},
+    {OP_iCLEARid, &ZELrteng::Instruction<&ZELrteng::mci_iCLEARid>},
+    {OP_sCLEARid, &ZELrteng::Instruction<&ZELrteng::mci_sCLEARid>},
+    {OP_INCid, &ZELrteng::Instruction<&ZELrteng::mci_INCid>},
+    {OP_DECid, &ZELrteng::Instruction<&ZELrteng::mci_DECid>},
+    {OP_aiPUSHid, &ZELrteng::Instruction<&ZELrteng::mci_aiPUSHid>},
+    {OP_aiPOPid, &ZELrteng::Instruction<&ZELrteng::mci_aiPOPid>},
+    {OP_asPUSHid, &ZELrteng::Instruction<&ZELrteng::mci_asPUSHid>},
+    {OP_asPOPid, &ZELrteng::Instruction<&ZELrteng::mci_asPOPid>},
+    {OP_iSETd, &ZELrteng::Instruction<&ZELrteng::mci_iSETd>},
+    {OP_GETSESSVARS, &ZELrteng::Instruction<&ZELrteng::mci_GETSESSVARS>},
 };
 
 using zeltruth::True;
@@ -87,16 +85,6 @@ using zeltruth::False;
 }  // namespace
 
 std::span<const ZELrteng::HandlerRow> ZELrteng::DataHandlers() { return kDataHandlers; }
-
-// A copy of the n-th entry below the top as a string. An integer entry shares
-// its bytes with a string's length word, so the length is held to 0..255
-// before anything reads the characters.
-ZELstring ZELrteng::StackString(int32_t n) {
-    const ZELstring* entry = valueStack->peekptr(n);
-    ZELstring copy;
-    copy.SetBytes(entry->Data(), entry->Length());
-    return copy;
-}
 
 // ---------------------------------------------------------------- integer arithmetic
 
@@ -415,57 +403,6 @@ void ZELrteng::mci_sADD() {
     valueStack->pushvalue(result);
 }
 
-void ZELrteng::mci_INTTOSTR() {
-    ZELstring text;
-    text.SetInteger(Pop());
-    valueStack->pushvalue(text);
-}
-
-void ZELrteng::mci_CHR() {
-    const int32_t code = Pop();
-    ZELstring text;
-    if (code >= 0 && code <= 255) {
-        const char byte = char(code);
-        text.SetBytes(&byte, 1);
-    } else {
-        SetError(ZELerror::NotACharacter);
-    }
-    valueStack->pushvalue(text);
-}
-
-// HEX(value [, length]): count on top, then the value, then the length.
-void ZELrteng::mci_HEX() {
-    const int32_t count = Pop();
-    const int32_t value = Pop();
-    const int32_t length = count > 1 ? Pop() : 8;
-    if (count > 2) valueStack->discard(count - 2);
-    ZELstring text;
-    text.SetHex(value, length);
-    valueStack->pushvalue(text);
-}
-
-// CONCAT: count n on top, then n/2 (value, type tag) pairs in argument order.
-// A piece that would take the result beyond 255 characters is left out (and
-// raises 700); later, shorter pieces are still tried.
-void ZELrteng::mci_STRCAT() {
-    const int32_t n = Pop();
-    if (n < 0 || n > valueStack->depth()) {
-        Fault(ZELerror::FatalInternal, "ZELrteng - CONCAT with %" PRId32 " entries on a stack of %" PRId32, n,
-              valueStack->depth());
-        return;
-    }
-    ZELstring result, piece;
-    for (int32_t i = 0; i < n / 2; ++i) {
-        PopAsText(piece);
-        if (result.Length() + piece.Length() <= ZELstring::MaxLength)
-            result.Append(piece);
-        else
-            SetError(ZELerror::StringTooLong);
-    }
-    valueStack->discard(n % 2);
-    valueStack->pushvalue(result);
-}
-
 // ---------------------------------------------------------------- session variables
 
 void ZELrteng::mci_dsPUSH() {
@@ -532,14 +469,36 @@ void ZELrteng::mci_GETSESSVARS() {
         const char* nameElement = array.ElementAt(nameAt);
         const char* valueElement = array.ElementAt(valueAt);
         if (nameElement == nullptr || valueElement == nullptr) break;
-        auto offsetOf = [&](const char* element) {
-            return int32_t(reinterpret_cast<const unsigned char*>(element) - state.dataBase);
-        };
-        if (!StoreString(offsetOf(nameElement), variable->first) ||
-            !StoreString(offsetOf(valueElement), variable->second))
+        if (!StoreString(DataOffsetOf(nameElement), variable->first) ||
+            !StoreString(DataOffsetOf(valueElement), variable->second))
             return;
         ++copied;
         ++variable;
     }
     Push(total - start - copied);
+}
+
+// ---------------------------------------------------------------- clearing arrays
+
+// @CLEAR of a whole array: every element to zero bytes, so integers are 0
+// and strings empty; the head stays.
+void ZELrteng::ClearArray(int32_t head) {
+    unsigned char* bytes = DataItem(head, ZELarray::HeadSize);
+    if (bytes == nullptr) return;
+    ZELarray array(bytes, size_t(state.dataSize - head));
+    if (!array.IsValid()) {
+        Fault(ZELerror::FatalInternal, "ZELrteng - no array at data offset %" PRId32, head);
+        return;
+    }
+    array.Clear();
+}
+
+void ZELrteng::mci_aCLEARd() {
+    int32_t head;
+    if (DirectOperand(head)) ClearArray(head);
+}
+
+void ZELrteng::mci_aCLEARid() {
+    int32_t head;
+    if (IndirectOperand(head)) ClearArray(head);
 }

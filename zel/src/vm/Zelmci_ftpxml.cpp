@@ -6,7 +6,7 @@
 // A text that goes to the server as part of a command (user name, password,
 // remote names) may not hold CR or LF: those would end the command and start
 // another one of the text's choosing, so such a call is refused.
-#include "Zelrteng.h"
+#include "Zelmci.h"
 
 #include "PathNames.h"
 #include "Zelcomon_truth.h"
@@ -21,16 +21,6 @@
 
 namespace {
 
-const ZELrteng::HandlerRow kFtpXmlHandlers[] = {
-    {OP_FTPCONNECT, &ZELrteng::mci_FTPCONNECT},   {OP_FTPLOGIN, &ZELrteng::mci_FTPLOGIN},
-    {OP_FTPMODE, &ZELrteng::mci_FTPMODE},         {OP_FTPCHDIR, &ZELrteng::mci_FTPCHDIR},
-    {OP_FTPPWD, &ZELrteng::mci_FTPPWD},           {OP_FTPGET, &ZELrteng::mci_FTPGET},
-    {OP_FTPPUT, &ZELrteng::mci_FTPPUT},           {OP_FTPSIZE, &ZELrteng::mci_FTPSIZE},
-    {OP_FTPDELETE, &ZELrteng::mci_FTPDELETE},     {OP_FTPRENAME, &ZELrteng::mci_FTPRENAME},
-    {OP_FTPMKDIR, &ZELrteng::mci_FTPMKDIR},       {OP_FTPRMDIR, &ZELrteng::mci_FTPRMDIR},
-    {OP_FTPDIR, &ZELrteng::mci_FTPDIR},           {OP_FTPDISCONNECT, &ZELrteng::mci_FTPDISCONNECT},
-    {OP_LOADXML, &ZELrteng::mci_LOADXML},
-};
 
 using zeltruth::False;
 using zeltruth::True;
@@ -40,11 +30,9 @@ int32_t Truth(bool value) { return value ? True : False; }
 std::string Text(const ZELstring& value) { return value.c_str(); }
 std::string LocalFile(const ZELstring& value) { return platform::ResolvePath(value.c_str()); }
 
-}  // namespace
-
-std::span<const ZELrteng::HandlerRow> ZELrteng::FtpXmlHandlers() { return kFtpXmlHandlers; }
-
-bool ZELrteng::FtpArgumentsSafe(std::initializer_list<const ZELstring*> texts) {
+// Whether the texts that go to the server hold no line end, which would end
+// the command they belong to and start another.
+bool FtpArgumentsSafe(std::initializer_list<const ZELstring*> texts) {
     return std::none_of(texts.begin(), texts.end(), [](const ZELstring* text) {
         return std::memchr(text->Data(), '\r', size_t(text->Length())) != nullptr ||
                std::memchr(text->Data(), '\n', size_t(text->Length())) != nullptr;
@@ -54,119 +42,142 @@ bool ZELrteng::FtpArgumentsSafe(std::initializer_list<const ZELstring*> texts) {
 // ---------------------------------------------------------------- sessions
 
 // A failed connect leaves no session behind.
-void ZELrteng::mci_FTPCONNECT() {
-    const ZELstring host = PopString();
+void mci_FTPCONNECT(ZELmci& vm) {
+    const ZELstring host = vm.PopString();
     if (!FtpArgumentsSafe({&host})) {
-        Push(-1);
+        vm.Push(-1);
         return;
     }
     ZELFTPFactory& factory = ZELFTPFactory::Instance();
     std::shared_ptr<ZELFTP> session;
     const int32_t handle = factory.Create(session);
     if (session->Connect(Text(host))) {
-        Push(handle);
+        vm.Push(handle);
         return;
     }
     factory.Remove(session);
-    Push(-1);
+    vm.Push(-1);
 }
 
-void ZELrteng::mci_FTPDISCONNECT() { ZELFTPFactory::Instance().Remove(Pop()); }
+void mci_FTPDISCONNECT(ZELmci& vm) { ZELFTPFactory::Instance().Remove(vm.Pop()); }
 
-void ZELrteng::mci_FTPLOGIN() {
-    const auto session = ZELFTPFactory::Instance().Get(Pop());
-    const ZELstring user = PopString();
-    const ZELstring password = PopString();
-    Push(Truth(session && FtpArgumentsSafe({&user, &password}) && session->Login(Text(user), Text(password))));
+void mci_FTPLOGIN(ZELmci& vm) {
+    const auto session = ZELFTPFactory::Instance().Get(vm.Pop());
+    const ZELstring user = vm.PopString();
+    const ZELstring password = vm.PopString();
+    vm.Push(Truth(session && FtpArgumentsSafe({&user, &password}) && session->Login(Text(user), Text(password))));
 }
 
 // The result is the mode argument as given.
-void ZELrteng::mci_FTPMODE() {
-    const auto session = ZELFTPFactory::Instance().Get(Pop());
-    const int32_t mode = Pop();
+void mci_FTPMODE(ZELmci& vm) {
+    const auto session = ZELFTPFactory::Instance().Get(vm.Pop());
+    const int32_t mode = vm.Pop();
     if (session) session->SetMode(mode != 0);
-    Push(mode);
+    vm.Push(mode);
 }
 
-void ZELrteng::mci_FTPPWD() {
-    const auto session = ZELFTPFactory::Instance().Get(Pop());
+void mci_FTPPWD(ZELmci& vm) {
+    const auto session = ZELFTPFactory::Instance().Get(vm.Pop());
     ZELstring path;
     if (session) {
         const std::string text = session->Pwd();
         path.SetBytes(text.data(), int32_t(std::min(text.size(), size_t(ZELstring::MaxLength))));
     }
-    PushString(path);
+    vm.PushString(path);
 }
 
 // ---------------------------------------------------------------- transfers
 
 // Handle, local file [, remote file [, mode]]: the remote name defaults to
 // the local one; a mode of 0 is ASCII, any other binary, none the session's.
-void ZELrteng::FtpTransfer(bool get) {
-    const int32_t count = Pop();
-    const auto session = ZELFTPFactory::Instance().Get(Pop());
-    const ZELstring local = PopString();
-    const ZELstring remote = count >= 3 ? PopString() : local;
-    const int binary = count >= 4 ? (Pop() != 0 ? 1 : 0) : -1;
+void FtpTransfer(ZELmci& vm, bool get) {
+    const int32_t count = vm.Pop();
+    const auto session = ZELFTPFactory::Instance().Get(vm.Pop());
+    const ZELstring local = vm.PopString();
+    const ZELstring remote = count >= 3 ? vm.PopString() : local;
+    const int binary = count >= 4 ? (vm.Pop() != 0 ? 1 : 0) : -1;
     if (!session || !FtpArgumentsSafe({&remote})) {
-        Push(False);
+        vm.Push(False);
         return;
     }
     const std::string localFile = LocalFile(local);
-    Push(Truth(get ? session->Get(localFile, Text(remote), binary) : session->Put(localFile, Text(remote), binary)));
+    vm.Push(Truth(get ? session->Get(localFile, Text(remote), binary) : session->Put(localFile, Text(remote), binary)));
 }
 
-void ZELrteng::mci_FTPGET() { FtpTransfer(true); }
+void mci_FTPGET(ZELmci& vm) { FtpTransfer(vm, true); }
 
-void ZELrteng::mci_FTPPUT() { FtpTransfer(false); }
+void mci_FTPPUT(ZELmci& vm) { FtpTransfer(vm, false); }
 
-void ZELrteng::mci_FTPSIZE() {
-    const auto session = ZELFTPFactory::Instance().Get(Pop());
-    const ZELstring path = PopString();
-    Push(session && FtpArgumentsSafe({&path}) ? session->Size(Text(path)) : -1);
+void mci_FTPSIZE(ZELmci& vm) {
+    const auto session = ZELFTPFactory::Instance().Get(vm.Pop());
+    const ZELstring path = vm.PopString();
+    vm.Push(session && FtpArgumentsSafe({&path}) ? session->Size(Text(path)) : -1);
 }
 
-void ZELrteng::mci_FTPDIR() {
-    const auto session = ZELFTPFactory::Instance().Get(Pop());
-    const ZELstring local = PopString();
-    const ZELstring remote = PopString();
-    Push(Truth(session && FtpArgumentsSafe({&remote}) && session->Dir(LocalFile(local), Text(remote))));
+void mci_FTPDIR(ZELmci& vm) {
+    const auto session = ZELFTPFactory::Instance().Get(vm.Pop());
+    const ZELstring local = vm.PopString();
+    const ZELstring remote = vm.PopString();
+    vm.Push(Truth(session && FtpArgumentsSafe({&remote}) && session->Dir(LocalFile(local), Text(remote))));
 }
 
 // ---------------------------------------------------------------- remote names
 
-void ZELrteng::FtpPathCommand(bool (ZELFTP::*command)(const std::string&)) {
-    const auto session = ZELFTPFactory::Instance().Get(Pop());
-    const ZELstring path = PopString();
-    Push(Truth(session && FtpArgumentsSafe({&path}) && ((*session).*command)(Text(path))));
+void FtpPathCommand(ZELmci& vm, bool (ZELFTP::*command)(const std::string&)) {
+    const auto session = ZELFTPFactory::Instance().Get(vm.Pop());
+    const ZELstring path = vm.PopString();
+    vm.Push(Truth(session && FtpArgumentsSafe({&path}) && ((*session).*command)(Text(path))));
 }
 
-void ZELrteng::mci_FTPCHDIR() { FtpPathCommand(&ZELFTP::Chdir); }
+void mci_FTPCHDIR(ZELmci& vm) { FtpPathCommand(vm, &ZELFTP::Chdir); }
 
-void ZELrteng::mci_FTPDELETE() { FtpPathCommand(&ZELFTP::Delete); }
+void mci_FTPDELETE(ZELmci& vm) { FtpPathCommand(vm, &ZELFTP::Delete); }
 
-void ZELrteng::mci_FTPMKDIR() { FtpPathCommand(&ZELFTP::Mkdir); }
+void mci_FTPMKDIR(ZELmci& vm) { FtpPathCommand(vm, &ZELFTP::Mkdir); }
 
-void ZELrteng::mci_FTPRMDIR() { FtpPathCommand(&ZELFTP::Rmdir); }
+void mci_FTPRMDIR(ZELmci& vm) { FtpPathCommand(vm, &ZELFTP::Rmdir); }
 
-void ZELrteng::mci_FTPRENAME() {
-    const auto session = ZELFTPFactory::Instance().Get(Pop());
-    const ZELstring from = PopString();
-    const ZELstring to = PopString();
-    Push(Truth(session && FtpArgumentsSafe({&from, &to}) && session->Rename(Text(from), Text(to))));
+void mci_FTPRENAME(ZELmci& vm) {
+    const auto session = ZELFTPFactory::Instance().Get(vm.Pop());
+    const ZELstring from = vm.PopString();
+    const ZELstring to = vm.PopString();
+    vm.Push(Truth(session && FtpArgumentsSafe({&from, &to}) && session->Rename(Text(from), Text(to))));
 }
 
 // ---------------------------------------------------------------- XML
 
 // Key prefix, string array holding the document: its values become session
 // variables (see ZELXML). FALSE when the text is no well-formed document.
-void ZELrteng::mci_LOADXML() {
-    const ZELstring prefix = PopString();
-    const ZELarray array = ArrayAt(Pop());
+void mci_LOADXML(ZELmci& vm) {
+    const ZELstring prefix = vm.PopString();
+    const ZELarray array = vm.ArrayAt(vm.Pop());
     std::string text(size_t(array.TextLength()), '\0');
     text.resize(size_t(array.GetText(text.data(), int32_t(text.size()))));
     std::string error;
-    const bool loaded = ZELXML::Load(text, prefix, sessionVariables, error, host->XmlSizeLimit);
-    if (!loaded) Debug0("Error loading XML text: %s", error.c_str());
-    Push(Truth(loaded));
+    const bool loaded = ZELXML::Load(text, prefix, vm.SessionVariables(), error, vm.Host().XmlSizeLimit);
+    if (!loaded) vm.Debug0("Error loading XML text: %s", error.c_str());
+    vm.Push(Truth(loaded));
+}
+
+}  // namespace
+
+std::span<const ZELmcirow> zelmci::FtpXmlKeywords() {
+    static const ZELmcirow rows[] = {
+        {OP_FTPCONNECT, mci_FTPCONNECT},
+        {OP_FTPLOGIN, mci_FTPLOGIN},
+        {OP_FTPMODE, mci_FTPMODE},
+        {OP_FTPCHDIR, mci_FTPCHDIR},
+        {OP_FTPPWD, mci_FTPPWD},
+        {OP_FTPGET, mci_FTPGET},
+        {OP_FTPPUT, mci_FTPPUT},
+        {OP_FTPSIZE, mci_FTPSIZE},
+        {OP_FTPDELETE, mci_FTPDELETE},
+        {OP_FTPRENAME, mci_FTPRENAME},
+        {OP_FTPMKDIR, mci_FTPMKDIR},
+        {OP_FTPRMDIR, mci_FTPRMDIR},
+        {OP_FTPDIR, mci_FTPDIR},
+        {OP_FTPDISCONNECT, mci_FTPDISCONNECT},
+        {OP_LOADXML, mci_LOADXML},
+    };
+    return rows;
 }

@@ -1,180 +1,183 @@
 // String keywords and the string-array text buffers. Positions that scripts
 // see are 1-based; ZELstring's are 0-based. Every keyword takes exactly its
 // arguments off the value stack and pushes its result also when it fails.
-#include "zel_codes.h"
-#include "Zelrteng.h"
+#include "Zelmci.h"
 
 #include "Zelcomon_int32.h"
 #include "Zelmagic_opcodes.h"
 
 #include <algorithm>
+#include <cinttypes>
 #include <vector>
 
 namespace {
-
-const ZELrteng::HandlerRow kStringHandlers[] = {
-    {OP_STRTOINT, &ZELrteng::mci_STRTOINT},
-    {OP_STRUPR, &ZELrteng::mci_STRUPR},
-    {OP_STRLWR, &ZELrteng::mci_STRLWR},
-    {OP_STRTRIM, &ZELrteng::mci_STRTRIM},
-    {OP_STRSTRIP, &ZELrteng::mci_STRSTRIP},
-    {OP_STRLEN, &ZELrteng::mci_STRLEN},
-    {OP_ORD, &ZELrteng::mci_ORD},
-    {OP_DECIMAL, &ZELrteng::mci_DECIMAL},
-    {OP_STRPOS, &ZELrteng::mci_STRPOS},
-    {OP_STRCOPY, &ZELrteng::mci_STRCOPY},
-    {OP_STRREPLACE, &ZELrteng::mci_STRREPLACE},
-    {OP_STRARRFLUSH, &ZELrteng::mci_STRARRFLUSH},
-    {OP_STRARRCHARS, &ZELrteng::mci_STRARRCHARS},
-    {OP_STRARRCOPY, &ZELrteng::mci_STRARRCOPY},
-    {OP_STRARRPOP, &ZELrteng::mci_STRARRPOP},
-    {OP_STRARRPUSH, &ZELrteng::mci_STRARRPUSH},
-    {OP_STRARRCONCAT, &ZELrteng::mci_STRARRCONCAT},
-    {OP_STRARRPMATCH, &ZELrteng::mci_STRARRPMATCH},
-    {OP_STRARRTRIM, &ZELrteng::mci_STRARRTRIM},
-    {OP_STRARRTRUNC, &ZELrteng::mci_STRARRTRUNC},
-};
 
 constexpr int32_t TrimLeft = 0;   // STRLEFT
 constexpr int32_t TrimRight = 1;  // STRRIGHT
 constexpr int32_t TrimBoth = 2;   // STRBOTH
 
-}  // namespace
-
-std::span<const ZELrteng::HandlerRow> ZELrteng::StringHandlers() { return kStringHandlers; }
-
-// ---------------------------------------------------------------- argument helpers
-
-ZELstring ZELrteng::PopString() {
-    ZELstring value = StackString(0);
-    valueStack->discard(1);
-    return value;
-}
-
-void ZELrteng::PushString(const ZELstring& value) { valueStack->pushvalue(value); }
-
-// The array whose head lies at a data offset; everything from the head to
-// the end of the data section may belong to it, and ZELarray checks the head
-// against that room. An offset outside the data ends the run.
-ZELarray ZELrteng::ArrayAt(int32_t head) {
-    unsigned char* bytes = DataItem(head, ZELarray::HeadSize);
-    if (bytes == nullptr) return ZELarray(nullptr, 0);
-    return ZELarray(bytes, size_t(state.dataSize - head));
-}
-
 // ---------------------------------------------------------------- strings
 
-void ZELrteng::mci_STRTOINT() { Push(PopString().ToInteger()); }
+void mci_INTTOSTR(ZELmci& vm) {
+    ZELstring text;
+    text.SetInteger(vm.Pop());
+    vm.PushString(text);
+}
+
+void mci_CHR(ZELmci& vm) {
+    const int32_t code = vm.Pop();
+    ZELstring text;
+    if (code >= 0 && code <= 255) {
+        const char byte = char(code);
+        text.SetBytes(&byte, 1);
+    } else {
+        vm.SetError(ZELerror::NotACharacter);
+    }
+    vm.PushString(text);
+}
+
+// HEX(value [, length]): count on top, then the value, then the length.
+void mci_HEX(ZELmci& vm) {
+    const int32_t count = vm.Pop();
+    const int32_t value = vm.Pop();
+    const int32_t length = count > 1 ? vm.Pop() : 8;
+    if (count > 2) vm.Stack().discard(count - 2);
+    ZELstring text;
+    text.SetHex(value, length);
+    vm.PushString(text);
+}
+
+// CONCAT: count n on top, then n/2 (value, type tag) pairs in argument order.
+// A piece that would take the result beyond 255 characters is left out (and
+// raises 700); later, shorter pieces are still tried.
+void mci_STRCAT(ZELmci& vm) {
+    const int32_t n = vm.Pop();
+    if (n < 0 || n > vm.Stack().depth()) {
+        vm.Fault(ZELerror::FatalInternal, "ZELrteng - CONCAT with %" PRId32 " entries on a stack of %" PRId32, n,
+              vm.Stack().depth());
+        return;
+    }
+    ZELstring result, piece;
+    for (int32_t i = 0; i < n / 2; ++i) {
+        vm.PopAsText(piece);
+        if (result.Length() + piece.Length() <= ZELstring::MaxLength)
+            result.Append(piece);
+        else
+            vm.SetError(ZELerror::StringTooLong);
+    }
+    vm.Stack().discard(n % 2);
+    vm.PushString(result);
+}
+
+void mci_STRTOINT(ZELmci& vm) { vm.Push(vm.PopString().ToInteger()); }
 
 // Only ASCII letters change: the bytes above 127 are text of whatever code
 // page the network element speaks.
-void ZELrteng::mci_STRUPR() { PushString(PopString().Upper()); }
-void ZELrteng::mci_STRLWR() { PushString(PopString().Lower()); }
+void mci_STRUPR(ZELmci& vm) { vm.PushString(vm.PopString().Upper()); }
+void mci_STRLWR(ZELmci& vm) { vm.PushString(vm.PopString().Lower()); }
 
-void ZELrteng::mci_STRTRIM() {
-    ZELstring text = PopString();
+void mci_STRTRIM(ZELmci& vm) {
+    ZELstring text = vm.PopString();
     text.Trim();
-    PushString(text);
+    vm.PushString(text);
 }
 
-void ZELrteng::mci_STRSTRIP() {
-    ZELstring text = PopString();
-    const ZELstring strip = PopString();
+void mci_STRSTRIP(ZELmci& vm) {
+    ZELstring text = vm.PopString();
+    const ZELstring strip = vm.PopString();
     text.RemoveChars(strip);
-    PushString(text);
+    vm.PushString(text);
 }
 
-void ZELrteng::mci_STRLEN() { Push(PopString().Length()); }
+void mci_STRLEN(ZELmci& vm) { vm.Push(vm.PopString().Length()); }
 
-void ZELrteng::mci_ORD() {
-    const ZELstring text = PopString();
-    Push(text.IsEmpty() ? 0 : int32_t(static_cast<unsigned char>(text.Data()[0])));
+void mci_ORD(ZELmci& vm) {
+    const ZELstring text = vm.PopString();
+    vm.Push(text.IsEmpty() ? 0 : int32_t(static_cast<unsigned char>(text.Data()[0])));
 }
 
 // Saturates beyond the 32-bit range rather than wrapping.
-void ZELrteng::mci_DECIMAL() { Push(PopString().HexToInteger()); }
+void mci_DECIMAL(ZELmci& vm) { vm.Push(vm.PopString().HexToInteger()); }
 
 // Scripts search screen text in loops: both strings are read where they lie
 // on the stack rather than copied off it.
-void ZELrteng::mci_STRPOS() {
-    const int32_t count = Pop();
-    const ZELstring& needle = *valueStack->peekptr(0);
-    const ZELstring& text = *valueStack->peekptr(1);
-    const int32_t occurrence = count > 2 ? PeekInteger(2) : 1;
+void mci_STRPOS(ZELmci& vm) {
+    const int32_t count = vm.Pop();
+    const ZELstring& needle = *vm.Stack().peekptr(0);
+    const ZELstring& text = *vm.Stack().peekptr(1);
+    const int32_t occurrence = count > 2 ? vm.PeekInteger(2) : 1;
     // 0, LAST (-1) and anything below 1 ask for the last occurrence.
-    const int32_t at = text.Find(needle, occurrence < 1 ? -1 : occurrence, patternCaseFlag != 0);
-    valueStack->discard(count > 2 ? 3 : 2);
-    Push(at + 1);
+    const int32_t at = text.Find(needle, occurrence < 1 ? -1 : occurrence, vm.PatternCaseFlag() != 0);
+    vm.Stack().discard(count > 2 ? 3 : 2);
+    vm.Push(at + 1);
 }
 
-void ZELrteng::mci_STRCOPY() {
-    const ZELstring text = PopString();
-    const int32_t start = Pop();
-    const int32_t length = Pop();
-    PushString(start < 1 ? ZELstring() : text.SubString(start - 1, length));
+void mci_STRCOPY(ZELmci& vm) {
+    const ZELstring text = vm.PopString();
+    const int32_t start = vm.Pop();
+    const int32_t length = vm.Pop();
+    vm.PushString(start < 1 ? ZELstring() : text.SubString(start - 1, length));
 }
 
 // The replaced range is clamped into the text, so any start and count give a
 // result; every append is cut at 255 characters.
-void ZELrteng::mci_STRREPLACE() {
-    const ZELstring text = PopString();
-    const int32_t start = std::clamp(Pop(), int32_t(1), text.Length() + 1);
+void mci_STRREPLACE(ZELmci& vm) {
+    const ZELstring text = vm.PopString();
+    const int32_t start = std::clamp(vm.Pop(), int32_t(1), text.Length() + 1);
     const int32_t available = text.Length() - (start - 1);
-    const int32_t replaced = std::clamp(Pop(), int32_t(0), available);
-    const ZELstring insert = PopString();
+    const int32_t replaced = std::clamp(vm.Pop(), int32_t(0), available);
+    const ZELstring insert = vm.PopString();
 
     ZELstring result = text.SubString(0, start - 1);
     result.Append(insert);
     result.Append(text.SubString(start - 1 + replaced, available - replaced));
-    PushString(result);
+    vm.PushString(result);
 }
 
 // ---------------------------------------------------------------- string arrays
 
-void ZELrteng::mci_STRARRFLUSH() { ArrayAt(Pop()).Clear(); }
+void mci_STRARRFLUSH(ZELmci& vm) { vm.ArrayAt(vm.Pop()).Clear(); }
 
-void ZELrteng::mci_STRARRCHARS() { Push(ArrayAt(Pop()).TextLength()); }
+void mci_STRARRCHARS(ZELmci& vm) { vm.Push(vm.ArrayAt(vm.Pop()).TextLength()); }
 
-void ZELrteng::mci_STRARRCOPY() {
-    ZELarray destination = ArrayAt(Pop());
-    const ZELarray source = ArrayAt(Pop());
-    const int32_t offset = Pop();
-    const int32_t length = Pop();
-    Push(source.SubText(&destination, offset, length));
+void mci_STRARRCOPY(ZELmci& vm) {
+    ZELarray destination = vm.ArrayAt(vm.Pop());
+    const ZELarray source = vm.ArrayAt(vm.Pop());
+    const int32_t offset = vm.Pop();
+    const int32_t length = vm.Pop();
+    vm.Push(source.SubText(&destination, offset, length));
 }
 
-void ZELrteng::mci_STRARRPOP() {
-    ZELarray destination = ArrayAt(Pop());
-    ZELarray source = ArrayAt(Pop());
-    const int32_t n = Pop();
-    Push(source.MoveText(&destination, n));
+void mci_STRARRPOP(ZELmci& vm) {
+    ZELarray destination = vm.ArrayAt(vm.Pop());
+    ZELarray source = vm.ArrayAt(vm.Pop());
+    const int32_t n = vm.Pop();
+    vm.Push(source.MoveText(&destination, n));
 }
 
-void ZELrteng::mci_STRARRPUSH() {
-    ZELarray destination = ArrayAt(Pop());
-    const ZELarray source = ArrayAt(Pop());
+void mci_STRARRPUSH(ZELmci& vm) {
+    ZELarray destination = vm.ArrayAt(vm.Pop());
+    const ZELarray source = vm.ArrayAt(vm.Pop());
     const int32_t before = destination.TextLength();
     destination.AppendArray(&source);
-    Push(destination.TextLength() - before);
+    vm.Push(destination.TextLength() - before);
 }
 
-void ZELrteng::mci_STRARRCONCAT() { mci_STRARRPUSH(); }
+void mci_STRARRCONCAT(ZELmci& vm) { mci_STRARRPUSH(vm); }
 
-void ZELrteng::mci_STRARRPMATCH() { MatchPattern(true); }
-
-void ZELrteng::mci_STRARRTRIM() {
-    const int32_t count = Pop();
-    ZELarray array = ArrayAt(Pop());
+void mci_STRARRTRIM(ZELmci& vm) {
+    const int32_t count = vm.Pop();
+    ZELarray array = vm.ArrayAt(vm.Pop());
     if (count < 2) {
         array.Trim(" ");
         return;
     }
-    const int32_t mode = Pop();
+    const int32_t mode = vm.Pop();
     // The codes each give one byte of the set; a set longer than a Zel string
     // keeps its first 255 members.
     ZELstring set;
     for (int32_t i = 2; i < count; ++i) {
-        const int32_t code = Pop();
+        const int32_t code = vm.Pop();
         if (set.Length() < ZELstring::MaxLength) set.AppendChar(char(code));
     }
     if (set.IsEmpty()) set = " ";
@@ -183,11 +186,42 @@ void ZELrteng::mci_STRARRTRIM() {
     case TrimLeft: array.TrimLeft(set.c_str()); break;
     case TrimRight: array.TrimRight(set.c_str()); break;
     case TrimBoth: array.Trim(set.c_str()); break;
-    default: SetError(ZELerror::ArgumentOutOfRange); break;
+    default: vm.SetError(ZELerror::ArgumentOutOfRange); break;
     }
 }
 
-void ZELrteng::mci_STRARRTRUNC() {
-    ZELarray array = ArrayAt(Pop());
-    array.Truncate(Pop());
+void mci_STRARRTRUNC(ZELmci& vm) {
+    ZELarray array = vm.ArrayAt(vm.Pop());
+    array.Truncate(vm.Pop());
+}
+
+}  // namespace
+
+std::span<const ZELmcirow> zelmci::StringKeywords() {
+    static const ZELmcirow rows[] = {
+        {OP_INTTOSTR, mci_INTTOSTR},
+        {OP_STRCAT, mci_STRCAT},
+        {OP_CHR, mci_CHR},
+        {OP_HEX, mci_HEX},
+        {OP_STRTOINT, mci_STRTOINT},
+        {OP_STRUPR, mci_STRUPR},
+        {OP_STRLWR, mci_STRLWR},
+        {OP_STRTRIM, mci_STRTRIM},
+        {OP_STRSTRIP, mci_STRSTRIP},
+        {OP_STRLEN, mci_STRLEN},
+        {OP_ORD, mci_ORD},
+        {OP_DECIMAL, mci_DECIMAL},
+        {OP_STRPOS, mci_STRPOS},
+        {OP_STRCOPY, mci_STRCOPY},
+        {OP_STRREPLACE, mci_STRREPLACE},
+        {OP_STRARRFLUSH, mci_STRARRFLUSH},
+        {OP_STRARRCHARS, mci_STRARRCHARS},
+        {OP_STRARRCOPY, mci_STRARRCOPY},
+        {OP_STRARRPOP, mci_STRARRPOP},
+        {OP_STRARRPUSH, mci_STRARRPUSH},
+        {OP_STRARRCONCAT, mci_STRARRCONCAT},
+        {OP_STRARRTRIM, mci_STRARRTRIM},
+        {OP_STRARRTRUNC, mci_STRARRTRUNC},
+    };
+    return rows;
 }

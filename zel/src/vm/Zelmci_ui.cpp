@@ -4,11 +4,10 @@
 // registers from register 0 up, the application shows the menu or form, and
 // its answer comes back in the registers. Integers travel in a register as
 // their four bytes, least significant first.
-#include "Zelrteng.h"
+#include "Zelmci.h"
 #include "Zelcomon_truth.h"
 
 #include "PointerCell.h"
-#include "Zelcomon_imagefile.h"
 #include "Zelmagic_opcodes.h"
 #include "Zelenginehost.h"
 #include "zel_codes.h"
@@ -20,19 +19,6 @@
 
 namespace {
 
-const ZELrteng::HandlerRow kUiHandlers[] = {
-    {OP_MENUARRAY, &ZELrteng::mci_MENUARRAY},
-    {OP_FUNKEY, &ZELrteng::mci_FUNKEY},
-    {OP_MENU, &ZELrteng::mci_MENU},
-    {OP_FORM, &ZELrteng::mci_FORM},
-    {OP_GETSCHED, &ZELrteng::mci_GETSCHED},
-    {OP_EVDELETE, &ZELrteng::mci_EVDELETE},
-    {OP_EVSETPRI, &ZELrteng::mci_EVSETPRI},
-    {OP_EVLOADED, &ZELrteng::mci_EVLOADED},
-    {OP_TEXTEVSET, &ZELrteng::mci_TEXTEVSET},
-    {OP_TIMEEVSET, &ZELrteng::mci_TIMEEVSET},
-    {OP_DIALOG, &ZELrteng::mci_DIALOG},
-};
 
 using zeltruth::True;
 using zeltruth::False;
@@ -49,7 +35,6 @@ constexpr int32_t DialogCells = 8;
 constexpr int32_t FormCancelled = 1;
 
 // Only labels of the program's top level can start an event.
-constexpr int32_t TopLevelScope = 1;
 // What TEXTEVSET and TIMEEVSET answer when their label cannot start an event.
 constexpr int32_t EventBadLabel = 2;
 
@@ -60,15 +45,12 @@ struct FormField {
     int32_t obfuscate, required;
 };
 
-}  // namespace
-
-std::span<const ZELrteng::HandlerRow> ZELrteng::UiHandlers() { return kUiHandlers; }
 
 // A refused request raises the error flag; the code is what the application
 // left in ZEL::LastError.
-bool ZELrteng::UiRequest(const char* keyword, int32_t count) {
-    const bool answered = host->HostRequest(ZELgroup::Terminal, ZELstring(keyword), count);
-    if (!answered) SetError(ZELerror::General);
+bool UiRequest(ZELmci& vm, const char* keyword, int32_t count) {
+    const bool answered = vm.Host().HostRequest(ZELgroup::Terminal, ZELstring(keyword), count);
+    if (!answered) vm.SetError(ZELerror::General);
     return answered;
 }
 
@@ -76,79 +58,79 @@ bool ZELrteng::UiRequest(const char* keyword, int32_t count) {
 
 // FUNKEY (key [, action, action text [, description]]): register 0 the key,
 // registers 1 to 3 what was given, emptied otherwise.
-void ZELrteng::mci_FUNKEY() {
-    const int32_t count = Pop();
-    std::vector<ZELstring>& registers = host->Registers;
-    registers[0].SetIntegerBytes(Pop());
+void mci_FUNKEY(ZELmci& vm) {
+    const int32_t count = vm.Pop();
+    std::vector<ZELstring>& registers = vm.Host().Registers;
+    registers[0].SetIntegerBytes(vm.Pop());
     for (int32_t i = 1; i <= 3; ++i) registers[size_t(i)].Clear();
-    for (int32_t i = 1; i < count; ++i) registers[size_t(i)] = PopString();
-    UiRequest(ZELrequest::FunKey, 4);
+    for (int32_t i = 1; i < count; ++i) registers[size_t(i)] = vm.PopString();
+    UiRequest(vm, ZELrequest::FunKey, 4);
 }
 
 // ---------------------------------------------------------------- menus
 
 // The items already stand in the registers from FirstMenuItem on. Every
 // outcome stores a choice: a refused, cancelled or timed-out menu gives 0.
-void ZELrteng::MenuRequest(const char* keyword, int32_t choiceVariable, int32_t timeout,
+void MenuRequest(ZELmci& vm, const char* keyword, int32_t choiceVariable, int32_t timeout,
                            const ZELstring& title, int32_t items, int32_t count) {
-    std::vector<ZELstring>& registers = host->Registers;
+    std::vector<ZELstring>& registers = vm.Host().Registers;
     registers[0].SetIntegerBytes(timeout);
     registers[1] = title;
     registers[2].SetIntegerBytes(items);
-    const int32_t choice = UiRequest(keyword, count) ? registers[0].IntegerBytes() : 0;
-    if (choice < 1) SetError(ZELerror::MenuCancelled);
-    WriteInteger(choiceVariable, choice);
+    const int32_t choice = UiRequest(vm, keyword, count) ? registers[0].IntegerBytes() : 0;
+    if (choice < 1) vm.SetError(ZELerror::MenuCancelled);
+    vm.WriteInteger(choiceVariable, choice);
 }
 
 // MENU (choice variable, timeout, title, item ...). A menu holds as many
 // items as there are registers after the first three; the rest are dropped.
-void ZELrteng::mci_MENU() {
-    const int32_t count = Pop();
-    const int32_t choiceVariable = Pop();
-    const int32_t timeout = Pop();
-    const ZELstring title = PopString();
-    const int32_t room = host->RegisterCount - FirstMenuItem;
+void mci_MENU(ZELmci& vm) {
+    const int32_t count = vm.Pop();
+    const int32_t choiceVariable = vm.Pop();
+    const int32_t timeout = vm.Pop();
+    const ZELstring title = vm.PopString();
+    const int32_t room = vm.Host().RegisterCount - FirstMenuItem;
     const int32_t given = count - FirstMenuItem;
     for (int32_t i = 0; i < given; ++i) {
-        ZELstring item = PopString();
-        if (i < room) host->Registers[size_t(FirstMenuItem + i)] = item;
+        ZELstring item = vm.PopString();
+        if (i < room) vm.Host().Registers[size_t(FirstMenuItem + i)] = item;
     }
     const int32_t items = std::min(given, room);
-    MenuRequest(ZELrequest::Menu, choiceVariable, timeout, title, items, items + FirstMenuItem);
+    MenuRequest(vm, ZELrequest::Menu, choiceVariable, timeout, title, items, items + FirstMenuItem);
 }
 
 // MENUARRAY (choice variable, timeout, title, k, string array): the items are
 // the elements 1 .. k. A missing element raises 512; the menu then offers the
 // elements before it, and the registers of the missing items are emptied so
 // that no text of an earlier request shows in their place.
-void ZELrteng::mci_MENUARRAY() {
-    const int32_t choiceVariable = Pop();
-    const int32_t timeout = Pop();
-    const ZELstring title = PopString();
-    const int32_t wanted = std::clamp(Pop(), 0, host->RegisterCount - FirstMenuItem);
-    const int32_t head = Pop();
-    const ZELarray array = ArrayAt(head);
+void mci_MENUARRAY(ZELmci& vm) {
+    const int32_t choiceVariable = vm.Pop();
+    const int32_t timeout = vm.Pop();
+    const ZELstring title = vm.PopString();
+    const int32_t wanted = std::clamp(vm.Pop(), 0, vm.Host().RegisterCount - FirstMenuItem);
+    const int32_t head = vm.Pop();
+    const ZELarray array = vm.ArrayAt(head);
     if (!array.IsStringArray()) {
-        if (!stopRequested) Fault(ZELerror::FatalInternal, "ZELrteng - MENUARRAY on no string array at data offset %" PRId32, head);
+        if (!vm.StopRequested()) vm.Fault(ZELerror::FatalInternal, "ZELrteng - MENUARRAY on no string array at data offset %" PRId32, head);
         return;
     }
     int32_t copied = 0;
     bool missing = false;
     for (int32_t index = 1; index <= wanted; ++index) {
-        ZELstring& item = host->Registers[size_t(FirstMenuItem + index - 1)];
+        ZELstring& item = vm.Host().Registers[size_t(FirstMenuItem + index - 1)];
         item.Clear();
         if (missing) continue;
         const char* element = array.ElementAt(std::span<const int32_t>(&index, 1));
         if (element == nullptr) {
-            SetError(ZELerror::TooManyMenuItems);
+            vm.SetError(ZELerror::TooManyMenuItems);
             missing = true;
             continue;
         }
-        if (!ReadString(int32_t(reinterpret_cast<const unsigned char*>(element) - state.dataBase), item))
+        if (!vm.ReadString(vm.DataOffsetOf(element), item))
             return;
         ++copied;
     }
-    MenuRequest(ZELrequest::MenuArray, choiceVariable, timeout, title, copied, wanted + FirstMenuItem);
+    MenuRequest(vm, ZELrequest::MenuArray, choiceVariable, timeout, title, copied, wanted + FirstMenuItem);
 }
 
 // ---------------------------------------------------------------- forms and dialogs
@@ -168,23 +150,23 @@ void ZELrteng::mci_MENUARRAY() {
 // variable's value, as does a field beyond the registers: the application
 // leaves such a register as it was, holding whatever the last request put
 // there.
-void ZELrteng::FormRequest(const char* keyword, int32_t cellsPerField) {
-    const int32_t instruction = state.programCounter - 4;
-    const int32_t count = Pop();
+void FormRequest(ZELmci& vm, const char* keyword, int32_t cellsPerField) {
+    const int32_t instruction = vm.InstructionStart();
+    const int32_t count = vm.Pop();
     if (count % cellsPerField != 0) {
-        Fault(ZELerror::FatalInternal, "ZELrteng - %s with %" PRId32 " argument words, not whole fields", keyword, count);
+        vm.Fault(ZELerror::FatalInternal, "ZELrteng - %s with %" PRId32 " argument words, not whole fields", keyword, count);
         return;
     }
     std::vector<FormField> fields(static_cast<size_t>(count / cellsPerField));
     for (FormField& field : fields) {
-        field.column = Pop();
-        field.row = Pop();
-        field.width = Pop();
-        field.type = Pop();
-        field.variable = Pop();
-        field.caption = PopString();
-        field.obfuscate = cellsPerField == DialogCells ? Pop() : False;
-        field.required = cellsPerField == DialogCells ? Pop() : False;
+        field.column = vm.Pop();
+        field.row = vm.Pop();
+        field.width = vm.Pop();
+        field.type = vm.Pop();
+        field.variable = vm.Pop();
+        field.caption = vm.PopString();
+        field.obfuscate = cellsPerField == DialogCells ? vm.Pop() : False;
+        field.required = cellsPerField == DialogCells ? vm.Pop() : False;
     }
 
     std::vector<ZELstring> table(static_cast<size_t>(count));
@@ -195,11 +177,11 @@ void ZELrteng::FormRequest(const char* keyword, int32_t cellsPerField) {
         cells[CellRow].SetIntegerBytes(field.row);
         cells[CellWidth].SetIntegerBytes(field.width);
         cells[CellType].SetIntegerBytes(field.type);
-        if (field.type == TypeString) {
-            if (!ReadString(field.variable, cells[CellValue])) return;
+        if (field.type == ZELmci::TypeString) {
+            if (!vm.ReadString(field.variable, cells[CellValue])) return;
         } else {
             int32_t value;
-            if (!ReadInteger(field.variable, value)) return;
+            if (!vm.ReadInteger(field.variable, value)) return;
             cells[CellValue].SetIntegerBytes(value);
         }
         cells[CellCaption] = field.caption;
@@ -209,94 +191,74 @@ void ZELrteng::FormRequest(const char* keyword, int32_t cellsPerField) {
         }
     }
 
-    std::vector<ZELstring>& registers = host->Registers;
-    registers[0].SetIntegerBytes(upperCaseInput ? True : False);
+    std::vector<ZELstring>& registers = vm.Host().Registers;
+    registers[0].SetIntegerBytes(vm.UpperCaseInput() ? True : False);
     registers[1].SetIntegerBytes(int32_t(fields.size()));
     unsigned char address[platform::kPointerCellSize];
     platform::WritePointerCell(address, table.data());
     registers[2].SetBytes(address, int32_t(sizeof address));
-    if (!UiRequest(keyword, 3)) return;
+    if (!UiRequest(vm, keyword, 3)) return;
 
     if (registers[0].IntegerBytes() == FormCancelled) {
         for (auto field = fields.rbegin(); field != fields.rend(); ++field) {
             if (cellsPerField == DialogCells) {
-                Push(field->required);
-                Push(field->obfuscate);
+                vm.Push(field->required);
+                vm.Push(field->obfuscate);
             }
-            PushString(field->caption);
-            Push(field->variable);
-            Push(field->type);
-            Push(field->width);
-            Push(field->row);
-            Push(field->column);
+            vm.PushString(field->caption);
+            vm.Push(field->variable);
+            vm.Push(field->type);
+            vm.Push(field->width);
+            vm.Push(field->row);
+            vm.Push(field->column);
         }
-        Push(count);
-        state.programCounter = instruction;
-        pauseRequested = true;
-        running = false;
+        vm.Push(count);
+        vm.PauseOn(instruction);
         return;
     }
 
-    for (size_t i = 1; i <= fields.size() && i < size_t(host->RegisterCount); ++i) {
+    for (size_t i = 1; i <= fields.size() && i < size_t(vm.Host().RegisterCount); ++i) {
         const FormField& field = fields[i - 1];
         if (field.width <= 0) continue;
-        if (field.type == TypeString)
-            StoreString(field.variable, registers[i]);
+        if (field.type == ZELmci::TypeString)
+            vm.StoreString(field.variable, registers[i]);
         else
-            WriteInteger(field.variable, registers[i].IntegerBytes());
+            vm.WriteInteger(field.variable, registers[i].IntegerBytes());
     }
 }
 
-void ZELrteng::mci_FORM() { FormRequest(ZELrequest::Form, FormCells); }
-void ZELrteng::mci_DIALOG() { FormRequest(ZELrequest::Dialog, DialogCells); }
+void mci_FORM(ZELmci& vm) { FormRequest(vm, ZELrequest::Form, FormCells); }
+void mci_DIALOG(ZELmci& vm) { FormRequest(vm, ZELrequest::Dialog, DialogCells); }
 
 // ---------------------------------------------------------------- events
 
 // GETSCHED: the running script's schedule as the application describes it,
 // "0" when it has none or refuses.
-void ZELrteng::mci_GETSCHED() {
-    ZELstring& answer = host->Registers[0];
-    answer = state.path;
-    const bool answered = UiRequest(ZELrequest::GetSched, 1);
-    PushString(answered && !answer.IsEmpty() ? answer : ZELstring("0"));
-}
-
-// The name of the label at a code offset, when it is a label of the
-// program's top level; otherwise 513 (no label there) or 501 (a label inside
-// a routine) and an empty name.
-bool ZELrteng::TopLevelLabel(int32_t codeOffset, ZELstring& name) {
-    name.Clear();
-    const auto record = ZELimage::FindLabelName(state.labels, codeOffset);
-    if (!record) {
-        SetError(ZELerror::NotALabel);
-        return false;
-    }
-    if (record->scopeOrLine != TopLevelScope) {
-        SetError(ZELerror::BadLabel);
-        return false;
-    }
-    name = record->Name();
-    return true;
+void mci_GETSCHED(ZELmci& vm) {
+    ZELstring& answer = vm.Host().Registers[0];
+    answer = vm.ScriptPath();
+    const bool answered = UiRequest(vm, ZELrequest::GetSched, 1);
+    vm.PushString(answered && !answer.IsEmpty() ? answer : ZELstring("0"));
 }
 
 // EVDELETE, EVSETPRI and EVLOADED ([label]): register 0 the script's path,
 // register 1 the label's name, empty without a usable label; the request is
 // made either way.
-bool ZELrteng::EventRequest(const char* keyword) {
-    const int32_t count = Pop();
+bool EventRequest(ZELmci& vm, const char* keyword) {
+    const int32_t count = vm.Pop();
     ZELstring label;
-    if (count == 1) TopLevelLabel(Pop(), label);
-    host->Registers[0] = state.path;
-    host->Registers[1] = label;
-    return UiRequest(keyword, 2);
+    if (count == 1) vm.TopLevelLabel(vm.Pop(), label);
+    vm.Host().Registers[0] = vm.ScriptPath();
+    vm.Host().Registers[1] = label;
+    return UiRequest(vm, keyword, 2);
 }
 
-void ZELrteng::mci_EVDELETE() { EventRequest(ZELrequest::EvDelete); }
-void ZELrteng::mci_EVSETPRI() { EventRequest(ZELrequest::EvSetPri); }
+void mci_EVDELETE(ZELmci& vm) { EventRequest(vm, ZELrequest::EvDelete); }
+void mci_EVSETPRI(ZELmci& vm) { EventRequest(vm, ZELrequest::EvSetPri); }
 
-void ZELrteng::mci_EVLOADED() {
-    const bool answered = EventRequest(ZELrequest::EvLoaded);
-    Push(answered && host->Registers[0].IntegerBytes() != 0 ? True : False);
+void mci_EVLOADED(ZELmci& vm) {
+    const bool answered = EventRequest(vm, ZELrequest::EvLoaded);
+    vm.Push(answered && vm.Host().Registers[0].IntegerBytes() != 0 ? True : False);
 }
 
 // TEXTEVSET (label, pattern [, log file]) and TIMEEVSET (label, date and
@@ -304,25 +266,44 @@ void ZELrteng::mci_EVLOADED() {
 // label's name; register 3 the further texts joined, or `omitted` when none
 // was given. A label that cannot start an event sends nothing and answers
 // 2; a refused request answers the application's code from register 0.
-void ZELrteng::EventSet(const char* keyword, const char* omitted) {
-    const int32_t count = Pop();
-    const int32_t labelOffset = Pop();
+void EventSet(ZELmci& vm, const char* keyword, const char* omitted) {
+    const int32_t count = vm.Pop();
+    const int32_t labelOffset = vm.Pop();
     std::vector<ZELstring> texts;
-    for (int32_t i = 1; i < count; ++i) texts.push_back(PopString());
+    for (int32_t i = 1; i < count; ++i) texts.push_back(vm.PopString());
     ZELstring label;
-    if (!TopLevelLabel(labelOffset, label)) {
-        Push(EventBadLabel);
+    if (!vm.TopLevelLabel(labelOffset, label)) {
+        vm.Push(EventBadLabel);
         return;
     }
-    std::vector<ZELstring>& registers = host->Registers;
-    registers[0] = state.path;
+    std::vector<ZELstring>& registers = vm.Host().Registers;
+    registers[0] = vm.ScriptPath();
     registers[1] = ZELstring("NY") + label;
     registers[2] = texts[0];
     registers[3] = texts.size() > 1 ? texts[1] : ZELstring(omitted);
     for (size_t i = 2; i < texts.size(); ++i) registers[3].Append(texts[i]);
-    Push(UiRequest(keyword, 4) ? 0 : registers[0].IntegerBytes());
+    vm.Push(UiRequest(vm, keyword, 4) ? 0 : registers[0].IntegerBytes());
 }
 
-void ZELrteng::mci_TEXTEVSET() { EventSet(ZELrequest::TextEvSet, ""); }
+void mci_TEXTEVSET(ZELmci& vm) { EventSet(vm, ZELrequest::TextEvSet, ""); }
 // A time event without a rescheduling option is not rescheduled by itself: "M".
-void ZELrteng::mci_TIMEEVSET() { EventSet(ZELrequest::TimeEvSet, "M"); }
+void mci_TIMEEVSET(ZELmci& vm) { EventSet(vm, ZELrequest::TimeEvSet, "M"); }
+
+}  // namespace
+
+std::span<const ZELmcirow> zelmci::UiKeywords() {
+    static const ZELmcirow rows[] = {
+        {OP_MENUARRAY, mci_MENUARRAY},
+        {OP_FUNKEY, mci_FUNKEY},
+        {OP_MENU, mci_MENU},
+        {OP_FORM, mci_FORM},
+        {OP_GETSCHED, mci_GETSCHED},
+        {OP_EVDELETE, mci_EVDELETE},
+        {OP_EVSETPRI, mci_EVSETPRI},
+        {OP_EVLOADED, mci_EVLOADED},
+        {OP_TEXTEVSET, mci_TEXTEVSET},
+        {OP_TIMEEVSET, mci_TIMEEVSET},
+        {OP_DIALOG, mci_DIALOG},
+    };
+    return rows;
+}

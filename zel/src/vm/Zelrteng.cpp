@@ -21,12 +21,8 @@
 namespace {
 
 constexpr int32_t ImageGrowStep = 1024;
-
-ZELstring Formatted(const char* format, va_list arguments) {
-    char text[512];
-    std::vsnprintf(text, sizeof text, format, arguments);
-    return ZELstring(text);
-}
+// The scope of the program's top level, where the labels that events name lie.
+constexpr int32_t TopLevelScope = 1;
 
 bool IsReadableFile(const ZELstring& name) {
     std::error_code ignored;
@@ -40,7 +36,8 @@ bool IsReadableFile(const ZELstring& name) {
 
 RTeng* CreateVirtualMachine(ZELenginehost* host) { return new ZELrteng(host); }
 
-ZELrteng::ZELrteng(ZELenginehost* owner) : RTeng(owner), watches_(std::make_shared<ZELwatchregistry>()) {
+ZELrteng::ZELrteng(ZELenginehost* owner)
+    : RTeng(owner), ZELmci(static_cast<RTeng&>(*this)), watches_(std::make_shared<ZELwatchregistry>()) {
     ClearState(state);
     includes_.reserve(MaxIncludes);
     checkEnabled = checkDefault = owner->CheckDefault;
@@ -77,11 +74,12 @@ void ZELrteng::ClearState(ZELstateinformation& s) {
 // groups this program does not carry get the handler that says so. The table
 // is valid when every instruction of the set got exactly one handler.
 void ZELrteng::BuildTable() {
-    for (Handler& entry : table_) entry = &ZELrteng::mci_NOP;
+    const Handler nop = &Instruction<&ZELrteng::mci_NOP>;
+    for (Handler& entry : table_) entry = nop;
     bool clash = false;
     auto store = [&](int32_t opcode, Handler handler) {
         if (opcode <= 0 || opcode >= TableSize || ZELmnemonic(opcode) == nullptr ||
-            table_[opcode] != &ZELrteng::mci_NOP) {
+            table_[opcode] != nop) {
             clash = true;
             return;
         }
@@ -89,27 +87,27 @@ void ZELrteng::BuildTable() {
     };
     for (const HandlerRow& row : ControlHandlers()) store(row.opcode, row.handler);
     for (const HandlerRow& row : DataHandlers()) store(row.opcode, row.handler);
-    for (const HandlerRow& row : SystemHandlers()) store(row.opcode, row.handler);
-    for (const HandlerRow& row : StringHandlers()) store(row.opcode, row.handler);
-    for (const HandlerRow& row : FileHandlers()) store(row.opcode, row.handler);
-    for (const HandlerRow& row : StreamHandlers()) store(row.opcode, row.handler);
-    for (const HandlerRow& row : UiHandlers()) store(row.opcode, row.handler);
-    for (const HandlerRow& row : MessageHandlers()) store(row.opcode, row.handler);
-    for (const HandlerRow& row : HostHandlers()) store(row.opcode, row.handler);
-    for (const HandlerRow& row : ConsoleHandlers()) store(row.opcode, row.handler);
-    for (const HandlerRow& row : DatabaseHandlers()) store(row.opcode, row.handler);
-    for (const HandlerRow& row : FtpXmlHandlers()) store(row.opcode, row.handler);
+    for (const HandlerRow& row : zelmci::SystemKeywords()) store(row.opcode, row.handler);
+    for (const HandlerRow& row : zelmci::StringKeywords()) store(row.opcode, row.handler);
+    for (const HandlerRow& row : zelmci::FileKeywords()) store(row.opcode, row.handler);
+    for (const HandlerRow& row : zelmci::StreamKeywords()) store(row.opcode, row.handler);
+    for (const HandlerRow& row : zelmci::UiKeywords()) store(row.opcode, row.handler);
+    for (const HandlerRow& row : zelmci::MessageKeywords()) store(row.opcode, row.handler);
+    for (const HandlerRow& row : zelmci::HostKeywords()) store(row.opcode, row.handler);
+    for (const HandlerRow& row : zelmci::ConsoleKeywords()) store(row.opcode, row.handler);
+    for (const HandlerRow& row : zelmci::DatabaseKeywords()) store(row.opcode, row.handler);
+    for (const HandlerRow& row : zelmci::FtpXmlKeywords()) store(row.opcode, row.handler);
 
     int32_t instructions = 1;  // NOP itself
     for (const Handler& entry : table_)
-        if (entry != &ZELrteng::mci_NOP) ++instructions;
+        if (entry != nop) ++instructions;
     tableValid_ = !clash && instructions == ZELinstructionCount;
     // Keywords with a count word pass through its check first.
     for (int32_t opcode = 0; opcode < TableSize; ++opcode) {
         Handler& entry = table_[opcode];
-        if (!CountRuleOfOpcode(opcode).counted || entry == &ZELrteng::mci_NOP) continue;
+        if (!CountRuleOfOpcode(opcode).counted || entry == nop) continue;
         countedHandlers_[opcode] = entry;
-        entry = &ZELrteng::mci_Counted;
+        entry = &Instruction<&ZELrteng::mci_Counted>;
     }
     if (!tableValid_)
         std::snprintf(textBuffer, sizeof textBuffer,
@@ -118,18 +116,8 @@ void ZELrteng::BuildTable() {
                       int(instructions), int(ZELinstructionCount));
 }
 
-void ZELrteng::Debug0(const char* format, ...) {
-    va_list arguments;
-    va_start(arguments, format);
-    host->Debug(0, Formatted(format, arguments), true);
-    va_end(arguments);
-}
-
-void ZELrteng::Fault(int32_t code, const char* format, ...) {
-    va_list arguments;
-    va_start(arguments, format);
-    ZELstring text = Formatted(format, arguments);
-    va_end(arguments);
+void ZELrteng::FaultWith(int32_t code, const ZELstring& fault) {
+    ZELstring text = fault;
     char where[96];
     std::snprintf(where, sizeof where, " (file %" PRId32 ", line %" PRId32 ") - run stopped",
                   state.fileId, state.line);
@@ -430,6 +418,26 @@ void ZELrteng::Halt(bool pause) {
     running = false;
 }
 
+void ZELrteng::PauseOn(int32_t instruction) {
+    state.programCounter = instruction;
+    Halt(true);
+}
+
+bool ZELrteng::TopLevelLabel(int32_t codeOffset, ZELstring& name) {
+    name.Clear();
+    const auto record = ZELimage::FindLabelName(state.labels, codeOffset);
+    if (!record) {
+        SetError(ZELerror::NotALabel);
+        return false;
+    }
+    if (record->scopeOrLine != TopLevelScope) {
+        SetError(ZELerror::BadLabel);
+        return false;
+    }
+    name = record->Name();
+    return true;
+}
+
 void ZELrteng::Reset() {
     if (!stopRequested) return;
     while (!includes_.empty()) {
@@ -551,6 +559,15 @@ bool ZELrteng::BranchBy(int32_t operandOffset, int32_t count) {
     }
     state.programCounter = int32_t(target);
     return true;
+}
+
+// The array whose head lies at a data offset; everything from the head to
+// the end of the data section may belong to it, and ZELarray checks the head
+// against that room. An offset outside the data ends the run.
+ZELarray ZELrteng::ArrayAt(int32_t head) {
+    unsigned char* bytes = DataItem(head, ZELarray::HeadSize);
+    if (bytes == nullptr) return ZELarray(nullptr, 0);
+    return ZELarray(bytes, size_t(state.dataSize - head));
 }
 
 unsigned char* ZELrteng::DataFault(int32_t offset, int32_t extent) {

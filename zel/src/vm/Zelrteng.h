@@ -1,7 +1,10 @@
 // ZELrteng: the Zel virtual machine. It loads a compiled Zel image (or has a
 // source compiled into one in memory) and executes it in place: a fetch loop
 // over 32-bit instruction words that dispatches each word's opcode (its low 9
-// bits) through a table of 512 member-function pointers.
+// bits) through a table of 512 handlers: the machine's own instructions
+// (control flow, data moves, arithmetic) are its member functions, the
+// keywords the free functions of the keyword libraries, which see the
+// machine through ZELmci (Zelmci.h).
 //
 // The image is outside input. Every operand that the code hands the machine is
 // checked before it is used: the loader checks the operands written in the
@@ -24,13 +27,13 @@
 #include "Zelcomon_array.h"
 #include "Zelcomon_image.h"
 #include "Zelcomon_string.h"
+#include "Zelmci.h"
 #include "Zelpats.h"
 #include "Zelstrms.h"
 #include "zel_message.h"
 
 #include <array>
 #include <cstdint>
-#include <initializer_list>
 #include <map>
 #include <string>
 #include <memory>
@@ -39,10 +42,7 @@
 #include <type_traits>
 #include <vector>
 
-class kafile;
 class ZELwatchregistry;
-struct ZELociLibrary;
-class ZELFTP;
 
 // The return stack: call frames and trap returns.
 class longstack {
@@ -87,13 +87,22 @@ private:
     int32_t top_ = 0;
 };
 
-class ZELrteng : public RTeng {
+class ZELrteng final : public RTeng, public ZELmci {
 public:
-    using Handler = void (ZELrteng::*)();
-    struct HandlerRow {
-        int32_t opcode;
-        Handler handler;
-    };
+    using Handler = ZELmcihandler;
+    using HandlerRow = ZELmcirow;
+    using RTeng::PopAsText;
+    using RTeng::SetError;
+    using RTeng::TypeBoolean;
+    using RTeng::TypeInteger;
+    using RTeng::TypeString;
+    using RTeng::Wait;
+
+    // The table entry of one of the machine's own instructions.
+    template <void (ZELrteng::*Method)()>
+    static void Instruction(ZELmci& vm) {
+        (static_cast<ZELrteng&>(vm).*Method)();
+    }
 
     static constexpr int32_t MaxIncludes = 20;
     static constexpr int32_t MaxArguments = 20;
@@ -185,6 +194,23 @@ public:
     std::unique_ptr<ZELstreams> streams;
     ZELpatterns patterns;
 
+    // The engine as the keyword libraries see it.
+    ZELpatterns& Patterns() override { return patterns; }
+    ZELstreams& Streams() override { return *streams; }
+    std::map<ZELstring, ZELstring>& SessionVariables() override { return sessionVariables; }
+    ZELheldmessage& CurrentMessage() override { return currentMessage; }
+    ZELheldmessage& ReceivedMessage() override { return receivedMessage; }
+    const ZELstring& ScriptPath() override { return state.path; }
+    int32_t InstructionStart() override { return state.programCounter - 4; }
+    bool Rewound(int32_t instruction) override { return state.programCounter == instruction; }
+    void Halt(bool pause) override;
+    void PauseOn(int32_t instruction) override;
+    bool TopLevelLabel(int32_t codeOffset, ZELstring& name) override;
+    uint32_t Random() override { return random_(); }
+    int32_t DataOffsetOf(const void* item) override {
+        return int32_t(static_cast<const unsigned char*>(item) - state.dataBase);
+    }
+
     // Instruction handlers. Program control:
     void mci_NOP();
     void mci_STOP();
@@ -269,10 +295,6 @@ public:
     void mci_sLT();
     void mci_sGTEQ();
     void mci_sLTEQ();
-    void mci_INTTOSTR();
-    void mci_CHR();
-    void mci_HEX();
-    void mci_STRCAT();
     // Session variables:
     void mci_dsPUSH();
     void mci_dsPOP();
@@ -280,273 +302,11 @@ public:
     void mci_dsVAREXIST();
     void mci_dsFLUSHVAR();
     void mci_GETSESSVARS();
-    // Waiting (ends early on a pause request):
-    void mci_SLEEP();
-    void mci_SLEEP5();
-    void mci_SLEEP1000();
-    void mci_SLEEP60000();
-    // System keywords:
-    void mci_TRACE();
-    void mci_GETNAME();
-    void mci_VERSION();
-    void mci_RANDOM();
-    void mci_INSET();
+    // Arrays cleared whole, computed jumps:
     void mci_aCLEARd();
     void mci_aCLEARid();
-    void mci_SETERRORFLAG();
-    void mci_GETERRORFLAG();
-    void mci_CHECKSTATE();
-    void mci_MEMAVAIL();
-    void mci_DEBUGLEVEL();
-    void mci_GETENV();
-    void mci_ZELVERSION();
-    void mci_SAVEDIR();
-    void mci_USERDIR();
-    void mci_SESSIONDIR();
-    void mci_MACHINEDIR();
-    void mci_PROGRAMDIR();
-    void mci_SESSION();
     void mci_DGOTO();
     void mci_DGOSUB();
-    // Date keywords:
-    void mci_ADVANCE();
-    void mci_REGRESS();
-    void mci_GETDATE();
-    void mci_GETDATETIME();
-    void mci_GETEPOCH();
-    void mci_STRTOEPOCH();
-    void mci_EPOCHTOSTR();
-    void mci_GETDAY();
-    void mci_INHISTORY();
-    // Pattern keywords:
-    void mci_PTTRNCREATE();
-    void mci_PTTRNMATCH();
-    void mci_PTTRNDESTROY();
-    void mci_PTTRNDESTROYALL();
-    void mci_PTTRNLEVEL();
-    // String keywords:
-    void mci_STRTOINT();
-    void mci_STRUPR();
-    void mci_STRLWR();
-    void mci_STRTRIM();
-    void mci_STRSTRIP();
-    void mci_STRLEN();
-    void mci_ORD();
-    void mci_DECIMAL();
-    void mci_STRPOS();
-    void mci_STRCOPY();
-    void mci_STRREPLACE();
-    // String arrays as text buffers:
-    void mci_STRARRFLUSH();
-    void mci_STRARRCHARS();
-    void mci_STRARRCOPY();
-    void mci_STRARRPOP();
-    void mci_STRARRPUSH();
-    void mci_STRARRCONCAT();
-    void mci_STRARRPMATCH();
-    void mci_STRARRTRIM();
-    void mci_STRARRTRUNC();
-    // Data files and folders:
-    void mci_FOPEN();
-    void mci_FCLOSE();
-    void mci_FDEL();
-    void mci_FSTART();
-    void mci_FEND();
-    void mci_FSEEKCH();
-    void mci_FCHPOS();
-    void mci_FLNPOS();
-    void mci_FRBYTE();
-    void mci_FWBYTE();
-    void mci_FRBUFF();
-    void mci_FWBUFF();
-    void mci_FWLINE();
-    void mci_FRLINE();
-    void mci_FLNSTART();
-    void mci_FSEEKLN();
-    void mci_FSCANLN();
-    void mci_FSCANCH();
-    void mci_FRARRAY();
-    void mci_FWARRAY();
-    void mci_OPENREAD();
-    void mci_READ();
-    void mci_WRITE();
-    void mci_FRENAME();
-    void mci_FCOPY();
-    void mci_FSIZE();
-    void mci_CHDIR();
-    void mci_MKDIR();
-    void mci_RMDIR();
-    void mci_GETDIR();
-    void mci_DISKFREE();
-    // Streams:
-    void mci_STRMCREATE();
-    void mci_STRMDESTROY();
-    void mci_STRMDESTROYALL();
-    void mci_STRMPUT();
-    void mci_STRMPUTARR();
-    void mci_STRMPBYTE();
-    void mci_STRMGBYTE();
-    void mci_STRMGLINE();
-    void mci_STRMGARR();
-    void mci_STRMGBUFF();
-    void mci_STRMGAVAIL();
-    void mci_STRMFIN();
-    void mci_STRMFOUT();
-    void mci_STRMBREAK();
-    void mci_STRMGSTATUS();
-    void mci_STRMSSTATUS();
-    void mci_STRMLBSTART();
-    void mci_STRMLBEND();
-    void mci_STRMLBFLUSH();
-    void mci_STRMLBGET();
-    void mci_STRMLBSCAN();
-    void mci_STRMWAITFORANY();
-    void mci_STRMLOG();
-    void mci_STRMEVENT();
-    void mci_STRMSPARAM();
-    void mci_STRMGPARAM();
-    // Script user interface (requests to the host):
-    void mci_FUNKEY();
-    void mci_MENU();
-    void mci_MENUARRAY();
-    void mci_FORM();
-    void mci_DIALOG();
-    void mci_GETSCHED();
-    void mci_EVDELETE();
-    void mci_EVSETPRI();
-    void mci_EVLOADED();
-    void mci_TEXTEVSET();
-    void mci_TIMEEVSET();
-    // Messages over the host's message queue:
-    void mci_MSGCREATE();
-    void mci_MSGSETATTR();
-    void mci_MSGLOADATTR();
-    void mci_MSGSEND();
-    void mci_MSGSENDBLOCKING();
-    void mci_MSGNEXT();
-    void mci_MSGNEXTOFTYPE();
-    void mci_MSGIDLE();
-    void mci_MSGWAIT();
-    void mci_MSGGETTYPE();
-    void mci_MSGGETATTR();
-    void mci_MSGGETATTRSIZE();
-    void mci_MSGSAVEATTR();
-    void mci_MSGCHANGEATTR();
-    void mci_MSGFORWARD();
-    // Host service keywords (requests through the host's registers):
-    void mci_MODE();
-    void mci_HOSTCMD();
-    void mci_HOSTCMDTO();
-    void mci_BREAK();
-    void mci_SCAN();
-    void mci_REPLY();
-    void mci_REPLYLEN();
-    void mci_WAITFOR();
-    void mci_LOGON();
-    void mci_LOGOFF();
-    void mci_SEND();
-    void mci_SENDWAITFOR();
-    void mci_MARK();
-    void mci_CONNECT();
-    void mci_DISCONNECT();
-    void mci_GETUSERNAME();
-    void mci_SETUSERNAME();
-    void mci_GETPASSWORD();
-    void mci_SETPASSWORD();
-    void mci_GETMODE();
-    void mci_GETALLMODES();
-    void mci_FUNBUSY();
-    void mci_ORDERED();
-    void mci_SETREPLY();
-    void mci_WAITREPLY();
-    void mci_CNTRLD();
-    void mci_PARAMISS();
-    void mci_REPORT();
-    void mci_EXEC();
-    void mci_DOCMD();
-    void mci_DOCMDSETATTR();
-    void mci_DOCMDGETATTR();
-    void mci_RESOLVEIP();
-    // Window, console and output keywords:
-    void mci_EDITFILE();
-    void mci_VIEWFILE();
-    void mci_LOG();
-    void mci_CLOSE();
-    void mci_GETLOG();
-    void mci_GETEVENTLOG();
-    void mci_CMDHIST();
-    void mci_SELFILE();
-    void mci_KEYPRESS();
-    void mci_TITLE();
-    void mci_WINDOW();
-    void mci_WINDEND();
-    void mci_PRINTER();
-    void mci_ESCKEY();
-    void mci_HIDE();
-    void mci_UNHIDE();
-    void mci_HIDETERM();
-    void mci_UNHIDETERM();
-    void mci_HIDECMDHIST();
-    void mci_UNHIDECMDHIST();
-    void mci_SETDEST();
-    void mci_GETDEST();
-    void mci_GETHEADER();
-    void mci_SELPRINT();
-    void mci_GETPRINT();
-    void mci_DTRBREAK();
-    void mci_KEYTIMEOUT();
-    void mci_BELL();
-    void mci_BAUD();
-    void mci_INKEY();
-    void mci_INPUT();
-    void mci_PROMPT();
-    void mci_CLRSCR();
-    void mci_DRAWBOX();
-    void mci_DRAWCUP();
-    void mci_DRAWATTR();
-    void mci_DRAWTEXT();
-    void mci_COMMENT();
-    void mci_COMMENTTML();
-    void mci_DISPLAY();
-    void mci_DEBUG();
-    void mci_UPPERCASEINPUT();
-    void mci_SNMPSENDTRAP();
-    void mci_SNMPRECVTRAP();
-    void mci_STREAMLASTMSGSRC();
-    // Database keywords:
-    void mci_SQLLOGIN();
-    void mci_SQLLOGOUT();
-    void mci_SQLPARSE();
-    void mci_SQLBINDBYNAME();
-    void mci_SQLBINDBYPOS();
-    void mci_SQLEXECUTE();
-    void mci_SQLNEXT();
-    void mci_SQLGETFIELD();
-    void mci_SQLGETFIELDNAME();
-    void mci_SQLGETFIELDCOUNT();
-    void mci_SQLCOMMIT();
-    void mci_SQLROLLBACK();
-    void mci_SQLAQPUSHSTRING();
-    void mci_SQLAQPUSHSTRARR();
-    void mci_SQLEQMESSAGE();
-    void mci_SQLDQMESSAGE();
-    void mci_SQLAQPOPSTRING();
-    // FTP and XML keywords:
-    void mci_FTPCONNECT();
-    void mci_FTPLOGIN();
-    void mci_FTPMODE();
-    void mci_FTPCHDIR();
-    void mci_FTPPWD();
-    void mci_FTPGET();
-    void mci_FTPPUT();
-    void mci_FTPSIZE();
-    void mci_FTPDELETE();
-    void mci_FTPRENAME();
-    void mci_FTPMKDIR();
-    void mci_FTPRMDIR();
-    void mci_FTPDIR();
-    void mci_FTPDISCONNECT();
-    void mci_LOADXML();
     // Checks the count word of a keyword that has one, then runs its handler.
     void mci_Counted();
 
@@ -573,16 +333,6 @@ private:
     // The handler rows of each instruction group, defined by the group's unit.
     static std::span<const HandlerRow> ControlHandlers();
     static std::span<const HandlerRow> DataHandlers();
-    static std::span<const HandlerRow> SystemHandlers();
-    static std::span<const HandlerRow> StringHandlers();
-    static std::span<const HandlerRow> FileHandlers();
-    static std::span<const HandlerRow> StreamHandlers();
-    static std::span<const HandlerRow> UiHandlers();
-    static std::span<const HandlerRow> MessageHandlers();
-    static std::span<const HandlerRow> HostHandlers();
-    static std::span<const HandlerRow> ConsoleHandlers();
-    static std::span<const HandlerRow> DatabaseHandlers();
-    static std::span<const HandlerRow> FtpXmlHandlers();
 
     void BuildTable();
     bool ReadImage(const ZELstring& name, ZELstring& foundName);
@@ -603,12 +353,6 @@ private:
     bool HandlePendingCheck();
     bool EnterTrap();
     void ReleaseMessages();
-    void Halt(bool pause);
-
-    // Ends the run with a run-time error (code raised, stop requested); the
-    // text goes to the host's debug output.
-    void Fault(int32_t code, const char* format, ...) __attribute__((format(printf, 3, 4)));
-    void Debug0(const char* format, ...) __attribute__((format(printf, 2, 3)));
 
     // Operand and target checks; each faults and answers false on a
     // violation. The checks that every instruction makes are inline; the
@@ -624,16 +368,15 @@ private:
     bool Dereference(int32_t reference, int32_t& offset);
     bool DirectOperand(int32_t& offset);
     bool IndirectOperand(int32_t& offset);
-    bool ReadInteger(int32_t offset, int32_t& value);
-    bool WriteInteger(int32_t offset, int32_t value);
-    bool StoreString(int32_t offset, const ZELstring& value);
-    bool ReadString(int32_t offset, ZELstring& value);
+    bool ReadInteger(int32_t offset, int32_t& value) override;
+    bool WriteInteger(int32_t offset, int32_t value) override;
+    bool StoreString(int32_t offset, const ZELstring& value) override;
+    bool ReadString(int32_t offset, ZELstring& value) override;
+    ZELarray ArrayAt(int32_t head) override;
+    void FaultWith(int32_t code, const ZELstring& text) override;
     // A string reference onto the value stack, its item checked first.
     void PushStringReference(int32_t offset);
 
-    // Pops an integer; a failed pop ends the run through the stack's failure.
-    int32_t Pop();
-    void Push(int32_t value);
     bool PushCallFrame(int32_t kind, int32_t target);
     // A call frame: the caller's line, file id, error code, armed trap and
     // return offset, then one word of flags (the call's kind, the error flag,
@@ -654,108 +397,14 @@ private:
     // `head`, addressed by the indices on the value stack (popped): -1 when an
     // index is outside; false (the run ended) when the head is unsound.
     bool ArrayElement(int32_t head, int32_t elementSize, int32_t& offset);
-    ZELstring StackString(int32_t n);
     void AddToInteger(int32_t offset, int32_t amount);
     void PopStringInto(int32_t offset);
     void IncludeOrRun(bool include);
     void CompareStrings(bool (*holds)(int));
     void CompareIntegers(bool (*holds)(int32_t, int32_t));
     void Logical(bool (*holds)(bool, bool));
-    void Sleep(int32_t unitMs);
 
-    // Keyword arguments (first argument on top, the count above it when the
-    // signature has optional parts). A string argument is copied and its
-    // entry dropped; an array argument is a view on the array whose head lies
-    // at the data offset on the stack (invalid when the head is unsound).
-    ZELstring PopString();
-    void PushString(const ZELstring& value);
-    ZELarray ArrayAt(int32_t head);
-    void PushHostString(int32_t index, int32_t fallbackFolder);
     void JumpToNamed(char kind, bool call);
-    void MoveDate(bool advance);
-    void MatchPattern(bool wholeArray);
-    kafile* FileArgument(const ZELstring& name);
-    // Opens a data file; a refusal by the system is reported through the
-    // host with the file's name and the reason.
-    kafile* OpenDataFile(const ZELstring& name, const char* mode);
-    void WriteTexts(int32_t count, bool lineEnd);
-    lbstream* StreamArgument(int32_t handle);
-    bool StreamStatusGood(lbstream* stream);
-    void PutByteOnStream(lbstream* stream, int32_t value);
-
-    // Script user interface.
-    bool UiRequest(const char* keyword, int32_t count);
-    void MenuRequest(const char* keyword, int32_t choiceVariable, int32_t timeout,
-                     const ZELstring& title, int32_t items, int32_t count);
-    void FormRequest(const char* keyword, int32_t cellsPerField);
-    bool TopLevelLabel(int32_t codeOffset, ZELstring& name);
-    bool EventRequest(const char* keyword);
-    void EventSet(const char* keyword, const char* omitted);
-
-    // Messages.
-    ZELmessagequeue* QueueOrRaise();
-    ZELstring PopAttributeBytes();
-    void SetAttributeOf(ZELmessage* message, int32_t number, const ZELstring& bytes);
-    void PushAttributeCount(int32_t count);
-    void SendCurrent(bool wait);
-    // A typed argument: its tag, then an integer value or a string.
-    int32_t PopTyped(int32_t& integer, ZELstring& text);
-
-    // Requests to the host. The register i, which must exist.
-    ZELstring& Register(int32_t i);
-    // A request whose refusal raises the error flag with the host's code.
-    bool AskHost(int32_t group, const char* keyword, int32_t count);
-    // A request of a keyword without arguments or results.
-    void PlainRequest(int32_t group, const char* keyword);
-    // A request with one text or integer argument in register 0.
-    void TextRequest(int32_t group, const char* keyword);
-    void IntegerRequest(int32_t group, const char* keyword);
-    void SwitchRequest(int32_t group, const char* keyword);
-    // A request with an optional text in register 0 (empty when omitted).
-    void OptionalTextRequest(int32_t group, const char* keyword);
-    // Requests whose answer is register 0 as text or integer, pushed as the
-    // keyword's result ("" or 0 when refused).
-    void TextAnswer(int32_t group, const char* keyword, int32_t count);
-    void IntegerAnswer(int32_t group, const char* keyword, int32_t count);
-    void Credential(const char* keyword);
-    void SetCredential(const char* keyword);
-    // The patterns of WAITFOR and SENDWAITFOR into registers from `first` on;
-    // false (650 raised) when a string pattern is empty.
-    bool PatternsIntoRegisters(int32_t count, int32_t first);
-    void WaitAnswer(const char* keyword, int32_t count);
-    void FileRequest(const char* keyword);
-    void LogAnswer(const char* keyword);
-    // The output keywords: typed values joined into lines of at most 255
-    // characters, each full line handed to `write` without a line end and the
-    // rest with one when lineEnd is set.
-    void JoinValues(int32_t values, bool lineEnd,
-                    void (ZELrteng::*write)(const ZELstring& text, bool lineEnd, int32_t target),
-                    int32_t target);
-    void WriteOutput(const ZELstring& text, bool lineEnd, int32_t target);
-    void WriteDebug(const ZELstring& text, bool lineEnd, int32_t level);
-    void OutputValues(bool lineEnd, int32_t target);
-    void DrawRequest(const char* mode, int32_t integers);
-    // The integer of the n-th value-stack entry below the top (0 = top).
-    int32_t PeekInteger(int32_t n);
-    // Whether the application rewound the engine onto the instruction that
-    // starts at `instruction` while it answered: the user cancelled, and the
-    // instruction keeps its arguments on the value stack for the retry.
-    bool Rewound(int32_t instruction) const { return state.programCounter == instruction; }
-    // INKEY and INPUT: `entries` value-stack entries (count word included)
-    // hold the arguments; they go unless the engine was rewound.
-    void FinishInput(int32_t instruction, int32_t entries);
-
-    // Database keywords.
-    const ZELociLibrary* DatabaseLibrary();
-    bool DatabaseConnection(int32_t connection);
-    bool DatabaseResult(int32_t connection, int32_t result);
-    std::array<int32_t, 3> PopTextVariables(int32_t optionalWords);
-    void StoreDatabaseText(ZELarray& array, const std::string& text, const std::array<int32_t, 3>& variables);
-    void PushQueueText(int32_t connection, bool fresh, const std::string& text);
-    // FTP keywords: the text arguments that go to the server.
-    bool FtpArgumentsSafe(std::initializer_list<const ZELstring*> texts);
-    void FtpTransfer(bool get);
-    void FtpPathCommand(bool (ZELFTP::*command)(const std::string&));
 
     Handler table_[TableSize];
     // The keywords' own handlers behind mci_Counted.
@@ -806,10 +455,3 @@ inline bool ZELrteng::IndirectOperand(int32_t& offset) {
     return NextOperand(reference) && Dereference(reference, offset);
 }
 
-inline int32_t ZELrteng::Pop() {
-    int32_t value = 0;
-    valueStack->popvalue(value);
-    return value;
-}
-
-inline void ZELrteng::Push(int32_t value) { valueStack->pushvalue(value); }

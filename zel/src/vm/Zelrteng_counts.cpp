@@ -122,5 +122,5 @@ void ZELrteng::mci_Counted() {
               count, below < 0 ? 0 : below);
         return;
     }
-    (this->*countedHandlers_[opcode])();
+    countedHandlers_[opcode](*this);
 }

@@ -242,7 +242,7 @@ slow:
     word = Word(code + pc);
     state.programCounter = int32_t(pc + 4);
     stack.setdepth(depth);
-    (this->*table_[word & OpcodeMask])();
+    table_[word & OpcodeMask](*this);
     goto reload;
 
 leave:
