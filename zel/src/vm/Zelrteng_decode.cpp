@@ -11,9 +11,9 @@
 //
 // The sequences the compiler emits most (a constant and the operation on it,
 // a comparison and its branch, the test and the step of a for loop, an
-// element indexed by a variable) get a path of their own at their first
-// instruction, so that the loop runs each as one step without looking at the
-// instructions after it. A sequence is fused only when no jump lands inside
+// element indexed by a variable, a line's marker and the line's first step)
+// get a path of their own at their first instruction, so that the loop runs
+// each as one step without looking at the instructions after it. A sequence is fused only when no jump lands inside
 // it; each of its instructions keeps its own path as well, for a run that
 // arrives there by a computed jump or after a handler.
 #include "Zelrteng.h"
@@ -104,6 +104,18 @@ constexpr std::array<uint32_t, 512> SinglePaths() {
 
 constexpr std::array<uint32_t, 512> kSinglePaths = SinglePaths();
 
+// The line form of each path that a line's marker is fused into; Slow for
+// the others.
+constexpr std::array<uint32_t, zelpath::Count> LineForms() {
+    std::array<uint32_t, zelpath::Count> forms{};
+#define ZEL_LINE_FORM(path) forms[zelpath::path] = zelpath::L##path;
+    ZEL_LINE_FUSED_PATHS(ZEL_LINE_FORM)
+#undef ZEL_LINE_FORM
+    return forms;
+}
+
+constexpr std::array<uint32_t, zelpath::Count> kLineForms = LineForms();
+
 constexpr int32_t OpcodeMask = 0x1FF;
 
 bool IsComparison(int32_t opcode) { return opcode >= OP_iEQ && opcode <= OP_iLTEQ; }
@@ -138,6 +150,8 @@ public:
         decoded[size_t(words_)].path = zelpath::End;
         for (int32_t at = 0; at < words_ * 4; at += 4)
             if (start_[size_t(at / 4)]) decoded[size_t(at / 4)] = Choose(at);
+        for (int32_t at = 0; at < words_ * 4; at += 4)
+            if (start_[size_t(at / 4)] && Opcode(at) == OP_TRACELINE) FuseLine(at, decoded);
         return true;
     }
 
@@ -271,16 +285,6 @@ private:
         case OP_aiPOPd:
             if (!IntegerVector(Word(at + 4), entry)) entry.path = zelpath::Slow;
             break;
-        case OP_TRACELINE:
-            if (Joinable(at + 12) == OP_iPUSHd) {
-                Decoded test;
-                ChooseVariable(at + 20, test);
-                if (test.path >= zelpath::VKiEQbr && test.path <= zelpath::VKiLTEQbr) {
-                    entry.path = zelpath::LVKiEQbr + (test.path - zelpath::VKiEQbr);
-                    entry.target = test.target;
-                }
-            }
-            break;
         case OP_iPUSHi:
             ChooseConstant(at + 8, Word(at + 4), entry);
             break;
@@ -305,6 +309,15 @@ private:
             break;
         }
         return entry;
+    }
+
+    // The line marker at `at` takes in the path of the line's first
+    // instruction when that has a line form. The instruction keeps its own
+    // entry, which the line form goes on with.
+    void FuseLine(int32_t at, std::vector<Decoded>& decoded) const {
+        if (Joinable(at + 12) < 0) return;
+        const uint32_t line = kLineForms[decoded[size_t((at + 12) / 4)].path];
+        if (line != zelpath::Slow) decoded[size_t(at / 4)].path = line;
     }
 
     // iPUSHi k, then what follows at `next`.

@@ -126,9 +126,11 @@ void ZELrteng::RunInstructions() {
         &&iEQbr,     &&iNEQbr,    &&iGTbr,     &&iLTbr,     &&iGTEQbr,   &&iLTEQbr,
         &&KiEQbr,    &&KiNEQbr,   &&KiGTbr,    &&KiLTbr,    &&KiGTEQbr,  &&KiLTEQbr,
         &&VKiEQbr,   &&VKiNEQbr,  &&VKiGTbr,   &&VKiLTbr,   &&VKiGTEQbr, &&VKiLTEQbr,
-        &&LVKiEQbr,  &&LVKiNEQbr, &&LVKiGTbr,  &&LVKiLTbr,  &&LVKiGTEQbr, &&LVKiLTEQbr,
         &&VKiADD,    &&VKiSUB,    &&VKiMUL,    &&VKiAND,    &&VKiOR,     &&VKiXOR,
         &&ViADD,     &&iINCdJMPi, &&iDECdJMPi, &&VaiPUSHd,  &&VaiPOPd,   &&sADDsPOPd,
+#define LINE_LABEL(path) &&L##path,
+        ZEL_LINE_FUSED_PATHS(LINE_LABEL)
+#undef LINE_LABEL
     };
     static_assert(sizeof labels / sizeof labels[0] == zelpath::Count, "one label for every path");
 
@@ -251,13 +253,29 @@ leave:
     // A handler that ended the run left the counter where it wants it.
     return;
 
+// The line's marker: the line is recorded, a breakpoint or a trace going to
+// its handler first.
+#define LINE()                                                                  \
+    do {                                                                        \
+        word = Word(code + pc);                                                 \
+        if ((word & BreakpointBit) != 0 || host->Trace) goto slow;              \
+        state.fileId = OPERAND(1);                                              \
+        state.line = OPERAND(2);                                                \
+        pc += 12;                                                               \
+    } while (0)
+
 TRACELINE:
-    word = Word(code + pc);
-    if ((word & BreakpointBit) != 0 || host->Trace) goto slow;
-    state.fileId = OPERAND(1);
-    state.line = OPERAND(2);
-    pc += 12;
+    LINE();
     DISPATCH();
+
+// The marker and the line's first step: the step's own path goes on at its
+// instruction, with no dispatch between.
+#define LINE_THEN(path) \
+    L##path:            \
+    LINE();             \
+    goto path;
+    ZEL_LINE_FUSED_PATHS(LINE_THEN)
+#undef LINE_THEN
 
 iPUSHi:
     if (depth >= quiet) goto slow;
@@ -552,33 +570,6 @@ VKiGTEQbr:
 VKiLTEQbr:
     VARIABLE_BRANCH(I_LTEQ);
 
-// The same on the line of its own that the test has: the line is traced as
-// TRACELINE traces it, a breakpoint or a trace going to its handler first.
-#define LINE_VARIABLE_BRANCH(holds)                                             \
-    do {                                                                        \
-        word = Word(code + pc);                                                 \
-        if ((word & BreakpointBit) != 0 || host->Trace || depth + 1 >= quiet)   \
-            goto slow;                                                          \
-        state.fileId = OPERAND(1);                                              \
-        state.line = OPERAND(2);                                                \
-        const int32_t a = Word(data + OPERAND(4));                              \
-        const int32_t b = OPERAND(6);                                           \
-        BRANCH_ON(holds, 40);                                                   \
-    } while (0)
-
-LVKiEQbr:
-    LINE_VARIABLE_BRANCH(I_EQ);
-LVKiNEQbr:
-    LINE_VARIABLE_BRANCH(I_NEQ);
-LVKiGTbr:
-    LINE_VARIABLE_BRANCH(I_GT);
-LVKiLTbr:
-    LINE_VARIABLE_BRANCH(I_LT);
-LVKiGTEQbr:
-    LINE_VARIABLE_BRANCH(I_GTEQ);
-LVKiLTEQbr:
-    LINE_VARIABLE_BRANCH(I_LTEQ);
-
 // iPUSHd v, iPUSHi k and the operation: v op k pushed.
 #define VARIABLE_CONSTANT(expression)                                           \
     do {                                                                        \
@@ -826,7 +817,6 @@ STRLEN: {
 #undef PUSH_SUM
 #undef STRING_SUM
 #undef VARIABLE_CONSTANT
-#undef LINE_VARIABLE_BRANCH
 #undef VARIABLE_BRANCH
 #undef CONSTANT_BRANCH
 #undef COMPARE_BRANCH
@@ -850,6 +840,7 @@ STRLEN: {
 #undef INDIRECT
 #undef STEP
 #undef PUSH_INTEGER
+#undef LINE
 #undef INTEGERS
 #undef OPERAND
 #undef ENTRY
