@@ -133,6 +133,10 @@ void ZELrteng::RunInstructions() {
 #undef LINE_LABEL
     };
     static_assert(sizeof labels / sizeof labels[0] == zelpath::Count, "one label for every path");
+    // Kept in a register: GCC would otherwise rebuild the table's address
+    // before every dispatch.
+    const void* const* table = labels;
+    asm("" : "+r"(table));
 
     ZELstack& stack = *valueStack;
     ZELstack::Slot* const slots = stack.slots();
@@ -185,7 +189,7 @@ void ZELrteng::RunInstructions() {
 
     // The program counter is always the first word of an instruction that
     // the loader decoded, or the word after the last one.
-#define DISPATCH() goto* labels[decoded[pc >> 2].path]
+#define DISPATCH() goto* table[decoded[pc >> 2].path]
 #define ENTRY decoded[pc >> 2]
 #define OPERAND(k) Word(code + pc + 4 * (k))
 #define INTEGERS(n) (depth >= (n) && slots[depth - 1].kind == Kind::Integer && \
