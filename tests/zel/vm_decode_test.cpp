@@ -89,6 +89,19 @@ TEST(ZELrtengDecode, FusesSequencesThatNoJumpEnters) {
         {"constant and addition", [](ZelAssembler& a) { a.Int(3).Op(OP_iADD); }, zelpath::KiADD},
         {"constant divisor", [](ZelAssembler& a) { a.Int(3).Op(OP_iDIV); }, zelpath::KiDIV},
         {"zero divisor stays apart", [](ZelAssembler& a) { a.Int(0).Op(OP_iMOD); }, zelpath::iPUSHi},
+        {"constant remainder stored", [](ZelAssembler& a) {
+             const int32_t v = a.Integer(0);
+             a.Int(7).Op(OP_iMOD).Op(OP_iPOPd, {v});
+         }, zelpath::KiMODpop},
+        {"sum stored", [](ZelAssembler& a) {
+             const int32_t v = a.Integer(0);
+             a.Op(OP_iADD).Op(OP_iPOPd, {v});
+         }, zelpath::iADDpop},
+        {"jump onto the store", [](ZelAssembler& a) {
+             const int32_t v = a.Integer(0);
+             auto store = a.NewLabel();
+             a.Int(7).Op(OP_iMOD).Bind(store).Op(OP_iPOPd, {v}).Jump(OP_JMPi, store);
+         }, zelpath::KiMOD},
         {"comparison and branch", [](ZelAssembler& a) {
              auto out = a.NewLabel();
              a.Op(OP_iLT).Branch(OP_BIFZi, out).Bind(out);

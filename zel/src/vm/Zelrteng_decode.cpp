@@ -10,7 +10,8 @@
 // data, computed jumps, returns.
 //
 // The sequences the compiler emits most (a constant and the operation on it,
-// a comparison and its branch, the test and the step of a for loop, an
+// a comparison and its branch, the test and the step of a for loop, a result
+// stored into a variable, an
 // element indexed by a variable, a line's marker and the line's first step)
 // get a path of their own at their first instruction, so that the loop runs
 // each as one step without looking at the instructions after it. A sequence is fused only when no jump lands inside
@@ -301,6 +302,9 @@ private:
         case OP_sADD:
             if (Joinable(at + 4) == OP_sPOPd) entry.path = zelpath::sADDsPOPd;
             break;
+        case OP_iADD:
+            if (Joinable(at + 4) == OP_iPOPd) entry.path = zelpath::iADDpop;
+            break;
         default:
             if (IsComparison(opcode) && Joinable(at + 4) == OP_BIFZi) {
                 entry.path = zelpath::iEQbr + uint32_t(opcode - OP_iEQ);
@@ -334,8 +338,9 @@ private:
         }
         const int32_t arithmetic = ArithmeticIndex(opcode);
         // A zero divisor raises an error: the handlers do that.
-        if (arithmetic >= 0 && !((opcode == OP_iDIV || opcode == OP_iMOD) && constant == 0))
-            entry.path = zelpath::KiADD + uint32_t(arithmetic);
+        if (arithmetic < 0 || ((opcode == OP_iDIV || opcode == OP_iMOD) && constant == 0)) return;
+        const bool stored = Joinable(next + 4) == OP_iPOPd;
+        entry.path = (stored ? zelpath::KiADDpop : zelpath::KiADD) + uint32_t(arithmetic);
     }
 
     // iPUSHd v, then what follows at `next`.

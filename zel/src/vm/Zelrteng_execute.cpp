@@ -128,6 +128,8 @@ void ZELrteng::RunInstructions() {
         &&VKiEQbr,   &&VKiNEQbr,  &&VKiGTbr,   &&VKiLTbr,   &&VKiGTEQbr, &&VKiLTEQbr,
         &&VKiADD,    &&VKiSUB,    &&VKiMUL,    &&VKiAND,    &&VKiOR,     &&VKiXOR,
         &&ViADD,     &&iINCdJMPi, &&iDECdJMPi, &&VaiPUSHd,  &&VaiPOPd,   &&sADDsPOPd,
+        &&KiADDpop,  &&KiSUBpop,  &&KiMULpop,  &&KiDIVpop,  &&KiMODpop,  &&KiANDpop,   &&KiORpop,
+        &&KiXORpop,  &&iADDpop,
 #define LINE_LABEL(path) &&L##path,
         ZEL_LINE_FUSED_PATHS(LINE_LABEL)
 #undef LINE_LABEL
@@ -493,6 +495,47 @@ KiGTEQ:
 KiLTEQ:
     CONSTANT(I_LTEQ ? 1 : 0);
 
+// The same with the iPOPd after the operation: the result goes into the
+// variable and nothing is left behind.
+#define CONSTANT_STORE(expression)                                              \
+    do {                                                                        \
+        if (!INTEGERS(1) || depth >= quiet) goto slow;                          \
+        const int32_t a = slots[depth - 1].word;                                \
+        const int32_t b = OPERAND(1);                                           \
+        platform::WriteInt32LE(data + OPERAND(4), (expression));                \
+        --depth;                                                                \
+        pc += 20;                                                               \
+        DISPATCH();                                                             \
+    } while (0)
+
+KiADDpop:
+    CONSTANT_STORE(I_ADD);
+KiSUBpop:
+    CONSTANT_STORE(I_SUB);
+KiMULpop:
+    CONSTANT_STORE(I_MUL);
+KiDIVpop:
+    CONSTANT_STORE(I_DIV);
+KiMODpop:
+    CONSTANT_STORE(I_MOD);
+KiANDpop:
+    CONSTANT_STORE(I_AND);
+KiORpop:
+    CONSTANT_STORE(I_OR);
+KiXORpop:
+    CONSTANT_STORE(I_XOR);
+
+// iADD and the iPOPd after it: the sum goes into the variable.
+iADDpop: {
+    if (!INTEGERS(2) || depth - 2 >= quiet) goto slow;
+    const int32_t a = slots[depth - 2].word;
+    const int32_t b = slots[depth - 1].word;
+    platform::WriteInt32LE(data + OPERAND(2), I_ADD);
+    depth -= 2;
+    pc += 12;
+    DISPATCH();
+}
+
 // A comparison and the BIFZi after it: the branch is taken at once, and
 // nothing is left behind. `length` is the sequence's bytes.
 #define BRANCH_ON(holds, length)                                                \
@@ -825,6 +868,7 @@ STRLEN: {
 #undef CONSTANT_BRANCH
 #undef COMPARE_BRANCH
 #undef BRANCH_ON
+#undef CONSTANT_STORE
 #undef CONSTANT
 #undef BINARY
 #undef I_LTEQ

@@ -130,6 +130,18 @@ enum Path : uint32_t {
     VaiPOPd,
     // sADD, then sPOPd.
     sADDsPOPd,
+    // iPUSHi k, an integer operation as for KiADD..KiXOR, then iPOPd: the
+    // result stored into a variable.
+    KiADDpop,
+    KiSUBpop,
+    KiMULpop,
+    KiDIVpop,
+    KiMODpop,
+    KiANDpop,
+    KiORpop,
+    KiXORpop,
+    // iADD, then iPOPd.
+    iADDpop,
     // TRACELINE, then the path of the instruction after it: the line's first
     // step (LiPUSHd, LVKiLTbr, ...), in the order of the list above.
 #define ZEL_LINE_PATH(path) L##path,
