@@ -93,6 +93,10 @@ TEST(ZELrtengDecode, FusesSequencesThatNoJumpEnters) {
              const int32_t v = a.Integer(0);
              a.Int(7).Op(OP_iMOD).Op(OP_iPOPd, {v});
          }, zelpath::KiMODpop},
+        {"sum of two variables", [](ZelAssembler& a) {
+             const int32_t v = a.Integer(0), w = a.Integer(0);
+             a.Op(OP_iPUSHd, {v}).Op(OP_iPUSHd, {w}).Op(OP_iADD);
+         }, zelpath::VViADD},
         {"sum stored", [](ZelAssembler& a) {
              const int32_t v = a.Integer(0);
              a.Op(OP_iADD).Op(OP_iPOPd, {v});
@@ -215,7 +219,7 @@ TEST(ZELrtengDecode, BreakpointAndTraceSwitchedOnAtAFusedLine) {
     a.Op(OP_iINCd, {i}).Jump(OP_JMPi, test);
     a.Bind(out).Op(OP_iPUSHd, {sum}).Int(1).Op(OP_QUIT).Op(OP_EOF);
     ASSERT_TRUE(host.Load(a.Save(folder / "lines.zel").c_str()));
-    ASSERT_EQ(PathAt(host, a.OffsetOf(body)), zelpath::LiPUSHd);
+    ASSERT_EQ(PathAt(host, a.OffsetOf(body)), zelpath::LVViADD);
     host.Breakpoints = true;
     ASSERT_TRUE(host.SetBreakpoint(1, 2, true));
     host.Run(1);

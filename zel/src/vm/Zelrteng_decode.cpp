@@ -348,6 +348,8 @@ private:
         const int32_t opcode = Joinable(next);
         if (opcode == OP_iADD) {
             entry.path = zelpath::ViADD;
+        } else if (opcode == OP_iPUSHd) {
+            if (Joinable(next + 8) == OP_iADD) entry.path = zelpath::VViADD;
         } else if (opcode == OP_aiPUSHd || opcode == OP_aiPOPd) {
             if (IntegerVector(Word(next + 4), entry))
                 entry.path = opcode == OP_aiPUSHd ? zelpath::VaiPUSHd : zelpath::VaiPOPd;

@@ -129,7 +129,7 @@ void ZELrteng::RunInstructions() {
         &&VKiADD,    &&VKiSUB,    &&VKiMUL,    &&VKiAND,    &&VKiOR,     &&VKiXOR,
         &&ViADD,     &&iINCdJMPi, &&iDECdJMPi, &&VaiPUSHd,  &&VaiPOPd,   &&sADDsPOPd,
         &&KiADDpop,  &&KiSUBpop,  &&KiMULpop,  &&KiDIVpop,  &&KiMODpop,  &&KiANDpop,   &&KiORpop,
-        &&KiXORpop,  &&iADDpop,
+        &&KiXORpop,  &&iADDpop,   &&VViADD,
 #define LINE_LABEL(path) &&L##path,
         ZEL_LINE_FUSED_PATHS(LINE_LABEL)
 #undef LINE_LABEL
@@ -648,6 +648,17 @@ ViADD: {
     const int32_t b = Word(data + OPERAND(1));
     slots[depth - 1].word = I_ADD;
     pc += 12;
+    DISPATCH();
+}
+
+// iPUSHd v, iPUSHd w and iADD: v + w pushed, with the room the two pushes
+// would have taken.
+VViADD: {
+    if (depth + 1 >= quiet) goto slow;
+    const int32_t a = Word(data + OPERAND(1));
+    const int32_t b = Word(data + OPERAND(3));
+    PUSH_INTEGER(I_ADD);
+    pc += 20;
     DISPATCH();
 }
 

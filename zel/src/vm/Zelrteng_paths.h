@@ -13,7 +13,7 @@
     X(iPUSHi) X(iPUSHd) X(iPUSHid) X(iINCd) X(iDECd) X(iCLEARd) X(iSETd) X(INCid) X(DECid)        \
     X(iCLEARid) X(JMPi) X(BRAi) X(JSRi) X(JPROCi) X(sPUSHd) X(sPUSHVALd) X(VKiEQbr) X(VKiNEQbr)   \
     X(VKiGTbr) X(VKiLTbr) X(VKiGTEQbr) X(VKiLTEQbr) X(VKiADD) X(VKiSUB) X(VKiMUL) X(VKiAND)      \
-    X(VKiOR) X(VKiXOR) X(VaiPUSHd) X(VaiPOPd) X(iINCdJMPi) X(iDECdJMPi)
+    X(VKiOR) X(VKiXOR) X(VaiPUSHd) X(VaiPOPd) X(iINCdJMPi) X(iDECdJMPi) X(VViADD)
 
 namespace zelpath {
 
@@ -142,6 +142,8 @@ enum Path : uint32_t {
     KiXORpop,
     // iADD, then iPOPd.
     iADDpop,
+    // iPUSHd v, iPUSHd w, then iADD: v + w pushed.
+    VViADD,
     // TRACELINE, then the path of the instruction after it: the line's first
     // step (LiPUSHd, LVKiLTbr, ...), in the order of the list above.
 #define ZEL_LINE_PATH(path) L##path,
