@@ -8,12 +8,13 @@
 #include <cstdint>
 
 // The paths that a line's marker (TRACELINE) is fused into when one of them
-// starts the line: the ways a statement begins.
+// starts the line: the ways a statement begins, a procedure's argument taken
+// off the stack and the return at its end among them.
 #define ZEL_LINE_FUSED_PATHS(X)                                                                    \
-    X(iPUSHi) X(iPUSHd) X(iPUSHid) X(iINCd) X(iDECd) X(iCLEARd) X(iSETd) X(INCid) X(DECid)        \
-    X(iCLEARid) X(JMPi) X(BRAi) X(JSRi) X(JPROCi) X(sPUSHd) X(sPUSHVALd) X(VKiEQbr) X(VKiNEQbr)   \
-    X(VKiGTbr) X(VKiLTbr) X(VKiGTEQbr) X(VKiLTEQbr) X(VKiADD) X(VKiSUB) X(VKiMUL) X(VKiAND)      \
-    X(VKiOR) X(VKiXOR) X(VaiPUSHd) X(VaiPOPd) X(iINCdJMPi) X(iDECdJMPi) X(VViADD)
+    X(iPUSHi) X(iPUSHd) X(iPUSHid) X(iPOPd) X(RTS) X(iINCd) X(iDECd) X(iCLEARd) X(iSETd) X(INCid) \
+    X(DECid) X(iCLEARid) X(JMPi) X(BRAi) X(JSRi) X(JPROCi) X(sPUSHd) X(sPUSHVALd) X(VKiEQbr)      \
+    X(VKiNEQbr) X(VKiGTbr) X(VKiLTbr) X(VKiGTEQbr) X(VKiLTEQbr) X(VKiADD) X(VKiSUB) X(VKiMUL)    \
+    X(VKiAND) X(VKiOR) X(VKiXOR) X(VaiPUSHd) X(VaiPOPd) X(iINCdJMPi) X(iDECdJMPi) X(VViADD)
 
 namespace zelpath {
 
