@@ -11,10 +11,10 @@
 //
 // The sequences the compiler emits most (a constant and the operation on it,
 // a comparison and its branch, the test and the step of a for loop, a result
-// stored into a variable, an
-// element indexed by a variable, a line's marker and the line's first step)
-// get a path of their own at their first instruction, so that the loop runs
-// each as one step without looking at the instructions after it. A sequence is fused only when no jump lands inside
+// stored into a variable, an element indexed by a variable, a line's marker
+// and the line's first step) get a path of their own at their first
+// instruction, so that the loop runs each as one step without looking at the
+// instructions after it. A sequence is fused only when no jump lands inside
 // it; each of its instructions keeps its own path as well, for a run that
 // arrives there by a computed jump or after a handler.
 #include "Zelrteng.h"
