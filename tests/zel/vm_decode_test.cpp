@@ -89,6 +89,23 @@ TEST(ZELrtengDecode, FusesSequencesThatNoJumpEnters) {
         {"constant and addition", [](ZelAssembler& a) { a.Int(3).Op(OP_iADD); }, zelpath::KiADD},
         {"constant divisor", [](ZelAssembler& a) { a.Int(3).Op(OP_iDIV); }, zelpath::KiDIV},
         {"zero divisor stays apart", [](ZelAssembler& a) { a.Int(0).Op(OP_iMOD); }, zelpath::iPUSHi},
+        {"constant remainder stored", [](ZelAssembler& a) {
+             const int32_t v = a.Integer(0);
+             a.Int(7).Op(OP_iMOD).Op(OP_iPOPd, {v});
+         }, zelpath::KiMODpop},
+        {"sum of two variables", [](ZelAssembler& a) {
+             const int32_t v = a.Integer(0), w = a.Integer(0);
+             a.Op(OP_iPUSHd, {v}).Op(OP_iPUSHd, {w}).Op(OP_iADD);
+         }, zelpath::VViADD},
+        {"sum stored", [](ZelAssembler& a) {
+             const int32_t v = a.Integer(0);
+             a.Op(OP_iADD).Op(OP_iPOPd, {v});
+         }, zelpath::iADDpop},
+        {"jump onto the store", [](ZelAssembler& a) {
+             const int32_t v = a.Integer(0);
+             auto store = a.NewLabel();
+             a.Int(7).Op(OP_iMOD).Bind(store).Op(OP_iPOPd, {v}).Jump(OP_JMPi, store);
+         }, zelpath::KiMOD},
         {"comparison and branch", [](ZelAssembler& a) {
              auto out = a.NewLabel();
              a.Op(OP_iLT).Branch(OP_BIFZi, out).Bind(out);
@@ -185,6 +202,42 @@ TEST(ZELrtengDecode, BreakpointOnAFusedLoopTestHaltsEveryPass) {
     }
     EXPECT_EQ(halts, 4) << "three passes and the last test";
     EXPECT_EQ(host.tracedLines, (std::vector<int32_t>{2, 2, 2, 2}));
+    EXPECT_EQ(host.ExitStatus, 6);
+}
+
+// A line whose marker was fused with its first step halts on a breakpoint
+// set there while the script is halted, and is traced once the trace is
+// switched on: both are looked at on every pass, with no new decoding.
+TEST(ZELrtengDecode, BreakpointAndTraceSwitchedOnAtAFusedLine) {
+    TempFolder folder;
+    ZelTestHost host;
+    ZelAssembler a;
+    const int32_t i = a.Integer(1), sum = a.Integer(0);
+    auto test = a.NewLabel(), body = a.NewLabel(), out = a.NewLabel();
+    a.Bind(test).Line(1, 2).Op(OP_iPUSHd, {i}).Int(3).Op(OP_iLTEQ).Branch(OP_BIFZi, out);
+    a.Bind(body).Line(1, 3).Op(OP_iPUSHd, {sum}).Op(OP_iPUSHd, {i}).Op(OP_iADD).Op(OP_iPOPd, {sum});
+    a.Op(OP_iINCd, {i}).Jump(OP_JMPi, test);
+    a.Bind(out).Op(OP_iPUSHd, {sum}).Int(1).Op(OP_QUIT).Op(OP_EOF);
+    ASSERT_TRUE(host.Load(a.Save(folder / "lines.zel").c_str()));
+    ASSERT_EQ(PathAt(host, a.OffsetOf(body)), zelpath::LVViADD);
+    host.Breakpoints = true;
+    ASSERT_TRUE(host.SetBreakpoint(1, 2, true));
+    host.Run(1);
+    ASSERT_TRUE(host.ScriptLoaded);
+    EXPECT_EQ(host.tracedLines, (std::vector<int32_t>{2})) << "halted at the first test";
+
+    ASSERT_TRUE(host.SetBreakpoint(1, 2, false));
+    ASSERT_TRUE(host.SetBreakpoint(1, 3, true));
+    host.Run(1);
+    host.Run(1);
+    ASSERT_TRUE(host.ScriptLoaded);
+    EXPECT_EQ(host.tracedLines, (std::vector<int32_t>{2, 3, 3})) << "halted in the first two passes";
+
+    ASSERT_TRUE(host.SetBreakpoint(1, 3, false));
+    host.Trace = true;
+    host.Run(1);
+    EXPECT_FALSE(host.ScriptLoaded);
+    EXPECT_EQ(host.tracedLines, (std::vector<int32_t>{2, 3, 3, 2, 3, 2}));
     EXPECT_EQ(host.ExitStatus, 6);
 }
 

@@ -112,6 +112,16 @@ const ProgramCase kPrograms[] = {
          a.Op(OP_RTS);
          a.Bind(store).Int(1).Op(OP_iPOPd, {seen}).Op(OP_RTS);
      }, 1, ZELerror::DivideByZero},
+    {"results of constant operations stored into variables", [](ZelAssembler& a) {
+         const int32_t v = a.Integer(0), w = a.Integer(0);
+         a.Int(-7).Int(3).Op(OP_iMOD).Op(OP_iPOPd, {v});        // -1
+         a.Int(INT_MIN).Int(-1).Op(OP_iDIV).Op(OP_iPOPd, {w});  // INT_MIN
+         a.Op(OP_iPUSHd, {w}).Int(INT_MIN).Op(OP_iEQ);          // 1
+         a.Op(OP_iPUSHd, {v}).Op(OP_iADD).Op(OP_iPOPd, {v});    // 0
+         a.Op(OP_iPUSHd, {v}).Int(10).Op(OP_iXOR).Op(OP_iPOPd, {v});
+         a.Op(OP_iPUSHd, {v});
+         Quit(a);
+     }, 10, 0},
     {"32-bit wrap", [](ZelAssembler& a) {
          const int32_t v = a.Integer(0);
          a.Int(INT_MAX).Int(1).Op(OP_iADD).Op(OP_iPOPd, {v});  // INT_MIN

@@ -10,8 +10,9 @@
 // data, computed jumps, returns.
 //
 // The sequences the compiler emits most (a constant and the operation on it,
-// a comparison and its branch, the test and the step of a for loop, an
-// element indexed by a variable) get a path of their own at their first
+// a comparison and its branch, the test and the step of a for loop, a result
+// stored into a variable, an element indexed by a variable, a line's marker
+// and the line's first step) get a path of their own at their first
 // instruction, so that the loop runs each as one step without looking at the
 // instructions after it. A sequence is fused only when no jump lands inside
 // it; each of its instructions keeps its own path as well, for a run that
@@ -104,6 +105,18 @@ constexpr std::array<uint32_t, 512> SinglePaths() {
 
 constexpr std::array<uint32_t, 512> kSinglePaths = SinglePaths();
 
+// The line form of each path that a line's marker is fused into; Slow for
+// the others.
+constexpr std::array<uint32_t, zelpath::Count> LineForms() {
+    std::array<uint32_t, zelpath::Count> forms{};
+#define ZEL_LINE_FORM(path) forms[zelpath::path] = zelpath::L##path;
+    ZEL_LINE_FUSED_PATHS(ZEL_LINE_FORM)
+#undef ZEL_LINE_FORM
+    return forms;
+}
+
+constexpr std::array<uint32_t, zelpath::Count> kLineForms = LineForms();
+
 constexpr int32_t OpcodeMask = 0x1FF;
 
 bool IsComparison(int32_t opcode) { return opcode >= OP_iEQ && opcode <= OP_iLTEQ; }
@@ -138,6 +151,8 @@ public:
         decoded[size_t(words_)].path = zelpath::End;
         for (int32_t at = 0; at < words_ * 4; at += 4)
             if (start_[size_t(at / 4)]) decoded[size_t(at / 4)] = Choose(at);
+        for (int32_t at = 0; at < words_ * 4; at += 4)
+            if (start_[size_t(at / 4)] && Opcode(at) == OP_TRACELINE) FuseLine(at, decoded);
         return true;
     }
 
@@ -271,16 +286,6 @@ private:
         case OP_aiPOPd:
             if (!IntegerVector(Word(at + 4), entry)) entry.path = zelpath::Slow;
             break;
-        case OP_TRACELINE:
-            if (Joinable(at + 12) == OP_iPUSHd) {
-                Decoded test;
-                ChooseVariable(at + 20, test);
-                if (test.path >= zelpath::VKiEQbr && test.path <= zelpath::VKiLTEQbr) {
-                    entry.path = zelpath::LVKiEQbr + (test.path - zelpath::VKiEQbr);
-                    entry.target = test.target;
-                }
-            }
-            break;
         case OP_iPUSHi:
             ChooseConstant(at + 8, Word(at + 4), entry);
             break;
@@ -297,6 +302,9 @@ private:
         case OP_sADD:
             if (Joinable(at + 4) == OP_sPOPd) entry.path = zelpath::sADDsPOPd;
             break;
+        case OP_iADD:
+            if (Joinable(at + 4) == OP_iPOPd) entry.path = zelpath::iADDpop;
+            break;
         default:
             if (IsComparison(opcode) && Joinable(at + 4) == OP_BIFZi) {
                 entry.path = zelpath::iEQbr + uint32_t(opcode - OP_iEQ);
@@ -305,6 +313,15 @@ private:
             break;
         }
         return entry;
+    }
+
+    // The line marker at `at` takes in the path of the line's first
+    // instruction when that has a line form. The instruction keeps its own
+    // entry, which the line form goes on with.
+    void FuseLine(int32_t at, std::vector<Decoded>& decoded) const {
+        if (Joinable(at + 12) < 0) return;
+        const uint32_t line = kLineForms[decoded[size_t((at + 12) / 4)].path];
+        if (line != zelpath::Slow) decoded[size_t(at / 4)].path = line;
     }
 
     // iPUSHi k, then what follows at `next`.
@@ -321,8 +338,9 @@ private:
         }
         const int32_t arithmetic = ArithmeticIndex(opcode);
         // A zero divisor raises an error: the handlers do that.
-        if (arithmetic >= 0 && !((opcode == OP_iDIV || opcode == OP_iMOD) && constant == 0))
-            entry.path = zelpath::KiADD + uint32_t(arithmetic);
+        if (arithmetic < 0 || ((opcode == OP_iDIV || opcode == OP_iMOD) && constant == 0)) return;
+        const bool stored = Joinable(next + 4) == OP_iPOPd;
+        entry.path = (stored ? zelpath::KiADDpop : zelpath::KiADD) + uint32_t(arithmetic);
     }
 
     // iPUSHd v, then what follows at `next`.
@@ -330,6 +348,8 @@ private:
         const int32_t opcode = Joinable(next);
         if (opcode == OP_iADD) {
             entry.path = zelpath::ViADD;
+        } else if (opcode == OP_iPUSHd) {
+            if (Joinable(next + 8) == OP_iADD) entry.path = zelpath::VViADD;
         } else if (opcode == OP_aiPUSHd || opcode == OP_aiPOPd) {
             if (IntegerVector(Word(next + 4), entry))
                 entry.path = opcode == OP_aiPUSHd ? zelpath::VaiPUSHd : zelpath::VaiPOPd;

@@ -126,11 +126,19 @@ void ZELrteng::RunInstructions() {
         &&iEQbr,     &&iNEQbr,    &&iGTbr,     &&iLTbr,     &&iGTEQbr,   &&iLTEQbr,
         &&KiEQbr,    &&KiNEQbr,   &&KiGTbr,    &&KiLTbr,    &&KiGTEQbr,  &&KiLTEQbr,
         &&VKiEQbr,   &&VKiNEQbr,  &&VKiGTbr,   &&VKiLTbr,   &&VKiGTEQbr, &&VKiLTEQbr,
-        &&LVKiEQbr,  &&LVKiNEQbr, &&LVKiGTbr,  &&LVKiLTbr,  &&LVKiGTEQbr, &&LVKiLTEQbr,
         &&VKiADD,    &&VKiSUB,    &&VKiMUL,    &&VKiAND,    &&VKiOR,     &&VKiXOR,
         &&ViADD,     &&iINCdJMPi, &&iDECdJMPi, &&VaiPUSHd,  &&VaiPOPd,   &&sADDsPOPd,
+        &&KiADDpop,  &&KiSUBpop,  &&KiMULpop,  &&KiDIVpop,  &&KiMODpop,  &&KiANDpop,   &&KiORpop,
+        &&KiXORpop,  &&iADDpop,   &&VViADD,
+#define LINE_LABEL(path) &&L##path,
+        ZEL_LINE_FUSED_PATHS(LINE_LABEL)
+#undef LINE_LABEL
     };
     static_assert(sizeof labels / sizeof labels[0] == zelpath::Count, "one label for every path");
+    // Kept in a register: GCC would otherwise rebuild the table's address
+    // before every dispatch.
+    const void* const* table = labels;
+    asm("" : "+r"(table));
 
     ZELstack& stack = *valueStack;
     ZELstack::Slot* const slots = stack.slots();
@@ -183,7 +191,7 @@ void ZELrteng::RunInstructions() {
 
     // The program counter is always the first word of an instruction that
     // the loader decoded, or the word after the last one.
-#define DISPATCH() goto* labels[decoded[pc >> 2].path]
+#define DISPATCH() goto* table[decoded[pc >> 2].path]
 #define ENTRY decoded[pc >> 2]
 #define OPERAND(k) Word(code + pc + 4 * (k))
 #define INTEGERS(n) (depth >= (n) && slots[depth - 1].kind == Kind::Integer && \
@@ -251,13 +259,29 @@ leave:
     // A handler that ended the run left the counter where it wants it.
     return;
 
+// The line's marker: the line is recorded, a breakpoint or a trace going to
+// its handler first.
+#define LINE()                                                                  \
+    do {                                                                        \
+        word = Word(code + pc);                                                 \
+        if ((word & BreakpointBit) != 0 || host->Trace) goto slow;              \
+        state.fileId = OPERAND(1);                                              \
+        state.line = OPERAND(2);                                                \
+        pc += 12;                                                               \
+    } while (0)
+
 TRACELINE:
-    word = Word(code + pc);
-    if ((word & BreakpointBit) != 0 || host->Trace) goto slow;
-    state.fileId = OPERAND(1);
-    state.line = OPERAND(2);
-    pc += 12;
+    LINE();
     DISPATCH();
+
+// The marker and the line's first step: the step's own path goes on at its
+// instruction, with no dispatch between.
+#define LINE_THEN(path) \
+    L##path:            \
+    LINE();             \
+    goto path;
+    ZEL_LINE_FUSED_PATHS(LINE_THEN)
+#undef LINE_THEN
 
 iPUSHi:
     if (depth >= quiet) goto slow;
@@ -471,6 +495,47 @@ KiGTEQ:
 KiLTEQ:
     CONSTANT(I_LTEQ ? 1 : 0);
 
+// The same with the iPOPd after the operation: the result goes into the
+// variable and nothing is left behind.
+#define CONSTANT_STORE(expression)                                              \
+    do {                                                                        \
+        if (!INTEGERS(1) || depth >= quiet) goto slow;                          \
+        const int32_t a = slots[depth - 1].word;                                \
+        const int32_t b = OPERAND(1);                                           \
+        platform::WriteInt32LE(data + OPERAND(4), (expression));                \
+        --depth;                                                                \
+        pc += 20;                                                               \
+        DISPATCH();                                                             \
+    } while (0)
+
+KiADDpop:
+    CONSTANT_STORE(I_ADD);
+KiSUBpop:
+    CONSTANT_STORE(I_SUB);
+KiMULpop:
+    CONSTANT_STORE(I_MUL);
+KiDIVpop:
+    CONSTANT_STORE(I_DIV);
+KiMODpop:
+    CONSTANT_STORE(I_MOD);
+KiANDpop:
+    CONSTANT_STORE(I_AND);
+KiORpop:
+    CONSTANT_STORE(I_OR);
+KiXORpop:
+    CONSTANT_STORE(I_XOR);
+
+// iADD and the iPOPd after it: the sum goes into the variable.
+iADDpop: {
+    if (!INTEGERS(2) || depth - 2 >= quiet) goto slow;
+    const int32_t a = slots[depth - 2].word;
+    const int32_t b = slots[depth - 1].word;
+    platform::WriteInt32LE(data + OPERAND(2), I_ADD);
+    depth -= 2;
+    pc += 12;
+    DISPATCH();
+}
+
 // A comparison and the BIFZi after it: the branch is taken at once, and
 // nothing is left behind. `length` is the sequence's bytes.
 #define BRANCH_ON(holds, length)                                                \
@@ -552,33 +617,6 @@ VKiGTEQbr:
 VKiLTEQbr:
     VARIABLE_BRANCH(I_LTEQ);
 
-// The same on the line of its own that the test has: the line is traced as
-// TRACELINE traces it, a breakpoint or a trace going to its handler first.
-#define LINE_VARIABLE_BRANCH(holds)                                             \
-    do {                                                                        \
-        word = Word(code + pc);                                                 \
-        if ((word & BreakpointBit) != 0 || host->Trace || depth + 1 >= quiet)   \
-            goto slow;                                                          \
-        state.fileId = OPERAND(1);                                              \
-        state.line = OPERAND(2);                                                \
-        const int32_t a = Word(data + OPERAND(4));                              \
-        const int32_t b = OPERAND(6);                                           \
-        BRANCH_ON(holds, 40);                                                   \
-    } while (0)
-
-LVKiEQbr:
-    LINE_VARIABLE_BRANCH(I_EQ);
-LVKiNEQbr:
-    LINE_VARIABLE_BRANCH(I_NEQ);
-LVKiGTbr:
-    LINE_VARIABLE_BRANCH(I_GT);
-LVKiLTbr:
-    LINE_VARIABLE_BRANCH(I_LT);
-LVKiGTEQbr:
-    LINE_VARIABLE_BRANCH(I_GTEQ);
-LVKiLTEQbr:
-    LINE_VARIABLE_BRANCH(I_LTEQ);
-
 // iPUSHd v, iPUSHi k and the operation: v op k pushed.
 #define VARIABLE_CONSTANT(expression)                                           \
     do {                                                                        \
@@ -610,6 +648,17 @@ ViADD: {
     const int32_t b = Word(data + OPERAND(1));
     slots[depth - 1].word = I_ADD;
     pc += 12;
+    DISPATCH();
+}
+
+// iPUSHd v, iPUSHd w and iADD: v + w pushed, with the room the two pushes
+// would have taken.
+VViADD: {
+    if (depth + 1 >= quiet) goto slow;
+    const int32_t a = Word(data + OPERAND(1));
+    const int32_t b = Word(data + OPERAND(3));
+    PUSH_INTEGER(I_ADD);
+    pc += 20;
     DISPATCH();
 }
 
@@ -826,11 +875,11 @@ STRLEN: {
 #undef PUSH_SUM
 #undef STRING_SUM
 #undef VARIABLE_CONSTANT
-#undef LINE_VARIABLE_BRANCH
 #undef VARIABLE_BRANCH
 #undef CONSTANT_BRANCH
 #undef COMPARE_BRANCH
 #undef BRANCH_ON
+#undef CONSTANT_STORE
 #undef CONSTANT
 #undef BINARY
 #undef I_LTEQ
@@ -850,6 +899,7 @@ STRLEN: {
 #undef INDIRECT
 #undef STEP
 #undef PUSH_INTEGER
+#undef LINE
 #undef INTEGERS
 #undef OPERAND
 #undef ENTRY

@@ -7,6 +7,15 @@
 
 #include <cstdint>
 
+// The paths that a line's marker (TRACELINE) is fused into when one of them
+// starts the line: the ways a statement begins, a procedure's argument taken
+// off the stack and the return at its end among them.
+#define ZEL_LINE_FUSED_PATHS(X)                                                                    \
+    X(iPUSHi) X(iPUSHd) X(iPUSHid) X(iPOPd) X(RTS) X(iINCd) X(iDECd) X(iCLEARd) X(iSETd) X(INCid) \
+    X(DECid) X(iCLEARid) X(JMPi) X(BRAi) X(JSRi) X(JPROCi) X(sPUSHd) X(sPUSHVALd) X(VKiEQbr)      \
+    X(VKiNEQbr) X(VKiGTbr) X(VKiLTbr) X(VKiGTEQbr) X(VKiLTEQbr) X(VKiADD) X(VKiSUB) X(VKiMUL)    \
+    X(VKiAND) X(VKiOR) X(VKiXOR) X(VaiPUSHd) X(VaiPOPd) X(iINCdJMPi) X(iDECdJMPi) X(VViADD)
+
 namespace zelpath {
 
 enum Path : uint32_t {
@@ -105,13 +114,6 @@ enum Path : uint32_t {
     VKiLTbr,
     VKiGTEQbr,
     VKiLTEQbr,
-    // TRACELINE, then the test of a for loop as above: the loop's line.
-    LVKiEQbr,
-    LVKiNEQbr,
-    LVKiGTbr,
-    LVKiLTbr,
-    LVKiGTEQbr,
-    LVKiLTEQbr,
     // iPUSHd v, iPUSHi k, then an integer operation.
     VKiADD,
     VKiSUB,
@@ -129,6 +131,25 @@ enum Path : uint32_t {
     VaiPOPd,
     // sADD, then sPOPd.
     sADDsPOPd,
+    // iPUSHi k, an integer operation as for KiADD..KiXOR, then iPOPd: the
+    // result stored into a variable.
+    KiADDpop,
+    KiSUBpop,
+    KiMULpop,
+    KiDIVpop,
+    KiMODpop,
+    KiANDpop,
+    KiORpop,
+    KiXORpop,
+    // iADD, then iPOPd.
+    iADDpop,
+    // iPUSHd v, iPUSHd w, then iADD: v + w pushed.
+    VViADD,
+    // TRACELINE, then the path of the instruction after it: the line's first
+    // step (LiPUSHd, LVKiLTbr, ...), in the order of the list above.
+#define ZEL_LINE_PATH(path) L##path,
+    ZEL_LINE_FUSED_PATHS(ZEL_LINE_PATH)
+#undef ZEL_LINE_PATH
     Count
 };
 
