@@ -39,7 +39,6 @@ class MessageController;
 class QAction;
 class QDBusConnection;
 class MessageQueue;
-class QToolBar;
 class TTabbedCMDFileView;
 class qorscriptzel;
 class QScrollArea;
@@ -394,10 +393,6 @@ public:
     void TabbedCMDFileView1FileChange();
     void TabbedCMDFileView1NewFile();
     void TabbedCMDFileView1NoFiles();
-
-    QAction *CheckSyntax1, *Reload, *Run1, *Step1, *Pause1, *UpdateWatches1, *ClearWatches1, *TraceLines1;
-    QAction *BCheckSyntax1, *BReload1, *BRun1, *BStep1, *BPause1;
-    QToolBar* RunToolBar;
 
     // --- the Help menu and the help-program client (TForm1_Help.cpp) ---
     void BuildHelpMenu();
