@@ -32,12 +32,12 @@ class AutomationServer;
 class CaptureLogController;
 class CommandHistory;
 class FileMenuController;
+class HelpController;
 struct FileCommandStates;
 class ConnectionController;
 class PanesController;
 class MessageController;
 class QAction;
-class QDBusConnection;
 class MessageQueue;
 class TTabbedCMDFileView;
 class qorscriptzel;
@@ -50,7 +50,6 @@ class TDrawWindow;
 class TKelm;
 class QKeyEvent;
 class TFunctionKeys;
-class TQorHelpServer;
 class TStatusCoolBar;
 class TTextEvent;
 class TTextEventGrid;
@@ -394,12 +393,12 @@ public:
     void TabbedCMDFileView1NewFile();
     void TabbedCMDFileView1NoFiles();
 
-    // --- the Help menu and the help-program client (TForm1_Help.cpp) ---
+    // --- the Help menu (HelpController, TForm1_Help.cpp) ---
+    // The help program's client, the manuals and the home pages.
+    HelpController& Help() const { return *help_; }
     void BuildHelpMenu();
     // Looks the last command (or printout) up in the help program.
     void ShowCommandHelp(bool command);
-    // The client of the help program, made on first use.
-    std::shared_ptr<TQorHelpServer> HelpProgram();
     // An HTTP GET of the address answers 200; otherwise the operator is told
     // (unless told not to) that the local copy will be used.
     bool WebHelpReachable(const std::string& address);
@@ -408,20 +407,6 @@ public:
     void QorvaneHomePage1Click();
     void KavaneHomePage1Click();
     void AboutQorvane1Click();
-    // The machine's help settings file the help program is given.
-    std::string umoduleIni;
-    // The bus the help program is reached on (tests give their own).
-    std::shared_ptr<QDBusConnection> helpBus;
-    std::shared_ptr<TQorHelpServer> QorHelpServer1;  // made on first use
-    // Opens an address or a file with the desktop's program for it
-    // (OpenHelpPage unless a test records the addresses).
-    std::function<void(const std::string& address)> ShellOpen;
-    // The desktop's opening of an address: false when no program took it.
-    std::function<bool(const std::string& address)> DesktopOpen;
-    // A page with the desktop's browser; a local page the desktop cannot
-    // open (a machine without a browser) in the help program's browser;
-    // a box when neither shows it.
-    void OpenHelpPage(const std::string& address);
     // The settings of qorvane.ini the menus read and change.
     session::QorvaneSettings& ProgramSettings() { return settings_; }
 
@@ -565,6 +550,7 @@ private:
     PanesController* panes_ = nullptr;
     FileMenuController* fileMenu_ = nullptr;
     CaptureLogController* captureLog_ = nullptr;
+    HelpController* help_ = nullptr;
 
     // The drawing window (TForm1_DrawWindow.cpp).
     void ShowWindowPage();
