@@ -56,7 +56,6 @@ class TTextEventGrid;
 class TTimeEvent;
 class TTimeEventGrid;
 class TVariableWatch;
-class TWatchVar;
 class TdlgAboutBox;
 class TdlgComSettingsForm;
 class TdlgCustomMsg;
@@ -67,9 +66,9 @@ struct Request;
 }
 class TfrmSplash;
 class UserScriptPort;
+class WatchController;
 class ZEL;
 class ZELmessage;
-class ZELvariable;
 namespace session {
 class Qor_Session;
 }
@@ -345,10 +344,10 @@ public:
     // still lies where the history would be saved: it is not written over.
     bool historyFileSavable_ = true;
     void CommandHistory1CommandExecute(const std::string& command);
-    void FillWatchList(const std::string& fileName);
+    // The variable watch's rows and their watch objects.
+    WatchController& Watches() const;
     void RemoveFileWatches(int32_t file);
     void ClearWatchList();
-    ZELvariable* WatchObject(const void* reference) const;
 
     // The key preview and the function keys (TForm1_Keys.cpp).
     TFunctionKeys* FunctionKeys1;
@@ -453,14 +452,9 @@ private:
     void ShowRuntimeError(ZELmessage& message);
     void RefreshWatches();
     void ClearWatches();
-    void AddWatchRow(std::unique_ptr<ZELvariable> variable, const std::string& fileName);
-    void RedrawWatches();
-    TWatchVar* RowVariable(int row) const;
     void VariableWatch1ArrayDimRequest(const void* reference, long* lower, long* upper);
     void VariableWatch1ArrayWatchRequest(const void* reference, const int* indices, std::string& name,
                                          const void*& cell, std::string& value, bool& valid);
-    // The engine's watch objects of the rows, by the reference a row keeps.
-    std::map<const void*, std::unique_ptr<ZELvariable>> watchObjects_;
     bool tabPaneFocused_ = false;
     void ReleaseScriptThread();
 
@@ -551,6 +545,7 @@ private:
     FileMenuController* fileMenu_ = nullptr;
     CaptureLogController* captureLog_ = nullptr;
     HelpController* help_ = nullptr;
+    WatchController* watches_ = nullptr;
 
     // The drawing window (TForm1_DrawWindow.cpp).
     void ShowWindowPage();
