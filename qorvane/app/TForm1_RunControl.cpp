@@ -16,9 +16,9 @@
 #include <QMenuBar>
 #include <QToolBar>
 
-#include <array>
 #include <functional>
 #include <utility>
+#include <vector>
 
 // ---------------------------------------------------------------- menus
 
@@ -52,7 +52,7 @@ void TForm1::BuildRunControlMenus() {
         actions_->AddToolButton(runToolBar, button);
 
     // Each command's menu item and tool button.
-    const std::pair<std::array<const char*, 2>, std::function<void()>> commands[] = {
+    const std::pair<std::vector<const char*>, std::function<void()>> commands[] = {
         {{"CheckSyntax1", "BCheckSyntax1"}, [this] { CheckSyntax1Click(); }},
         {{"Reload", "BReload1"}, [this] { ReloadScript(); }},
         {{"Run1", "BRun1"}, [this] { RunScript(false); }},
@@ -62,9 +62,7 @@ void TForm1::BuildRunControlMenus() {
         {{"ClearWatches1"}, [this] { ClearWatches(); }},
     };
     for (const auto& [ids, command] : commands) {
-        for (const char* id : ids) {
-            if (id != nullptr) connect(&actions_->Get(id), &QAction::triggered, this, command);
-        }
+        for (const char* id : ids) connect(&actions_->Get(id), &QAction::triggered, this, command);
     }
 
     run_.BindCommands(*actions_);
