@@ -20,15 +20,6 @@ void Describe(QAction& action, const ActionSpec& item) {
 
 ActionRegistry::ActionRegistry(QObject* window) : QObject(window) { setObjectName("WindowActions"); }
 
-// Menus and tool bars are children (a sub-menu of its menu, a menu of the
-// bar) of the window that owns the registry.
-ActionRegistry* ActionRegistry::Of(const QObject* object) {
-    for (const QObject* owner = object; owner != nullptr; owner = owner->parent()) {
-        if (auto* registry = owner->findChild<ActionRegistry*>(QString(), Qt::FindDirectChildrenOnly)) return registry;
-    }
-    return nullptr;
-}
-
 QMenu* ActionRegistry::AddMenu(QMenuBar* bar, const char* id, const char* caption) {
     QMenu* menu = bar->addMenu(QString::fromLatin1(caption));
     menu->setObjectName(QString::fromLatin1(id));

@@ -28,12 +28,8 @@ struct ActionSpec {
 class ActionRegistry : public QObject {
     Q_OBJECT
 public:
-    // Made as a child of the window, whose menus and tool bars find it.
+    // Made as a child of the window.
     explicit ActionRegistry(QObject* window);
-
-    // The registry of the window that holds this menu or tool bar; null
-    // when it has none.
-    static ActionRegistry* Of(const QObject* object);
 
     // A menu of the bar or a sub-menu, registered under its id.
     QMenu* AddMenu(QMenuBar* bar, const char* id, const char* caption);

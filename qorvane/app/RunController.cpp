@@ -1,5 +1,6 @@
 #include "app/RunController.h"
 
+#include "app/ActionRegistry.h"
 #include "app/TForm1.h"
 #include "app/TdlgCustomMsg.h"
 #include "app/UserScriptPort.h"
@@ -29,19 +30,29 @@ std::string Formatted(const char* format, long a, const std::string& b, long c, 
 
 RunController::RunController(TForm1& window) : window_(window) {}
 
+void RunController::BindCommands(const ActionRegistry& actions) {
+    const auto command = [&actions](const char* item, const char* button) {
+        return Command{&actions.Get(item), &actions.Get(button)};
+    };
+    checkSyntaxCommand_ = command("CheckSyntax1", "BCheckSyntax1");
+    reloadCommand_ = command("Reload", "BReload1");
+    runCommand_ = command("Run1", "BRun1");
+    stepCommand_ = command("Step1", "BStep1");
+    pauseCommand_ = command("Pause1", "BPause1");
+    traceSwitch_ = &actions.Get("TraceLines1");
+}
+
+void RunController::Command::SetEnabled(bool enabled) const {
+    item->setEnabled(enabled);
+    button->setEnabled(enabled);
+}
+
 void RunController::EnableCommands(bool reload, bool run, bool step, bool pause) {
-    TForm1& w = window_;
-    w.CheckSyntax1->setEnabled(reload && !loaded_);
-    w.Reload->setEnabled(reload);
-    w.Run1->setEnabled(run);
-    w.Step1->setEnabled(step && w.TraceLines1->isChecked());
-    w.Pause1->setEnabled(pause);
-    const std::pair<QAction*, QAction*> buttons[] = {{w.BCheckSyntax1, w.CheckSyntax1},
-                                                     {w.BReload1, w.Reload},
-                                                     {w.BRun1, w.Run1},
-                                                     {w.BStep1, w.Step1},
-                                                     {w.BPause1, w.Pause1}};
-    for (const auto& [button, item] : buttons) button->setEnabled(item->isEnabled());
+    checkSyntaxCommand_.SetEnabled(reload && !loaded_);
+    reloadCommand_.SetEnabled(reload);
+    runCommand_.SetEnabled(run);
+    stepCommand_.SetEnabled(step && traceSwitch_->isChecked());
+    pauseCommand_.SetEnabled(pause);
 }
 
 // ---------------------------------------------------------------- commands
@@ -208,13 +219,13 @@ void RunController::SetTrace(bool fromScript, const std::string& argument) {
     TForm1& w = window_;
     qorscriptzel* host = w.ScriptHost();
     if (fromScript) {
-        w.TraceLines1->setChecked(argument == "ON");
+        traceSwitch_->setChecked(argument == "ON");
     } else if (host != nullptr) {
-        host->Trace = w.TraceLines1->isChecked();
+        host->Trace = traceSwitch_->isChecked();
     }
     const bool paused = host != nullptr && host->IsPaused();
-    EnableCommands(w.Reload->isEnabled(), w.Run1->isEnabled(),
-                   paused || haltedAtLine_ || stepping_ || loaded_ || paused_, w.Pause1->isEnabled());
+    EnableCommands(reloadCommand_.item->isEnabled(), runCommand_.item->isEnabled(),
+                   paused || haltedAtLine_ || stepping_ || loaded_ || paused_, pauseCommand_.item->isEnabled());
     if (fromScript) w.AnswerScript(true);
 }
 

@@ -14,6 +14,8 @@
 
 #include "app/PendingRequest.h"
 
+class ActionRegistry;
+class QAction;
 class TForm1;
 class ZELmessage;
 
@@ -42,6 +44,9 @@ public:
     // The menu toggle (fromScript false) or TRACE from a script (MAIN 273).
     void SetTrace(bool fromScript, const std::string& argument = {});
     void EnableCommands(bool reload, bool run, bool step, bool pause);
+    // Finds the Script menu's items, their tool buttons and the trace
+    // switch once the window's menus are built.
+    void BindCommands(const ActionRegistry& actions);
 
     // --- the script thread's notices
     void ScriptLoaded(ZELmessage& message);  // MAIN 269
@@ -94,6 +99,14 @@ private:
     void ResetScriptReplies();
 
     TForm1& window_;
+    // A Script menu command: its item and its tool button, enabled alike.
+    struct Command {
+        QAction* item = nullptr;
+        QAction* button = nullptr;
+        void SetEnabled(bool enabled) const;
+    };
+    Command checkSyntaxCommand_, reloadCommand_, runCommand_, stepCommand_, pauseCommand_;
+    QAction* traceSwitch_ = nullptr;
     bool running_ = false;
     bool stepping_ = false;
     bool haltedAtLine_ = false;

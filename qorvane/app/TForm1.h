@@ -32,14 +32,13 @@ class AutomationServer;
 class CaptureLogController;
 class CommandHistory;
 class FileMenuController;
+class HelpController;
 struct FileCommandStates;
 class ConnectionController;
 class PanesController;
 class MessageController;
 class QAction;
-class QDBusConnection;
 class MessageQueue;
-class QToolBar;
 class TTabbedCMDFileView;
 class qorscriptzel;
 class QScrollArea;
@@ -51,14 +50,12 @@ class TDrawWindow;
 class TKelm;
 class QKeyEvent;
 class TFunctionKeys;
-class TQorHelpServer;
 class TStatusCoolBar;
 class TTextEvent;
 class TTextEventGrid;
 class TTimeEvent;
 class TTimeEventGrid;
 class TVariableWatch;
-class TWatchVar;
 class TdlgAboutBox;
 class TdlgComSettingsForm;
 class TdlgCustomMsg;
@@ -69,9 +66,9 @@ struct Request;
 }
 class TfrmSplash;
 class UserScriptPort;
+class WatchController;
 class ZEL;
 class ZELmessage;
-class ZELvariable;
 namespace session {
 class Qor_Session;
 }
@@ -347,10 +344,10 @@ public:
     // still lies where the history would be saved: it is not written over.
     bool historyFileSavable_ = true;
     void CommandHistory1CommandExecute(const std::string& command);
-    void FillWatchList(const std::string& fileName);
+    // The variable watch's rows and their watch objects.
+    WatchController& Watches() const;
     void RemoveFileWatches(int32_t file);
     void ClearWatchList();
-    ZELvariable* WatchObject(const void* reference) const;
 
     // The key preview and the function keys (TForm1_Keys.cpp).
     TFunctionKeys* FunctionKeys1;
@@ -395,16 +392,12 @@ public:
     void TabbedCMDFileView1NewFile();
     void TabbedCMDFileView1NoFiles();
 
-    QAction *CheckSyntax1, *Reload, *Run1, *Step1, *Pause1, *UpdateWatches1, *ClearWatches1, *TraceLines1;
-    QAction *BCheckSyntax1, *BReload1, *BRun1, *BStep1, *BPause1;
-    QToolBar* RunToolBar;
-
-    // --- the Help menu and the help-program client (TForm1_Help.cpp) ---
+    // --- the Help menu (HelpController, TForm1_Help.cpp) ---
+    // The help program's client, the manuals and the home pages.
+    HelpController& Help() const { return *help_; }
     void BuildHelpMenu();
     // Looks the last command (or printout) up in the help program.
     void ShowCommandHelp(bool command);
-    // The client of the help program, made on first use.
-    std::shared_ptr<TQorHelpServer> HelpProgram();
     // An HTTP GET of the address answers 200; otherwise the operator is told
     // (unless told not to) that the local copy will be used.
     bool WebHelpReachable(const std::string& address);
@@ -413,20 +406,6 @@ public:
     void QorvaneHomePage1Click();
     void KavaneHomePage1Click();
     void AboutQorvane1Click();
-    // The machine's help settings file the help program is given.
-    std::string umoduleIni;
-    // The bus the help program is reached on (tests give their own).
-    std::shared_ptr<QDBusConnection> helpBus;
-    std::shared_ptr<TQorHelpServer> QorHelpServer1;  // made on first use
-    // Opens an address or a file with the desktop's program for it
-    // (OpenHelpPage unless a test records the addresses).
-    std::function<void(const std::string& address)> ShellOpen;
-    // The desktop's opening of an address: false when no program took it.
-    std::function<bool(const std::string& address)> DesktopOpen;
-    // A page with the desktop's browser; a local page the desktop cannot
-    // open (a machine without a browser) in the help program's browser;
-    // a box when neither shows it.
-    void OpenHelpPage(const std::string& address);
     // The settings of qorvane.ini the menus read and change.
     session::QorvaneSettings& ProgramSettings() { return settings_; }
 
@@ -473,14 +452,9 @@ private:
     void ShowRuntimeError(ZELmessage& message);
     void RefreshWatches();
     void ClearWatches();
-    void AddWatchRow(std::unique_ptr<ZELvariable> variable, const std::string& fileName);
-    void RedrawWatches();
-    TWatchVar* RowVariable(int row) const;
     void VariableWatch1ArrayDimRequest(const void* reference, long* lower, long* upper);
     void VariableWatch1ArrayWatchRequest(const void* reference, const int* indices, std::string& name,
                                          const void*& cell, std::string& value, bool& valid);
-    // The engine's watch objects of the rows, by the reference a row keeps.
-    std::map<const void*, std::unique_ptr<ZELvariable>> watchObjects_;
     bool tabPaneFocused_ = false;
     void ReleaseScriptThread();
 
@@ -570,6 +544,8 @@ private:
     PanesController* panes_ = nullptr;
     FileMenuController* fileMenu_ = nullptr;
     CaptureLogController* captureLog_ = nullptr;
+    HelpController* help_ = nullptr;
+    WatchController* watches_ = nullptr;
 
     // The drawing window (TForm1_DrawWindow.cpp).
     void ShowWindowPage();

@@ -5,6 +5,7 @@
 #include "app/TForm1.h"
 
 #include "app/TdlgCustomMsg.h"
+#include "app/WatchController.h"
 #include "bus/MessageCatalogue.h"
 #include "bus/MessageCells.h"
 #include "CFView/TTabbedCMDFileView.h"
@@ -82,8 +83,8 @@ void TForm1::ScriptFileLoaded(ZELmessage& message) {
         if (KavaneEngineRuns()) {
             RefreshWatches();
         } else {
-            FillWatchList(msg::GetText(message, 1));
-            RedrawWatches();
+            watches_->Fill(msg::GetText(message, 1));
+            watches_->Redraw();
         }
     }
     ReleaseScriptThread();

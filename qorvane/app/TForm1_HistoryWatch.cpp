@@ -1,11 +1,11 @@
 // The command history and the variable watch, two pages of the tab pane.
 // The history lists the host commands the communications program sent and
 // sends a row again when the operator runs it. The watch lists the loaded
-// script's variables through watch objects the script engine makes; the
-// window owns those objects and deletes each with its row.
+// script's variables (WatchController).
 #include "app/TForm1.h"
 
 #include "app/PanesController.h"
+#include "app/WatchController.h"
 
 #include "bus/MessageCatalogue.h"
 #include "bus/MessageCells.h"
@@ -18,7 +18,6 @@
 #include "StatusCoolBar/TStatusCoolBar.h"
 #include "Terminal/TKelm.h"
 #include "VariableWatch/TVariableWatch.h"
-#include "Zelwatch.h"
 
 #include <QApplication>
 #include <QTabWidget>
@@ -26,18 +25,6 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
-
-namespace {
-
-std::string Text(const ZELstring& value) { return std::string(value.Data(), size_t(value.Length())); }
-
-ZELstring Value(const std::string& text) {
-    ZELstring value;
-    value.SetBytes(text.data(), int32_t(std::min(text.size(), size_t(ZELstring::MaxLength))));
-    return value;
-}
-
-}  // namespace
 
 // The two pages: the history first, the watch just before the messages.
 void TForm1::BuildHistoryAndWatch() {
@@ -60,8 +47,9 @@ void TForm1::BuildHistoryAndWatch() {
     };
     VariableWatch1->OnVariableValueModified = [this](TVariableWatch*, const void* reference, const std::string& value,
                                                      bool& valid) {
-        valid = WatchObject(reference) != nullptr && WatchObject(reference)->SetValue(Value(value));
+        valid = watches_->SetValue(reference, value);
     };
+    watches_ = new WatchController(this, *VariableWatch1, [this] { return ScriptHost(); });
 }
 
 // Focus entering the tab pane: the terminal keeps the keyboard, for control
@@ -173,117 +161,15 @@ void TForm1::CommandHistory1CommandExecute(const std::string& command) {
 
 // ---------------------------------------------------------------- watch
 
-ZELvariable* TForm1::WatchObject(const void* reference) const {
-    const auto found = watchObjects_.find(reference);
-    return found == watchObjects_.end() ? nullptr : found->second.get();
-}
-
-// Adds a row for the watch object, which the window then owns.
-void TForm1::AddWatchRow(std::unique_ptr<ZELvariable> variable, const std::string& fileName) {
-    ZELvariable* object = variable.get();
-    watchObjects_[object] = std::move(variable);
-    VariableWatch1->AddVariable(Text(object->name), object->file, fileName, object->line, object->dimensions, object);
-}
-
-// The script's variables as rows, in the host's order, until it has none.
-void TForm1::FillWatchList(const std::string& fileName) {
-    qorscriptzel* host = ScriptHost();
-    if (host == nullptr) return;
-    for (int32_t index = 0;; ++index) {
-        std::unique_ptr<ZELvariable> variable(host->GetVariable(index));
-        if (!variable) break;
-        AddWatchRow(std::move(variable), fileName);
-    }
-}
-
-void TForm1::RedrawWatches() { VariableWatch1->DisplayRows(1, VariableWatch1->RowCount() - 1); }
-
-// After a trace line, on the first file of a Kavane script and from Update
-// Watches. The Kavane interpreter makes its variables as it runs, so its
-// list is made again, keeping the watched names watched.
-void TForm1::RefreshWatches() {
-    if (KavaneEngineRuns()) {
-        std::vector<std::string> watched;
-        for (int row = 1; TWatchVar* variable = VariableWatch1->GetWatchVariable(row); ++row)
-            watched.push_back(variable->Name());
-        ClearWatchList();
-        FillWatchList(userScriptFile);
-        // A row taken into the watched group leaves the rows behind it where
-        // they were, so the walk goes on with the next.
-        for (int row = 1; TWatchVar* variable = RowVariable(row); ++row) {
-            const auto name = std::find(watched.begin(), watched.end(), variable->Name());
-            if (variable->Watched() || name == watched.end()) continue;
-            watched.erase(name);
-            VariableWatch1->EnableWatch(row);
-        }
-    }
-    for (int row = 1; TWatchVar* variable = VariableWatch1->GetWatchVariable(row); ++row) {
-        ZELstring value;
-        ZELvariable* object = WatchObject(variable->Reference());
-        if (object == nullptr || !object->GetValue(value)) value.Clear();
-        variable->SetValue(Text(value));
-    }
-    RedrawWatches();
-}
-
-// Clear Watches: every row stays, none is watched.
-void TForm1::ClearWatches() {
-    while (VariableWatch1->GetWatchVariableCount() > 0) VariableWatch1->DisableWatch(1);
-}
-
-// The rows of an unloaded file go, with their watch objects.
-void TForm1::RemoveFileWatches(int32_t file) {
-    int row = 1;
-    while (TWatchVar* variable = RowVariable(row)) {
-        if (variable->FileIndex() != file) {
-            ++row;
-            continue;
-        }
-        const std::unique_ptr<TWatchVar> removed = VariableWatch1->RemoveRow(row);
-        if (removed) watchObjects_.erase(removed->Reference());
-    }
-    RedrawWatches();
-}
-
-// The variable shown in a grid row (1 is the first below the header), or
-// null beyond the last.
-TWatchVar* TForm1::RowVariable(int row) const {
-    if (TWatchVar* watched = VariableWatch1->GetWatchVariable(row)) return watched;
-    return VariableWatch1->GetListVariable(row);
-}
-
-void TForm1::ClearWatchList() {
-    VariableWatch1->Clear();
-    watchObjects_.clear();
-}
-
+WatchController& TForm1::Watches() const { return *watches_; }
+void TForm1::RefreshWatches() { watches_->Refresh(userScriptFile); }
+void TForm1::ClearWatches() { watches_->UnwatchAll(); }
+void TForm1::RemoveFileWatches(int32_t file) { watches_->RemoveFile(file); }
+void TForm1::ClearWatchList() { watches_->Clear(); }
 void TForm1::VariableWatch1ArrayDimRequest(const void* reference, long* lower, long* upper) {
-    ZELvariable* array = WatchObject(reference);
-    if (array == nullptr) return;
-    int32_t low[TWatchVar::MaxDimensions] = {}, high[TWatchVar::MaxDimensions] = {};
-    const int32_t count = std::min<int32_t>(array->GetBounds(low, high), TWatchVar::MaxDimensions);
-    for (int32_t i = 0; i < count; ++i) {
-        lower[i] = low[i];
-        upper[i] = high[i];
-    }
+    watches_->ArrayBounds(reference, lower, upper);
 }
-
-// A cell of a watched array as a row of its own; the window owns its watch.
 void TForm1::VariableWatch1ArrayWatchRequest(const void* reference, const int* indices, std::string& name,
                                              const void*& cell, std::string& value, bool& valid) {
-    ZELvariable* array = WatchObject(reference);
-    valid = false;
-    cell = nullptr;
-    if (array == nullptr) return;
-    int32_t at[TWatchVar::MaxDimensions] = {};
-    for (int32_t i = 0; i < std::min<int32_t>(array->dimensions, TWatchVar::MaxDimensions); ++i) at[i] = indices[i];
-    std::unique_ptr<ZELvariable> element(array->GetElement(at));
-    if (!element) return;
-    ZELstring text;
-    if (!element->GetValue(text)) text.Clear();
-    value = Text(text);
-    name = Text(element->name);
-    cell = element.get();
-    watchObjects_[cell] = std::move(element);
-    valid = true;
+    watches_->ArrayCell(reference, indices, name, cell, value, valid);
 }

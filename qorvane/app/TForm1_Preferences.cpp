@@ -52,7 +52,6 @@ void TForm1::BuildPreferencesMenu() {
                   {"ComPortSettings1", "&Com Port Settings"},
                   {"ScriptingMode1", "&Switch Scripting Mode"},
               });
-    TraceLines1 = &actions_->Get("TraceLines1");
     // The tool-bar form of the mode switch is kept hidden.
     auto* switchMode = new QAction("Mode", this);
     switchMode->setObjectName("BSwitchRuntimeMode");

@@ -3,7 +3,7 @@
 // the names its menus and the other units call them by.
 #include "app/TForm1.h"
 
-#include "app/MenuCommands.h"
+#include "app/ActionRegistry.h"
 #include "app/RunController.h"
 #include "app/UserScriptPort.h"
 #include "bus/MessageCatalogue.h"
@@ -16,44 +16,56 @@
 #include <QMenuBar>
 #include <QToolBar>
 
+#include <functional>
+#include <utility>
+#include <vector>
+
 // ---------------------------------------------------------------- menus
 
 void TForm1::BuildRunControlMenus() {
     QMenu* script = actions_->AddMenu(menuBar(), "Script1", "&Script");
-    CheckSyntax1 = AddMenuItem(script, "CheckSyntax1", "&Check Syntax");
     // Reloading is also how a paused run is abandoned: the caption says so.
-    Reload = AddMenuItem(script, "Reload", "Re&load (Abandon Run)");
     // Plain function keys: the Ctrl ones are the operator's function keys,
     // and F3 finds in the terminal.
-    Run1 = AddMenuItem(script, "Run1", "&Run");
-    Run1->setShortcut(QKeySequence(Qt::Key_F9));
-    Step1 = AddMenuItem(script, "Step1", "&Step");
-    Step1->setShortcut(QKeySequence(Qt::Key_F8));
-    Pause1 = AddMenuItem(script, "Pause1", "&Pause");
-    Pause1->setShortcut(QKeySequence(Qt::Key_F7));
-    script->addSeparator();
-    UpdateWatches1 = AddMenuItem(script, "UpdateWatches1", "&Update Watches");
-    ClearWatches1 = AddMenuItem(script, "ClearWatches1", "Clear &Watches");
+    actions_->AddItems(script, {
+                                   {"CheckSyntax1", "&Check Syntax"},
+                                   {"Reload", "Re&load (Abandon Run)"},
+                                   {"Run1", "&Run", QKeySequence(Qt::Key_F9)},
+                                   {"Step1", "&Step", QKeySequence(Qt::Key_F8)},
+                                   {"Pause1", "&Pause", QKeySequence(Qt::Key_F7)},
+                                   {},
+                                   {"UpdateWatches1", "&Update Watches"},
+                                   {"ClearWatches1", "Clear &Watches"},
+                               });
 
     BuildPreferencesMenu();
 
-    RunToolBar = addToolBar("Script");
-    RunToolBar->setObjectName("RunToolBar");
-    BCheckSyntax1 = AddToolButton(RunToolBar, "BCheckSyntax1", "Check", "Check Syntax (Re-load)");
-    BReload1 = AddToolButton(RunToolBar, "BReload1", "Reload", "Reload script (abandons a paused run)");
-    BRun1 = AddToolButton(RunToolBar, "BRun1", "Run", "Run (Execute from start)");
-    BStep1 = AddToolButton(RunToolBar, "BStep1", "Step", "Step (Requires Preferences->Trace Script Files");
-    BPause1 = AddToolButton(RunToolBar, "BPause1", "Pause", "Halt (Stop execution but don't unload)");
+    QToolBar* runToolBar = addToolBar("Script");
+    runToolBar->setObjectName("RunToolBar");
+    for (const ActionSpec& button : {
+             ActionSpec{"BCheckSyntax1", "Check", {}, "Check Syntax (Re-load)"},
+             ActionSpec{"BReload1", "Reload", {}, "Reload script (abandons a paused run)"},
+             ActionSpec{"BRun1", "Run", {}, "Run (Execute from start)"},
+             ActionSpec{"BStep1", "Step", {}, "Step (Requires Preferences->Trace Script Files"},
+             ActionSpec{"BPause1", "Pause", {}, "Halt (Stop execution but don't unload)"},
+         })
+        actions_->AddToolButton(runToolBar, button);
 
-    for (QAction* command : {CheckSyntax1, BCheckSyntax1})
-        connect(command, &QAction::triggered, this, [this] { CheckSyntax1Click(); });
-    for (QAction* command : {Reload, BReload1}) connect(command, &QAction::triggered, this, [this] { ReloadScript(); });
-    for (QAction* command : {Run1, BRun1}) connect(command, &QAction::triggered, this, [this] { RunScript(false); });
-    for (QAction* command : {Step1, BStep1}) connect(command, &QAction::triggered, this, [this] { StepScript(); });
-    for (QAction* command : {Pause1, BPause1}) connect(command, &QAction::triggered, this, [this] { PauseScript(); });
-    connect(UpdateWatches1, &QAction::triggered, this, [this] { RefreshWatches(); });
-    connect(ClearWatches1, &QAction::triggered, this, [this] { ClearWatches(); });
+    // Each command's menu item and tool button.
+    const std::pair<std::vector<const char*>, std::function<void()>> commands[] = {
+        {{"CheckSyntax1", "BCheckSyntax1"}, [this] { CheckSyntax1Click(); }},
+        {{"Reload", "BReload1"}, [this] { ReloadScript(); }},
+        {{"Run1", "BRun1"}, [this] { RunScript(false); }},
+        {{"Step1", "BStep1"}, [this] { StepScript(); }},
+        {{"Pause1", "BPause1"}, [this] { PauseScript(); }},
+        {{"UpdateWatches1"}, [this] { RefreshWatches(); }},
+        {{"ClearWatches1"}, [this] { ClearWatches(); }},
+    };
+    for (const auto& [ids, command] : commands) {
+        for (const char* id : ids) connect(&actions_->Get(id), &QAction::triggered, this, command);
+    }
 
+    run_.BindCommands(*actions_);
     EnableRunCommands(false, false, false, false);
 }
 

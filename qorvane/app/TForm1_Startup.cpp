@@ -233,7 +233,7 @@ int32_t TForm1::StartUp(const session::CommandLine& commandLine) {
     OnCommsReady = [this] { CommsReady(); };
     ServeSerialPorts();
     StartWorkers(keeper);
-    TraceLines1->setChecked(sessionSettings_.traceUserScriptLinesDefault);
+    actions_->Get("TraceLines1").setChecked(sessionSettings_.traceUserScriptLinesDefault);
     SetTrace(false);
     ApplyPreferences();
     return session::kExitOk;
@@ -419,7 +419,7 @@ void TForm1::WriteSettings() {
     }
     session::SessionSettings sessionSettings = sessionSettings_;
     sessionSettings.hideMark = Kelm->GetHideMark();
-    sessionSettings.traceUserScriptLinesDefault = TraceLines1->isChecked();
+    sessionSettings.traceUserScriptLinesDefault = actions_->Get("TraceLines1").isChecked();
     const QSize size = FitToScreens(this->size());
     sessionSettings.width = size.width();
     sessionSettings.height = size.height();

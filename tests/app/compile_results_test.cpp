@@ -45,7 +45,7 @@ protected:
         const std::string path = rig.Home().WriteFile(name, kFlawed);
         DialogAnswerer boxes;
         Form().LoadScript(path);
-        if (!WindowRig::WaitUntil([&] { return Form().userScriptFile == path && Form().Reload->isEnabled(); }))
+        if (!WindowRig::WaitUntil([&] { return Form().userScriptFile == path && Item("Reload").isEnabled(); }))
             return nullptr;
         int tab = 0;
         for (const FileIndexRecord& record : Editor().FileIndexRecords())
@@ -78,7 +78,7 @@ TEST_F(CompileResultsTest, TheAutoModeTriesAFailedScriptAsAKavaneCommandFile) {
     const std::string path = rig.Home().WriteFile("flawed.zls", kFlawed);
     DialogAnswerer boxes;
     Form().LoadScript(path);
-    ASSERT_TRUE(WindowRig::WaitUntil([&] { return Form().userScriptFile == path && Form().Run1->isEnabled(); }))
+    ASSERT_TRUE(WindowRig::WaitUntil([&] { return Form().userScriptFile == path && Item("Run1").isEnabled(); }))
         << Messages();
     const std::string messages = Messages();
     EXPECT_NE(messages.find("USER : Line 00003 : ERROR   : "), std::string::npos) << messages;
@@ -101,7 +101,7 @@ TEST_F(CompileResultsTest, EveryLoadInTheAutoModeTriesZelFirst) {
     DialogAnswerer boxes;
     const auto load = [&](const std::string& path) {
         Form().LoadScript(path);
-        return WindowRig::WaitUntil([&] { return Form().userScriptFile == path && Form().Run1->isEnabled(); });
+        return WindowRig::WaitUntil([&] { return Form().userScriptFile == path && Item("Run1").isEnabled(); });
     };
     const std::string first = rig.Home().WriteFile("first.zls", kFlawed);
     const std::string second = rig.Home().WriteFile("second.zls", kFlawed);
@@ -147,7 +147,7 @@ TEST_F(CompileResultsTest, AClosePendsWhileAKavaneRuntimeErrorIsAsked) {
     ASSERT_TRUE(Form().ScriptHost()->SwitchScriptingMode(2));
     const std::string path = rig.Home().WriteFile("fatal.cmd", "@SET A = 1\n@integer x\n");
     Form().LoadScript(path);
-    ASSERT_TRUE(WindowRig::WaitUntil([&] { return Form().userScriptFile == path && Form().Run1->isEnabled(); }))
+    ASSERT_TRUE(WindowRig::WaitUntil([&] { return Form().userScriptFile == path && Item("Run1").isEnabled(); }))
         << Messages();
 
     bool handledMeanwhile = false, closeHeld = false, hostKept = false;

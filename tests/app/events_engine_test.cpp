@@ -48,9 +48,9 @@ protected:
     void RunScript(const std::string& path) {
         Form().LoadScript(path);
         ASSERT_TRUE(WindowRig::WaitUntil(
-            [&] { return Form().StatusBar != nullptr && Form().Run1->isEnabled() && !Form().Run().Running(); }));
-        Form().Run1->trigger();
-        ASSERT_TRUE(WindowRig::WaitUntil([&] { return !Form().Run().Running() && Form().Reload->isEnabled(); }, 20000));
+            [&] { return Form().StatusBar != nullptr && Item("Run1").isEnabled() && !Form().Run().Running(); }));
+        Item("Run1").trigger();
+        ASSERT_TRUE(WindowRig::WaitUntil([&] { return !Form().Run().Running() && Item("Reload").isEnabled(); }, 20000));
     }
 
     std::string Messages() {
@@ -259,9 +259,9 @@ TEST_F(KavaneEventsTest, ACommandFileSetsAndDeletesEvents) {
                       "@FILECLOSE(\"" + out + "\")\n"
                       "@LABEL TICK\n@LABEL NIGHT\n");
     form.LoadScript(script);
-    ASSERT_TRUE(WindowRig::WaitUntil([&] { return form.Run1->isEnabled() && !form.Run().Running(); }));
-    form.Run1->trigger();
-    ASSERT_TRUE(WindowRig::WaitUntil([&] { return !form.Run().Running() && form.Reload->isEnabled(); }, 20000));
+    ASSERT_TRUE(WindowRig::WaitUntil([&] { return form.Actions().Get("Run1").isEnabled() && !form.Run().Running(); }));
+    form.Actions().Get("Run1").trigger();
+    ASSERT_TRUE(WindowRig::WaitUntil([&] { return !form.Run().Running() && form.Actions().Get("Reload").isEnabled(); }, 20000));
     EXPECT_EQ(ReadWholeFile(out), "0 0 1 9912312359 0\r\n");
     EXPECT_TRUE(WindowRig::WaitUntil([&] {
         return form.TextEventGrid1->GetRowCount() == 2 && form.TimeEventGrid1->GetRowCount() == 3 &&

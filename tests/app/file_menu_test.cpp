@@ -206,7 +206,7 @@ protected:
     }
     bool Loaded(const std::string& path) {
         return WindowRig::WaitUntil(
-            [&] { return Form().StatusBar->ScriptStatus() == path && Form().Run1->isEnabled(); });
+            [&] { return Form().StatusBar->ScriptStatus() == path && Form().Actions().Get("Run1").isEnabled(); });
     }
     bool LoadAndWait(const std::string& path) {
         Form().LoadScript(path);
@@ -320,8 +320,8 @@ TEST_F(FileMenuTest, SaveFollowsTheEditsAndLoadsTheSavedScript) {
 TEST_F(FileMenuTest, TheStopQuestionNoKeepsTheScriptRunningYesPausesIt) {
     const std::string loop = WriteScript("loop.zls", "@integer n\n@while true do @begin\n   @n = n + 1\n@end\n");
     ASSERT_TRUE(LoadAndWait(loop));
-    Form().Run1->trigger();
-    ASSERT_TRUE(WindowRig::WaitUntil([&] { return Form().Pause1->isEnabled(); }));
+    Form().Actions().Get("Run1").trigger();
+    ASSERT_TRUE(WindowRig::WaitUntil([&] { return Form().Actions().Get("Pause1").isEnabled(); }));
     Form().EnableFileCommands(true, true, true, true);  // as if reached another way
 
     std::string question;

@@ -17,6 +17,7 @@
 #include "TempFolder.h"
 #include "WindowRequestRig.h"
 #include "app/ActionRegistry.h"
+#include "app/HelpController.h"
 #include "app/TdlgCustomMsg.h"
 
 namespace {
@@ -53,13 +54,12 @@ protected:
     void SetUp() override {
         BareWindowTest::SetUp();
         ASSERT_FALSE(bus.Address().empty());
-        form->helpBus = std::make_shared<QDBusConnection>(Connect("window"));
-        form->ShellOpen = [this](const std::string& address) { opened.push_back(address); };
-        form->umoduleIni = "/etc/xdg/Qorvane/umodule.ini";
+        form->Help().SetHelpBus(std::make_shared<QDBusConnection>(Connect("window")));
+        form->Help().SetPageOpener([this](const std::string& address) { opened.push_back(address); });
+        form->Help().SetHelpSettingsFile("/etc/xdg/Qorvane/umodule.ini");
     }
     void TearDown() override {
-        form->QorHelpServer1.reset();
-        form->helpBus.reset();
+        form->Help().SetHelpBus(nullptr);
         if (helpProgram) helpProgram->unregisterObject(qorhelp::bus::kFactoryPath, QDBusConnection::UnregisterTree);
         helpProgram.reset();
         BareWindowTest::TearDown();
@@ -206,18 +206,18 @@ TEST_F(HelpMenuTest, EmptySettingsGiveTheirNotFoundBoxes) {
 // shows in the help program's browser; a page nothing can show is told.
 TEST_F(HelpMenuTest, ALocalPageTheDesktopCannotOpenShowsInTheHelpProgram) {
     std::vector<std::string> offered;
-    form->DesktopOpen = [&](const std::string& address) {
+    form->Help().SetDesktopOpener([&](const std::string& address) {
         offered.push_back(address);
         return false;
-    };
+    });
     StartHelpProgram();
-    form->OpenHelpPage("/opt/qorvane/help/language/index.html");
+    form->Help().OpenHelpPage("/opt/qorvane/help/language/index.html");
     EXPECT_EQ(offered, (std::vector<std::string>{"/opt/qorvane/help/language/index.html"}));
     EXPECT_EQ(standIn.calls,
               (std::vector<std::string>{"ShowPage(file:///opt/qorvane/help/language/index.html)", "ShowHelp()"}));
 
     DialogAnswerer answerer;
-    form->OpenHelpPage("http://qorvane.intranet/qorvane/index.html");
+    form->Help().OpenHelpPage("http://qorvane.intranet/qorvane/index.html");
     EXPECT_EQ(answerer.Seen(), (std::vector<QString>{"Qorvane - Help Page Not Shown"}));
     EXPECT_EQ(standIn.calls.size(), 2u) << "a web page is the desktop's";
 }

@@ -47,11 +47,11 @@ protected:
     // Loads the script and waits until it is ready to run.
     bool Load(const std::string& path) {
         Form().LoadScript(path);
-        return WindowRig::WaitUntil([&] { return Form().userScriptFile == path && Form().Run1->isEnabled(); });
+        return WindowRig::WaitUntil([&] { return Form().userScriptFile == path && Item("Run1").isEnabled(); });
     }
 
     bool RunEnded() {
-        return WindowRig::WaitUntil([&] { return !Form().Run().Running() && Form().Reload->isEnabled(); });
+        return WindowRig::WaitUntil([&] { return !Form().Run().Running() && Item("Reload").isEnabled(); });
     }
 
     // The watch rows by name, watched ones marked and with their values.
@@ -82,7 +82,7 @@ TEST_F(HistoryWatchTest, ReportedCommandsBecomeRowsOnceAndCmdhistSavesAndLoadsTh
     auto run = [&](const char* name, const char* mode) {
         const std::string script =
             rig.Home().WriteFile(name, "@cmdhist(\"" + file + "\", \"" + mode + "\")\n");
-        return Load(script) && (Form().Run1->trigger(), RunEnded());
+        return Load(script) && (Item("Run1").trigger(), RunEnded());
     };
     ASSERT_TRUE(run("save.zls", "w"));
     std::ifstream saved(file);
@@ -116,7 +116,7 @@ TEST_F(HistoryWatchTest, HostCommandsFromEveryRoadReachTheHistoryAndItsFile) {
         "logon.zls", "@MODE(\"MML\")\n@CONNECT(\"" + element.Address() + "\", \"\", \"SYSTEM\", \"SYSTEM\")\n"
                      "@HOSTCMD(\"LINES 2\")\n");
     ASSERT_TRUE(Load(script));
-    Form().Run1->trigger();
+    Item("Run1").trigger();
     ASSERT_TRUE(RunEnded());
     // Each printout ends with its own END line.
     const auto printouts = [&] {
@@ -211,7 +211,7 @@ const char* const kCounter =
     "@count = count + 1\n";   // 5
 
 TEST_F(HistoryWatchTest, TheWatchFollowsTheScriptFromLoadToUnload) {
-    if (!Form().TraceLines1->isChecked()) Form().TraceLines1->trigger();
+    if (!Item("TraceLines1").isChecked()) Item("TraceLines1").trigger();
     ASSERT_TRUE(Load(rig.Home().WriteFile("count.zls", kCounter)));
     EXPECT_EQ(WatchRows(), (std::vector<std::string>{"COUNT", "WORD"}));
 
@@ -222,15 +222,15 @@ TEST_F(HistoryWatchTest, TheWatchFollowsTheScriptFromLoadToUnload) {
     bool confirm = false;
     view->OnAttrChange(view, 5, TCMDFileView::kAttrBreakpoint, true, confirm);
     ASSERT_TRUE(confirm);
-    Form().Run1->trigger();  // held at line 5: COUNT is 1
-    ASSERT_TRUE(WindowRig::WaitUntil([&] { return Form().Run().HaltedAtLine() && Form().Run1->isEnabled(); }));
+    Item("Run1").trigger();  // held at line 5: COUNT is 1
+    ASSERT_TRUE(WindowRig::WaitUntil([&] { return Form().Run().HaltedAtLine() && Item("Run1").isEnabled(); }));
     EXPECT_EQ(WatchRows(), (std::vector<std::string>{"+COUNT=1", "WORD"}));
 
-    Form().UpdateWatches1->trigger();
-    Form().ClearWatches1->trigger();
+    Item("UpdateWatches1").trigger();
+    Item("ClearWatches1").trigger();
     EXPECT_EQ(WatchRows(), (std::vector<std::string>{"COUNT", "WORD"})) << "cleared rows stay, unwatched";
 
-    Form().Run1->trigger();
+    Item("Run1").trigger();
     ASSERT_TRUE(RunEnded());
     EXPECT_TRUE(WindowRig::WaitUntil([&] { return WatchRows().empty(); })) << "the unloaded script's rows go";
 }

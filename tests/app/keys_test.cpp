@@ -136,8 +136,8 @@ TEST_F(KeysTest, EveryMenuAcceleratorIsUniqueAndTheRunKeysShowInTheMenu) {
             shortcuts.emplace(QKeySequence(QStringLiteral("Alt+") + letter), "menu bar > " + menu->text().toStdString());
     }
     CheckMenuLevel(form->menuBar()->actions(), "menu bar", shortcuts);
-    for (QAction* item : {form->Run1, form->Step1, form->Pause1})
-        EXPECT_FALSE(item->shortcut().isEmpty()) << item->text().toStdString();
+    for (const char* id : {"Run1", "Step1", "Pause1"})
+        EXPECT_FALSE(form->Actions().Get(id).shortcut().isEmpty()) << id;
 }
 
 // Every item of the menus and tool bars is the window's action of its id;

@@ -88,8 +88,6 @@ TEST(PaneHeights, EveryCaseFitsThePanel) {
 class PaneLayoutTest : public StartedWindowTest {
 protected:
     bool Shown(Pane pane) { return !Form().Panes().PaneWidget(pane)->isHidden(); }
-    // The Window menu's item of the id.
-    QAction& Item(const char* id) { return Form().Actions().Get(id); }
 };
 
 // The Window menu's Script Window shows and hides the editor pane, with or
@@ -106,12 +104,12 @@ TEST_F(PaneLayoutTest, TheScriptWindowItemRulesTheEditorPaneAndARunLeavesItAsItW
 
     const std::string path = rig.Home().WriteFile("count.zls", "@integer a\n@a = 1\n");
     Form().LoadScript(path);
-    ASSERT_TRUE(WindowRig::WaitUntil([&] { return Form().userScriptFile == path && Form().Run1->isEnabled(); }));
+    ASSERT_TRUE(WindowRig::WaitUntil([&] { return Form().userScriptFile == path && Item("Run1").isEnabled(); }));
     EXPECT_TRUE(Shown(Pane::Script));
     EXPECT_TRUE(Item("ScriptWindow1").isChecked());
 
-    Form().Run1->trigger();
-    ASSERT_TRUE(WindowRig::WaitUntil([&] { return !Form().Run().Running() && Form().Reload->isEnabled(); }));
+    Item("Run1").trigger();
+    ASSERT_TRUE(WindowRig::WaitUntil([&] { return !Form().Run().Running() && Item("Reload").isEnabled(); }));
     EXPECT_TRUE(WindowRig::WaitUntil([&] { return Form().Editor()->GetFileCount() == 0; }));
     EXPECT_TRUE(Shown(Pane::Script));
     Item("ScriptWindow1").trigger();
@@ -159,23 +157,23 @@ TEST_F(PaneLayoutTest, TheTabPaneKeepsItsLeastHeight) {
 // HIDETERM hides the terminal over the Window menu until the script ends.
 TEST_F(PaneLayoutTest, AScriptHidesTheTerminalUntilItEnds) {
     if (!Item("TerminalWindow1").isChecked()) Item("TerminalWindow1").trigger();
-    if (!Form().TraceLines1->isChecked()) Form().TraceLines1->trigger();
+    if (!Item("TraceLines1").isChecked()) Item("TraceLines1").trigger();
     ASSERT_TRUE(Shown(Pane::Terminal));
     const std::string path = rig.Home().WriteFile("hide.zls", "@hideterm\n@integer a\n@a = 1\n");
     Form().LoadScript(path);
-    ASSERT_TRUE(WindowRig::WaitUntil([&] { return Form().userScriptFile == path && Form().Run1->isEnabled(); }));
+    ASSERT_TRUE(WindowRig::WaitUntil([&] { return Form().userScriptFile == path && Item("Run1").isEnabled(); }));
     TCMDFileView* view = Form().Editor()->ActiveView();
     ASSERT_NE(view, nullptr);
     bool confirm = false;
     view->OnAttrChange(view, 3, TCMDFileView::kAttrBreakpoint, true, confirm);
     ASSERT_TRUE(confirm);
-    Form().Run1->trigger();
-    ASSERT_TRUE(WindowRig::WaitUntil([&] { return Form().Run().HaltedAtLine() && Form().Run1->isEnabled(); }));
+    Item("Run1").trigger();
+    ASSERT_TRUE(WindowRig::WaitUntil([&] { return Form().Run().HaltedAtLine() && Item("Run1").isEnabled(); }));
     EXPECT_FALSE(Shown(Pane::Terminal));
     EXPECT_TRUE(Item("TerminalWindow1").isChecked());
 
-    Form().Run1->trigger();
-    ASSERT_TRUE(WindowRig::WaitUntil([&] { return !Form().Run().Running() && Form().Reload->isEnabled(); }));
+    Item("Run1").trigger();
+    ASSERT_TRUE(WindowRig::WaitUntil([&] { return !Form().Run().Running() && Item("Reload").isEnabled(); }));
     EXPECT_TRUE(Shown(Pane::Terminal));
     EXPECT_FALSE(Form().Panes().Overridden(Pane::Terminal));
 }

@@ -81,10 +81,10 @@ protected:
     bool LoadAndWait(const std::string& name, const std::string& text) {
         const std::string path = rig.Home().WriteFile(name, text);
         Form().LoadScript(path);
-        return WindowRig::WaitUntil([&] { return Form().userScriptFile == path && Form().Run1->isEnabled(); });
+        return WindowRig::WaitUntil([&] { return Form().userScriptFile == path && Form().Actions().Get("Run1").isEnabled(); });
     }
     bool RunEnded(int timeoutMs = 20000) {
-        return WindowRig::WaitUntil([&] { return !Form().Run().Running() && Form().Reload->isEnabled(); }, timeoutMs);
+        return WindowRig::WaitUntil([&] { return !Form().Run().Running() && Form().Actions().Get("Reload").isEnabled(); }, timeoutMs);
     }
     // A breakpoint on the line of the active editor file, as its gutter sets one.
     bool SetBreakpoint(int line) {
@@ -136,16 +136,16 @@ TEST_P(PausedRequestTest, ResumedScriptReadsItsOwnAnswer) {
     const std::string text = c.kavane ? KavaneScript(element.Address(), c) : ZelScript(element.Address(), c);
     ASSERT_TRUE(LoadAndWait(c.kavane ? "given_up.kav" : "given_up.zls", text));
     ASSERT_TRUE(SetBreakpoint(LastLine(text)));
-    Form().Run1->trigger();
+    Form().Actions().Get("Run1").trigger();
     ASSERT_TRUE(Waiting(c.completion, c.mode)) << Form().Connection().CurrentMode() << "\n" << SessionLog();
-    Form().Pause1->trigger();
+    Form().Actions().Get("Pause1").trigger();
     EXPECT_EQ(Form().Run().ScriptRequest().Completion(), 0);
     ASSERT_TRUE(RunEnded());
 
     // The Kavane engine asks whether to go on after the request the pause
     // failed (its check is on): the operator goes on.
     DialogAnswerer goOn({PressBoxButton(&TdlgCustomMsg::btnYes)});
-    Form().Run1->trigger();
+    Form().Actions().Get("Run1").trigger();
     // Well inside the minute the given-up request would have waited.
     ASSERT_TRUE(HeldAtTheEnd()) << SessionLog();
     EXPECT_EQ(Variable("FOUND"), "1") << SessionLog();
@@ -168,7 +168,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(GivenUpRequestTest, ANewRunAfterAStopReadsItsOwnAnswer) {
     ASSERT_TRUE(LoadAndWait("held.zls", ZelScript(element.Address(),
                                                   Case{"", false, "@MODE(\"HOLD\")\n@HOSTCMD(\"CACLP\")\n", 0, ""})));
-    Form().Run1->trigger();
+    Form().Actions().Get("Run1").trigger();
     ASSERT_TRUE(Waiting(msg::Main::HostCommandDone, "HOLD"));
     Form().StopUserScript();
     ASSERT_TRUE(RunEnded());
@@ -177,7 +177,7 @@ TEST_F(GivenUpRequestTest, ANewRunAfterAStopReadsItsOwnAnswer) {
                                         "@found = SENDWAITFOR(\"LINES 3;\" + chr(13), 20, \"LINE 000002\")\n"
                                         "@found = found\n"));
     ASSERT_TRUE(SetBreakpoint(5));
-    Form().Run1->trigger();
+    Form().Actions().Get("Run1").trigger();
     ASSERT_TRUE(HeldAtTheEnd()) << SessionLog();
     EXPECT_EQ(Variable("FOUND"), "1") << SessionLog();
 }
@@ -187,9 +187,9 @@ TEST_F(GivenUpRequestTest, ANewRunAfterAStopReadsItsOwnAnswer) {
 TEST_F(GivenUpRequestTest, AnAutomationJobAfterAPausedHostCommandGetsItsOwnCompletion) {
     ASSERT_TRUE(LoadAndWait("held.zls", ZelScript(element.Address(),
                                                   Case{"", false, "@MODE(\"HOLD\")\n@HOSTCMD(\"CACLP\")\n", 0, ""})));
-    Form().Run1->trigger();
+    Form().Actions().Get("Run1").trigger();
     ASSERT_TRUE(Waiting(msg::Main::HostCommandDone, "HOLD"));
-    Form().Pause1->trigger();
+    Form().Actions().Get("Pause1").trigger();
     ASSERT_TRUE(RunEnded());
 
     struct Completed {

@@ -60,7 +60,7 @@ protected:
     // run that ends before it shows its end).
     bool Loaded(const std::string& path) {
         return WindowRig::WaitUntil(
-            [&] { return Form().StatusBar->ScriptStatus() == path && Form().Run1->isEnabled(); });
+            [&] { return Form().StatusBar->ScriptStatus() == path && Item("Run1").isEnabled(); });
     }
 
     // The editor asked by its gutter for a breakpoint on the line.
@@ -79,20 +79,20 @@ protected:
         const bool held = WindowRig::WaitUntil([&] {
             TCMDFileView* view = Editor().ActiveView();
             return (Form().Run().HaltedAtLine() || Form().Run().Stepping()) && view != nullptr && view->CurrentRow() == line - 1 &&
-                   view->Executing() && Form().Run1->isEnabled();
+                   view->Executing() && Item("Run1").isEnabled();
         });
         if (!held) {
             TCMDFileView* view = Editor().ActiveView();
             std::fprintf(stderr, "DIAG halted=%d stepping=%d running=%d view=%p row=%d exec=%d run=%d tabs=%d\n%s\n",
                          Form().Run().HaltedAtLine(), Form().Run().Stepping(), Form().Run().Running(), (void*)view,
-                         view ? view->CurrentRow() : -1, view ? view->Executing() : -1, Form().Run1->isEnabled(),
+                         view ? view->CurrentRow() : -1, view ? view->Executing() : -1, Item("Run1").isEnabled(),
                          Editor().GetFileCount(), Messages().c_str());
         }
         return held;
     }
 
     bool RunEnded() {
-        return WindowRig::WaitUntil([&] { return !Form().Run().Running() && Form().Reload->isEnabled(); });
+        return WindowRig::WaitUntil([&] { return !Form().Run().Running() && Item("Reload").isEnabled(); });
     }
 
     // A variable's value as the watch reads it.
@@ -120,7 +120,7 @@ protected:
     }
 
     void TraceOn() {
-        if (!Form().TraceLines1->isChecked()) Form().TraceLines1->trigger();
+        if (!Item("TraceLines1").isChecked()) Item("TraceLines1").trigger();
         ASSERT_TRUE(Host().Trace);
     }
 
@@ -131,32 +131,32 @@ TEST_F(RunControlTest, RunsToABreakpointStepsResumesAndEnds) {
     const std::string path = WriteScript("count.zls", kCounter);
     ASSERT_TRUE(LoadAndWait(path));
     EXPECT_EQ(Form().userScriptFile, path);
-    EXPECT_TRUE(Form().Step1->isEnabled());
-    EXPECT_FALSE(Form().Pause1->isEnabled());
+    EXPECT_TRUE(Item("Step1").isEnabled());
+    EXPECT_FALSE(Item("Pause1").isEnabled());
     ASSERT_TRUE(SetBreakpoint(4));
 
-    Form().Run1->trigger();
+    Item("Run1").trigger();
     ASSERT_TRUE(HeldAt(4));
     EXPECT_TRUE(Form().Run().HaltedAtLine());
     EXPECT_EQ(Variable("COUNT"), "2");
-    EXPECT_TRUE(Form().Pause1->isEnabled() && Form().BPause1->isEnabled());
-    EXPECT_FALSE(Form().Reload->isEnabled());
+    EXPECT_TRUE(Item("Pause1").isEnabled() && Item("BPause1").isEnabled());
+    EXPECT_FALSE(Item("Reload").isEnabled());
 
-    Form().Step1->trigger();
+    Item("Step1").trigger();
     ASSERT_TRUE(HeldAt(5));
     EXPECT_EQ(Variable("COUNT"), "3");
     EXPECT_EQ(Form().StatusBar->ScriptStatus(), "Stepping");
 
-    Form().Run1->trigger();  // on without stepping: no further line holds
+    Item("Run1").trigger();  // on without stepping: no further line holds
     ASSERT_TRUE(RunEnded());
     EXPECT_FALSE(Form().Run().Stepping());
     EXPECT_EQ(Form().StatusBar->ScriptStatus(), "Execution Finished");
-    EXPECT_FALSE(Form().Pause1->isEnabled());
+    EXPECT_FALSE(Item("Pause1").isEnabled());
     EXPECT_FALSE(Editor().GetReadOnly());
     // The end of the script unloads it: its tab closes and only Reload is left.
     EXPECT_TRUE(WindowRig::WaitUntil([&] { return Editor().GetFileCount() == 0; }));
-    EXPECT_TRUE(Form().Reload->isEnabled());
-    EXPECT_FALSE(Form().Run1->isEnabled() || Form().Step1->isEnabled());
+    EXPECT_TRUE(Item("Reload").isEnabled());
+    EXPECT_FALSE(Item("Run1").isEnabled() || Item("Step1").isEnabled());
 }
 
 // A script that does not compile: the box, the Messages tab, and only
@@ -171,38 +171,38 @@ TEST_F(RunControlTest, FailedLoadOffersOnlyReload) {
     const std::string path = WriteScript("bad.zls", "@integer a\n@inc(missing)\n");
     Form().TabPane->setCurrentIndex(1);
     Form().LoadScript(path);
-    ASSERT_TRUE(WindowRig::WaitUntil([&] { return Form().Reload->isEnabled(); }));
+    ASSERT_TRUE(WindowRig::WaitUntil([&] { return Item("Reload").isEnabled(); }));
     EXPECT_EQ(text, "Script \"" + path + "\" not found or has syntax errors. See Messages for details");
-    EXPECT_FALSE(Form().Run1->isEnabled());
-    EXPECT_FALSE(Form().Step1->isEnabled());
+    EXPECT_FALSE(Item("Run1").isEnabled());
+    EXPECT_FALSE(Item("Step1").isEnabled());
     EXPECT_EQ(Form().TabPane->currentWidget(), Form().DebugMessages);
 }
 
 TEST_F(RunControlTest, StepWhileIdleHoldsAtTheFirstLine) {
     TraceOn();
     ASSERT_TRUE(LoadAndWait(WriteScript("count.zls", kCounter)));
-    Form().Step1->trigger();
+    Item("Step1").trigger();
     ASSERT_TRUE(HeldAt(1));
     EXPECT_TRUE(Form().Run().Stepping());
-    Form().Step1->trigger();
+    Item("Step1").trigger();
     ASSERT_TRUE(HeldAt(2));
     EXPECT_EQ(Variable("COUNT"), "0");
-    Form().Step1->trigger();
+    Item("Step1").trigger();
     ASSERT_TRUE(HeldAt(3));
     EXPECT_EQ(Variable("COUNT"), "1");
 }
 
 // Step needs trace lines: without the item checked it stays disabled.
 TEST_F(RunControlTest, StepFollowsTheTraceItem) {
-    if (Form().TraceLines1->isChecked()) Form().TraceLines1->trigger();
+    if (Item("TraceLines1").isChecked()) Item("TraceLines1").trigger();
     EXPECT_FALSE(Host().Trace);
     ASSERT_TRUE(LoadAndWait(WriteScript("count.zls", kCounter)));
-    EXPECT_FALSE(Form().Step1->isEnabled());
-    EXPECT_FALSE(Form().BStep1->isEnabled());
-    Form().TraceLines1->trigger();
+    EXPECT_FALSE(Item("Step1").isEnabled());
+    EXPECT_FALSE(Item("BStep1").isEnabled());
+    Item("TraceLines1").trigger();
     EXPECT_TRUE(Host().Trace);
-    EXPECT_TRUE(Form().Step1->isEnabled());
-    EXPECT_TRUE(Form().BStep1->isEnabled());
+    EXPECT_TRUE(Item("Step1").isEnabled());
+    EXPECT_TRUE(Item("BStep1").isEnabled());
 }
 
 // Pause while held: the held line answers "stop", the line is not run and
@@ -210,13 +210,13 @@ TEST_F(RunControlTest, StepFollowsTheTraceItem) {
 TEST_F(RunControlTest, PauseWhileHeldStopsAtThatLine) {
     ASSERT_TRUE(LoadAndWait(WriteScript("count.zls", kCounter)));
     ASSERT_TRUE(SetBreakpoint(4));
-    Form().Run1->trigger();
+    Item("Run1").trigger();
     ASSERT_TRUE(HeldAt(4));
-    Form().Pause1->trigger();
+    Item("Pause1").trigger();
     ASSERT_TRUE(RunEnded());
     EXPECT_TRUE(Form().Run().Paused());
     EXPECT_EQ(Variable("COUNT"), "2");
-    EXPECT_TRUE(Form().Run1->isEnabled());
+    EXPECT_TRUE(Item("Run1").isEnabled());
 }
 
 // Pause while running freely pauses the engine and says so; Run resumes
@@ -229,10 +229,10 @@ TEST_F(RunControlTest, PauseAndResumeAFreeRunningScript) {
                                          "   @count = count + 1\n"
                                          "@end\n");
     ASSERT_TRUE(LoadAndWait(path));
-    Form().Run1->trigger();
-    ASSERT_TRUE(WindowRig::WaitUntil([&] { return Form().Pause1->isEnabled(); }));
+    Item("Run1").trigger();
+    ASSERT_TRUE(WindowRig::WaitUntil([&] { return Item("Pause1").isEnabled(); }));
     EXPECT_EQ(Form().StatusBar->ScriptStatus(), "Executing");
-    Form().Pause1->trigger();
+    Item("Pause1").trigger();
     ASSERT_TRUE(RunEnded());
     EXPECT_EQ(Form().StatusBar->ScriptStatus(), "Execution Paused");
     EXPECT_NE(Messages().find("USER : Execution Paused: Run goes on from here, Reload abandons the run"),
@@ -240,17 +240,17 @@ TEST_F(RunControlTest, PauseAndResumeAFreeRunningScript) {
         << Messages();
     const long first = std::stol(Variable("COUNT").value_or("-1"));
     EXPECT_GT(first, 0);
-    ASSERT_TRUE(Form().Run1->isEnabled());
+    ASSERT_TRUE(Item("Run1").isEnabled());
 
-    Form().Run1->trigger();
+    Item("Run1").trigger();
     ASSERT_TRUE(WindowRig::WaitUntil([&] { return std::stol(Variable("COUNT").value_or("-1")) > first; }));
-    Form().BPause1->trigger();
+    Item("BPause1").trigger();
     ASSERT_TRUE(RunEnded());
     EXPECT_TRUE(Form().Run().Paused());
 
-    EXPECT_EQ(Form().Reload->text(), "Re&load (Abandon Run)");
-    ASSERT_TRUE(Form().Reload->isEnabled());
-    Form().Reload->trigger();
+    EXPECT_EQ(Item("Reload").text(), "Re&load (Abandon Run)");
+    ASSERT_TRUE(Item("Reload").isEnabled());
+    Item("Reload").trigger();
     ASSERT_TRUE(Loaded(path));
     EXPECT_EQ(Variable("COUNT").value_or("-1"), "0");
 }
@@ -275,7 +275,7 @@ TEST_F(RunControlTest, RuntimeErrorAsksWhetherToGoOn) {
         ASSERT_TRUE(SetBreakpoint(6));
         std::string question;
         DialogAnswerer answers({PressBoxButton(c.button, &question)});
-        Form().Run1->trigger();
+        Item("Run1").trigger();
         if (c.goesOn) {
             ASSERT_TRUE(HeldAt(6));
         } else {
@@ -288,7 +288,7 @@ TEST_F(RunControlTest, RuntimeErrorAsksWhetherToGoOn) {
         EXPECT_NE(Messages().find("USER : Runtime error 503 'ZEL: Invalid argument number' occurred on line 00004 in file "),
                   std::string::npos);
         if (c.goesOn) {
-            Form().Run1->trigger();
+            Item("Run1").trigger();
             ASSERT_TRUE(RunEnded());
         }
     }
@@ -305,15 +305,15 @@ TEST_F(RunControlTest, ReloadAfterAnEditRunsTheNewText) {
     edit.insertText("count + 50");
     {
         DialogAnswerer answers({PressBoxButton(&TdlgCustomMsg::btnOK)});
-        Form().Run1->trigger();
+        Item("Run1").trigger();
         ASSERT_EQ(answers.Seen().size(), 1u);
         EXPECT_NE(answers.Seen()[0].toStdString().find("Script File Changed"), std::string::npos);
         EXPECT_FALSE(Form().Run().Running());
     }
-    Form().Reload->trigger();
+    Item("Reload").trigger();
     ASSERT_TRUE(Loaded(path));
     ASSERT_TRUE(SetBreakpoint(6));
-    Form().Run1->trigger();
+    Item("Run1").trigger();
     ASSERT_TRUE(HeldAt(6));
     EXPECT_EQ(Variable("COUNT"), "53");
     std::ifstream saved(path);
@@ -328,14 +328,14 @@ TEST_F(RunControlTest, CheckSyntaxKeepsTheExecutionPosition) {
     const std::string path = WriteScript("count.zls", kCounter);
     ASSERT_TRUE(LoadAndWait(path));
     ASSERT_TRUE(SetBreakpoint(4));
-    Form().Run1->trigger();
+    Item("Run1").trigger();
     ASSERT_TRUE(HeldAt(4));
     Form().CheckSyntax1Click();
     ASSERT_TRUE(Loaded(path));
     EXPECT_FALSE(Form().Run().CheckSyntaxPending());
     EXPECT_EQ(Editor().ActiveView()->CurrentRow(), 4 - 1);  // the view counts rows from 0
     ASSERT_TRUE(SetBreakpoint(6));
-    Form().Run1->trigger();
+    Item("Run1").trigger();
     ASSERT_TRUE(HeldAt(6));
     EXPECT_EQ(Variable("COUNT"), "11");  // lines 4 and 5 only
 }
@@ -362,7 +362,7 @@ TEST_F(RunControlTest, TraceFromAScriptChecksTheItemForOnExactly) {
         user->ReleaseMessage(request);
         EXPECT_EQ(sent, 0);
         EXPECT_TRUE(Host().requestOk);
-        EXPECT_EQ(Form().TraceLines1->isChecked(), c.checked);
+        EXPECT_EQ(Item("TraceLines1").isChecked(), c.checked);
         EXPECT_FALSE(Host().Trace);  // the engine switched its own tracing
     }
 }
@@ -372,9 +372,9 @@ TEST_F(RunControlTest, TraceFromAScriptChecksTheItemForOnExactly) {
 // logged.
 TEST_F(RunControlTest, PauseInAForwardedRequestClearsThePendingReply) {
     ASSERT_TRUE(LoadAndWait(WriteScript("wait.zls", "@waitreply\n@display(\"after\")\n")));
-    Form().Run1->trigger();
+    Item("Run1").trigger();
     ASSERT_TRUE(WindowRig::WaitUntil([&] { return Form().Run().ScriptRequest().Completion() == 116; }));
-    Form().Pause1->trigger();
+    Item("Pause1").trigger();
     EXPECT_EQ(Form().Run().ScriptRequest().Completion(), 0);
     ZELmessage* late = Form().Bus().GetMessage(116);
     msg::SetInt(*late, 0, -1);
@@ -390,9 +390,9 @@ TEST_F(RunControlTest, PauseInAForwardedRequestClearsThePendingReply) {
 // released by it.
 TEST_F(RunControlTest, PauseInAScriptWindowWithdrawsIt) {
     ASSERT_TRUE(LoadAndWait(WriteScript("ask.zls", "@string a\n@input(a, \"Name\")\n")));
-    Form().Run1->trigger();
+    Item("Run1").trigger();
     ASSERT_TRUE(WindowRig::WaitUntil([&] { return Form().Dialogs().InputDialog().isVisible(); }));
-    Form().Pause1->trigger();
+    Item("Pause1").trigger();
     EXPECT_FALSE(Form().Dialogs().InputDialog().isVisible());
     ASSERT_TRUE(RunEnded());
 
@@ -410,9 +410,9 @@ TEST_F(RunControlTest, StrayCompletionLeavesAHeldScriptHeld) {
     TraceOn();
     const std::string path = WriteScript("count.zls", kCounter);
     ASSERT_TRUE(LoadAndWait(path));
-    Form().Step1->trigger();
+    Item("Step1").trigger();
     ASSERT_TRUE(HeldAt(1));
-    Form().Step1->trigger();
+    Item("Step1").trigger();
     ASSERT_TRUE(HeldAt(2));
     for (int32_t number : {106, 116, int32_t(msg::Main::CompileStarted), int32_t(msg::Main::FileUnloaded)}) {
         ZELmessage* stray = Form().Bus().GetMessage(number);
@@ -426,7 +426,7 @@ TEST_F(RunControlTest, StrayCompletionLeavesAHeldScriptHeld) {
     EXPECT_TRUE(WindowRig::WaitUntil(
         [&] { return SessionLog().find("Completion 116 ignored: no request is waiting for it") != std::string::npos; }));
     EXPECT_EQ(Variable("COUNT"), "0");  // still held before line 2
-    Form().Step1->trigger();
+    Item("Step1").trigger();
     ASSERT_TRUE(HeldAt(3));
     EXPECT_EQ(Variable("COUNT"), "1");
 }

@@ -14,6 +14,7 @@
 #include "Terminal/TKelm.h"
 #include "Terminal/VT100Decoder.h"
 #include "CFView/TTabbedCMDFileView.h"
+#include "app/ActionRegistry.h"
 #include "app/TForm1.h"
 #include "session/CommandLine.h"
 #include "session/Settings.h"
@@ -22,6 +23,7 @@
 #include "SharedTableBlock.h"
 #include "TempFolder.h"
 
+#include <QAction>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QThread>
@@ -141,6 +143,8 @@ protected:
     }
     TForm1& Form() { return rig.Window(); }
     TTabbedCMDFileView& Editor() { return *Form().Editor(); }
+    // The window's menu item or tool button of the id.
+    QAction& Item(const char* id) { return Form().Actions().Get(id); }
 
     WindowRig rig;
 };
