@@ -1,18 +1,17 @@
 """The include-cycle check on small source trees of its own."""
 
 import contextlib
-import importlib.util
 import io
 import json
 import os
+import runpy
 import sys
 import tempfile
+import types
 import unittest
 
 SCRIPT = os.path.join(os.path.dirname(__file__), os.pardir, os.pardir, "scripts", "check-include-cycles.py")
-spec = importlib.util.spec_from_file_location("check_include_cycles", SCRIPT)
-check = importlib.util.module_from_spec(spec)
-spec.loader.exec_module(check)
+check = types.SimpleNamespace(**runpy.run_path(SCRIPT))
 
 
 class IncludeCycleCheck(unittest.TestCase):
