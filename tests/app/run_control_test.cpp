@@ -159,6 +159,50 @@ TEST_F(RunControlTest, RunsToABreakpointStepsResumesAndEnds) {
     EXPECT_FALSE(Item("Run1").isEnabled() || Item("Step1").isEnabled());
 }
 
+// Stepping from a breakpoint and then running on: the breakpoint holds the
+// run again on the loop's next pass, as it does without the steps between,
+// in both languages.
+struct SteppedLoop {
+    const char* file;
+    const char* text;
+    int breakpoint;
+    std::vector<int> steps;  // the line each step holds at
+};
+
+TEST_F(RunControlTest, RunAfterStepsStopsAtTheBreakpointAgain) {
+    const SteppedLoop loops[] = {
+        {"loop.zls",
+         "@integer count\n"               // 1
+         "@while count < 5 do @begin\n"   // 2
+         "   @count = count + 1\n"        // 3
+         "@end\n",                        // 4
+         3, {4, 3, 4}},
+        {"loop.cmd",
+         "@SET COUNT = 0\n"                       // 1
+         "@LABEL TOP\n"                           // 2
+         "@SET COUNT = COUNT + 1\n"               // 3
+         "@IF COUNT < 5 THEN GOTO TOP\n",         // 4
+         3, {4, 3, 4}},
+    };
+    TraceOn();
+    for (const SteppedLoop& loop : loops) {
+        SCOPED_TRACE(loop.file);
+        ASSERT_TRUE(LoadAndWait(WriteScript(loop.file, loop.text)));
+        ASSERT_TRUE(SetBreakpoint(loop.breakpoint));
+        Item("Run1").trigger();
+        ASSERT_TRUE(HeldAt(loop.breakpoint));
+        for (int line : loop.steps) {
+            Item("Step1").trigger();
+            ASSERT_TRUE(HeldAt(line));
+        }
+        Item("Run1").trigger();
+        ASSERT_TRUE(HeldAt(loop.breakpoint));
+        EXPECT_TRUE(Form().Run().HaltedAtLine());
+        Item("Pause1").trigger();
+        ASSERT_TRUE(RunEnded());
+    }
+}
+
 // A script that does not compile: the box, the Messages tab, and only
 // Reload to go on with.
 // In the Zel-only mode a script that does not compile is not loaded (the

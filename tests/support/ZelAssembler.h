@@ -42,6 +42,12 @@ public:
         return Op(OP_TRACELINE, {fileId, line});
     }
 
+    // A line row that names any code offset, as a damaged image may.
+    ZelAssembler& LineRow(int32_t fileId, int32_t line, int32_t codeOffset) {
+        lines_.push_back({{fileId, line}, codeOffset});
+        return *this;
+    }
+
     Label NewLabel() {
         labelOffsets_.push_back(-1);
         return {int32_t(labelOffsets_.size() - 1)};

@@ -282,20 +282,17 @@ TEST_F(ZELrtengControl, BreakpointHaltsBeforeTheLinesFirstInstruction) {
     EXPECT_EQ(host.ExitStatus, 2);
 }
 
-// Only the breakpoint bit changes: whatever the word holds above it stays.
-TEST_F(ZELrtengControl, ClearingABreakpointKeepsTheRestOfTheWord) {
+// A breakpoint lives beside the code: the marker's word stays as loaded.
+TEST_F(ZELrtengControl, BreakpointsLeaveTheCodeAsLoaded) {
     ZelAssembler a;
     a.Line(1, 1).Int(1);
     Quit(a);
     ASSERT_TRUE(LoadProgram(a));
-    const int32_t at = ZELimage::FindLine(host.Vm().state.lines, 1, 1);
-    unsigned char* word = host.Vm().state.codeBase + at;
-    const int32_t marked = platform::ReadInt32LE(word) | int32_t(0x7FFFF000);
-    platform::WriteInt32LE(word, marked);
+    const std::vector<unsigned char> code(host.Vm().state.codeBase, host.Vm().state.codeBase + host.Vm().state.codeSize);
     EXPECT_TRUE(host.SetBreakpoint(1, 1, true));
-    EXPECT_EQ(platform::ReadInt32LE(word), marked | ZELbreakpointBit);
+    EXPECT_TRUE(std::equal(code.begin(), code.end(), host.Vm().state.codeBase));
     EXPECT_TRUE(host.SetBreakpoint(1, 1, false));
-    EXPECT_EQ(platform::ReadInt32LE(word), marked);
+    EXPECT_TRUE(std::equal(code.begin(), code.end(), host.Vm().state.codeBase));
 }
 
 TEST_F(ZELrtengControl, TraceCallsTheHostOnEveryLineAndMayStop) {

@@ -47,6 +47,13 @@ const DamagedCode kDamagedCode[] = {
          const int32_t n = a.Integer(0);
          a.Op(OP_aCLEARd, {n});
      }, "the instruction at code offset 0 names no array of its kind at data offset 0"},
+    // A breakpoint set on a row like these once rewrote the operand.
+    {"line row on an operand", [](ZelAssembler& a) {
+         const int32_t n = a.Integer(0);
+         a.Line(1, 1).Int(1).Op(OP_iPOPd, {n}).LineRow(1, 2, 20);
+     }, "line row 1 points at code offset 20, which is not a line marker"},
+    {"line row on an instruction", [](ZelAssembler& a) { a.Int(1).Op(OP_POP).LineRow(1, 1, 8); },
+     "line row 0 points at code offset 8, which is not a line marker"},
     {"operand cut off by the end of the code", [](ZelAssembler& a) { a.Op(OP_EOF).Word(OP_TRACELINE).Word(1); },
      "the instruction at code offset 4 runs past the end of the code"},
 };

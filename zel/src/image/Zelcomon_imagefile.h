@@ -103,8 +103,8 @@ public:
     ZELlabeltable Labels() const { return labels_; }
     ZELlinetable Lines() const { return lines_; }
     ZELvariabletable Variables() const { return variables_; }
-    // The code words and the data section, writable in place: a debugger marks
-    // breakpoints in the code, and scripts keep their variables in the data.
+    // The code words and the data section in place: scripts keep their
+    // variables in the data.
     unsigned char* Code() const { return code_; }
     int32_t CodeSize() const { return codeSize_; }
     unsigned char* Data() const { return data_; }

@@ -360,11 +360,9 @@ enum ZELopcode : int32_t {
 #undef ZEL_OPCODE_ENUMERATOR
 };
 
-// The instruction word: opcode in the low 9 bits; bit 9 marks a breakpoint on
-// a line-trace instruction.
+// The instruction word: opcode in the low 9 bits.
 constexpr int32_t ZELopcodeMask = 0x1FF;
 constexpr int32_t ZELopcodeTableSize = 512;
-constexpr int32_t ZELbreakpointBit = 0x200;
 
 // One assigned instruction: its opcode and mnemonic.
 struct ZELinstruction {

@@ -278,11 +278,12 @@ void ZELrteng::mci_ARGVALUE() {
 
 // ---------------------------------------------------------------- line trace
 
-// Two operands: file id and line. A breakpoint mark on the word halts the
+// Two operands: file id and line. A breakpoint on the marker halts the
 // script before the line's first instruction when breakpoints are on.
 void ZELrteng::mci_TRACELINE() {
-    const int32_t word = platform::ReadInt32LE(state.codeBase + state.programCounter - 4);
-    bool stop = host->Breakpoints && (word & BreakpointBit) != 0;
+    const int32_t marker = state.programCounter - 4;
+    bool stop = host->Breakpoints && state.breakpoints != nullptr &&
+                state.breakpoints[size_t(marker / 4)].load(std::memory_order_relaxed) != 0;
     int32_t fileId, line;
     if (!NextOperand(fileId) || !NextOperand(line)) return;
     state.fileId = fileId;

@@ -467,10 +467,9 @@ void ZELrteng::ReleaseMessages() {
 bool ZELrteng::SetBreakpoint(int32_t fileId, int32_t line, bool on) {
     if (state.image == nullptr) return false;
     const int32_t offset = ZELimage::FindLine(state.lines, fileId, line);
-    if (offset < 0 || offset > state.codeSize - 4) return false;
-    unsigned char* at = state.codeBase + offset;
-    const int32_t word = platform::ReadInt32LE(at);
-    platform::WriteInt32LE(at, on ? (word | BreakpointBit) : (word & ~BreakpointBit));
+    // The loader made sure every line row names a line marker.
+    if (offset < 0 || offset > state.codeSize - 4 || state.breakpoints == nullptr) return false;
+    state.breakpoints[size_t(offset / 4)].store(on ? 1 : 0, std::memory_order_relaxed);
     return true;
 }
 

@@ -144,6 +144,11 @@ public:
         int32_t dataSize;
         // One entry per code word and one for the end of the code.
         std::vector<Decoded> decoded;
+        // One flag per code word, as many as `decoded`: a breakpoint on the
+        // line whose marker starts at that word. Kept beside the code, never
+        // in it, so that a breakpoint cannot change what the loader checked.
+        // The debugger sets them from another thread while the loop reads.
+        std::unique_ptr<std::atomic<uint8_t>[]> breakpoints;
         // Code offset of the next word to fetch.
         int32_t programCounter;
         std::unique_ptr<longstack> returnStack;
@@ -182,6 +187,10 @@ public:
     // The handler of an opcode (low 9 bits of the word).
     Handler HandlerOf(int32_t word) const { return table_[word & OpcodeMask]; }
     int32_t IncludeDepth() const { return int32_t(includes_.size()); }
+    // Whether scripts loaded from now on run on the loop's fast paths and
+    // fused sequences (the default). Tests switch them off to run the same
+    // programs through each instruction's own handler and compare.
+    void UseFastPaths(bool on) { fastPaths_ = on; }
 
     // Named text values that live as long as the engine.
     std::map<ZELstring, ZELstring> sessionVariables;
@@ -327,7 +336,6 @@ private:
     friend class ZELvariable;
 
     static constexpr int32_t OpcodeMask = 0x1FF;
-    static constexpr int32_t BreakpointBit = 0x200;
     static constexpr int32_t TableSize = 512;
 
     // The handler rows of each instruction group, defined by the group's unit.
@@ -410,6 +418,7 @@ private:
     // The keywords' own handlers behind mci_Counted.
     Handler countedHandlers_[TableSize] = {};
     bool tableValid_ = false;
+    bool fastPaths_ = true;
     bool faulted_ = false;
     std::shared_ptr<ZELwatchregistry> watches_;
     // The states of the scripts that include the running one, innermost last.

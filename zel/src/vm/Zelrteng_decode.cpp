@@ -144,11 +144,13 @@ public:
         : code_(code), codeSize_(codeSize), data_(data), dataSize_(dataSize), words_(codeSize / 4),
           start_(size_t(words_) + 1, false), target_(size_t(words_) + 1, false) {}
 
-    // False with the reason for a damaged code section.
-    bool Decode(std::vector<Decoded>& decoded, std::string& reason) {
-        if (!FindInstructions(reason) || !CheckOperands(reason)) return false;
+    // False with the reason for a damaged code section or line table. With
+    // fast paths off every instruction runs through its own handler.
+    bool Decode(const ZELlinetable& lines, bool fastPaths, std::vector<Decoded>& decoded, std::string& reason) {
+        if (!FindInstructions(reason) || !CheckOperands(reason) || !CheckLines(lines, reason)) return false;
         decoded.assign(size_t(words_) + 1, Decoded{});
         decoded[size_t(words_)].path = zelpath::End;
+        if (!fastPaths) return true;
         for (int32_t at = 0; at < words_ * 4; at += 4)
             if (start_[size_t(at / 4)]) decoded[size_t(at / 4)] = Choose(at);
         for (int32_t at = 0; at < words_ * 4; at += 4)
@@ -203,6 +205,18 @@ private:
             const Shape& shape = kShapes[size_t(Opcode(at))];
             if (!CheckOperand(at, 4, shape.first, reason) || !CheckOperand(at, 8, shape.second, reason))
                 return false;
+        }
+        return true;
+    }
+
+    // Breakpoints and the debugger's jumps to a line go where the line
+    // table says: every row must name a line marker.
+    bool CheckLines(const ZELlinetable& lines, std::string& reason) const {
+        for (int32_t i = 0; i < lines.Count(); ++i) {
+            const int32_t at = lines.Row(i).codeOffset;
+            if (!IsInstruction(at) || Opcode(at) != OP_TRACELINE)
+                return Refuse(reason, "line row %" PRId32 " points at code offset %" PRId32
+                              ", which is not a line marker", i, at);
         }
         return true;
     }
@@ -388,7 +402,10 @@ bool ZELrteng::DecodeCode(const ZELstring& name) {
     std::string reason;
     Decoder decoder(state.codeBase, state.codeBase != nullptr ? state.codeSize : 0, state.dataBase,
                     state.dataBase != nullptr ? state.dataSize : 0);
-    if (decoder.Decode(state.decoded, reason)) return true;
+    if (decoder.Decode(state.lines, fastPaths_, state.decoded, reason)) {
+        state.breakpoints = std::make_unique<std::atomic<uint8_t>[]>(state.decoded.size());
+        return true;
+    }
     Debug0("Precompiled file %s has been corrupted or is not a precompiled ZEL file", name.c_str());
     Debug0("%s: %s", name.c_str(), reason.c_str());
     return false;

@@ -39,7 +39,6 @@ constexpr int32_t SubroutineCall = 0;
 constexpr int32_t ProcedureCall = 1;
 
 constexpr int32_t OpcodeMask = 0x1FF;
-constexpr int32_t BreakpointBit = 0x200;
 
 inline int32_t Word(const unsigned char* at) { return platform::ReadInt32LE(at); }
 
@@ -148,6 +147,7 @@ void ZELrteng::RunInstructions() {
     const unsigned char* code = nullptr;
     unsigned char* data = nullptr;
     const Decoded* decoded = nullptr;
+    const std::atomic<uint8_t>* breakpoints = nullptr;
     uint32_t codeSize = 0, dataSize = 0;
     uint32_t pc = 0;
     int32_t depth = 0;
@@ -207,6 +207,7 @@ reload:
     code = state.codeBase;
     data = state.dataBase;
     decoded = state.decoded.data();
+    breakpoints = state.breakpoints.get();
     codeSize = uint32_t(state.codeSize);
     dataSize = uint32_t(state.dataSize);
     pc = uint32_t(state.programCounter);
@@ -263,8 +264,9 @@ leave:
 // its handler first.
 #define LINE()                                                                  \
     do {                                                                        \
-        word = Word(code + pc);                                                 \
-        if ((word & BreakpointBit) != 0 || host->Trace) goto slow;              \
+        if (breakpoints[pc >> 2].load(std::memory_order_relaxed) != 0 ||        \
+            host->Trace.load(std::memory_order_relaxed))                        \
+            goto slow;                                                          \
         state.fileId = OPERAND(1);                                              \
         state.line = OPERAND(2);                                                \
         pc += 12;                                                               \
