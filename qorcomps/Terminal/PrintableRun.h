@@ -6,6 +6,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace terminal {
 
 namespace detail {
@@ -19,12 +23,24 @@ inline std::uint64_t ZeroBytes(std::uint64_t word) {
 }  // namespace detail
 
 // The first byte below 0x20 (a control byte or ESC) from p on, or end; with
-// stopAtDel, the first such byte or DEL (0x7F). Eight bytes are looked at in
-// one step: a byte is a control byte exactly when its top three bits are
-// clear, and the lowest such byte of a word is the first.
+// stopAtDel, the first such byte or DEL (0x7F). Sixteen bytes are looked at
+// in one step where the processor has SSE2, eight otherwise: a byte is a
+// control byte exactly when its top three bits are clear, and the lowest
+// such byte of a word is the first.
 template <bool stopAtDel = false>
 inline const std::uint8_t* EndOfPrintable(const std::uint8_t* p, const std::uint8_t* end) {
     constexpr std::uint64_t kTopBits = 0xE0E0E0E0E0E0E0E0ull, kDels = 0x7F7F7F7F7F7F7F7Full;
+#if defined(__SSE2__)
+    const __m128i lastControl = _mm_set1_epi8(0x1F), del = _mm_set1_epi8(0x7F);
+    while (end - p >= 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        __m128i stop = _mm_cmpeq_epi8(_mm_min_epu8(bytes, lastControl), bytes);  // bytes <= 0x1F
+        if constexpr (stopAtDel) stop = _mm_or_si128(stop, _mm_cmpeq_epi8(bytes, del));
+        const int mask = _mm_movemask_epi8(stop);
+        if (mask != 0) return p + __builtin_ctz(static_cast<unsigned>(mask));
+        p += 16;
+    }
+#endif
     while (end - p >= 8) {
         std::uint64_t word;
         std::memcpy(&word, p, sizeof word);
