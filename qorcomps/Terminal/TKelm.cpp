@@ -340,8 +340,10 @@ TKelm::Colours TKelm::SetDisplayAttributes(std::uint32_t attr) const {
 }
 
 QChar TKelm::GetDisplayChar(const TermChar& cell) const {
-    if (((cell.attr & termattr::kCharSet) >> 16) == 1)
+    if ((cell.attr & termattr::kCharSet) == termattr::kDecGraphics)
         return platform::Cp437Glyph(platform::DecSpecialGraphicsToCp437(cell.ch));
+    if ((cell.attr & termattr::kCharSet) == termattr::kUnitedKingdom && cell.ch == '#')
+        return QChar(u'\u00A3');  // the pound sign, the one place the set differs from ASCII
     if (cell.ch == 0x09) return platform::Cp437Glyph(0x09);
     return QChar(static_cast<char16_t>(cell.ch));
 }
@@ -556,7 +558,13 @@ void TKelm::KeyDown(int& key, TShiftState shift) {
             if (key == vk::Up || key == vk::Down) ScrollToCursor();
             if (key == vk::Down) UpdateViewSize();
         } else {
-            Put(std::string{'\033', '[', final}.c_str(), true);
+            // A local move, free to go into the scroll-back (the host's
+            // cursor moves keep to the screen).
+            const long row = cursor.row + 1, col = cursor.col + 1;
+            if (key == vk::Up) LocalMove(std::max(row - 1, 1L), col);
+            if (key == vk::Down) LocalMove(row + 1, col);
+            if (key == vk::Left) LocalMove(row, std::max(col - 1, 1L));
+            if (key == vk::Right) LocalMove(row, col + 1);
         }
         decoder_.SetKeyPending(true);
         update();
@@ -736,7 +744,8 @@ void TKelm::PopupMenuFindAgainClick() {
 }
 
 void TKelm::PopupMenuClearAllClick() {
-    Put("\033[2J", false);
+    model_.ClearAll();
+    AfterOutput();
     widestRow_ = 0;
     ScrollToCursor();
 }

@@ -22,6 +22,12 @@ void TerminalModel::Put(const char* data, std::size_t length, bool log) {
         PutStripped(data, length);
 }
 
+void TerminalModel::ClearAll() {
+    static constexpr char kClear[] = "\x1b[2J";
+    if (logHandle_ >= 0) Log(kClear, sizeof kClear - 1);
+    decoder_.Clear();
+}
+
 // Up to leadSpaceStripping spaces after each line feed are dropped; the
 // first other byte ends the dropping for that line.
 void TerminalModel::PutStripped(const char* data, std::size_t length) {

@@ -27,6 +27,10 @@ public:
     // capture log when log is set and a log is open, then through the
     // leading-space filter into the decoder.
     void Put(const char* data, std::size_t length, bool log);
+    // The operator's Clear All: the whole buffer is emptied, the scroll-back
+    // with it (a host's clear keeps the scroll-back), and the log records
+    // the clear as ESC [ 2 J.
+    void ClearAll();
 
     // Up to count spaces after each line feed are dropped (negative as 0).
     void SetLeadSpaceStripping(int count) { leadSpaceStripping_ = count > 0 ? count : 0; }
