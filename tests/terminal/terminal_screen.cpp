@@ -62,7 +62,7 @@ Screen BlankScreen() {
 
 }  // namespace
 
-int ScreenTop(const VT100Decoder& decoder) { return std::max(0, decoder.GetRows().size() - kRows); }
+int ScreenTop(const VT100Decoder& decoder) { return decoder.GetScreenTop(); }
 
 Screen ScreenOf(const VT100Decoder& decoder) {
     Screen screen = BlankScreen();
