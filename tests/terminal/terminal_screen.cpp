@@ -6,12 +6,13 @@ namespace terminal_test {
 
 namespace {
 
-// The VT100's special graphics for the bytes 0x5F..0x7E, as Unicode.
+// The VT100's special graphics for the bytes 0x5F..0x7E, as Unicode (less
+// and greater than or equal to as libvterm draws them).
 constexpr char32_t kSpecialGraphics[] = {
     U' ',      U'\u25C6', U'\u2592', U'\u2409', U'\u240C', U'\u240D', U'\u240A', U'\u00B0',
     U'\u00B1', U'\u2424', U'\u240B', U'\u2518', U'\u2510', U'\u250C', U'\u2514', U'\u253C',
     U'\u23BA', U'\u23BB', U'\u2500', U'\u23BC', U'\u23BD', U'\u251C', U'\u2524', U'\u2534',
-    U'\u252C', U'\u2502', U'\u2264', U'\u2265', U'\u03C0', U'\u2260', U'\u00A3', U'\u00B7',
+    U'\u252C', U'\u2502', U'\u2A7D', U'\u2A7E', U'\u03C0', U'\u2260', U'\u00A3', U'\u00B7',
 };
 
 char32_t CharacterOf(const TermChar& cell) {
