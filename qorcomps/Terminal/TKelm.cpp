@@ -15,7 +15,6 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
-#include <map>
 
 #include "Cp437.h"
 #include "Fonts.h"
@@ -353,8 +352,13 @@ void TKelm::PaintRow(QPainter& painter, int row, int& widest) {
     const TermRow& cells = decoder_.GetRows()[row];
     const int y = row * lineHeight_;
     const int ascent = painter.fontMetrics().ascent();
-    const std::map<long, bool>* selectedCells = model_.SelectedCells(row);
-    const auto isSelected = [&](int col) { return selectedCells != nullptr && selectedCells->count(col) != 0; };
+    // Columns are painted in order, so the spans are walked once.
+    const std::vector<TerminalSelection::Span> selected = model_.SelectedSpans(row);
+    auto span = selected.begin();
+    const auto isSelected = [&](int col) {
+        while (span != selected.end() && span->end <= col) ++span;
+        return span != selected.end() && span->first <= col;
+    };
     const auto drawRun = [&](const QString& text, std::uint32_t attr, int& x) {
         if (text.isEmpty()) return;
         const Colours colours = SetDisplayAttributes(attr);
@@ -621,14 +625,16 @@ void TKelm::DoSelect(int x, int y) {
                 if (length > upperCol) Select(upperRow, upperCol, length - upperCol);
             }
             if (rowExists(r)) Select(lowerRow, 0, lowerCol);
-            for (long between = upperRow + 1; between < lowerRow && rowExists(between); ++between)
-                Select(between, 0, static_cast<long>(rows[static_cast<int>(between)].size()));
+            // Every cell of the existing rows between them, up to the first missing one.
+            const long firstBetween = upperRow + 1;
+            if (rowExists(firstBetween))
+                model_.SelectRows(firstBetween, std::min<long>(lowerRow, static_cast<long>(rows.size())) - 1);
         }
     } else {
-        for (long row = std::min(anchorRow_, lastRow_); row <= std::max(anchorRow_, lastRow_); ++row)
-            Select(row, std::min(lastCol_, anchorCol_), std::labs(lastCol_ - anchorCol_));
-        for (long row = std::min(anchorRow_, r); row <= std::max(anchorRow_, r); ++row)
-            Select(row, std::min(c, anchorCol_), std::labs(c - anchorCol_));
+        model_.SelectBlock(std::min(anchorRow_, lastRow_), std::max(anchorRow_, lastRow_),
+                           std::min(lastCol_, anchorCol_), std::labs(lastCol_ - anchorCol_));
+        model_.SelectBlock(std::min(anchorRow_, r), std::max(anchorRow_, r), std::min(c, anchorCol_),
+                           std::labs(c - anchorCol_));
     }
     update();
     lastRow_ = r;
