@@ -15,7 +15,6 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
-#include <map>
 
 #include "Cp437.h"
 #include "Fonts.h"
@@ -341,8 +340,10 @@ TKelm::Colours TKelm::SetDisplayAttributes(std::uint32_t attr) const {
 }
 
 QChar TKelm::GetDisplayChar(const TermChar& cell) const {
-    if (((cell.attr & termattr::kCharSet) >> 16) == 1)
+    if ((cell.attr & termattr::kCharSet) == termattr::kDecGraphics)
         return platform::Cp437Glyph(platform::DecSpecialGraphicsToCp437(cell.ch));
+    if ((cell.attr & termattr::kCharSet) == termattr::kUnitedKingdom && cell.ch == '#')
+        return QChar(u'\u00A3');  // the pound sign, the one place the set differs from ASCII
     if (cell.ch == 0x09) return platform::Cp437Glyph(0x09);
     return QChar(static_cast<char16_t>(cell.ch));
 }
@@ -351,8 +352,13 @@ void TKelm::PaintRow(QPainter& painter, int row, int& widest) {
     const TermRow& cells = decoder_.GetRows()[row];
     const int y = row * lineHeight_;
     const int ascent = painter.fontMetrics().ascent();
-    const std::map<long, bool>* selectedCells = model_.SelectedCells(row);
-    const auto isSelected = [&](int col) { return selectedCells != nullptr && selectedCells->count(col) != 0; };
+    // Columns are painted in order, so the spans are walked once.
+    const std::vector<TerminalSelection::Span> selected = model_.SelectedSpans(row);
+    auto span = selected.begin();
+    const auto isSelected = [&](int col) {
+        while (span != selected.end() && span->end <= col) ++span;
+        return span != selected.end() && span->first <= col;
+    };
     const auto drawRun = [&](const QString& text, std::uint32_t attr, int& x) {
         if (text.isEmpty()) return;
         const Colours colours = SetDisplayAttributes(attr);
@@ -552,7 +558,13 @@ void TKelm::KeyDown(int& key, TShiftState shift) {
             if (key == vk::Up || key == vk::Down) ScrollToCursor();
             if (key == vk::Down) UpdateViewSize();
         } else {
-            Put(std::string{'\033', '[', final}.c_str(), true);
+            // A local move, free to go into the scroll-back (the host's
+            // cursor moves keep to the screen).
+            const long row = cursor.row + 1, col = cursor.col + 1;
+            if (key == vk::Up) LocalMove(std::max(row - 1, 1L), col);
+            if (key == vk::Down) LocalMove(row + 1, col);
+            if (key == vk::Left) LocalMove(row, std::max(col - 1, 1L));
+            if (key == vk::Right) LocalMove(row, col + 1);
         }
         decoder_.SetKeyPending(true);
         update();
@@ -613,14 +625,16 @@ void TKelm::DoSelect(int x, int y) {
                 if (length > upperCol) Select(upperRow, upperCol, length - upperCol);
             }
             if (rowExists(r)) Select(lowerRow, 0, lowerCol);
-            for (long between = upperRow + 1; between < lowerRow && rowExists(between); ++between)
-                Select(between, 0, static_cast<long>(rows[static_cast<int>(between)].size()));
+            // Every cell of the existing rows between them, up to the first missing one.
+            const long firstBetween = upperRow + 1;
+            if (rowExists(firstBetween))
+                model_.SelectRows(firstBetween, std::min<long>(lowerRow, static_cast<long>(rows.size())) - 1);
         }
     } else {
-        for (long row = std::min(anchorRow_, lastRow_); row <= std::max(anchorRow_, lastRow_); ++row)
-            Select(row, std::min(lastCol_, anchorCol_), std::labs(lastCol_ - anchorCol_));
-        for (long row = std::min(anchorRow_, r); row <= std::max(anchorRow_, r); ++row)
-            Select(row, std::min(c, anchorCol_), std::labs(c - anchorCol_));
+        model_.SelectBlock(std::min(anchorRow_, lastRow_), std::max(anchorRow_, lastRow_),
+                           std::min(lastCol_, anchorCol_), std::labs(lastCol_ - anchorCol_));
+        model_.SelectBlock(std::min(anchorRow_, r), std::max(anchorRow_, r), std::min(c, anchorCol_),
+                           std::labs(c - anchorCol_));
     }
     update();
     lastRow_ = r;
@@ -730,7 +744,8 @@ void TKelm::PopupMenuFindAgainClick() {
 }
 
 void TKelm::PopupMenuClearAllClick() {
-    Put("\033[2J", false);
+    model_.ClearAll();
+    AfterOutput();
     widestRow_ = 0;
     ScrollToCursor();
 }

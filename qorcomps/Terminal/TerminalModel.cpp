@@ -22,6 +22,12 @@ void TerminalModel::Put(const char* data, std::size_t length, bool log) {
         PutStripped(data, length);
 }
 
+void TerminalModel::ClearAll() {
+    static constexpr char kClear[] = "\x1b[2J";
+    if (logHandle_ >= 0) Log(kClear, sizeof kClear - 1);
+    decoder_.Clear();
+}
+
 // Up to leadSpaceStripping spaces after each line feed are dropped; the
 // first other byte ends the dropping for that line.
 void TerminalModel::PutStripped(const char* data, std::size_t length) {
@@ -135,47 +141,29 @@ bool TerminalModel::Scan(const char* text, int& row, int& col) const {
 
 // ---------------------------------------------------------------- selection
 
-void TerminalModel::Select(long row, long col) {
-    auto& cells = selection_[row];
-    if (!cells.erase(col)) cells[col] = true;
-    if (cells.empty()) selection_.erase(row);
+void TerminalModel::Select(long row, long col) { selection_.Toggle(row, row, col, 1); }
+
+void TerminalModel::Select(long row, long col, long count) { selection_.Toggle(row, row, col, count); }
+
+void TerminalModel::SelectBlock(long firstRow, long lastRow, long col, long count) {
+    selection_.Toggle(firstRow, lastRow, col, count);
 }
 
-void TerminalModel::Select(long row, long col, long count) {
-    for (long i = 0; i < count; ++i) Select(row, col + i);
-}
+void TerminalModel::SelectRows(long firstRow, long lastRow) { selection_.ToggleWholeRows(firstRow, lastRow); }
 
-bool TerminalModel::IsSelected(long row, long col) const {
-    const auto found = selection_.find(row);
-    return found != selection_.end() && found->second.count(col) != 0;
-}
+bool TerminalModel::IsSelected(long row, long col) const { return selection_.IsSelected(row, col, decoder_.GetRows()); }
 
-const std::map<long, bool>* TerminalModel::SelectedCells(long row) const {
-    const auto found = selection_.find(row);
-    return found != selection_.end() ? &found->second : nullptr;
+std::vector<TerminalSelection::Span> TerminalModel::SelectedSpans(long row) const {
+    return selection_.Spans(row, decoder_.GetRows());
 }
 
 void TerminalModel::SelectAll() {
-    selection_.clear();
-    const TermLines& rows = decoder_.GetRows();
-    for (int r = 0; r < rows.size(); ++r) Select(r, 0, static_cast<long>(rows[r].size()));
+    selection_.Clear();
+    selection_.ToggleWholeRows(0, static_cast<long>(decoder_.GetRows().size()) - 1);
 }
 
 std::string TerminalModel::GetSelection(bool asHex) const {
-    std::string text;
-    const TermLines& rows = decoder_.GetRows();
-    bool firstRow = true;
-    for (const auto& [row, cells] : selection_) {
-        if (row < 0 || row >= rows.size()) break;  // a selected row that is gone ends the text
-        if (!firstRow) text += "\r\n";
-        firstRow = false;
-        const TermRow& cellsOfRow = rows[static_cast<int>(row)];
-        for (const auto& [col, selected] : cells) {
-            if (col < 0) continue;
-            if (col >= static_cast<long>(cellsOfRow.size())) break;
-            text.push_back(static_cast<char>(cellsOfRow[static_cast<std::size_t>(col)].ch));
-        }
-    }
+    const std::string text = selection_.Text(decoder_.GetRows());
     return asHex ? ToHex(text) : text;
 }
 
@@ -208,7 +196,7 @@ bool TerminalModel::Find(const char* text, long row, long col) {
                        fold(cells[static_cast<std::size_t>(start) + k].ch) == fold(static_cast<std::uint8_t>(text[k])))
                     ++k;
                 if (k == length) {
-                    selection_.clear();
+                    selection_.Clear();
                     Select(r, start, static_cast<long>(length));
                     findRow_ = r;
                     findCol_ = start + 1;

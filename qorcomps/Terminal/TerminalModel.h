@@ -9,10 +9,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "Terminal/TerminalSelection.h"
 #include "Terminal/VT100Decoder.h"
 
 class TerminalModel {
@@ -26,6 +27,10 @@ public:
     // capture log when log is set and a log is open, then through the
     // leading-space filter into the decoder.
     void Put(const char* data, std::size_t length, bool log);
+    // The operator's Clear All: the whole buffer is emptied, the scroll-back
+    // with it (a host's clear keeps the scroll-back), and the log records
+    // the clear as ESC [ 2 J.
+    void ClearAll();
 
     // Up to count spaces after each line feed are dropped (negative as 0).
     void SetLeadSpaceStripping(int count) { leadSpaceStripping_ = count > 0 ? count : 0; }
@@ -48,17 +53,21 @@ public:
     int GetLinesSinceMark() const { return decoder_.GetLinesSinceMark(); }
     bool Scan(const char* text, int& row, int& col) const;
 
-    // The selection: cells by buffer row and column. Select toggles cells;
-    // rows and columns beyond the buffer may be stored, and are never
-    // copied.
+    // The selection: cells by buffer row and column, kept as ranges. Select
+    // toggles cells; rows and columns beyond the buffer may be stored, and
+    // are never copied.
     void Select(long row, long col);
     void Select(long row, long col, long count);
+    // Toggles columns col .. col + count - 1 of rows firstRow .. lastRow.
+    void SelectBlock(long firstRow, long lastRow, long col, long count);
+    // Toggles every cell of rows firstRow .. lastRow.
+    void SelectRows(long firstRow, long lastRow);
     bool IsSelected(long row, long col) const;
-    bool HasSelection() const { return !selection_.empty(); }
-    void ClearSelection() { selection_.clear(); }
+    bool HasSelection() const { return selection_.Any(decoder_.GetRows()); }
+    void ClearSelection() { selection_.Clear(); }
     void SelectAll();
-    // The selected cells of a row (for painting), or null.
-    const std::map<long, bool>* SelectedCells(long row) const;
+    // The selected columns of a row, in order (for painting).
+    std::vector<TerminalSelection::Span> SelectedSpans(long row) const;
     // The selected bytes, rows joined by CR LF; as hex digits when asHex.
     std::string GetSelection(bool asHex) const;
     static std::string ToHex(std::string_view text);
@@ -94,7 +103,7 @@ private:
     char logBuffer_[kLogBufferSize];
     int logLength_ = 0;
 
-    std::map<long, std::map<long, bool>> selection_;
+    TerminalSelection selection_;
     std::string findText_;
     long findRow_ = 0;
     long findCol_ = 0;

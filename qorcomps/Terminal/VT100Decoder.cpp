@@ -88,6 +88,7 @@ enum Action : std::uint8_t {
     kDispatchEscapeIntermediate,
     kDispatchControl,
     kDispatchNothing,  // a control sequence with intermediates: no action, parameters emptied
+    kCancel,           // CAN or SUB: the sequence ends without acting
 };
 
 enum State : std::uint8_t {
@@ -109,7 +110,8 @@ enum State : std::uint8_t {
 };
 
 constexpr std::uint8_t kBEL = 0x07, kBS = 0x08, kTAB = 0x09, kLF = 0x0A, kVT = 0x0B, kFF = 0x0C, kCR = 0x0D,
-                       kCAN = 0x18, kSUB = 0x1A, kESC = 0x1B, kDEL = 0x7F;
+                       kSO = 0x0E, kSI = 0x0F, kCAN = 0x18, kSUB = 0x1A, kESC = 0x1B,
+                       kDEL = 0x7F;
 
 constexpr bool IsC0(int b) { return b < 0x20 && b != kCAN && b != kSUB && b != kESC; }
 constexpr bool IsHigh(int b) { return b >= 0x80; }
@@ -124,7 +126,8 @@ constexpr std::uint8_t Transition(int s, int b) {
         case kGround:
             if (b == kBEL) return Entry(kBellInGround, kGround);
             if (IsC0(b)) return Entry(kExecute, kGround);
-            return Entry(kPrint, kGround);  // 0x20..0xFF, DEL and high bytes included
+            if (b == kDEL) return Entry(kIgnore, kGround);
+            return Entry(kPrint, kGround);  // 0x20..0xFF and high bytes included
         case kEscape:
             if (IsC0(b)) return Entry(kExecute, kEscape);
             if (b == kDEL) return Entry(kIgnore, kEscape);
@@ -212,7 +215,7 @@ constexpr Table BuildTable() {
             if (b == kESC)
                 table[s][b] = Entry(kIgnore, kEscape);  // ESC starts a sequence in every state
             else if (b == kCAN || b == kSUB)
-                table[s][b] = Entry(kIgnore, s);  // neither cancels nor ends a sequence
+                table[s][b] = Entry(kCancel, kGround);  // ends any sequence or string, unexecuted
             else
                 table[s][b] = Transition(s, b);
         }
@@ -228,12 +231,16 @@ constexpr TermChar kBlankCell{0, ' '};
 
 // ---------------------------------------------------------------- decoder
 
-VT100Decoder::VT100Decoder() : rows_(1000) { rows_.push_back(); }
+VT100Decoder::VT100Decoder() : rows_(1000) {
+    rows_.push_back();
+    ResetTabStops();
+}
 
 void VT100Decoder::SetMaxLines(int lines) { maxLines_ = std::clamp(lines, 1, kLineLimitCap); }
 
 int VT100Decoder::Decode(std::uint8_t byte) {
     Step(byte);
+    hostRow_ = cursor_.row;
     return state_;
 }
 
@@ -245,7 +252,7 @@ void VT100Decoder::Decode(const char* data, std::size_t length) {
     // register until the block ends or an action needs it.
     int state = state_;
     while (p < end) {
-        if (state == kGround && *p >= 0x20 && !(keyPending_ && insertMode_)) {
+        if (state == kGround && *p >= 0x20 && *p != kDEL && !(keyPending_ && insertMode_)) {
             p = PrintGround(p, end);
             continue;
         }
@@ -261,11 +268,12 @@ void VT100Decoder::Decode(const char* data, std::size_t length) {
         }
     }
     state_ = state;
+    hostRow_ = cursor_.row;
 }
 
 // Writes the printable bytes from p on; returns where they end.
 const std::uint8_t* VT100Decoder::PrintGround(const std::uint8_t* p, const std::uint8_t* end) {
-    const std::uint8_t* run = terminal::EndOfPrintable(p, end);
+    const std::uint8_t* run = terminal::EndOfPrintable<true>(p, end);
     PrintRun(p, static_cast<std::size_t>(run - p));
     return run;
 }
@@ -292,19 +300,23 @@ void VT100Decoder::Act(int action, std::uint8_t byte) {
         case kCollect: Collect(byte); break;
         case kParam: AddParam(byte); break;
         case kDispatchEscape:
+            KeepCursorOnScreen();
             DispatchEscape(byte);
             ClearParams();
             break;
         case kDispatchEscapeIntermediate:
+            KeepCursorOnScreen();
             DispatchEscapeIntermediate(byte);
             ClearParams();
             break;
         case kDispatchControl:
             EndParams();
+            KeepCursorOnScreen();
             DispatchControlSequence(byte);
             ClearParams();
             break;
-        case kDispatchNothing: ClearParams(); break;
+        case kDispatchNothing:
+        case kCancel: ClearParams(); break;
     }
 }
 
@@ -332,11 +344,14 @@ void VT100Decoder::EndParams() {
     }
 }
 
+// The private marker ('?') goes with the parameters, so it cannot reach a
+// later sequence.
 void VT100Decoder::ClearParams() {
     params_.count = 0;
     params_.reading = 0;
     params_.digitLast = false;
     params_.characters = 0;
+    intermediate_ = 0;
 }
 
 void VT100Decoder::Bell() {
@@ -346,17 +361,19 @@ void VT100Decoder::Bell() {
 void VT100Decoder::Execute(std::uint8_t byte) {
     switch (byte) {
         case kBEL: Bell(); break;  // inside a sequence it sounds regardless of bellDisabled
-        case kBS: Backspace(); break;
-        case kTAB:
-            if (keyPending_ && insertMode_)
-                PutPending(byte);
-            else
-                PrintRun(&byte, 1);
+        case kBS:
+            if (cursor_.col > 0) --cursor_.col;  // moves only: nothing is erased
             break;
+        case kTAB: Tab(); break;
         case kCR: cursor_.col = 0; break;
         case kLF:
         case kVT:
-        case kFF: LineFeed(); break;
+        case kFF:  // new-line mode: every line feed also returns the carriage
+            Index();
+            cursor_.col = 0;
+            break;
+        case kSO: Shift(1); break;
+        case kSI: Shift(0); break;
         default: break;
     }
 }
@@ -364,10 +381,6 @@ void VT100Decoder::Execute(std::uint8_t byte) {
 // ---------------------------------------------------------------- rows and limits
 
 int VT100Decoder::RowLimit() const { return std::max(maxLines_, rows_.size()) - 1; }
-
-int VT100Decoder::ClampRow(std::int64_t row) const {
-    return static_cast<int>(std::clamp<std::int64_t>(row, 0, RowLimit()));
-}
 
 int VT100Decoder::ClampCol(std::int64_t col) {
     return static_cast<int>(std::clamp<std::int64_t>(col, 0, kMaxColumns - 1));
@@ -377,6 +390,7 @@ void VT100Decoder::DropOldestRow() {
     rows_.pop_front();
     if (mark_ > 0) --mark_;
     --cursor_.row;
+    --hostRow_;
 }
 
 void VT100Decoder::TrimToLimit() {
@@ -401,13 +415,33 @@ void VT100Decoder::PadCursorRow(int length, bool blankCells) {
     if (static_cast<int>(row.size()) < length) row.resize(static_cast<std::size_t>(length), pad);
 }
 
+// The view may have moved the cursor into the scroll-back or past the last
+// row; what the host sends acts on the screen's row nearest to it.
+void VT100Decoder::KeepCursorOnScreen() {
+    const int top = GetScreenTop();
+    if (cursor_.row >= top && cursor_.row < rows_.size()) return;
+    GoToScreenRow(std::clamp(cursor_.row - top, 0, kScreenRows - 1), false);
+}
+
+// Puts the cursor on a row of the screen (0-based), appending rows (empty,
+// or holding one blank) while the buffer is shorter than the screen.
+void VT100Decoder::GoToScreenRow(std::int64_t row, bool withBlank) {
+    const std::int64_t screenRow = std::clamp<std::int64_t>(row, 0, kScreenRows - 1);
+    cursor_.row = static_cast<int>(std::min<std::int64_t>(GetScreenTop() + screenRow, RowLimit()));
+    AppendRowsUntil(cursor_.row, withBlank);  // trimming moves the cursor with its row
+    cursor_.row = std::clamp(cursor_.row, 0, rows_.size() - 1);
+}
+
+// Home: the screen's top left, or the region's with origin mode.
+void VT100Decoder::HomeCursor() {
+    GoToScreenRow(originMode_ ? regionTop_ : 0, false);
+    cursor_.col = 0;
+}
+
 // ---------------------------------------------------------------- printing
 
 void VT100Decoder::PrintRun(const std::uint8_t* bytes, std::size_t count) {
-    if (cursor_.row >= rows_.size()) {
-        if (cursor_.row > RowLimit()) cursor_.row = RowLimit();
-        AppendRowsUntil(cursor_.row, false);
-    }
+    if (cursor_.row >= rows_.size() || cursor_.row < GetScreenTop()) KeepCursorOnScreen();
     TermRow& row = rows_[cursor_.row];
     // The view may leave the cursor just past a full row (ScrollToEnd).
     const int col = ClampCol(cursor_.col);
@@ -433,10 +467,12 @@ void VT100Decoder::PrintRun(const std::uint8_t* bytes, std::size_t count) {
 }
 
 // A byte typed after a local cursor move while inserting: it goes on the
-// last row, overwriting in place (the cursor stays) or appending.
+// row the host's output left the cursor on (the line being typed, which
+// below a cleared screen need not be the last row), overwriting in place
+// (the cursor stays) or appending.
 void VT100Decoder::PutPending(std::uint8_t byte) {
     keyPending_ = false;
-    cursor_.row = rows_.size() - 1;
+    cursor_.row = std::clamp(hostRow_, 0, rows_.size() - 1);
     cursor_.col = ClampCol(cursor_.col);
     TermRow& row = rows_[cursor_.row];
     const TermChar cell{attribute_, byte};
@@ -449,78 +485,87 @@ void VT100Decoder::PutPending(std::uint8_t byte) {
     }
 }
 
-void VT100Decoder::Backspace() {
-    if (cursor_.col < 1) return;
-    if (cursor_.row < rows_.size()) {
-        TermRow& row = rows_[cursor_.row];
-        if (cursor_.col <= static_cast<int>(row.size()))
-            row.erase(row.begin() + (cursor_.col - 1));
-        else if (!row.empty())
-            row.pop_back();
-    }
-    --cursor_.col;
+// To the next tab stop, or to the last column of the screen when none
+// follows; a cursor already past it stays.
+void VT100Decoder::Tab() {
+    int col = cursor_.col + 1;
+    while (col < kScreenColumns - 1 && !tabStops_[static_cast<std::size_t>(col)]) ++col;
+    cursor_.col = std::max(cursor_.col, std::min(col, kScreenColumns - 1));
 }
 
-void VT100Decoder::LineFeed() {
-    if (cursor_.row == rows_.size() - 1) rows_.push_back();
+void VT100Decoder::ResetTabStops() {
+    tabStops_.reset();
+    for (int col = kTabWidth; col < kScreenColumns; col += kTabWidth) tabStops_.set(static_cast<std::size_t>(col));
+}
+
+// Down one row. On the bottom margin the region scrolls up; when the region
+// is the whole screen the scroll adds a row to the buffer instead, so the
+// line that leaves the screen stays in the scroll-back. Below the region
+// the cursor stops on the screen's last row.
+void VT100Decoder::Index() {
+    KeepCursorOnScreen();
+    const int screenRow = ScreenRow();
+    if (screenRow == regionBottom_) {
+        if (regionTop_ == 0 && regionBottom_ == kScreenRows - 1)
+            AddLine();
+        else
+            ScrollRegionUp(1);
+    } else if (screenRow < kScreenRows - 1) {
+        if (cursor_.row == rows_.size() - 1)
+            AddLine();
+        else
+            ++cursor_.row;
+    }
+}
+
+// The cursor goes onto a new last row; at the line limit the oldest row
+// leaves first, so a full buffer holds maxLines - 1 rows after it.
+void VT100Decoder::AddLine() {
+    rows_.push_back();
     if (rows_.size() >= maxLines_ && rows_.size() > 1) DropOldestRow();
     rows_.PrefetchNext();
-    LineDown();
-    cursor_.col = 0;
+    cursor_.row = std::min(cursor_.row + 1, rows_.size() - 1);
 }
 
-void VT100Decoder::LineDown() {
-    // On the bottom margin of a scrolling region the region scrolls and the
-    // cursor stays; anywhere else the cursor moves down one row.
-    if (regionSet_ && cursor_.row == regionBottom_) {
-        ScrollRegionUp(1);
-    } else {
-        cursor_.row = ClampRow(static_cast<std::int64_t>(cursor_.row) + 1);
-    }
-    if (cursor_.row < 0) cursor_.row = 0;
+// Up one row; on the top margin the region scrolls down instead, and on the
+// screen's top row above the region the cursor stays.
+void VT100Decoder::ReverseIndex() {
+    const int screenRow = ScreenRow();
+    if (screenRow == regionTop_)
+        ScrollRegionDown(1);
+    else if (screenRow > 0)
+        --cursor_.row;
 }
 
 // ---------------------------------------------------------------- sequences
 
 void VT100Decoder::DispatchEscape(std::uint8_t final) {
     switch (final) {
-        case '7':
-            savedCol_ = cursor_.col;
-            savedRow_ = cursor_.row;
-            savedCursorOn_ = cursor_.on;
-            break;
-        case '8':
-            cursor_.col = savedCol_;
-            cursor_.row = savedRow_;
-            cursor_.on = savedCursorOn_;
-            break;
-        case '>': regionSet_ = false; break;
-        case 'D':  // index
-            LineDown();
-            if (cursor_.row == rows_.size()) AppendRowsUntil(cursor_.row, true);
-            PadCursorRow(cursor_.col + 1, true);
-            break;
-        case 'E':  // next line; no row is appended
-            LineDown();
+        case '7': SaveCursor(); break;
+        case '8': RestoreCursor(); break;
+        case 'D': Index(); break;
+        case 'E':
+            Index();
             cursor_.col = 0;
             break;
-        case 'M':  // reverse index
-            if (regionSet_ && cursor_.row == regionTop_)
-                ScrollRegionDown(1);
-            else if (cursor_.row > 0)
-                --cursor_.row;
-            PadCursorRow(cursor_.col + 1, true);
+        case 'H':
+            if (cursor_.col < kScreenColumns) tabStops_.set(static_cast<std::size_t>(cursor_.col));
             break;
-        default: break;
+        case 'M': ReverseIndex(); break;
+        case 'c': Reset(); break;
+        default: break;  // '=' and '>' (keypad modes) among them
     }
 }
 
 void VT100Decoder::DispatchEscapeIntermediate(std::uint8_t final) {
-    if (intermediate_ != '(') return;
-    if (final == '0')
-        attribute_ = (attribute_ & ~termattr::kCharSet) | termattr::kDecGraphics;
-    else if (final == 'A' || final == 'B')
-        attribute_ &= ~termattr::kCharSet;
+    switch (intermediate_) {
+        case '(': Designate(0, final); break;
+        case ')': Designate(1, final); break;
+        case '#':
+            if (final == '8') ScreenAlignment();
+            break;
+        default: break;
+    }
 }
 
 void VT100Decoder::DispatchControlSequence(std::uint8_t final) {
@@ -531,59 +576,66 @@ void VT100Decoder::DispatchControlSequence(std::uint8_t final) {
         case 'C':
         case 'D': MoveCursor(final, params); break;
         case 'H':
-        case 'f': {
-            // A position off the screen lands on its edge.
-            const std::int64_t row = params.Has(0) && params.values[0] > 0 ? params.values[0] : 1;
-            const std::int64_t col = params.Has(1) && params.values[1] > 0 ? params.values[1] : 1;
-            CursorPosition(std::min<std::int64_t>(row, kScreenRows), std::min<std::int64_t>(col, kScreenColumns),
-                           params.Has(0));
-            break;
-        }
+        case 'f': CursorPosition(params); break;
         case 'J':
         case 'U': EraseDisplay(params); break;
         case 'K': EraseLine(params); break;
-        case 'h':
-        case 'l':
-            if (params.Has(0)) {
-                const bool set = final == 'h';
-                if (params.values[0] == 1) cursorKeyMode_ = set ? 1 : 0;
-                if (params.values[0] == 25) cursorVisible_ = set;
-            }
-            break;
+        case 'g': ClearTabStops(params); break;
+        case 'h': SetMode(params, true); break;
+        case 'l': SetMode(params, false); break;
         case 'm': SetGraphicRendition(params); break;
         case 'r': SetScrollRegion(params); break;
         case 's':
-            savedCol_ = cursor_.col;
-            savedRow_ = cursor_.row;
+            saved_.col = cursor_.col;
+            saved_.row = ScreenRow();
             break;
         case 'u':
-            cursor_.col = savedCol_;
-            cursor_.row = savedRow_;
+            GoToScreenRow(saved_.row, false);
+            cursor_.col = saved_.col;
             break;
         default: break;
     }
 }
 
+// Only the first parameter counts. Cursor keys (1) and the cursor's
+// visibility (25) are taken with or without the private marker; origin
+// mode only as DEC's private mode 6.
+void VT100Decoder::SetMode(const Params& params, bool set) {
+    if (!params.Has(0)) return;
+    switch (params.values[0]) {
+        case 1: cursorKeyMode_ = set ? 1 : 0; break;
+        case 25: cursorVisible_ = set; break;
+        case 6:
+            if (intermediate_ == '?') {
+                originMode_ = set;
+                HomeCursor();
+            }
+            break;
+        default: break;
+    }
+}
+
+// Up and down stop at the margin the cursor starts within (the screen's
+// edge when it starts outside the region); forward stops at the screen's
+// last column, but never moves a cursor left that printing took past it.
 void VT100Decoder::MoveCursor(std::uint8_t direction, const Params& params) {
-    const std::int64_t n = params.Get(0, 1);
+    const std::int64_t n = params.Count(0);
+    const std::int64_t screenRow = ScreenRow();
     switch (direction) {
         case 'A': {
-            std::int64_t row = std::max<std::int64_t>(cursor_.row - n, 0);
-            if (regionSet_) row = std::max<std::int64_t>(row, regionTop_);
-            cursor_.row = ClampRow(row);
+            const int top = screenRow >= regionTop_ ? regionTop_ : 0;
+            cursor_.row = GetScreenTop() + static_cast<int>(std::max<std::int64_t>(screenRow - n, top));
             PadCursorRow(cursor_.col, true);
             break;
         }
         case 'B': {
-            std::int64_t row = cursor_.row + n;
-            if (regionSet_) row = std::min<std::int64_t>(row, regionBottom_);
-            cursor_.row = ClampRow(row);
-            AppendRowsUntil(cursor_.row, true);
+            const int bottom = screenRow <= regionBottom_ ? regionBottom_ : kScreenRows - 1;
+            GoToScreenRow(std::min<std::int64_t>(screenRow + n, bottom), true);
             PadCursorRow(cursor_.col + 1, true);
             break;
         }
         case 'C':
-            cursor_.col = ClampCol(cursor_.col + n);
+            cursor_.col = std::max(cursor_.col, ClampCol(std::min<std::int64_t>(cursor_.col + n, kScreenColumns - 1)));
             PadCursorRow(cursor_.col, true);
             break;
         case 'D': cursor_.col = ClampCol(cursor_.col - n); break;
@@ -591,56 +643,65 @@ void VT100Decoder::MoveCursor(std::uint8_t direction, const Params& params) {
     }
 }
 
-void VT100Decoder::MoveCursorTo(int row, int col) { CursorPosition(std::max(row, 1), std::max(col, 1), true); }
-
-// Rows and columns are 1-based and at least 1.
-void VT100Decoder::CursorPosition(std::int64_t r, std::int64_t c, bool rowGiven) {
-    if (rowGiven && regionSet_) {
-        // A position outside the region scrolls the region by the distance
-        // and lands on the nearer margin.
-        if (r - 1 < regionTop_) {
-            ScrollRegionDown(regionTop_ - (r - 1));
-            r = regionTop_ + 1;
-        } else if (r - 1 > regionBottom_) {
-            ScrollRegionUp((r - 1) - regionBottom_);
-            r = regionBottom_ + 1;
-        }
-    }
-    cursor_.row = ClampRow(r - 1);
-    cursor_.col = ClampCol(c - 1);
+// The operator's move: any kept row, rows holding one blank appended when
+// it lies past the last, the row padded up to the cursor.
+void VT100Decoder::MoveCursorTo(int row, int col) {
+    cursor_.row = std::clamp(row - 1, 0, RowLimit());
+    cursor_.col = ClampCol(col - 1);
     AppendRowsUntil(cursor_.row, true);
+    cursor_.row = std::min(cursor_.row, rows_.size() - 1);
     PadCursorRow(cursor_.col + 1, true);
 }
 
-void VT100Decoder::SetScrollRegion(const Params& params) {
-    const std::int64_t top = params.Get(0, 1);
-    std::int64_t bottom = params.Get(1, 24);
-    if (!(top > 0 && top < bottom)) return;  // CSI r never switches a region off
-    // A bottom below the screen is taken as the screen's last row (and the
-    // line limit's, when that is lower).
-    bottom = std::min<std::int64_t>({bottom, kScreenRows, maxLines_});
-    if (top >= bottom) return;
-    regionSet_ = true;
-    regionTop_ = static_cast<int>(top - 1);
-    regionBottom_ = static_cast<int>(bottom - 1);
-    AppendRowsUntil(regionBottom_, true);
-    cursor_.row = std::min(regionTop_, rows_.size() - 1);
+void VT100Decoder::Clear() {
+    rows_.clear();
+    rows_.push_back().push_back(kBlankCell);
+    cursor_.row = 0;
     cursor_.col = 0;
 }
 
-// The region's rows, appended when missing; margins past a lowered line
-// limit are taken as far as rows exist.
-void VT100Decoder::EnsureRegionRows(int& top, int& bottom) {
-    AppendRowsUntil(regionBottom_, true);
-    bottom = std::min(regionBottom_, rows_.size() - 1);
-    top = std::min(regionTop_, bottom);
+// Rows and columns count from 1, 0 meaning 1; a position off the screen
+// lands on its edge, and with origin mode rows count from the top margin
+// and stay within the region. Nothing scrolls.
+void VT100Decoder::CursorPosition(const Params& params) {
+    const std::int64_t row = params.Count(0) - 1;
+    const std::int64_t col = params.Count(1) - 1;
+    GoToScreenRow(originMode_ ? std::min<std::int64_t>(regionTop_ + row, regionBottom_) : row, true);
+    cursor_.col = static_cast<int>(std::min<std::int64_t>(col, kScreenColumns - 1));
+    PadCursorRow(cursor_.col + 1, true);
+}
+
+// Margins count from 1, 0 or absent meaning the screen's edge; a bottom
+// below the screen is its last row. A region needs two rows at least;
+// anything else is refused. A region set homes the cursor.
+void VT100Decoder::SetScrollRegion(const Params& params) {
+    const std::int64_t top = params.Count(0);
+    const std::int64_t bottom =
+        std::min<std::int64_t>(params.Has(1) && params.values[1] > 0 ? params.values[1] : kScreenRows, kScreenRows);
+    if (top >= bottom) return;
+    regionTop_ = static_cast<int>(top - 1);
+    regionBottom_ = static_cast<int>(bottom - 1);
+    HomeCursor();
+}
+
+// The buffer rows of the region, appended when the buffer is shorter than
+// the screen; margins past a lowered line limit are taken as far as rows
+// exist.
+void VT100Decoder::RegionRows(int& top, int& bottom) {
+    const int screenTop = GetScreenTop();
+    const int cursorScreenRow = cursor_.row - screenTop;
+    AppendRowsUntil(screenTop + regionBottom_, true);
+    const int newTop = GetScreenTop();  // moves only when a low limit trimmed rows
+    cursor_.row = std::clamp(newTop + cursorScreenRow, 0, rows_.size() - 1);
+    bottom = std::min(newTop + regionBottom_, rows_.size() - 1);
+    top = std::min(newTop + regionTop_, bottom);
 }
 
 // Scrolling by count rows at once: a scroll by the region's height or more
 // leaves it all blank, and nothing is moved twice.
 void VT100Decoder::ScrollRegionUp(std::int64_t count) {
     int top = 0, bottom = 0;
-    EnsureRegionRows(top, bottom);
+    RegionRows(top, bottom);
     const int scrolled = static_cast<int>(std::min<std::int64_t>(count, bottom - top + 1));
     if (scrolled <= 0) return;
     rows_.rotate_up(top, bottom, scrolled);
@@ -649,7 +710,7 @@ void VT100Decoder::ScrollRegionUp(std::int64_t count) {
 
 void VT100Decoder::ScrollRegionDown(std::int64_t count) {
     int top = 0, bottom = 0;
-    EnsureRegionRows(top, bottom);
+    RegionRows(top, bottom);
     const int scrolled = static_cast<int>(std::min<std::int64_t>(count, bottom - top + 1));
     if (scrolled <= 0) return;
     rows_.rotate_down(top, bottom, scrolled);
@@ -660,51 +721,66 @@ void VT100Decoder::BlankRows(int first, int last) {
     for (int r = first; r <= last; ++r) rows_[r].assign(1, kBlankCell);
 }
 
+// A script that marked a row of the screen and then sees the host clear it
+// reads what the host draws next from the screen's top row on.
+void VT100Decoder::MarkAboveAClearedScreen() {
+    const int top = GetScreenTop();
+    if (mark_ >= top) mark_ = top - 1;
+}
+
+// Erasing blanks cells and rows of the screen and never removes a row, so
+// the screen keeps its place in the buffer; the cursor stays. Trailing
+// blanks are dropped, since a row ends where its cells end.
 void VT100Decoder::EraseDisplay(const Params& params) {
+    const int top = GetScreenTop();
+    const int last = rows_.size() - 1;
     const int mode = params.Get(0, 0);
-    const bool cursorRowExists = cursor_.row < rows_.size();
     switch (mode) {
-        case 0:
-            if (cursorRowExists) {
-                rows_.truncate(cursor_.row + 1);
-                TermRow& row = rows_[cursor_.row];
-                if (static_cast<int>(row.size()) > cursor_.col) row.resize(static_cast<std::size_t>(cursor_.col));
-            }
+        case 0: {
+            if (cursor_.row == top && cursor_.col == 0) MarkAboveAClearedScreen();
+            TermRow& row = rows_[cursor_.row];
+            if (static_cast<int>(row.size()) > cursor_.col) row.resize(static_cast<std::size_t>(cursor_.col));
+            for (int r = cursor_.row + 1; r <= last; ++r) rows_[r].clear();
             break;
-        case 1:
-            // The rows above the cursor go; the cursor follows its row to the top.
-            if (cursorRowExists) {
-                for (int i = 0; i < cursor_.row; ++i) rows_.pop_front();
-                cursor_.row = 0;
-                TermRow& row = rows_[0];
-                row.erase(row.begin(), row.begin() + std::min<std::size_t>(row.size(), cursor_.col));
-            } else {
-                rows_.clear();
-            }
+        }
+        case 1: {
+            for (int r = top; r < cursor_.row; ++r) rows_[r].clear();
+            EraseLine(params);
             break;
-        case 2: rows_.clear(); break;
+        }
+        case 2:
+            MarkAboveAClearedScreen();
+            for (int r = top; r <= last; ++r) rows_[r].clear();
+            break;
         default: break;
-    }
-    if (rows_.empty()) {
-        rows_.push_back().push_back(kBlankCell);
-        cursor_.row = 0;
-        cursor_.col = 0;
     }
 }
 
+// Mode 1 blanks from the row's start through the cursor's cell.
 void VT100Decoder::EraseLine(const Params& params) {
-    if (cursor_.row >= rows_.size()) {
-        cursor_.row = rows_.size() - 1;
-        return;
-    }
     TermRow& row = rows_[cursor_.row];
     const std::size_t col = static_cast<std::size_t>(cursor_.col);
     switch (params.Get(0, 0)) {
         case 0:
             if (row.size() > col) row.resize(col);
             break;
-        case 1: row.erase(row.begin(), row.begin() + std::min(row.size(), col)); break;
+        case 1:
+            if (row.size() > col + 1)
+                std::fill(row.begin(), row.begin() + static_cast<std::ptrdiff_t>(col + 1), kBlankCell);
+            else
+                row.clear();
+            break;
         case 2: row.clear(); break;
+        default: break;
+    }
+}
+
+void VT100Decoder::ClearTabStops(const Params& params) {
+    switch (params.Get(0, 0)) {
+        case 0:
+            if (cursor_.col < kScreenColumns) tabStops_.reset(static_cast<std::size_t>(cursor_.col));
+            break;
+        case 3: tabStops_.reset(); break;
         default: break;
     }
 }
@@ -734,6 +810,73 @@ void VT100Decoder::SetGraphicRendition(const Params& params) {
     }
 }
 
+// ---------------------------------------------------------------- save, character sets, reset
+
+void VT100Decoder::SaveCursor() {
+    saved_ = SavedCursor{ScreenRow(), cursor_.col, cursor_.on, attribute_, charsets_, shift_, originMode_};
+}
+
+void VT100Decoder::RestoreCursor() {
+    charsets_ = saved_.charsets;
+    shift_ = saved_.shift;
+    attribute_ = saved_.attribute;
+    originMode_ = saved_.originMode;
+    GoToScreenRow(saved_.row, false);
+    cursor_.col = saved_.col;
+    cursor_.on = saved_.on;
+}
+
+// ESC ( and ESC ) name the sets of G0 and G1: B (and the alternate ROM 1)
+// ASCII, A the United Kingdom set, 0 (and 2) DEC special graphics.
+void VT100Decoder::Designate(int set, std::uint8_t final) {
+    std::uint32_t charset = 0;
+    switch (final) {
+        case 'B':
+        case '1': charset = 0; break;
+        case 'A': charset = termattr::kUnitedKingdom >> 16; break;
+        case '0':
+        case '2': charset = termattr::kDecGraphics >> 16; break;
+        default: return;
+    }
+    charsets_[static_cast<std::size_t>(set)] = charset;
+    Shift(shift_);
+}
+
+// The set shifted in gives printed cells their character-set field.
+void VT100Decoder::Shift(int set) {
+    shift_ = set;
+    attribute_ = (attribute_ & ~termattr::kCharSet) | (charsets_[static_cast<std::size_t>(set)] << 16);
+}
+
+// DECALN: the whole screen filled with E, the margins reset, the cursor home.
+void VT100Decoder::ScreenAlignment() {
+    AppendRowsUntil(GetScreenTop() + kScreenRows - 1, false);
+    for (int r = GetScreenTop(); r < rows_.size(); ++r)
+        rows_[r].assign(static_cast<std::size_t>(kScreenColumns), TermChar{0, 'E'});
+    regionTop_ = 0;
+    regionBottom_ = kScreenRows - 1;
+    originMode_ = false;
+    HomeCursor();
+}
+
+// RIS: the screen blanked and every host-set state back to its start; the
+// scroll-back and the view's settings (line limit, bell, insert mode) stay.
+void VT100Decoder::Reset() {
+    MarkAboveAClearedScreen();
+    for (int r = GetScreenTop(); r < rows_.size(); ++r) rows_[r].clear();
+    regionTop_ = 0;
+    regionBottom_ = kScreenRows - 1;
+    originMode_ = false;
+    cursorKeyMode_ = 0;
+    cursorVisible_ = true;
+    attribute_ = 0;
+    charsets_ = {};
+    shift_ = 0;
+    saved_ = SavedCursor{};
+    ResetTabStops();
+    HomeCursor();
+}
+
 // ---------------------------------------------------------------- screen reading
 
 void VT100Decoder::SetMark(int n) {
@@ -752,9 +895,14 @@ std::string VT100Decoder::GetRow(int n) const {
     return text;
 }
 
+// The rows after the mark, up to the cursor row or the last row below it
+// that holds cells: the empty rows a clear leaves below what the host drew
+// are not counted, so a reply drawn on a cleared screen counts as printed.
 int VT100Decoder::GetLinesSinceMark() const {
     if (mark_ > cursor_.row) return 0;
-    return rows_.size() - mark_ - 1;
+    int last = rows_.size() - 1;
+    while (last > cursor_.row && rows_[last].empty()) --last;
+    return last - mark_;
 }
 
 bool VT100Decoder::Scan(std::string_view text, int& row, int& col) const {

@@ -2,11 +2,18 @@
 // element sends into a scroll-back buffer of attributed cells. Plain C++
 // (no Qt), used on the GUI thread only.
 //
-// The model is line-oriented, not a fixed screen: the buffer is a list of
-// rows, row 0 being the oldest line still kept, and the cursor, the scrolling
-// margins and the mark are indices into the whole buffer. A row holds only
-// the cells that were written or padded into it. Host cursor addressing
-// therefore counts rows from the oldest kept line.
+// The buffer is a list of rows, row 0 being the oldest line still kept; the
+// cursor and the mark are indices into it. The screen a host draws on is the
+// last 24 rows of the buffer (fewer while the buffer is shorter), and it
+// behaves as a VT100's 24 x 80 screen: host cursor addressing, the scrolling
+// region, reverse index and the erasures count from the screen's top row and
+// never reach above it, so nothing a host sends overwrites or removes a row
+// of the scroll-back. A line feed on the bottom of a region that is the whole
+// screen adds a row to the buffer, which is how the scroll-back grows.
+//
+// Two choices differ from a VT100, because printouts and scripts rely on
+// them: a row is not wrapped at column 80 (printing goes on to column 81 and
+// beyond, as on a printer), and a line feed also returns the carriage.
 //
 // Host output can never make the buffer grow without bound: the cursor row
 // stays below the line limit, columns stop at kMaxColumns, parameter values
@@ -16,6 +23,7 @@
 #pragma once
 
 #include <array>
+#include <bitset>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -25,8 +33,8 @@
 #include <utility>
 #include <vector>
 
-// One cell of the buffer: its attribute word and the byte as received (0x09
-// for a stored TAB). Glyphs are chosen only when painting. The attribute
+// One cell of the buffer: its attribute word and the byte as received.
+// Glyphs are chosen only when painting. The attribute
 // word uses its low 20 bits only, so a cell fits in four bytes: a long
 // scroll-back is written and read with half the memory traffic.
 struct TermChar {
@@ -77,8 +85,9 @@ constexpr std::uint32_t kDisplayField = 0xF000;  // 1 blink, 2 hidden, 3 reverse
 constexpr std::uint32_t kBlink = 0x1000;
 constexpr std::uint32_t kHidden = 0x2000;
 constexpr std::uint32_t kReverse = 0x3000;
-constexpr std::uint32_t kCharSet = 0xF0000;      // 0 normal, 1 DEC special graphics
+constexpr std::uint32_t kCharSet = 0xF0000;      // 0 normal, 1 DEC special graphics, 2 United Kingdom
 constexpr std::uint32_t kDecGraphics = 0x10000;
+constexpr std::uint32_t kUnitedKingdom = 0x20000;
 constexpr std::uint32_t kRendition = 0xFFFF;     // what SGR 0 clears
 }  // namespace termattr
 
@@ -132,11 +141,10 @@ public:
     };
 
     static constexpr int kMaxColumns = 1024;      // a row never holds more cells
-    // The screen hosts address: the size the connection reports (80 x 24),
-    // the default bottom of a scrolling region and the lowest it may lie.
-    // Host cursor addressing stays on it, as on a VT100.
+    // The screen hosts address: the size the connection reports (80 x 24).
     static constexpr int kScreenRows = 24;
     static constexpr int kScreenColumns = 80;
+    static constexpr int kTabWidth = 8;            // the tab stops a reset sets
     static constexpr int kLineLimitCap = 1 << 20;  // the largest line limit
     static constexpr int kMaxParamText = 64;      // parameter characters kept per sequence
     static constexpr int kMaxParams = kMaxParamText + 1;
@@ -145,9 +153,12 @@ public:
     VT100Decoder();
 
     // A cursor move the operator makes inside the scroll-back (1-based row
-    // and column): it acts as the host's cursor addressing, but may go to
-    // any kept row and any column.
+    // and column): unlike the host's cursor addressing it may go to any
+    // kept row and any column.
     void MoveCursorTo(int row, int col);
+    // Empties the buffer (the operator's Clear All): one row holding a
+    // blank, the cursor at its start. Modes, margins and the mark stay.
+    void Clear();
 
     // Feeds one byte; returns the parser state after it (0 ground .. 13).
     int Decode(std::uint8_t byte);
@@ -174,10 +185,16 @@ public:
     int GetMark() const { return mark_; }
     bool GetCursorVisible() const { return cursorVisible_; }
     int GetCursorKeyMode() const { return cursorKeyMode_; }
-    bool GetRegionSet() const { return regionSet_; }
+    bool GetOriginMode() const { return originMode_; }
+    // A scrolling region smaller than the screen is in force.
+    bool GetRegionSet() const { return regionTop_ != 0 || regionBottom_ != kScreenRows - 1; }
+    // The region's margins, 0-based rows of the screen, inclusive.
     int GetRegionTop() const { return regionTop_; }
     int GetRegionBottom() const { return regionBottom_; }
     std::uint32_t GetAttribute() const { return attribute_; }
+    // The buffer row shown as the screen's top row.
+    int GetScreenTop() const { return rows_.size() > kScreenRows ? rows_.size() - kScreenRows : 0; }
+    bool IsTabStop(int col) const { return col >= 0 && col < kScreenColumns && tabStops_[static_cast<std::size_t>(col)]; }
 
     Cursor& GetCursor() { return cursor_; }
     const Cursor& GetCursor() const { return cursor_; }
@@ -201,6 +218,20 @@ private:
 
         bool Has(int i) const { return i < count; }
         std::int32_t Get(int i, std::int32_t fallback) const { return Has(i) ? values[i] : fallback; }
+        // A count parameter: absent or 0 both mean 1.
+        std::int64_t Count(int i) const { return Has(i) && values[i] > 0 ? values[i] : 1; }
+    };
+
+    // What save cursor (ESC 7) keeps for restore cursor (ESC 8). The row
+    // counts from the screen's top, which moves as lines are added.
+    struct SavedCursor {
+        int row = 0;
+        int col = 0;
+        bool on = false;
+        std::uint32_t attribute = 0;
+        std::array<std::uint32_t, 2> charsets{};
+        int shift = 0;
+        bool originMode = false;
     };
 
     void Step(std::uint8_t byte);
@@ -209,9 +240,10 @@ private:
     void Bell();
     void PrintRun(const std::uint8_t* bytes, std::size_t count);
     void PutPending(std::uint8_t byte);
-    void Backspace();
-    void LineFeed();
-    void LineDown();
+    void Tab();
+    void Index();
+    void ReverseIndex();
+    void AddLine();
     void Collect(std::uint8_t byte) { intermediate_ = static_cast<char>(byte); }
     void AddParam(std::uint8_t byte);
     void EndParams();
@@ -220,37 +252,54 @@ private:
     void DispatchEscape(std::uint8_t final);
     void DispatchEscapeIntermediate(std::uint8_t final);
     void DispatchControlSequence(std::uint8_t final);
+    void SetMode(const Params& params, bool set);
     void MoveCursor(std::uint8_t direction, const Params& params);
-    void CursorPosition(std::int64_t row, std::int64_t col, bool rowGiven);
+    void CursorPosition(const Params& params);
     void SetScrollRegion(const Params& params);
     void ScrollRegionUp(std::int64_t count);
     void ScrollRegionDown(std::int64_t count);
     void BlankRows(int first, int last);
     void EraseDisplay(const Params& params);
     void EraseLine(const Params& params);
+    void ClearTabStops(const Params& params);
     void SetGraphicRendition(const Params& params);
+    void SaveCursor();
+    void RestoreCursor();
+    void Designate(int set, std::uint8_t final);
+    void Shift(int set);
+    void ScreenAlignment();
+    void Reset();
+    void ResetTabStops();
+    void MarkAboveAClearedScreen();
 
     int RowLimit() const;  // the highest row the cursor may name
-    int ClampRow(std::int64_t row) const;
+    int ScreenRow() const { return cursor_.row - GetScreenTop(); }
+    void KeepCursorOnScreen();
+    void GoToScreenRow(std::int64_t row, bool withBlank);
+    void HomeCursor();
     static int ClampCol(std::int64_t col);
     void AppendRowsUntil(int row, bool withBlank);
     void TrimToLimit();
     void DropOldestRow();
     void PadCursorRow(int length, bool blankCells);
-    void EnsureRegionRows(int& top, int& bottom);
+    void RegionRows(int& top, int& bottom);
 
     int state_ = 0;
     int cursorKeyMode_ = 0;
     bool bellDisabled_ = false;
     Cursor cursor_;
-    int savedRow_ = 0;
-    int savedCol_ = 0;
-    bool savedCursorOn_ = false;
+    int hostRow_ = 0;  // the cursor row when host output last ended
+    SavedCursor saved_;
     bool cursorVisible_ = true;
     bool insertMode_ = true;
+    bool originMode_ = false;
     int regionTop_ = 0;
-    int regionBottom_ = 0;
-    bool regionSet_ = false;
+    int regionBottom_ = kScreenRows - 1;
+    std::bitset<kScreenColumns> tabStops_;
+    // The character sets designated as G0 and G1, as values of the
+    // attribute's character-set field, and the one shifted in (SI 0, SO 1).
+    std::array<std::uint32_t, 2> charsets_{};
+    int shift_ = 0;
     TermLines rows_;
     int maxLines_ = 1000;
     Params params_;

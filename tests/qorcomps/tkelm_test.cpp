@@ -118,7 +118,7 @@ TEST_F(TKelmTest, LocalMovesReachEveryRowOfTheScrollback) {
     QTest::keyClick(view, Qt::Key_End, Qt::ControlModifier);
     EXPECT_EQ(view->Decoder().GetCursor().row, 40);
     view->Put("\x1b[30;1H", false);  // the host's addressing stays on the screen
-    EXPECT_EQ(view->Decoder().GetCursor().row, 23);
+    EXPECT_EQ(view->Decoder().GetCursor().row, 40);  // the screen is rows 17 .. 40
     view->Decoder().GetCursor().row = 35;
     QTest::keyClick(view, Qt::Key_End);
     EXPECT_EQ(view->Decoder().GetCursor().row, 35);

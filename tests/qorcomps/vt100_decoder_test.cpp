@@ -58,12 +58,12 @@ TEST_P(DecoderRows, LeaveRowsAndCursor) {
 
 const RowCase kRowCases[] = {
     {"CarriageReturnOverwrites", "ABC\rx", {"xBC"}, 0, 1},
-    {"BackspaceIsDestructiveAndStopsAtZero", "AB\b\b\b", {""}, 0, 0},
-    {"BackspaceRemovesTheCellsItCrosses", "ABCD\b\b\bX", {"AX"}, 0, 2},
-    {"BackspaceInsideTheRow", "ABCD\x1b[1;3H\bX", {"AXD"}, 0, 2},
+    {"BackspaceStopsAtZero", "AB\b\b\b", {"AB"}, 0, 0},
+    {"BackspaceMovesWithoutErasing", "ABCD\b\b\bX", {"AXCD"}, 0, 2},
+    {"BackspaceInsideTheRow", "ABCD\x1b[1;3H\bX", {"AXCD"}, 0, 2},
     {"LineFeedAppendsEmptyRow", "ok\r\nnext", {"ok", "next"}, 1, 4},
     {"LineFeedAlsoGoesToColumnZero", "ab\ncd", {"ab", "cd"}, 1, 2},
-    {"TabIsStoredAsACell", "a\tb", {"a\tb"}, 0, 3},
+    {"TabMovesToTheNextStop", "a\tb", {"a" + Blanks(7) + "b"}, 0, 9},
     {"CursorPositionAppendsBlankRows", "\x1b[5;10Hx",
      {"", " ", " ", " ", Blanks(9) + "x"}, 4, 10},
     {"CursorPositionDefaultsToHome", "abc\r\ndef\x1b[HX", {"Xbc", "def"}, 0, 1},
@@ -72,34 +72,27 @@ const RowCase kRowCases[] = {
          rows[0] = "";
          return rows;
      }(), 11, 0},
-    {"EraseDisplayAll", "abc\r\ndef\x1b[2J", {" "}, 0, 0},
+    {"EraseDisplayAllBlanksAndKeepsTheCursor", "abc\r\ndef\x1b[2J", {"", ""}, 1, 3},
     {"EraseDisplayBelowAtLastRowColumnZero", "abc\r\ndef\r\x1b[J", {"abc", ""}, 1, 0},
-    {"EraseDisplayZeroIsTheDefault", "abc\r\ndef\x1b[1;2H\x1b[0J", {"a"}, 0, 1},
-    {"EraseDisplayAboveFollowsTheRow", "abc\r\ndefg\x1b[2;3H\x1b[1J", {"fg"}, 0, 2},
+    {"EraseDisplayZeroIsTheDefault", "abc\r\ndef\x1b[1;2H\x1b[0J", {"a", ""}, 0, 1},
+    {"EraseDisplayAboveBlanksThroughTheCursor", "abc\r\ndefg\x1b[2;3H\x1b[1J", {"", "   g"}, 1, 2},
     {"EraseLineToEnd", "abcdef\x1b[1;3H\x1b[K", {"ab"}, 0, 2},
-    {"EraseLineToCursorShiftsLeft", "abcdef\x1b[1;3H\x1b[1K", {"cdef"}, 0, 2},
+    {"EraseLineToCursorBlanksThroughIt", "abcdef\x1b[1;3H\x1b[1K", {"   def"}, 0, 2},
     {"EraseWholeLine", "abcdef\x1b[2K", {""}, 0, 6},
-    {"ScrollRegionOnFreshBuffer", "\x1b[r", [] {
-         std::vector<std::string> rows(24, " ");
-         rows[0] = "";
-         return rows;
-     }(), 0, 0},
+    {"SettingARegionHomesTheCursor", "abc\r\nde\x1b[r", {"abc", "de"}, 0, 0},
     {"CursorMovesPadExistingRow", "ab\x1b[3C", {"ab   "}, 0, 5},
     {"CursorDownAppendsRows", "a\x1b[2B", {"a", " ", "  "}, 2, 1},
     {"CursorBackStopsAtZero", "abc\x1b[9D", {"abc"}, 0, 0},
-    {"ExplicitZeroMovesNothing", "abc\x1b[0D", {"abc"}, 0, 3},
+    {"ExplicitZeroMovesOne", "abc\x1b[0D", {"abc"}, 0, 2},
     {"CharsetSwitchDoesNotMove", "a\x1b(0q\x1b(Bb", {"aqb"}, 0, 3},
-    {"CancelAndSubstituteNeitherCancelNorEnd", "\x1b[2\x18;3\x1aHx", {"", "  x"}, 1, 3},
+    {"CancelEndsTheSequenceUnexecuted", "\x1b[2\x18;3\x1aHx", {";3Hx"}, 0, 4},
     {"DeviceControlStringSwallowedUntilHighByte", "a\x1bPq#0;1;2\x9c" "b", {"ab"}, 0, 2},
     {"SaveAndRestoreCursor", "abc\x1b" "7\r\nxy\x1b" "8Z", {"abcZ", "xy"}, 0, 4},
     {"NextLineLeavesCursorPastTheEnd", "ab\x1b" "Ec", {"ab", "c"}, 1, 1},
     {"HighBytesArePrinted", "\xe9\xff", {"\xe9\xff"}, 0, 2},
-    // A position past a margin scrolls the region by the whole distance at once.
-    {"PositionBelowTheRegionScrollsByTheDistance", "\x1b[2;5ra\r\nb\r\nc\r\nd\x1b[7;1Hx",
-     {"", "c", "d", " ", "x"}, 4, 1},
-    {"PositionAboveTheRegionScrollsByTheDistance", "\x1b[3;5ra\r\nb\r\nc\x1b[1;1Hx",
-     {"", " ", "x", " ", "a"}, 2, 1},
-    {"ScrollByMoreThanTheRegionBlanksIt", "\x1b[2;4ra\r\nb\r\nc\x1b[99999Hx", {"", " ", " ", "x"}, 3, 1},
+    // A position outside the region goes there; nothing scrolls.
+    {"PositionOutsideTheRegionDoesNotScroll", "\x1b[2;5ra\r\nb\r\nc\r\nd\x1b[7;1Hx",
+     {"a", "b", "c", "d", " ", " ", "x"}, 6, 1},
     {"RegionBottomIsTheScreensLastRow", "\x1b[1;99999r\x1b[99999Hx", [] {
          std::vector<std::string> rows(24, " ");
          rows[0] = "";
@@ -111,6 +104,7 @@ const RowCase kRowCases[] = {
     // thousands; a column far right lands on column 80.
     {"PositionFarBelowTheScreenLandsOnItsLastRow", "\x1b[2J\x1b[9999Hx", [] {
          std::vector<std::string> rows(24, " ");
+         rows[0] = "";
          rows[23] = "x";
          return rows;
      }(), 23, 1},
@@ -178,10 +172,17 @@ TEST(VT100DecoderTest, ModesAndTheirFlags) {
     EXPECT_TRUE(decoder.GetRegionSet());
     EXPECT_EQ(decoder.GetRegionTop(), 2);
     EXPECT_EQ(decoder.GetRegionBottom(), 9);
-    Feed(decoder, "\x1b[5;2r");  // refused: a region cannot be switched off by CSI r
+    Feed(decoder, "\x1b[5;2r");  // refused: a region needs two rows at least
     EXPECT_TRUE(decoder.GetRegionSet());
-    Feed(decoder, "\x1b>");
+    Feed(decoder, "\x1b>\x1b=");  // the keypad modes leave the region alone
+    EXPECT_TRUE(decoder.GetRegionSet());
+    Feed(decoder, "\x1b[?6h");
+    EXPECT_TRUE(decoder.GetOriginMode());
+    Feed(decoder, "\x1b[6l");  // ANSI mode 6, not DEC's origin mode
+    EXPECT_TRUE(decoder.GetOriginMode());
+    Feed(decoder, "\x1b[r");  // the whole screen again
     EXPECT_FALSE(decoder.GetRegionSet());
+    EXPECT_EQ(decoder.GetRegionBottom(), VT100Decoder::kScreenRows - 1);
 }
 
 TEST(VT100DecoderTest, BellThroughTheInjectedSound) {
@@ -261,14 +262,14 @@ TEST(VT100DecoderTest, MarkRowsAndScan) {
 
 TEST(VT100DecoderTest, ScrollingRegionScrollsOnlyAtItsBottomMargin) {
     VT100Decoder decoder;
-    Feed(decoder, "\x1b[2;4r");  // rows 1..3, cursor on row 1
-    Feed(decoder, "a\r\nb\r\nc");
+    Feed(decoder, "\x1b[2;4r");  // rows 1..3, cursor home
+    Feed(decoder, "\x1b[2Ha\r\nb\r\nc");
     EXPECT_EQ(Rows(decoder), (std::vector<std::string>{"", "a", "b", "c"}));
     Feed(decoder, "\r\nd");  // on the bottom margin: the region scrolls
-    EXPECT_EQ(Rows(decoder), (std::vector<std::string>{"", "b", "c", "d", ""}));
+    EXPECT_EQ(Rows(decoder), (std::vector<std::string>{"", "b", "c", "d"}));
     EXPECT_EQ(decoder.GetCursor().row, 3);
     Feed(decoder, "\x1b[2;1H\x1bMz");  // reverse index on the top margin
-    EXPECT_EQ(Rows(decoder), (std::vector<std::string>{"", "z", "b", "c", ""}));
+    EXPECT_EQ(Rows(decoder), (std::vector<std::string>{"", "z", "b", "c"}));
     EXPECT_EQ(decoder.GetCursor().row, 1);
 }
 
@@ -327,22 +328,18 @@ TEST(VT100DecoderTest, ScrollRegionBombsStayOnTheScreen) {
     struct Bomb {
         std::string region;
         std::string position;
-        bool regionSet;
     };
     const Bomb bombs[] = {
-        {"\x1b[1;2048r", "\x1b[9999H", true},
-        {"\x1b[1;99999r", "\x1b[99999H", true},
-        {"\x1b[1000;2048r", "\x1b[1H", false},  // a top below the screen: refused
+        {"\x1b[1;2048r", "\x1b[9999H"},
+        {"\x1b[1;99999r", "\x1b[99999H"},
+        {"\x1b[1000;2048r", "\x1b[1H"},  // a top below the screen: refused
     };
     for (const Bomb& bomb : bombs) {
         VT100Decoder decoder;
         decoder.SetMaxLines(2730);
         Feed(decoder, bomb.region);
-        EXPECT_EQ(decoder.GetRegionSet(), bomb.regionSet) << bomb.region;
-        if (bomb.regionSet) {
-            EXPECT_EQ(decoder.GetRegionTop(), 0);
-            EXPECT_EQ(decoder.GetRegionBottom(), VT100Decoder::kScreenRows - 1);
-        }
+        EXPECT_EQ(decoder.GetRegionTop(), 0) << bomb.region;
+        EXPECT_EQ(decoder.GetRegionBottom(), VT100Decoder::kScreenRows - 1);
         std::string burst = "text";
         for (int i = 0; i < 1000; ++i) burst += bomb.position;
         Feed(decoder, burst);
