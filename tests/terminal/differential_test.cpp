@@ -161,6 +161,9 @@ const char* const kBlankInSpecialGraphics =
 const char* const kAlternateRomGraphics =
     "ESC ( 2 (alternate character ROM, special graphics): the decoder draws the special graphics, "
     "libvterm plain ASCII";
+const char* const kCharacterSetsRestored =
+    "restore cursor (ESC 8) brings back the character sets saved with the cursor, as on a VT100; "
+    "libvterm keeps the sets designated since, so half of each run of line drawing shows letters";
 const char* const kEraseAfterColumn80 =
     "top writes each row to column 80 and then erases to the end (CSI K): the decoder's cursor has "
     "gone on to column 81 (rows are never wrapped), so the last cell keeps its reverse or bold; on "
@@ -171,7 +174,8 @@ const std::vector<NamedDifference> kNamedDifferences = {
     {"vttest-screen", "page-3", kWholeScreen, kNoLightBackground},
     {"vttest-screen", "page-4", kWholeScreen, kNoLightBackground},
     {"vttest-screen", "page-13", {15, 17}, kOneDisplayRendition},
-    {"vttest-screen", "exit", kWholeScreen, kNoLightBackground},
+    {"vttest-screen", "page-14", kWholeScreen, kNoLightBackground},
+    {"vttest-screen", "page-15", {11, 15}, kCharacterSetsRestored},
     {"vttest-charsets", "installed-sets", {12, 20}, kBlankInSpecialGraphics},
     {"vttest-charsets", "installed-sets", {21}, kAlternateRomGraphics},
     {"top", "screen", {6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23}, kEraseAfterColumn80},
