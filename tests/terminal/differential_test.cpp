@@ -1,7 +1,9 @@
 // The decoder beside libvterm on what real programs wrote to a 24 x 80
 // VT100 terminal (captured with scripts/capture-terminal.py): at every
-// checkpoint of a capture the two screens and cursors must agree, except
-// where a difference is named below with its reason.
+// checkpoint of a capture the two screens (each cell's character, bold,
+// underline, blink, reverse and colours) and cursors must agree, except
+// where a difference is named below with its reason. A named difference
+// that no longer shows fails the test as well, so that the list stays true.
 //
 // libvterm is put in new-line mode with auto-wrap off first, as the decoder
 // always is: a line feed returns the carriage, and a row is never wrapped
