@@ -6,7 +6,8 @@
 
 namespace {
 
-constexpr std::uint8_t kBEL = 7, kBS = 8, kTAB = 9, kLF = 10, kCR = 13, kSO = 14, kSI = 15, kESC = 27;
+constexpr std::uint8_t kBEL = 7, kBS = 8, kTAB = 9, kLF = 10, kCR = 13, kSO = 14, kSI = 15, kCAN = 24, kSUB = 26,
+                       kESC = 27, kDEL = 127;
 constexpr int kLastColumn = baseemulation::kColumns - 1;
 constexpr int kMaxNumber = 99999;
 
@@ -149,7 +150,15 @@ void baseemulation::Put(std::uint8_t byte) {
             }
             break;
         case InputState::Escape: Escape(byte); break;
-        case InputState::Sequence: Sequence(byte); break;
+        case InputState::Sequence:
+            if (byte == kCAN || byte == kSUB) {  // the sequence ends unexecuted, as on a VT100
+                params_.Clear();
+                state_ = InputState::Normal;
+            } else {
+                Sequence(byte);
+            }
+            break;
+        case InputState::Designator: state_ = InputState::Normal; break;  // the set's name
     }
 }
 
@@ -165,15 +174,19 @@ void baseemulation::Escape(std::uint8_t byte) {
             savedRow_ = cursorRow_;
             savedCol_ = cursorCol_;
             savedAttribute_ = attribute_;
+            savedGraphicsSet_ = graphicsSet_;
             break;
         case '8':
             cursorRow_ = savedRow_;
             cursorCol_ = savedCol_;
             attribute_ = savedAttribute_;
+            graphicsSet_ = savedGraphicsSet_;
             break;
-        case 'D': ScrollUp(); break;
-        case 'M': ScrollDown(); break;
-        case 24: case 26: case '(': case ')': case '=': case '>': case 'E': case 'H': case 'Z': case 'c': break;
+        case 'D': Index(); break;
+        case 'M': ReverseIndex(); break;
+        case '(':
+        case ')': state_ = InputState::Designator; break;
+        case 24: case 26: case '=': case '>': case 'E': case 'H': case 'Z': case 'c': break;
         default: WriteChar(byte); break;
     }
 }
@@ -182,8 +195,8 @@ void baseemulation::Sequence(std::uint8_t byte) {
     switch (byte) {
         case 'A': case 'B': case 'C': case 'D': MoveCursor(static_cast<char>(byte), params_.GetNumber(1)); break;
         case 'H': case 'f': {
-            const int row = params_.GetNumber(1);
-            const int col = params_.GetNumber(1);
+            const int row = std::max(params_.GetNumber(1), 1);  // 0 counts as 1
+            const int col = std::max(params_.GetNumber(1), 1);
             CursorPosition(row - 1, col - 1);
             break;
         }
@@ -214,10 +227,12 @@ void baseemulation::Sequence(std::uint8_t byte) {
     state_ = InputState::Normal;
 }
 
+// A count of 0 moves one, as on a VT100; up and down stop at the margins.
 void baseemulation::MoveCursor(char direction, int n) {
+    n = std::max(n, 1);
     switch (direction) {
-        case 'A': cursorRow_ = std::max(0, cursorRow_ - n); break;
-        case 'B': cursorRow_ = std::min(rows_ - 1, cursorRow_ + n); break;
+        case 'A': cursorRow_ = std::max(TopLimit(), cursorRow_ - n); break;
+        case 'B': cursorRow_ = std::min(BottomLimit(), cursorRow_ + n); break;
         case 'C': cursorCol_ = std::min(kLastColumn, cursorCol_ + n); break;
         case 'D': cursorCol_ = std::max(0, cursorCol_ - n); break;
         default: break;
@@ -305,7 +320,11 @@ void baseemulation::WriteChar(std::uint8_t byte) {
         case kTAB: {
             const int size = settings_.tabSize;
             const int stop = std::min(kLastColumn, size * (cursorCol_ / size + 1));
-            for (; cursorCol_ < stop; ++cursorCol_) SetCell(cursorRow_, cursorCol_, static_cast<std::uint16_t>(attribute_ | ' '));
+            // Cells passed over keep what they hold; empty ones become blanks,
+            // so the row's text runs on to the next character.
+            for (; cursorCol_ < stop; ++cursorCol_)
+                if ((Cell(cursorRow_, cursorCol_) & myvtcell::kChar) == 0)
+                    SetCell(cursorRow_, cursorCol_, static_cast<std::uint16_t>(attribute_ | ' '));
             break;
         }
         case kSO: graphicsSet_ = true; break;
@@ -420,7 +439,29 @@ void vt100emul::SetScrollRegion(int top, int bottom) {
     if (bottom < top) bottom = kScreenRows - 1;
     regionTop_ = top;
     regionBottom_ = bottom;
+    cursorRow_ = 0;  // a region set homes the cursor
+    cursorCol_ = 0;
 }
+
+// Down one row, the region scrolling on its bottom margin.
+void vt100emul::Index() {
+    if (cursorRow_ == regionBottom_)
+        ScrollUp();
+    else if (cursorRow_ < kScreenRows - 1)
+        ++cursorRow_;
+}
+
+// Up one row, the region scrolling on its top margin.
+void vt100emul::ReverseIndex() {
+    if (cursorRow_ == regionTop_)
+        ScrollDown();
+    else if (cursorRow_ > 0)
+        --cursorRow_;
+}
+
+int vt100emul::TopLimit() const { return cursorRow_ >= regionTop_ ? regionTop_ : 0; }
+
+int vt100emul::BottomLimit() const { return cursorRow_ <= regionBottom_ ? regionBottom_ : kScreenRows - 1; }
 
 void vt100emul::ScrollUp() {
     const int recycled = rowTable_[static_cast<std::size_t>(regionTop_)];
@@ -440,10 +481,7 @@ void vt100emul::ScrollDown() {
 
 void vt100emul::LineFeed() {
     cursorCol_ = 0;
-    if (cursorRow_ == regionBottom_)
-        ScrollUp();  // the cursor stays on the bottom row
-    else if (cursorRow_ < kScreenRows - 1)
-        ++cursorRow_;
+    Index();
 }
 
 void vt100emul::Store(std::uint8_t byte) {
@@ -456,7 +494,7 @@ void vt100emul::Store(std::uint8_t byte) {
         LineFeed();
         return;
     }
-    if (byte < 32) return;
+    if (byte < 32 || byte == kDEL) return;  // DEL is ignored, as on a VT100
     SetCell(cursorRow_, cursorCol_, static_cast<std::uint16_t>(attribute_ | byte));
     if (++cursorCol_ > kLastColumn) LineFeed();
 }

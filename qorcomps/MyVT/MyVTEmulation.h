@@ -104,8 +104,13 @@ public:
 protected:
     virtual int PhysicalRow(int row) const = 0;
     virtual void Store(std::uint8_t byte) = 0;
-    virtual void ScrollUp() = 0;    // ESC D
-    virtual void ScrollDown() = 0;  // ESC M
+    virtual void ScrollUp() = 0;
+    virtual void ScrollDown() = 0;
+    virtual void Index() { ScrollUp(); }          // ESC D
+    virtual void ReverseIndex() { ScrollDown(); }  // ESC M
+    // The rows cursor up and down stop at.
+    virtual int TopLimit() const { return 0; }
+    virtual int BottomLimit() const { return rows_ - 1; }
     virtual int DefaultEraseMode() const = 0;
     virtual void EraseDisplay(int mode);
     virtual void SetScrollRegion(int top, int bottom) { (void)top, (void)bottom; }
@@ -152,7 +157,7 @@ private:
 
     std::vector<std::uint64_t> inUse_;       // one bit per row of the cell store
     std::vector<std::uint64_t> wordsInUse_;  // one bit per word of inUse_ that is not 0
-    enum class InputState { Normal, Escape, Sequence };
+    enum class InputState { Normal, Escape, Sequence, Designator };
     void Escape(std::uint8_t byte);
     void Sequence(std::uint8_t byte);
     void MoveCursor(char direction, int n);
@@ -164,6 +169,7 @@ private:
     int savedRow_ = 0;
     int savedCol_ = 0;
     std::uint16_t savedAttribute_ = 0;
+    bool savedGraphicsSet_ = false;
     bool cursorShown_ = true;
     int mark_ = -1;
 };
@@ -208,6 +214,10 @@ protected:
     int DefaultEraseMode() const override { return 0; }
     void SetScrollRegion(int top, int bottom) override;
     void ResetRowTable() override;
+    void Index() override;
+    void ReverseIndex() override;
+    int TopLimit() const override;
+    int BottomLimit() const override;
 
 private:
     void LineFeed();

@@ -240,6 +240,7 @@ void VT100Decoder::SetMaxLines(int lines) { maxLines_ = std::clamp(lines, 1, kLi
 
 int VT100Decoder::Decode(std::uint8_t byte) {
     Step(byte);
+    hostRow_ = cursor_.row;
     return state_;
 }
 
@@ -267,6 +268,7 @@ void VT100Decoder::Decode(const char* data, std::size_t length) {
         }
     }
     state_ = state;
+    hostRow_ = cursor_.row;
 }
 
 // Writes the printable bytes from p on; returns where they end.
@@ -388,6 +390,7 @@ void VT100Decoder::DropOldestRow() {
     rows_.pop_front();
     if (mark_ > 0) --mark_;
     --cursor_.row;
+    --hostRow_;
 }
 
 void VT100Decoder::TrimToLimit() {
@@ -464,10 +467,12 @@ void VT100Decoder::PrintRun(const std::uint8_t* bytes, std::size_t count) {
 }
 
 // A byte typed after a local cursor move while inserting: it goes on the
-// last row, overwriting in place (the cursor stays) or appending.
+// row the host's output left the cursor on (the line being typed, which
+// below a cleared screen need not be the last row), overwriting in place
+// (the cursor stays) or appending.
 void VT100Decoder::PutPending(std::uint8_t byte) {
     keyPending_ = false;
-    cursor_.row = rows_.size() - 1;
+    cursor_.row = std::clamp(hostRow_, 0, rows_.size() - 1);
     cursor_.col = ClampCol(cursor_.col);
     TermRow& row = rows_[cursor_.row];
     const TermChar cell{attribute_, byte};
@@ -890,9 +895,14 @@ std::string VT100Decoder::GetRow(int n) const {
     return text;
 }
 
+// The rows after the mark, up to the cursor row or the last row below it
+// that holds cells: the empty rows a clear leaves below what the host drew
+// are not counted, so a reply drawn on a cleared screen counts as printed.
 int VT100Decoder::GetLinesSinceMark() const {
     if (mark_ > cursor_.row) return 0;
-    return rows_.size() - mark_ - 1;
+    int last = rows_.size() - 1;
+    while (last > cursor_.row && rows_[last].empty()) --last;
+    return last - mark_;
 }
 
 bool VT100Decoder::Scan(std::string_view text, int& row, int& col) const {

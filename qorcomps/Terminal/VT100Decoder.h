@@ -288,6 +288,7 @@ private:
     int cursorKeyMode_ = 0;
     bool bellDisabled_ = false;
     Cursor cursor_;
+    int hostRow_ = 0;  // the cursor row when host output last ended
     SavedCursor saved_;
     bool cursorVisible_ = true;
     bool insertMode_ = true;

@@ -66,6 +66,40 @@ TEST_F(EmulationTest, ScreenCursorAddressing) {
     EXPECT_EQ(screen.RowText(1), "X");
 }
 
+// The rules the screen shares with the terminal's VT100 screen: each row
+// gives the bytes, then the screen rows and the cursor they leave.
+TEST_F(EmulationTest, ScreenSharesTheVT100Rules) {
+    struct Case {
+        const char* name;
+        std::string input;
+        std::vector<std::pair<int, std::string>> rows;
+        int cursorRow;
+        int cursorCol;
+    };
+    const Case cases[] = {
+        {"ZeroCountsAsOne", "\x1b[5;2H\x1b[0A\x1b[0Dx\x1b[0;0Hy", {{0, "y"}, {3, "x"}}, 0, 1},
+        {"CancelEndsASequence", "\x1b[5\x18Hx\x1b[5\x1aHy", {{0, "HxHy"}}, 0, 4},
+        {"DeleteIsIgnored", "a\x7f" "b", {{0, "ab"}}, 0, 2},
+        {"DesignatorsPrintNothing", "a\x1b(0b\x1b)Bc", {{0, "abc"}}, 0, 3},
+        {"TabKeepsWhatItPasses", "abcdef\r\tx", {{0, "abcdxf"}}, 0, 5},
+        {"RegionHomesTheCursor", "\x1b[5;1Habc\x1b[3;10rX", {{0, "X"}, {4, "abc"}}, 0, 1},
+        {"CursorMovesStopAtTheMargins", "\x1b[3;10r\x1b[5;1H\x1b[9Ax\x1b[99B\ry", {{2, "x"}, {9, "y"}}, 9, 1},
+        {"IndexMovesDownInsideTheRegion", "\x1b[3;10r\x1b[4;1Ha\x1b" "D\rb", {{3, "a"}, {4, "b"}}, 4, 1},
+        {"ReverseIndexOnTheTopMarginScrolls", "\x1b[3;10r\x1b[3;1Ha\x1bM\rb", {{2, "b"}, {3, "a"}}, 2, 1},
+        {"ReverseIndexAboveTheRegionMovesUp", "\x1b[3;10r\x1b[2;1Ha\x1bM\rb", {{0, "b"}, {1, "a"}}, 0, 1},
+    };
+    for (const Case& c : cases) {
+        vt100emul screen(settings);
+        Feed(screen, c.input);
+        std::vector<std::string> expected(vt100emul::kScreenRows), rows;
+        for (const auto& [row, text] : c.rows) expected[static_cast<std::size_t>(row)] = text;
+        for (int r = 0; r < vt100emul::kScreenRows; ++r) rows.push_back(screen.RowText(r));
+        EXPECT_EQ(rows, expected) << c.name;
+        EXPECT_EQ(screen.CursorRow(), c.cursorRow) << c.name;
+        EXPECT_EQ(screen.CursorCol(), c.cursorCol) << c.name;
+    }
+}
+
 TEST_F(EmulationTest, ScrollRegionScrollsOnlyItsRows) {
     vt100emul screen(settings);
     for (int r = 1; r <= 12; ++r) Feed(screen, "\x1b[" + std::to_string(r) + ";1Hrow" + std::to_string(r));

@@ -213,6 +213,7 @@ TEST(VT100ScreenTest, AMarkOnAClearedScreenMovesAboveIt) {
         EXPECT_EQ(decoder.GetRow(1), "first") << history;
         EXPECT_EQ(decoder.GetRow(2), "second");
         EXPECT_EQ(decoder.GetRow(5), "fifth");
+        EXPECT_EQ(decoder.GetLinesSinceMark(), 5);  // the empty rows below are not counted
         int row = 0, col = 0;
         EXPECT_TRUE(decoder.Scan("fifth", row, col));
         EXPECT_EQ(row, 5);
@@ -223,6 +224,19 @@ TEST(VT100ScreenTest, AMarkOnAClearedScreenMovesAboveIt) {
         Feed(decoder, "\x1b[2J");
         EXPECT_EQ(decoder.GetMark(), history > VT100Decoder::kScreenRows ? 0 : -1);
     }
+}
+
+// A key typed after a local move goes on the line the host was writing,
+// which on a cleared screen is not the buffer's last row.
+TEST(VT100ScreenTest, AKeyAfterALocalMoveGoesOnTheHostsLine) {
+    VT100Decoder decoder;
+    Feed(decoder, Lines(40) + "\x1b[H\x1b[2Jne1> ab");
+    const int promptRow = decoder.GetScreenTop();
+    decoder.MoveCursorTo(3, 6);  // the operator's move, then a key whose echo arrives
+    decoder.SetKeyPending(true);
+    Feed(decoder, "X");
+    EXPECT_EQ(Text(decoder.GetRows()[promptRow]), "ne1> Xb");
+    EXPECT_EQ(decoder.GetCursor().row, promptRow);
 }
 
 }  // namespace
