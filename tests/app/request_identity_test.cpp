@@ -195,9 +195,9 @@ TEST_F(GivenUpRequestTest, APausedRequestFailsAsCancelledByTheOperator) {
 // command fails with 1110; Run goes on with the next statement.
 TEST_F(GivenUpRequestTest, PausedAndResumedHostCommandsReadOnlyTheirOwnReplies) {
     constexpr int kRounds = 100;
-    constexpr int kCommands = kRounds + 30;
     // Command i asks for k = 2 + i mod 3 lines: a reply shifted by one or
-    // two commands has another count.
+    // two commands has another count. The script runs until the test has
+    // paused it often enough.
     const std::string text =
         "@check(false)\n"
         "@integer i, k, code, good, cancelled, wrong\n"
@@ -206,7 +206,7 @@ TEST_F(GivenUpRequestTest, PausedAndResumedHostCommandsReadOnlyTheirOwnReplies) 
         "@MODE(\"MML\")\n"
         "@CONNECT(\"" + element.Address() + "\")\n"
         "@LOGON(\"system\", \"SYSTEM\")\n"
-        "@for i = 1 to " + std::to_string(kCommands) + " @begin\n"
+        "@for i = 1 to 100000 @begin\n"
         "   @k = 2 + (i mod 3)\n"
         "   @MARK\n"
         "   @HOSTCMD(\"SLOW \", k)\n"
@@ -220,34 +220,42 @@ TEST_F(GivenUpRequestTest, PausedAndResumedHostCommandsReadOnlyTheirOwnReplies) 
         "         @lastwrong = str(k) + \": \" + REPLY(0) + \"|\" + REPLY(k - 1) + \"|\" + REPLY(k)\n"
         "      @end\n"
         "   @end\n"
-        "@end\n"
-        "@i = i\n";
+        "@end\n";
     ASSERT_TRUE(LoadAndWait("slow_rounds.zls", text));
-    ASSERT_TRUE(SetBreakpoint(LastLine(text)));
     Form().Actions().Get("Run1").trigger();
     int32_t lastCommand = 0;
-    for (int round = 0; round < kRounds; ++round) {
-        SCOPED_TRACE(round);
-        // A new host command waits; it is paused at a different point of
-        // its reply each round (before it, inside it, or after it).
-        ASSERT_TRUE(WindowRig::WaitUntil([&] {
+    const auto nextCommand = [&] {
+        const bool waiting = WindowRig::WaitUntil([&] {
             const PendingRequest& request = Form().Run().ScriptRequest();
             return request.Completion() == msg::Main::HostCommandDone && request.Identity() != lastCommand;
-        }, 20000)) << SessionLog();
+        }, 20000);
         lastCommand = Form().Run().ScriptRequest().Identity();
+        return waiting;
+    };
+    // Pauses only a script that still waits in that host command (a pause
+    // elsewhere could land in its reading of the reply rows), before its
+    // reply, inside it or at its end.
+    int paused = 0;
+    for (int round = 0; paused < kRounds; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_TRUE(nextCommand()) << SessionLog();
         WindowRig::WaitUntil([] { return false; }, (round % 6) * 25);
+        const PendingRequest& request = Form().Run().ScriptRequest();
+        if (request.Completion() != msg::Main::HostCommandDone || request.Identity() != lastCommand) continue;
         Form().Actions().Get("Pause1").trigger();
+        ++paused;
         ASSERT_TRUE(RunEnded());
         Form().Actions().Get("Run1").trigger();
     }
-    ASSERT_TRUE(WindowRig::WaitUntil([&] { return Form().Run().HaltedAtLine(); }, 60000)) << SessionLog();
-    const int good = std::stoi(Variable("GOOD").value_or("0"));
-    const int cancelled = std::stoi(Variable("CANCELLED").value_or("0"));
+    // Held in the next command, its counts stand still to be read.
+    ASSERT_TRUE(nextCommand()) << SessionLog();
+    Form().Actions().Get("Pause1").trigger();
+    ASSERT_TRUE(RunEnded());
     EXPECT_EQ(Variable("WRONG"), "0") << Variable("LASTWRONG").value_or("");
-    EXPECT_EQ(good + cancelled, kCommands);
-    EXPECT_GT(cancelled, 0);
+    EXPECT_EQ(Variable("CANCELLED"), std::to_string(kRounds));
+    const int good = std::stoi(Variable("GOOD").value_or("0"));
     EXPECT_GT(good, 0);
-    std::fprintf(stderr, "%d commands: %d read their own reply, %d were given up\n", kCommands, good, cancelled);
+    std::fprintf(stderr, "%d commands read their own reply, %d were given up\n", good, kRounds);
 }
 
 // WAITREPLY after SEND returns once the reply is complete, whether the

@@ -74,6 +74,9 @@ std::set<long> Posted(const std::string& text) {
     for (const char* routine : {"msgcreate", "posttext", "postnumber", "postnotice1", "complete", "completenumber"})
         for (long number : LiteralArguments(text, routine, 0)) posted.insert(number);
     for (long number : LiteralArguments(text, "completefor", 1)) posted.insert(number);
+    // A handler that serves two codes chooses its completion first.
+    const std::regex chosen(R"(@completion\s*=\s*(\d+))", std::regex::icase);
+    for (std::sregex_iterator it(text.begin(), text.end(), chosen), end; it != end; ++it) posted.insert(std::stol((*it)[1]));
     return posted;
 }
 
