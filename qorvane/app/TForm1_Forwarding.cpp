@@ -9,6 +9,7 @@
 #include "bus/MessageController.h"
 #include "bus/RequestTable.h"
 #include "Terminal/TKelm.h"
+#include "zel.h"
 
 int32_t TForm1::StampRequestIdentity(ZELmessage& message) {
     lastRequestId_ = NextRequestIdentity(lastRequestId_);
