@@ -86,6 +86,8 @@ void AutomationController::AutoReset(ZELmessage& message) {
     const auto& reset = static_cast<const ITmessage&>(message);
     if (request_.Waiting()) {
         if (request_.Completion() == Main::CommandLineRunEnded) window_.Run().Stop();
+        // The job fails: nothing of it may be carried out afterwards.
+        request_.GiveUp(bus);
         CompleteJob(0, 0);
     }
     bus.Queue(CommQueue)->PostNew(Comm::Reset, true);

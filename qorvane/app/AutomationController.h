@@ -47,9 +47,9 @@ public:
     void CompleteRequest(ZELmessage& request, int32_t result, int32_t error);
     // A job the window does not carry out fails at once.
     void RefuseJob(ZELmessage& request);
-    // MAIN 310: the job in progress and every request still waiting in
-    // AUTO fail, the communications program is reset, then the reset itself
-    // succeeds.
+    // MAIN 310: the job in progress is given up at the communications
+    // program and fails, every request still waiting in AUTO fails, the
+    // communications program is reset, then the reset itself succeeds.
     void AutoReset(ZELmessage& message);
     // Host output for a waiting client, exactly the bytes the terminal got.
     void FeedTerminalOutput(const std::string& bytes);

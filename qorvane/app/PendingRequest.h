@@ -6,6 +6,12 @@
 
 #include <cstdint>
 
+class MessageController;
+
+// Request identities count up modulo 2^32 and skip 0, which means "no
+// request"; they are only ever compared for equality, so the count may wrap.
+constexpr uint32_t NextRequestIdentity(uint32_t last) { return last + 1 == 0 ? 1 : last + 1; }
+
 class PendingRequest {
 public:
     void Await(int32_t completion, int32_t identity) {
@@ -24,6 +30,11 @@ public:
     bool AnsweredBy(int32_t type, int32_t identity) const {
         return AwaitsNumber(type) && (identity_ == 0 || identity == identity_);
     }
+
+    // Nobody waits for it any more: it is given up at the communications
+    // program (msg::CancelCommsRequest) and its late completion answers
+    // nothing. True when a request was waiting.
+    bool GiveUp(MessageController& bus);
 
 private:
     int32_t completion_ = 0;

@@ -178,9 +178,11 @@ void RunController::Step() {
 }
 
 // A line held by the window answers "stop"; a script running freely, or
-// waiting in a request, is paused: its request is answered as failed, the
-// communications program gives it up at once, and neither the completion it
-// waited for nor a script window it opened can answer a later request.
+// waiting in a request, is paused: its request is answered as failed (a
+// request of the communications program with "Cancelled by the operator"),
+// the communications program gives it up at once, and neither the
+// completion it waited for nor a script window it opened can answer a later
+// request.
 void RunController::Pause() {
     stepping_ = false;
     qorscriptzel* host = window_.ScriptHost();
@@ -191,9 +193,8 @@ void RunController::Pause() {
         if (host != nullptr) {
             host->Pause();
             host->editWaitAbort = true;
-            host->requestOk = false;
         }
-        CancelScriptRequest();
+        FailScriptRequest(host);
         window_.Dialogs().WithdrawScriptWindows();
     }
     window_.ReleaseScriptThread();
@@ -202,12 +203,12 @@ void RunController::Pause() {
 }
 
 void RunController::Stop() {
-    if (qorscriptzel* host = window_.ScriptHost()) {
+    qorscriptzel* host = window_.ScriptHost();
+    if (host != nullptr) {
         host->Stop();
         host->editWaitAbort = true;
-        host->requestOk = false;
     }
-    CancelScriptRequest();
+    FailScriptRequest(host);
     window_.Dialogs().WithdrawScriptWindows();
     window_.ReleaseScriptThread();
 }
@@ -229,14 +230,13 @@ void RunController::SetTrace(bool fromScript, const std::string& argument) {
     if (fromScript) w.AnswerScript(true);
 }
 
-void RunController::CancelScriptRequest() {
-    const int32_t identity = scriptRequest_.Identity();
-    scriptRequest_.Clear();
-    if (identity == 0) return;
-    MessageController& bus = window_.Bus();
-    ZELmessage* cancel = bus.GetMessage(msg::Comm::CancelRequest);
-    msg::SetInt(*cancel, 0, identity);
-    if (!bus.Post(msg::CommQueue, cancel, true)) bus.ReleaseMessage(cancel);
+bool RunController::CancelScriptRequest() { return scriptRequest_.GiveUp(window_.Bus()); }
+
+// The script's request fails, and when the communications program had it,
+// the script reads why (GETERRORFLAG): "Cancelled by the operator".
+void RunController::FailScriptRequest(qorscriptzel* host) {
+    if (host != nullptr) host->requestOk = false;
+    if (CancelScriptRequest() && host != nullptr) host->LastError = msg::kErrorCancelled;
 }
 
 // ---------------------------------------------------------------- notices
@@ -353,6 +353,7 @@ void RunController::RunEnded() {
     running_ = false;
     stepping_ = false;
     CancelScriptRequest();
+    sendReply_.Forget();
 }
 
 void RunController::RunFinished(bool imageKept) {

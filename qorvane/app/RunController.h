@@ -13,11 +13,13 @@
 #include <string>
 
 #include "app/PendingRequest.h"
+#include "app/SendReplyWatch.h"
 
 class ActionRegistry;
 class QAction;
 class TForm1;
 class ZELmessage;
+class qorscriptzel;
 
 class RunController {
 public:
@@ -72,10 +74,13 @@ public:
 
     // --- the request the script waits for at the communications program
     PendingRequest& ScriptRequest() { return scriptRequest_; }
-    // Gives it up: the communications program ends the wait in progress at
-    // once, so the next request does not queue behind it, and a late
-    // completion of it answers nothing.
-    void CancelScriptRequest();
+    // The reply to the script's last SEND, for WAITREPLY.
+    SendReplyWatch& SendReply() { return sendReply_; }
+    // Gives it up: a request still queued for the communications program is
+    // taken back, one in progress ends its wait at once, so the next request
+    // does not queue behind it, and a late completion of it answers nothing.
+    // True when a request was waiting.
+    bool CancelScriptRequest();
 
     // --- the run state
     bool Running() const { return running_; }
@@ -95,6 +100,8 @@ private:
     void StartRun(bool step);
     void RememberPosition();
     void RestorePosition();
+    // Pause and Stop: the request the script waits in fails.
+    void FailScriptRequest(qorscriptzel* host);
     // SETREPLY and PARAMISS start afresh for a new script.
     void ResetScriptReplies();
 
@@ -122,4 +129,5 @@ private:
     bool reloadOnUnload_ = false;
     bool loadCursorShown_ = false;
     PendingRequest scriptRequest_;
+    SendReplyWatch sendReply_;
 };

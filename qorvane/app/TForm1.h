@@ -592,7 +592,7 @@ private:
     bool wakeUpKept_ = false;  // a wake-up came before the window was ready
     // Host output taken from MAIN and not yet written to the terminal.
     std::string pendingTermText_;
-    int32_t lastRequestId_ = 0;  // the last identity handed out
+    uint32_t lastRequestId_ = 0;  // the last identity handed out
     QWidget* savedFocusControl_ = nullptr;
     int savedPageIndex_ = -1;
 

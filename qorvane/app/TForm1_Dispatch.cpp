@@ -314,7 +314,9 @@ void TForm1::CompleteRequest(ZELmessage& message) {
     const bool forScript = scriptRequest.AnsweredBy(message.Type, identity);
     if (!autoNumber && !scriptNumber) {
         // Nobody waits for it (a paused script's request, say): it must not
-        // answer whatever request comes next.
+        // answer whatever request comes next. The reply to a SEND is kept
+        // for the WAITREPLY that may follow.
+        if (message.Type == Main::ReplyComplete) run_.SendReply().Reported(identity, result, error);
         LogLine("Completion " + std::to_string(message.Type) + " ignored: no request is waiting for it");
     } else if (!forAuto && !forScript) {
         // The late answer of a request given up, while another request of

@@ -9,13 +9,14 @@
 #include "bus/MessageController.h"
 #include "bus/RequestTable.h"
 #include "Terminal/TKelm.h"
+#include "zel.h"
 
 int32_t TForm1::StampRequestIdentity(ZELmessage& message) {
-    // Identities grow in the order the requests are queued to COMM (the
-    // communications program relies on it) and are never 0.
-    if (++lastRequestId_ <= 0) lastRequestId_ = 1;
-    static_cast<ITmessage&>(message).JobID = lastRequestId_;
-    return lastRequestId_;
+    lastRequestId_ = NextRequestIdentity(lastRequestId_);
+    // The job cell holds the identity's 32 bits.
+    const auto identity = static_cast<int32_t>(lastRequestId_);
+    static_cast<ITmessage&>(message).JobID = identity;
+    return identity;
 }
 
 void TForm1::ForwardToComm(ZELmessage*& message, int32_t commCode) {
@@ -31,7 +32,13 @@ bool TForm1::HandleForwarded(ZELmessage*& message, const msg::Request& route) {
 
     switch (route.handling) {
     case Handling::ArmCompletion:
-        run_.ScriptRequest().Await(route.completion, 0);
+        // WAITREPLY: the reply to the last SEND, which may have come already.
+        if (const auto report = run_.SendReply().Take()) {
+            if (script_ != nullptr) script_->Host().LastError = report->error;
+            AnswerScript(report->result != 0);
+        } else {
+            run_.ScriptRequest().Await(route.completion, run_.SendReply().Identity());
+        }
         return true;
     case Handling::ForwardWithCompletion:
         if (automation) {
@@ -39,6 +46,7 @@ bool TForm1::HandleForwarded(ZELmessage*& message, const msg::Request& route) {
             automation_.Request().Await(route.completion, StampRequestIdentity(request));
         } else {
             run_.ScriptRequest().Await(route.completion, StampRequestIdentity(request));
+            if (route.commCode == Comm::Send) run_.SendReply().Sent(run_.ScriptRequest().Identity());
         }
         if (route.hostCommand) {
             Kelm->ScrollToEnd();

@@ -236,6 +236,11 @@ constexpr int32_t RunCommandLine = 37;  // a0 text run text
 // Which of these numbers are requests, how each is handled and what
 // answers it: RequestTable.h.
 
+// The error number of a request given up by the operator (Pause, Stop, an
+// automation client's stop), as the communications program gives it too,
+// with the text "Cancelled by the operator".
+constexpr int32_t kErrorCancelled = 1110;
+
 // The result cells of a completion.
 constexpr int32_t kResultCell = 0;       // int, non-zero = success
 constexpr int32_t kErrorCell = 1;        // int error number

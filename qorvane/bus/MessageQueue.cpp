@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "bus/ITmessage.h"
 #include "bus/MessageController.h"
 
 MessageQueue::MessageQueue(MessageController* controller) : controller_(controller) {}
@@ -43,6 +44,18 @@ int32_t MessageQueue::SendAndWaitReleasing(ZELmessage*& message, int32_t queue, 
         return -1;
     }
     return PostAndWait(message, queue, [&section] { section.Unlock(); });
+}
+
+bool MessageQueue::Withdraw(int32_t identity) {
+    if (identity == 0) return false;
+    ZELmessage* withdrawn = nullptr;
+    RemoveFirst(withdrawn, [identity](const ZELmessage& queued) {
+        const auto* request = dynamic_cast<const ITmessage*>(&queued);
+        return request != nullptr && request->JobID == identity;
+    });
+    if (withdrawn == nullptr) return false;
+    ReleaseMessage(withdrawn);
+    return true;
 }
 
 bool MessageQueue::Wait(int32_t milliseconds) { return wake_.Wait(milliseconds); }

@@ -46,6 +46,12 @@ public:
     // controller's lock (the stream reader threads use it).
     bool PostNew(int32_t type, bool allowDuplicate) override;
 
+    // Takes back the queued request that carries the identity (its job
+    // number) and gives it to the pool; false when none waits here (it has
+    // been taken by the reader already, or never came). Identity 0 names no
+    // request.
+    bool Withdraw(int32_t identity);
+
     // As SendAndWait, but unlocks `section` (held once by the caller) right
     // after the post and before the wait, also when the post failed. The
     // caller's pointer is null when the post consumed the message.

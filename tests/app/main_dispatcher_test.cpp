@@ -293,6 +293,39 @@ TEST_F(DispatcherTest, WaitReplyIsAnsweredByTheUnaskedReplyAndStrayCompletionsCh
     EXPECT_TRUE(port.requestOk);
 }
 
+// The report that the reply to a SEND is complete may come between the
+// SEND's completion and the WAITREPLY: it is kept for it, and answers it at
+// once. A report for another SEND is not kept, and a WAITREPLY waits for
+// the report of the last SEND.
+TEST_F(DispatcherTest, WaitReplyTakesTheReportOfItsSendThatCameBeforeIt) {
+    ScriptRequest send(Bus(), 230, {"LINES 3;\r"});
+    ASSERT_TRUE(RunUntil([&] { return TakeComm().has_value(); }));
+    const int32_t sent = commIdentity;
+    PostCompletion(114, {Int(-1), Int(0)});
+    ASSERT_TRUE(RunUntil([&] { return send.Done(); }));
+    commIdentity = sent + 1000;  // another SEND's report: not kept
+    PostCompletion(116, {Int(-1), Int(0)});
+    commIdentity = sent;
+    PostCompletion(116, {Int(-1), Int(0)});
+    Settle();
+    ScriptRequest early(Bus(), 243, {});
+    ASSERT_TRUE(RunUntil([&] { return early.Done(); }));
+    EXPECT_TRUE(port.requestOk);
+    EXPECT_FALSE(TakeComm().has_value());
+
+    // The report was taken: the next WAITREPLY waits for another one, of
+    // this SEND only.
+    ScriptRequest late(Bus(), 243, {});
+    ASSERT_TRUE(RunUntil([&] { return form->Run().ScriptRequest().Completion() == 116; }));
+    commIdentity = sent + 1000;
+    PostCompletion(116, {Int(-1), Int(0)});
+    Settle();
+    EXPECT_FALSE(late.Done());
+    commIdentity = sent;
+    PostCompletion(116, {Int(-1), Int(0)});
+    ASSERT_TRUE(RunUntil([&] { return late.Done(); }));
+}
+
 TEST_F(DispatcherTest, HostCommandCarriesTheReplyFlagAndIsKeptForHelp) {
     ScriptRequest hostcmd(Bus(), 211, {"ALLIP;", Int(0)});
     ZELmessage* m = nullptr;

@@ -1,15 +1,20 @@
 // A script paused or stopped while the communications program waits for it
 // (WAITFOR, HOSTCMD, LOGON) gives that wait up at once, and the late answer
-// of the request it left never answers the next request of the same kind:
-// the started window, the real communications program and script thread,
-// and the simulated network element.
+// of the request it left never answers the next request of the same kind;
+// the reply of a host command given up halfway never reaches a later
+// command's reply; WAITREPLY returns once the reply to a SEND is complete;
+// an automation reset takes back the job it fails. The started window, the
+// real communications program and script thread, and the simulated network
+// element.
 //
 // What went wrong before: a script paused and resumed during
 // WAITFOR(6, "NEVER SEEN") that then ran SENDWAITFOR(..., 20, "LINE 000002")
 // read 0, the old wait's time-out, while the terminal showed LINE 000002.
 #include "app/TForm1.h"
 #include "app/ActionRegistry.h"
+#include "app/AutomationController.h"
 #include "app/ConnectionController.h"
+#include "app/RunController.h"
 #include "app/TdlgCustomMsg.h"
 #include "CFView/TTabbedCMDFileView.h"
 #include "bus/ITmessage.h"
@@ -33,6 +38,7 @@
 #include <fstream>
 #include <optional>
 #include <sstream>
+#include <cstdio>
 
 namespace {
 
@@ -162,6 +168,151 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{"KavaneHostCmd", true, "@MODE(\"HOLD\")\nCACLP\n", msg::Main::HostCommandDone, "HOLD"},
                       Case{"KavaneLogon", true, "@MODE(\"HOLD\")\n@LOGON\n", msg::Main::LogonDone, "HOLD"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Paused in WAITFOR, the script reads why its request failed: the code
+// 1110 and the text the communications program gave it.
+TEST_F(GivenUpRequestTest, APausedRequestFailsAsCancelledByTheOperator) {
+    const std::string text = "@check(false)\n@integer n, code\n@boolean failed\n@string why\n@MODE(\"MML\")\n@CONNECT(\"" +
+                             element.Address() +
+                             "\")\n@LOGON(\"system\", \"SYSTEM\")\n@n = WAITFOR(60, \"NEVER SEEN\")\n"
+                             "@failed = GETERRORFLAG(code, why)\n@n = 0\n";
+    ASSERT_TRUE(LoadAndWait("cancelled.zls", text));
+    ASSERT_TRUE(SetBreakpoint(LastLine(text)));
+    Form().Actions().Get("Run1").trigger();
+    ASSERT_TRUE(Waiting(msg::Main::WaitForDone, "MML"));
+    Form().Actions().Get("Pause1").trigger();
+    ASSERT_TRUE(RunEnded());
+    Form().Actions().Get("Run1").trigger();
+    ASSERT_TRUE(HeldAtTheEnd()) << SessionLog();
+    EXPECT_EQ(Variable("FAILED"), "TRUE");
+    EXPECT_EQ(Variable("CODE"), "1110");
+    EXPECT_EQ(Variable("WHY"), "Cancelled by the operator");
+}
+
+// Pause and Run again and again while the script's host commands get slow
+// replies: every command that was not given up reads its own reply (its
+// line count, its END), never the rest of a given-up one; every given-up
+// command fails with 1110; Run goes on with the next statement.
+TEST_F(GivenUpRequestTest, PausedAndResumedHostCommandsReadOnlyTheirOwnReplies) {
+    constexpr int kRounds = 100;
+    // Command i asks for k = 2 + i mod 3 lines: a reply shifted by one or
+    // two commands has another count. The script runs until the test has
+    // paused it often enough.
+    const std::string text =
+        "@check(false)\n"
+        "@integer i, k, code, good, cancelled, wrong\n"
+        "@boolean failed\n"
+        "@string why, lastwrong\n"
+        "@MODE(\"MML\")\n"
+        "@CONNECT(\"" + element.Address() + "\")\n"
+        "@LOGON(\"system\", \"SYSTEM\")\n"
+        "@for i = 1 to 100000 @begin\n"
+        "   @k = 2 + (i mod 3)\n"
+        "   @MARK\n"
+        "   @HOSTCMD(\"SLOW \", k)\n"
+        "   @failed = GETERRORFLAG(code, why)\n"
+        "   @SETERRORFLAG(false)\n"
+        "   @if failed then @begin\n"
+        "      @if code = 1110 and why = \"Cancelled by the operator\" then @inc(cancelled) @else @inc(wrong)\n"
+        "   @end @else @begin\n"
+        "      @if REPLY(0) = \"<LINE 000000\" and REPLY(k - 1) = \"LINE 00000\" + str(k - 1) and REPLY(k) = \"END\" then @inc(good) @else @begin\n"
+        "         @inc(wrong)\n"
+        "         @lastwrong = str(k) + \": \" + REPLY(0) + \"|\" + REPLY(k - 1) + \"|\" + REPLY(k)\n"
+        "      @end\n"
+        "   @end\n"
+        "@end\n";
+    ASSERT_TRUE(LoadAndWait("slow_rounds.zls", text));
+    Form().Actions().Get("Run1").trigger();
+    int32_t lastCommand = 0;
+    const auto nextCommand = [&] {
+        const bool waiting = WindowRig::WaitUntil([&] {
+            const PendingRequest& request = Form().Run().ScriptRequest();
+            return request.Completion() == msg::Main::HostCommandDone && request.Identity() != lastCommand;
+        }, 20000);
+        lastCommand = Form().Run().ScriptRequest().Identity();
+        return waiting;
+    };
+    // Pauses only a script that still waits in that host command (a pause
+    // elsewhere could land in its reading of the reply rows), before its
+    // reply, inside it or at its end.
+    int paused = 0;
+    for (int round = 0; paused < kRounds; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_TRUE(nextCommand()) << SessionLog();
+        WindowRig::WaitUntil([] { return false; }, (round % 6) * 25);
+        const PendingRequest& request = Form().Run().ScriptRequest();
+        if (request.Completion() != msg::Main::HostCommandDone || request.Identity() != lastCommand) continue;
+        Form().Actions().Get("Pause1").trigger();
+        ++paused;
+        ASSERT_TRUE(RunEnded());
+        Form().Actions().Get("Run1").trigger();
+    }
+    // Held in the next command, its counts stand still to be read.
+    ASSERT_TRUE(nextCommand()) << SessionLog();
+    Form().Actions().Get("Pause1").trigger();
+    ASSERT_TRUE(RunEnded());
+    EXPECT_EQ(Variable("WRONG"), "0") << Variable("LASTWRONG").value_or("");
+    EXPECT_EQ(Variable("CANCELLED"), std::to_string(kRounds));
+    const int good = std::stoi(Variable("GOOD").value_or("0"));
+    EXPECT_GT(good, 0);
+    std::fprintf(stderr, "%d commands read their own reply, %d were given up\n", good, kRounds);
+}
+
+// WAITREPLY after SEND returns once the reply is complete, whether the
+// report of that comes before the script asks (a fast reply) or after (a
+// slow one).
+TEST_F(GivenUpRequestTest, WaitReplyReturnsWhenTheReplyToTheSendIsComplete) {
+    const std::string text = "@check(false)\n@integer i, k, ends\n@MODE(\"MML\")\n@CONNECT(\"" + element.Address() +
+                             "\")\n@LOGON(\"system\", \"SYSTEM\")\n"
+                             "@for i = 1 to 5 @begin\n"
+                             "   @k = 1 + (i mod 2)\n"
+                             "   @MARK\n"
+                             "   @if k = 1 then @SEND(\"LINES 1;\", 13) @else @SEND(\"SLOW 2;\", 13)\n"
+                             "   @WAITREPLY\n"
+                             "   @if REPLY(k) = \"END\" then @inc(ends)\n"
+                             "@end\n"
+                             "@i = i\n";
+    ASSERT_TRUE(LoadAndWait("waitreply.zls", text));
+    ASSERT_TRUE(SetBreakpoint(LastLine(text)));
+    Form().Actions().Get("Run1").trigger();
+    ASSERT_TRUE(HeldAtTheEnd()) << SessionLog();
+    EXPECT_EQ(Variable("ENDS"), "5") << rig.TerminalText();
+}
+
+// An automation reset while the client's mode change still waits behind a
+// script's host command: the job fails, and the mode change is taken back,
+// never carried out after the client was told it failed.
+TEST_F(GivenUpRequestTest, AnAutomationResetTakesBackTheJobItFails) {
+    ASSERT_TRUE(LoadAndWait("held.zls", ZelScript(element.Address(),
+                                                  Case{"", false, "@MODE(\"HOLD\")\n@HOSTCMD(\"CACLP\")\n", 0, ""})));
+    Form().Actions().Get("Run1").trigger();
+    ASSERT_TRUE(Waiting(msg::Main::HostCommandDone, "HOLD"));
+
+    std::vector<std::pair<int32_t, int32_t>> jobs;  // job, result
+    int client = 0;
+    Form().Automation().OnJobCompleted = [&](void* server, int32_t job, int32_t result, int32_t) {
+        if (server == &client) jobs.emplace_back(job, result);
+    };
+    const auto post = [&](int32_t number, int32_t job, const std::string& cell) {
+        ITmessage* request = Form().Bus().GetMessage(number);
+        request->server = &client;
+        request->JobID = job;
+        msg::SetText(*request, 0, cell);
+        ZELmessage* posted = request;
+        ASSERT_TRUE(Form().Bus().Post(msg::MainQueue, posted, true));
+    };
+    post(msg::Main::AutoSetMode, 1, "UNIX");
+    ASSERT_TRUE(WindowRig::WaitUntil([&] { return Form().Automation().Request().Completion() == msg::Main::ModeSet; }));
+    post(msg::Main::AutoReset, 2, "");
+    ASSERT_TRUE(WindowRig::WaitUntil([&] { return jobs.size() == 2; })) << SessionLog();
+    EXPECT_EQ(jobs[0], std::make_pair(1, 0));
+    EXPECT_EQ(jobs[1], std::make_pair(2, -1));
+    // A job after the reset completes after anything still queued before it.
+    post(msg::Main::AutoSetMode, 3, "MML");
+    ASSERT_TRUE(WindowRig::WaitUntil([&] { return jobs.size() == 3; }, 20000)) << SessionLog();
+    EXPECT_EQ(jobs[2], std::make_pair(3, -1));
+    EXPECT_EQ(SessionLog().find("Completion 110 "), std::string::npos) << "the failed mode change was carried out";
+}
 
 // An automation client's stop ends the script in its HOSTCMD; a new run
 // then starts at once and reads its own answer.

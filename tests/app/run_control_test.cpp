@@ -16,6 +16,7 @@
 #include "DialogAnswerer.h"
 #include "GuiTestApp.h"
 #include "ProgramDialogAnswers.h"
+#include "SimElementServer.h"
 #include "WindowRig.h"
 
 #include <QAction>
@@ -411,22 +412,28 @@ TEST_F(RunControlTest, TraceFromAScriptChecksTheItemForOnExactly) {
     }
 }
 
-// A pause while the script waits in a forwarded request answers it as
-// failed and clears the pending reply: the late completion is ignored and
-// logged.
+// A pause while the script waits in a forwarded request (a WAITFOR at the
+// simulated element for text that never comes) answers it as failed,
+// cancelled by the operator, and clears the pending reply: the late
+// completion is ignored and logged.
 TEST_F(RunControlTest, PauseInAForwardedRequestClearsThePendingReply) {
-    ASSERT_TRUE(LoadAndWait(WriteScript("wait.zls", "@waitreply\n@display(\"after\")\n")));
+    SimElementServer element;
+    if (Item("AutoLogonAfterConnect1").isChecked()) Item("AutoLogonAfterConnect1").trigger();
+    ASSERT_TRUE(LoadAndWait(WriteScript(
+        "wait.zls", "@check(false)\n@integer n\n@MODE(\"MML\")\n@CONNECT(\"" + element.Address() +
+                        "\")\n@LOGON(\"system\", \"SYSTEM\")\n@n = WAITFOR(60, \"NEVER SEEN\")\n@display(\"after\")\n")));
     Item("Run1").trigger();
-    ASSERT_TRUE(WindowRig::WaitUntil([&] { return Form().Run().ScriptRequest().Completion() == 116; }));
+    ASSERT_TRUE(WindowRig::WaitUntil([&] { return Form().Run().ScriptRequest().Completion() == 115; }, 20000));
     Item("Pause1").trigger();
     EXPECT_EQ(Form().Run().ScriptRequest().Completion(), 0);
-    ZELmessage* late = Form().Bus().GetMessage(116);
+    EXPECT_EQ(Host().LastError, msg::kErrorCancelled);
+    ZELmessage* late = Form().Bus().GetMessage(115);
     msg::SetInt(*late, 0, -1);
     ASSERT_TRUE(Form().Bus().Post(msg::MainQueue, late, true));
     ASSERT_TRUE(RunEnded());
     EXPECT_FALSE(Host().requestOk);
     EXPECT_TRUE(WindowRig::WaitUntil(
-        [&] { return SessionLog().find("Completion 116 ignored: no request is waiting for it") != std::string::npos; }));
+        [&] { return SessionLog().find("Completion 115 ignored: no request is waiting for it") != std::string::npos; }));
 }
 
 // A pause while the script waits in INPUT withdraws the form: answering it

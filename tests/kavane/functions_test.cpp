@@ -178,6 +178,14 @@ TEST(KavaneSystemValues, GeterrorflagReadsTheFlagAndTheCode) {
     EXPECT_EQ(run.host.errors, std::vector<std::string>{"Two parameters required for @GETERRORFLAG"});
 }
 
+// No keyword has failed: code 0 and no text (not the text of an
+// unexplained failure).
+TEST(KavaneSystemValues, GeterrorflagAfterSuccessGivesCodeZeroAndNoText) {
+    ScriptRun run;
+    ASSERT_TRUE(run.host.RunText(run.folder, "@SET C = CHR(65)\n@GETERRORFLAG(CODE, T)\n{CODE}|[{T}]\n"));
+    EXPECT_EQ(run.host.commands, std::vector<std::string>{"0|[]"});
+}
+
 TEST(KavaneSystemValues, FoldersNameAndMemory) {
     ScriptRun run;
     run.host.HostStrings[3] = "/roaming/001";

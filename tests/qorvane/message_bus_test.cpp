@@ -9,9 +9,11 @@
 #include <thread>
 #include <vector>
 
+#include "bus/ITmessage.h"
 #include "bus/MessageCatalogue.h"
 #include "bus/MessageCells.h"
 #include "bus/MessageController.h"
+#include "bus/RequestCancel.h"
 #include "bus/RequestTable.h"
 #include "LittleEndian.h"
 #include "zel_codes.h"
@@ -40,6 +42,39 @@ TEST_F(MessageBus, DataArrivedIsQueuedOnceAndDroppedStaysReturnsToPool) {
     ZELmessage* message = bus.GetMessage(msg::Comm::DataArrived);
     EXPECT_FALSE(bus.Post(msg::CommQueue, message, false));
     EXPECT_EQ(message, nullptr);
+}
+
+// A request given up while still queued for the communications program is
+// taken back (whatever its identity, across the wrap of the count) and goes
+// to the pool; one already taken is cancelled by its identity.
+TEST_F(MessageBus, AGivenUpRequestIsTakenBackWhileQueuedElseCancelled) {
+    for (const int32_t identity : {7, INT32_MIN, -1}) {
+        SCOPED_TRACE(identity);
+        const auto post = [&](int32_t type, int32_t job) {
+            ITmessage* request = bus.GetMessage(type);
+            request->JobID = job;
+            ZELmessage* posted = request;
+            ASSERT_TRUE(bus.Post(msg::CommQueue, posted, true));
+        };
+        post(msg::Comm::SetReply, identity + 1);
+        post(msg::Comm::HostCommand, identity);
+        post(msg::Comm::DataArrived, 0);
+        const int32_t pooled = bus.PoolCount();
+        msg::CancelCommsRequest(bus, identity);
+        EXPECT_EQ(bus.PoolCount(), pooled + 1);
+        std::vector<int32_t> left;
+        for (ZELmessage* m = nullptr; comm.Pop(m); bus.ReleaseMessage(m)) left.push_back(m->Type);
+        EXPECT_EQ(left, (std::vector<int32_t>{msg::Comm::SetReply, msg::Comm::DataArrived}));
+
+        msg::CancelCommsRequest(bus, identity);  // no longer queued: cancelled
+        msg::CancelCommsRequest(bus, 0);         // no request
+        ZELmessage* cancel = nullptr;
+        ASSERT_TRUE(comm.Pop(cancel));
+        EXPECT_EQ(cancel->Type, msg::Comm::CancelRequest);
+        EXPECT_EQ(msg::GetInt(*cancel, 0), identity);
+        bus.ReleaseMessage(cancel);
+        EXPECT_TRUE(comm.IsEmpty());
+    }
 }
 
 TEST_F(MessageBus, RefusedPostsLeaveTheMessageWithTheCaller) {

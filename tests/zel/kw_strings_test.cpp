@@ -178,6 +178,26 @@ TEST(ZELrtengErrorFlag, SetAndReadBack) {
     EXPECT_TRUE(outcome.errors.empty()) << "setting the flag asks for no run-time check";
 }
 
+// Code 0 with the flag down means the last keyword succeeded: no text. A
+// code kept after the flag was lowered keeps its text.
+TEST(ZELrtengErrorFlag, NoErrorReadsAnEmptyText) {
+    ZelTestHost host;
+    kw::Script script;
+    const int32_t code = script.IntVar("code", 99);
+    const int32_t text = script.StrVar("text", "old");
+    const int32_t kept = script.StrVar("kept", "old");
+    script.Call(OP_SETERRORFLAG, {I(0)}, true);
+    script.Call(OP_GETERRORFLAG, {kw::Ref(code), kw::Ref(text)}, true, Result::Integer, "none");
+    script.Call(OP_SETERRORFLAG, {I(0), I(506)}, true);
+    script.Call(OP_GETERRORFLAG, {kw::Ref(code), kw::Ref(kept)}, true, Result::Integer, "lowered");
+    const kw::Outcome outcome = script.Run(host);
+    EXPECT_EQ(outcome["none"], "0");
+    EXPECT_EQ(outcome["text"], "");
+    EXPECT_EQ(outcome["lowered"], "0");
+    EXPECT_EQ(outcome["code"], "506");
+    EXPECT_EQ(outcome["kept"], host.GetMessageText(506).c_str());
+}
+
 TEST(ZELrtengSystem, HostStringsAndVersion) {
     ZelTestHost host;
     host.HostStrings[0] = "qorvane";

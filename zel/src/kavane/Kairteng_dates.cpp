@@ -127,12 +127,13 @@ bool KAIrteng::mci_GETERRORFLAG(ZELstring*, int32_t&, bool wanted) {
                     KAIseverity::Keyword);
         return false;
     }
+    // Code 0 with the flag down is no error at all: its text is empty.
     const int32_t code = host->LastError;
     if (n >= 1)
         if (ZEL_svariable* variable = ReferencedVariable(*valueStack->peekptr(0))) variable->Value() = Decimal(code);
     if (n >= 2)
         if (ZEL_svariable* variable = ReferencedVariable(*valueStack->peekptr(1)))
-            variable->Value() = MessageText(code);
+            variable->Value() = code == 0 && !errorFlag ? ZELstring() : MessageText(code);
     valueStack->discard(n);
     if (!wanted) return false;
     valueStack->pushvalue(ZELstring(errorFlag ? "1" : "0"));

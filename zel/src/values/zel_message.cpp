@@ -171,11 +171,15 @@ bool ZELmessagequeue::Pop(ZELmessage*& message) {
 }
 
 bool ZELmessagequeue::Remove(ZELmessage*& message, int32_t type) {
+    return RemoveFirst(message, [type](const ZELmessage& queued) { return queued.Type == type; });
+}
+
+bool ZELmessagequeue::RemoveFirst(ZELmessage*& message, const std::function<bool(const ZELmessage&)>& matches) {
     std::lock_guard guard(QueueLock);
     message = nullptr;
     ZELmessage* previous = nullptr;
     for (ZELmessage* queued = head_; queued != nullptr; previous = queued, queued = queued->Next) {
-        if (queued->Type != type) continue;
+        if (!matches(*queued)) continue;
         Unlink(previous, queued);
         message = queued;
         if (count_ == 0) ResetWake();

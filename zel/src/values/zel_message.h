@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <unordered_map>
 #include <vector>
 
@@ -96,6 +97,8 @@ public:
     // Takes the first message of the type; calls ResetWake when the queue is
     // now empty. False, with the pointer null, when none has the type.
     virtual bool Remove(ZELmessage*& message, int32_t type);
+    // Takes the first message that matches; as Remove otherwise.
+    bool RemoveFirst(ZELmessage*& message, const std::function<bool(const ZELmessage&)>& matches);
 
     // A fresh message of the type from the application's pool.
     virtual ZELmessage* NewMessage(int32_t type) = 0;

@@ -85,10 +85,13 @@ void mci_SETERRORFLAG(ZELmci& vm) {
     vm.Host().LastError = code;
 }
 
+// Code 0 with the flag down is no error at all (the last keyword
+// succeeded): its text is empty, not the text of an unexplained failure.
 void mci_GETERRORFLAG(ZELmci& vm) {
     const int32_t count = vm.Pop();
-    if (count > 0) vm.WriteInteger(vm.Pop(), vm.Host().LastError);
-    if (count > 1) vm.StoreString(vm.Pop(), vm.Host().GetMessageText(vm.Host().LastError));
+    const int32_t code = vm.Host().LastError;
+    if (count > 0) vm.WriteInteger(vm.Pop(), code);
+    if (count > 1) vm.StoreString(vm.Pop(), code == 0 && !vm.ErrorFlag() ? ZELstring() : vm.Host().GetMessageText(code));
     vm.Push(vm.ErrorFlag() ? True : False);
 }
 
