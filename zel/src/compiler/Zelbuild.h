@@ -42,6 +42,17 @@ public:
     // The text of a message number.
     ZELstring MessageText(int32_t code);
 
+    // Statements within statements and expressions within expressions are
+    // parsed by recursion, one level of the thread's stack each. A source
+    // that nests deeper than this gets "Nesting too deep" at the line where
+    // it does, and the compilation is given up there: the rest of the source
+    // reads as ended and nothing more is reported. Chosen so that the
+    // deepest compilation stays well inside the smallest stack a compiling
+    // thread has (platform::WorkerThread::kStackBytes).
+    static constexpr int32_t MaxNesting = 1000;
+    // True once a compilation was given up for nesting too deep.
+    bool Abandoned() const { return abandoned_; }
+
     // The text of `code`, followed by `tail` formatted with the arguments
     // (a message formatted "%s - '%s'" is ReportError(file, line, code,
     // " - '%s'", name)). Each report is cut to 255 characters.
@@ -152,6 +163,22 @@ public:
     int32_t warningCount = 0;
 
 private:
+    // One level of nesting, held while a statement or an expression is
+    // parsed: Entered() is false when the level is one too many (reported,
+    // and the compilation given up) or the compilation was given up before.
+    class NestingLevel {
+    public:
+        explicit NestingLevel(ZELc& compiler);
+        ~NestingLevel();
+        NestingLevel(const NestingLevel&) = delete;
+        NestingLevel& operator=(const NestingLevel&) = delete;
+        bool Entered() const { return entered_; }
+
+    private:
+        ZELc& compiler_;
+        bool entered_;
+    };
+
     bool ErrorLimitReached() const;
     // After an error in a statement on the line of `at`: skips the rest of
     // that line, unless reading has already gone on to a later line.
@@ -197,6 +224,8 @@ private:
     ZELstring OpenLibrary(tokenfile& library, const ZELstring& name);
 
     bool abortReported_ = false;
+    int32_t nesting_ = 0;
+    bool abandoned_ = false;
     // The functions whose bodies are being compiled, innermost last: their
     // result variables may be assigned.
     std::vector<tokentext> functionBodies_;

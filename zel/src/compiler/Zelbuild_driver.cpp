@@ -86,6 +86,8 @@ bool ZELc::Compile(memblock* image, const ZELstring& sourceName, const ZELstring
     errorCount = 0;
     warningCount = 0;
     abortReported_ = false;
+    nesting_ = 0;
+    abandoned_ = false;
     functionBodies_.clear();
 
     files = std::make_unique<ZELctfiles>();
@@ -240,7 +242,7 @@ bool ZELc::ParseStatement(ZELcodesegment& code, symboltree* scope) {
     return closed;
 }
 
-bool ZELc::ErrorLimitReached() const { return errorCount >= options.MaxErrors; }
+bool ZELc::ErrorLimitReached() const { return abandoned_ || errorCount >= options.MaxErrors; }
 
 void ZELc::SkipLine(const token& at, symboltree* scope) {
     token next;
@@ -250,7 +252,7 @@ void ZELc::SkipLine(const token& at, symboltree* scope) {
 }
 
 void ZELc::ReportAbort() {
-    if (abortReported_) return;
+    if (abortReported_ || abandoned_) return;
     abortReported_ = true;
     reports.CompileError(0, 0, ZELstring("Too many errors - compilation aborted"));
 }
@@ -265,7 +267,7 @@ void ZELc::ParseProgram(ZELcodesegment& code, symboltree* scope) {
 }
 
 bool ZELc::PopTokenFile(ZELcodesegment&, symboltree* scope) {
-    if (tokens->parent() == nullptr) return false;
+    if (tokens->parent() == nullptr || abandoned_) return false;
     tokens = tokens->releaseParent();
     // The token after the library statement was looked up before the
     // library declared its names.

@@ -458,6 +458,8 @@ void ZELc::ParseOperand(ZELcodesegment& code, symboltree* scope, token& name, ex
 }
 
 int32_t ZELc::ParseExpression(ZELcodesegment& code, symboltree* scope, exptree* target) {
+    const NestingLevel level(*this);
+    if (!level.Entered()) return returntype::None;
     exptree tree(*this, code, scope);
     for (;;) {
         // Operand phase; unary operators repeat it.

@@ -50,6 +50,7 @@ inline constexpr int32_t TooManyParameters = 93;
 inline constexpr int32_t UnexpectedToken = 95;
 inline constexpr int32_t UntilNotBoolean = 99;
 inline constexpr int32_t WhileNotBoolean = 100;
+inline constexpr int32_t NestingTooDeep = 102;
 inline constexpr int32_t DebugRemoved = 300;
 inline constexpr int32_t EmptyAfterDo = 301;
 inline constexpr int32_t EmptyAfterElse = 302;

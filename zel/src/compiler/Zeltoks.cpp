@@ -255,6 +255,14 @@ void tokenfile::produceEndOfFile(token& out) {
     out.set("", tokenkind::Word, tokenid::EndOfFile, fileNumber_, line_, 0, "", returntype::None);
 }
 
+// A compilation given up reads as if the source ended here.
+bool tokenfile::endIfAbandoned(token& out) {
+    if (!owner_.Abandoned()) return false;
+    pushed_ = false;
+    produceEndOfFile(out);
+    return true;
+}
+
 void tokenfile::produceOperator(token& out, const char* text, int32_t id, int32_t line) {
     out.set(text, tokenkind::Operator, id, fileNumber_, line, 0, "", returntype::None);
 }
@@ -594,6 +602,7 @@ bool tokenfile::stepStatement(token& out) {
 
 int32_t tokenfile::gettoken(token& out, symboltree* scope, bool lookUp) {
     scope_ = scope;
+    if (endIfAbandoned(out)) return out.id;
     if (pushed_) {
         out = pushedBack_;
         pushed_ = false;
@@ -605,6 +614,7 @@ int32_t tokenfile::gettoken(token& out, symboltree* scope, bool lookUp) {
 
 int32_t tokenfile::peektoken(token& out, symboltree* scope) {
     scope_ = scope;
+    if (endIfAbandoned(out)) return out.id;
     if (!pushed_) {
         lookUp_ = true;
         lex(pushedBack_);

@@ -109,6 +109,7 @@ private:
     bool lexCharacterLiteral(int first, token& out);
     bool lexIntegerLiteral(int first, token& out);
 
+    bool endIfAbandoned(token& out);
     void produceEndOfFile(token& out);
     void produceOperator(token& out, const char* text, int32_t id, int32_t line);
     void produceName(token& out, const ZELstring& word, int32_t value, int32_t line, bool resolve);
