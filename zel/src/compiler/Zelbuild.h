@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 class ZELcodesegment;
@@ -27,6 +28,9 @@ class exptree;
 class memblock;
 class symboltree;
 class tokenfile;
+namespace platform {
+enum class FileRefusal;
+}
 
 class ZELc {
 public:
@@ -221,7 +225,11 @@ private:
     void ParseScalarDeclaration(ZELcodesegment& code, symboltree* scope, token& name, int32_t type);
     // Opens a library by its name or through the search paths; the
     // name that opened, or an empty text.
-    ZELstring OpenLibrary(tokenfile& library, const ZELstring& name);
+    ZELstring OpenLibrary(tokenfile& library, const ZELstring& name, platform::FileRefusal& refusal);
+    // Why a script file was not read, to follow its name in message 54:
+    // " (is not a regular file)", " (is larger than the limit of 4096 KB)",
+    // or nothing for a file that is missing or empty.
+    std::string RefusalNote(platform::FileRefusal refusal) const;
 
     bool abortReported_ = false;
     int32_t nesting_ = 0;

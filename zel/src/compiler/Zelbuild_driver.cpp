@@ -106,7 +106,8 @@ bool ZELc::Compile(memblock* image, const ZELstring& sourceName, const ZELstring
         files->Add(ZELfilerecord{mainFile, sourceName, ZELstring()});
         reports.CompileStarted(mainFile, sourceName);
     } else {
-        ReportError(0, 0, zelbuildmsg::FileNotLoaded, " - '%s'", sourceName.c_str());
+        ReportError(0, 0, zelbuildmsg::FileNotLoaded, " - '%s'%s", sourceName.c_str(),
+                    RefusalNote(tokens->refusal()).c_str());
     }
     ParseProgram(*code, program.get());
     code->emit(true, OP_EOF);
@@ -240,6 +241,11 @@ bool ZELc::ParseStatement(ZELcodesegment& code, symboltree* scope) {
         tokens->gettoken(stalled, scope, true);
     }
     return closed;
+}
+
+std::string ZELc::RefusalNote(platform::FileRefusal refusal) const {
+    if (refusal != platform::FileRefusal::NotRegular && refusal != platform::FileRefusal::TooLarge) return "";
+    return " (" + platform::RefusalText(refusal, uint64_t(options.MaxScriptFileBytes())) + ")";
 }
 
 bool ZELc::ErrorLimitReached() const { return abandoned_ || errorCount >= options.MaxErrors; }

@@ -2,10 +2,12 @@
 
 #include "LittleEndian.h"
 #include "PathNames.h"
+#include "RegularFile.h"
 #include "Zelsyms.h"
 #include "Zelbuild.h"
 
-#include <sys/stat.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -97,13 +99,19 @@ bool tokenfile::open(const ZELstring& name) {
     line_ = 1;
     state_ = LineStart;
     pushed_ = false;
-    file_ = std::fopen(platform::ResolvePath(name.c_str()).c_str(), "rb");
-    if (file_ == nullptr) return false;
-    struct stat info;
     // A folder or a device has no contents of its size: it would read as
-    // an empty file (a script that does nothing and reports success).
-    if (::fstat(fileno(file_), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > INT32_MAX ||
-        !available(1)) {
+    // an empty file (a script that does nothing and reports success); a FIFO
+    // would hold the compiler up until someone writes to it.
+    const int fd = platform::OpenRegularFile(platform::ResolvePath(name.c_str()), O_RDONLY,
+                                             uint64_t(owner_.options.MaxScriptFileBytes()), refusal_);
+    if (fd < 0) return false;
+    file_ = ::fdopen(fd, "rb");
+    if (file_ == nullptr) {
+        ::close(fd);
+        refusal_ = platform::FileRefusal::CannotOpen;
+        return false;
+    }
+    if (!available(1)) {
         closeFile();
         return false;
     }
