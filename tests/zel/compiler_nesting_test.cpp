@@ -2,7 +2,8 @@
 // worker thread with the stack every worker thread of the program gets: at
 // the limit they compile; one level more gives one "Nesting too deep" at the
 // line where the limit is passed, and nothing else (the compilation is given
-// up there), never a crash.
+// up there), never a crash. A statement too long to hold in memory is
+// refused the same way.
 #include "WorkerThread.h"
 #include "ZelScriptHarness.h"
 
@@ -95,6 +96,26 @@ TEST(ZELcNesting, FarTooDeepSourcesEndWithTheOneError) {
             EXPECT_EQ(t.host.compileErrors[0].text, "Nesting too deep");
         }
     });
+}
+
+// One line of 50,000 operands is built whole as a tree of 100,000 nodes;
+// one operand more is refused before memory grows further with the line.
+TEST(ZELcNesting, AStatementIsBuiltWholeOnlyWithinItsNodeLimit) {
+    auto sum = [](int64_t operands) {
+        std::string line = "@integer x\n@set x = x";
+        for (int64_t i = 1; i < operands; ++i) line += "+x";
+        return line + "\n@set x = 1\n";
+    };
+    // Each operand but the first brings an operator: 2n - 1 nodes below the
+    // placeholder, which the root keeps.
+    const int64_t most = ZELc::MaxExpressionNodes / 2;
+    ZelScriptHarness fits;
+    EXPECT_TRUE(fits.Compile(sum(most)).ok) << ::testing::PrintToString(fits.host.compileErrors);
+    ZelScriptHarness refused;
+    EXPECT_FALSE(refused.Compile(sum(most + 2)).ok);
+    ASSERT_EQ(refused.host.compileErrors.size(), 1u) << ::testing::PrintToString(refused.host.compileErrors);
+    EXPECT_EQ(refused.host.compileErrors[0].text, "Line too long");
+    EXPECT_EQ(refused.host.compileErrors[0].line, 2);
 }
 
 }  // namespace

@@ -32,12 +32,17 @@ void ZELc::Warning(int32_t file, int32_t line, const char* text) {
 ZELc::NestingLevel::NestingLevel(ZELc& compiler) : compiler_(compiler), entered_(false) {
     if (compiler.abandoned_) return;
     if (compiler.nesting_ >= MaxNesting) {
-        compiler.ReportError(compiler.tokens->fileNumber(), compiler.tokens->line(), zelbuildmsg::NestingTooDeep);
-        compiler.abandoned_ = true;
+        compiler.GiveUp(zelbuildmsg::NestingTooDeep);
         return;
     }
     ++compiler.nesting_;
     entered_ = true;
+}
+
+void ZELc::GiveUp(int32_t code) {
+    if (abandoned_) return;
+    ReportError(tokens->fileNumber(), tokens->line(), code);
+    abandoned_ = true;
 }
 
 ZELc::NestingLevel::~NestingLevel() {

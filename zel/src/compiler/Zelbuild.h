@@ -54,6 +54,13 @@ public:
     // deepest compilation stays well inside the smallest stack a compiling
     // thread has (platform::WorkerThread::kStackBytes).
     static constexpr int32_t MaxNesting = 1000;
+    // The expression trees of one statement are built whole before their
+    // code is emitted, at several hundred bytes a token. A statement whose
+    // trees grow past this many nodes (tens of megabytes; a real statement
+    // needs a few dozen) gets "Line too long" and the compilation is given up
+    // there as for nesting too deep, so memory stays bounded whatever the
+    // length of a line.
+    static constexpr int64_t MaxExpressionNodes = 100000;
     // True once a compilation was given up for nesting too deep.
     bool Abandoned() const { return abandoned_; }
 
@@ -183,6 +190,9 @@ private:
         bool entered_;
     };
 
+    // Reports message `code` at the current position of the source and gives
+    // the compilation up: the rest reads as ended, nothing more is reported.
+    void GiveUp(int32_t code);
     bool ErrorLimitReached() const;
     // After an error in a statement on the line of `at`: skips the rest of
     // that line, unless reading has already gone on to a later line.

@@ -3,6 +3,7 @@
 // procedures, functions and arrays checked against their signatures.
 #include "Zelbuild.h"
 
+#include "Zelbuild_parser.h"
 #include "Zelsegs.h"
 #include "Zelsyms.h"
 #include "Zelsyms_exptree.h"
@@ -464,6 +465,7 @@ int32_t ZELc::ParseExpression(ZELcodesegment& code, symboltree* scope, exptree* 
     for (;;) {
         // Operand phase; unary operators repeat it.
         const UnaryRow* previousUnary = nullptr;
+        if (exptree::expnode::Live() > MaxExpressionNodes) GiveUp(zelbuildmsg::LineTooLong);
         for (;;) {
             token t;
             int32_t id = tokens->peektoken(t, scope);

@@ -38,6 +38,7 @@ inline constexpr int32_t FunctionType = 58;
 inline constexpr int32_t FunctionResultOutsideBody = 59;
 inline constexpr int32_t ForStartNotInteger = 65;
 inline constexpr int32_t NameNotValid = 68;
+inline constexpr int32_t LineTooLong = 74;
 inline constexpr int32_t LibraryNotFirst = 72;
 inline constexpr int32_t LibraryNameMissing = 73;
 inline constexpr int32_t LibraryRepeated = 75;
