@@ -115,9 +115,10 @@ int32_t memblock::loadfile(const char* fileName, int32_t maxBytes, platform::Fil
     if (why != nullptr) *why = refusal;
     if (fd < 0) return -1;
     std::FILE* file = ::fdopen(fd, "rb");
+    if (file == nullptr) ::close(fd);
     struct stat info;
     if (file == nullptr || ::fstat(fd, &info) != 0) {
-        if (file != nullptr) std::fclose(file); else ::close(fd);
+        if (file != nullptr) std::fclose(file);
         if (why != nullptr) *why = platform::FileRefusal::CannotOpen;
         return -1;
     }

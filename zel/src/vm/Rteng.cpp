@@ -123,7 +123,7 @@ bool RTeng::LoadScriptFile(memblock& file, ZELstring& name) {
     // searched after it that hold none.
     platform::FileRefusal refused = platform::FileRefusal::CannotOpen;
     auto load = [&](const ZELstring& path) {
-        platform::FileRefusal why;
+        platform::FileRefusal why = platform::FileRefusal::CannotOpen;
         if (!path.IsEmpty() && file.loadfile(path.c_str(), limit, &why) >= 0) return true;
         if (refused == platform::FileRefusal::CannotOpen) refused = why;
         return false;
