@@ -10,7 +10,7 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-$top/build-fuzz}" && pwd)
 seconds=${2:-5}
 script_inputs="source image pattern date kavane"
-other_inputs="terminal myvt telnet settings syntax loadxml sqlvalues cmdline"
+other_inputs="terminal myvt telnet history settings syntax loadxml sqlvalues cmdline"
 target() {
   case " $script_inputs " in
     *" $1 "*) echo "$build/zel/fuzz/fuzz_$1" ;;

@@ -30,5 +30,5 @@ cmake --build "$top/build-tsan" -j "$jobs" --target test_platform test_qorvane
 cmake -S "$top" -B "$top/build-fuzz" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DQORVANE_FUZZ=ON \
   -DQORVANE_GUI=OFF -DQORVANE_BENCH=OFF
 cmake --build "$top/build-fuzz" -j "$jobs" --target fuzz_source fuzz_image fuzz_pattern fuzz_date fuzz_kavane \
-  fuzz_terminal fuzz_myvt fuzz_telnet fuzz_settings fuzz_syntax fuzz_loadxml fuzz_sqlvalues fuzz_cmdline zel_console
+  fuzz_terminal fuzz_myvt fuzz_telnet fuzz_history fuzz_settings fuzz_syntax fuzz_loadxml fuzz_sqlvalues fuzz_cmdline zel_console
 bash "$top/scripts/fuzz-smoke.sh" "$top/build-fuzz" 5

@@ -16,6 +16,7 @@
 #include <mutex>
 
 #include "RecursiveLock.h"
+#include "RegularFile.h"
 #include "SafeFiles.h"
 
 namespace platform {
@@ -173,10 +174,19 @@ private:
 // Reads the file's text, leaving out every line longer than kMaxLineBytes
 // (with a log line): no setting is that long, and such a line would cost its
 // whole length in memory and time at every start. Memory stays within the
-// kept text and one line.
-bool ReadSettingsText(const std::string& fileName, std::string& text) {
-    const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
+// kept text and one line. Only a regular file of at most kMaxFileBytes is
+// read (a FIFO or a device would hold the program up or never end): such a
+// refusal is told on stderr. None when read, CannotOpen when the file cannot
+// be opened (a missing file), or the refusal.
+platform::FileRefusal ReadSettingsText(const std::string& fileName, std::string& text) {
+    platform::FileRefusal refusal;
+    const int fd = platform::OpenRegularFile(fileName, O_RDONLY, TVelmundIniFile::kMaxFileBytes, refusal);
+    if (fd < 0) {
+        if (refusal != platform::FileRefusal::CannotOpen)
+            std::fprintf(stderr, "qorvane: %s %s: not read\n", fileName.c_str(),
+                         platform::RefusalText(refusal, TVelmundIniFile::kMaxFileBytes).c_str());
+        return refusal;
+    }
     size_t lineStart = 0;    // where the line being read begins in text
     size_t lineNumber = 1;
     bool skipping = false;   // inside an over-long line, up to its line end
@@ -208,14 +218,14 @@ bool ReadSettingsText(const std::string& fileName, std::string& text) {
         }
     }
     ::close(fd);
-    return true;
+    return platform::FileRefusal::None;
 }
 
 }  // namespace
 
 TVelmundIniFile::TVelmundIniFile(std::string fileName) : fileName_(std::move(fileName)) {
     std::string text;
-    if (ReadSettingsText(fileName_, text)) Parse(text);
+    if (ReadSettingsText(fileName_, text) == platform::FileRefusal::None) Parse(text);
 }
 
 void TVelmundIniFile::Parse(const std::string& text) {
@@ -416,7 +426,10 @@ bool TVelmundIniFile::UpdateFile() {
     FileLock lock(fileName_);
     if (!lock.Held()) return false;
     std::string current;
-    ReadSettingsText(fileName_, current);
+    // A file that was refused is no settings file to replace: it stays.
+    if (const platform::FileRefusal refusal = ReadSettingsText(fileName_, current);
+        refusal != platform::FileRefusal::None && refusal != platform::FileRefusal::CannotOpen)
+        return false;
     TVelmundIniFile onDisk(*this);
     onDisk.Parse(current);
     if (current.empty()) onDisk.crlf_ = crlf_;

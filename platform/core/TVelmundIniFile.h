@@ -34,6 +34,9 @@ public:
     // A longer line is left out when a file is read (with a line on stderr),
     // so it is gone after the next save.
     static constexpr size_t kMaxLineBytes = 64 * 1024;
+    // A larger file, or anything but a regular file, is not read (with a
+    // line on stderr) and not replaced by a save.
+    static constexpr size_t kMaxFileBytes = 16 * 1024 * 1024;
 
     const std::string& FileName() const { return fileName_; }
 

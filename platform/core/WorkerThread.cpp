@@ -2,7 +2,7 @@
 
 #include <pthread.h>
 
-#include <system_error>
+#include <memory>
 
 namespace platform {
 
@@ -19,13 +19,24 @@ WorkerThread::~WorkerThread() {
 
 bool WorkerThread::Start() {
     if (started_) return false;
-    try {
-        thread_ = std::thread(&WorkerThread::Run, shared_);
-    } catch (const std::system_error&) {
+    pthread_attr_t attributes;
+    if (::pthread_attr_init(&attributes) != 0) return false;
+    auto* handedOver = new std::shared_ptr<Shared>(shared_);
+    const bool created = ::pthread_attr_setstacksize(&attributes, kStackBytes) == 0 &&
+                         ::pthread_create(&thread_, &attributes, &WorkerThread::Entry, handedOver) == 0;
+    ::pthread_attr_destroy(&attributes);
+    if (!created) {
+        delete handedOver;
         return false;
     }
-    started_ = true;
+    started_ = joinable_ = true;
     return true;
+}
+
+void* WorkerThread::Entry(void* shared) {
+    const std::unique_ptr<std::shared_ptr<Shared>> own(static_cast<std::shared_ptr<Shared>*>(shared));
+    Run(*own);
+    return nullptr;
 }
 
 void WorkerThread::Run(std::shared_ptr<Shared> shared) {
@@ -49,12 +60,14 @@ bool WorkerThread::TerminateRequested() const {
 bool WorkerThread::Join(int32_t timeoutMs) {
     if (!started_) return true;
     if (!shared_->finished.Wait(timeoutMs)) return false;
-    if (thread_.joinable()) thread_.join();
+    if (joinable_) ::pthread_join(thread_, nullptr);
+    joinable_ = false;
     return true;
 }
 
 void WorkerThread::Detach() {
-    if (thread_.joinable()) thread_.detach();
+    if (joinable_) ::pthread_detach(thread_);
+    joinable_ = false;
 }
 
 std::exception_ptr WorkerThread::Failure() const {

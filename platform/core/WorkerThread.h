@@ -9,7 +9,7 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <thread>
+#include <pthread.h>
 
 #include "Event.h"
 
@@ -25,6 +25,12 @@ public:
 
     // How long the destructor waits for a thread still running.
     static constexpr int32_t kDestructorJoinMs = 5000;
+
+    // The stack of every worker thread, whatever the process's stack limit
+    // (a thread's default follows `ulimit -s`, which may be small). Scripts
+    // are compiled and run on worker threads, and the compiler's and the
+    // Kavane evaluator's nesting limits are chosen to stay well inside it.
+    static constexpr size_t kStackBytes = size_t(16) * 1024 * 1024;
 
     WorkerThread(std::string name, Body body);
     WorkerThread(const WorkerThread&) = delete;
@@ -69,11 +75,14 @@ private:
     };
 
     static void Run(std::shared_ptr<Shared> shared);
+    // The thread's start routine: takes over the Shared pointer it is given.
+    static void* Entry(void* shared);
 
     const std::string name_;
     std::shared_ptr<Shared> shared_;
-    std::thread thread_;
+    pthread_t thread_{};
     bool started_ = false;
+    bool joinable_ = false;
 };
 
 }  // namespace platform

@@ -23,6 +23,7 @@
 #include "KeyAdapter.h"
 #include "Latin1.h"
 #include "MessageService.h"
+#include "RegularFile.h"
 #include "Shared/FileBytes.h"
 
 using platform::FromLatin1;
@@ -211,11 +212,11 @@ bool TCMDFileView::LoadFile(int32_t fileIndex, const std::string& fileName, bool
 
 bool TCMDFileView::CheckAndLoadFile(const std::string& fileName) {
     std::string bytes, error;
-    switch (ReadRegularFileBytes(fileName, size_t(std::max(maxFileKb_, 0)) * 1024, bytes, error)) {
-    case FileRefusal::None: break;
-    case FileRefusal::CannotOpen: SendMessageToUser(FileNotFoundFinding(fileName)); return false;
-    case FileRefusal::NotRegular: SendMessageToUser(FileNotRegularFinding(fileName)); return false;
-    case FileRefusal::TooLarge: SendMessageToUser(FileTooLargeFinding(fileName, maxFileKb_)); return false;
+    switch (platform::ReadRegularFile(fileName, size_t(std::max(maxFileKb_, 0)) * 1024, bytes, error)) {
+    case platform::FileRefusal::None: break;
+    case platform::FileRefusal::CannotOpen: SendMessageToUser(FileNotFoundFinding(fileName)); return false;
+    case platform::FileRefusal::NotRegular: SendMessageToUser(FileNotRegularFinding(fileName)); return false;
+    case platform::FileRefusal::TooLarge: SendMessageToUser(FileTooLargeFinding(fileName, maxFileKb_)); return false;
     }
     const CmdFileContents contents = CheckScriptBytes(bytes);
     for (const std::string& finding : contents.findings) SendMessageToUser(finding);

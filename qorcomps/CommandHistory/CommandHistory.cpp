@@ -16,6 +16,7 @@
 #include "Latin1.h"
 #include "MessageService.h"
 #include "PathNames.h"
+#include "RegularFile.h"
 #include "Shared/FileBytes.h"
 
 using platform::FromLatin1;
@@ -179,11 +180,11 @@ bool CommandHistory::Load() {
     }
     std::string bytes;
     // The rows stay as they are when the file cannot be read.
-    switch (ReadRegularFileBytes(fileName_, kMaxFileBytes, bytes, lastError_)) {
-    case FileRefusal::None: break;
-    case FileRefusal::CannotOpen: return false;
-    case FileRefusal::NotRegular: lastError_ = "not a regular file"; return false;
-    case FileRefusal::TooLarge:
+    switch (platform::ReadRegularFile(fileName_, kMaxFileBytes, bytes, lastError_)) {
+    case platform::FileRefusal::None: break;
+    case platform::FileRefusal::CannotOpen: return false;
+    case platform::FileRefusal::NotRegular: lastError_ = "not a regular file"; return false;
+    case platform::FileRefusal::TooLarge:
         lastError_ = "larger than " + std::to_string(kMaxFileBytes / 1024) + " KB";
         return false;
     }

@@ -105,7 +105,10 @@ void TForm1::ApplyPreferences() {
     SetErrorOnImplicitHostcmd(sessionSettings_.errorOnImplicitHostCmd);
     SetPanelHints(settings_.showHints);
     Editor()->SetAutoMode(scriptingMode == 0);
+    // One script file limit for the editor and for every script the host
+    // loads, whichever way it was named (the command line included).
     Editor()->SetMaxFileKb(settings_.maxScriptFileKb);
+    if (qorscriptzel* host = ScriptHost()) host->MaxScriptFileKb = settings_.maxScriptFileKb;
 }
 
 void TForm1::SetWarnOnImplicitHostcmd(bool on) {

@@ -1,5 +1,7 @@
 #include "mybuffile.h"
 
+#include "RegularFile.h"
+
 #include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
@@ -8,7 +10,10 @@ namespace kasyntax {
 
 bool mybuffile::open(const std::string& name) {
     close();
-    handle_ = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    // Read piece by piece, so any size will do; but a FIFO would hold the
+    // check up and a device would never end.
+    platform::FileRefusal refusal;
+    handle_ = platform::OpenRegularFile(name, O_RDONLY, platform::kAnyFileSize, refusal);
     return handle_ >= 0;
 }
 

@@ -24,13 +24,14 @@
 #include <QTextEdit>
 #include <QUrl>
 #include <QVBoxLayout>
+
 #include <fstream>
-#include <sstream>
 
 #include "FileFilters.h"
 #include "Fonts.h"
 #include "Latin1.h"
 #include "MessageService.h"
+#include "RegularFile.h"
 #include "TAbout.h"
 #include "TdlgSaveChanges.h"
 #include "WinColors.h"
@@ -44,12 +45,19 @@ constexpr int kHeight = 600;
 constexpr int kGutterLines = 14;  // the first visible line and the 13 after it
 constexpr int kMaxDroppedName = 255;
 
-std::string ReadBytes(const std::string& fileName, bool& ok) {
-    std::ifstream in(fileName, std::ios::binary);
-    ok = static_cast<bool>(in);
-    std::ostringstream bytes;
-    if (ok) bytes << in.rdbuf();
-    return bytes.str();
+// The largest command file the editor takes, as the main program's default
+// script file limit.
+constexpr size_t kMaxFileBytes = size_t(4096) * 1024;
+
+// The file's bytes; empty with the reason for the operator when it is no
+// regular file of at most kMaxFileBytes (a FIFO would hold the window up).
+std::string ReadBytes(const std::string& fileName, bool& ok, std::string& refused) {
+    std::string bytes, error;
+    const platform::FileRefusal refusal = platform::ReadRegularFile(fileName, kMaxFileBytes, bytes, error);
+    ok = refusal == platform::FileRefusal::None;
+    if (refusal == platform::FileRefusal::NotRegular || refusal == platform::FileRefusal::TooLarge)
+        refused = ": it " + platform::RefusalText(refusal, kMaxFileBytes);
+    return bytes;
 }
 
 }  // namespace
@@ -232,9 +240,10 @@ void TForm1::FollowFocus(QWidget* now) {
 
 bool TForm1::LoadEditor(const std::string& fileName) {
     bool ok = false;
-    const std::string bytes = ReadBytes(fileName, ok);
+    std::string refused;
+    const std::string bytes = ReadBytes(fileName, ok, refused);
     if (!ok) {
-        platform::MessageService::Show(this, "Error", "Cannot open file \"" + fileName + "\".",
+        platform::MessageService::Show(this, "Error", "Cannot open file \"" + fileName + "\"" + refused + ".",
                                        platform::MessageButtons::Ok, platform::MessageIcon::Error);
         return false;
     }

@@ -6,6 +6,8 @@
 
 #include <optional>
 
+#include "WorkerThread.h"
+
 namespace {
 
 class KavaneEvaluator : public ::testing::Test {
@@ -133,7 +135,7 @@ TEST_F(KavaneEvaluator, Failures) {
         {"A B", "Operator, comma or closing bracket expected got \"B\"", KAIseverity::Fatal},
         {"?", "Expected command, procedure or variable got \"?\"", KAIseverity::Fatal},
         {"'{SELF}'", "Too many variable substitutions", KAIseverity::Fatal},
-        {std::string(200, '('), "Expression nested too deeply", KAIseverity::Fatal},
+        {std::string(200, '('), "Nesting too deep", KAIseverity::Fatal},
     };
     for (const FailureCase& row : cases) {
         ClearErrors();
@@ -152,6 +154,31 @@ TEST_F(KavaneEvaluator, SilentFailuresLeaveTheReportToTheCaller) {
         EXPECT_FALSE(Evaluate(expression).has_value()) << expression;
         EXPECT_TRUE(ErrorTexts().empty()) << expression;
     }
+}
+
+// Scripts run on a worker thread: the deepest evaluations a line can hold fit
+// its stack, and one bracket past the limit is refused.
+TEST_F(KavaneEvaluator, NestingToTheLimitOnAWorkerThread) {
+    auto nested = [](const std::string& open, int n, const std::string& inner) {
+        std::string text;
+        for (int i = 0; i < n; ++i) text += open;
+        return text + inner + std::string(size_t(n), ')');
+    };
+    std::optional<std::string> deepest, tooDeep, calls;
+    platform::WorkerThread worker("kavane nesting", [&](const std::atomic<bool>&) {
+        // The line's own evaluation is the first level, each bracket one more.
+        deepest = Evaluate(nested("(", KAIrteng::NestingLimit - 1, "7"));
+        ClearErrors();
+        tooDeep = Evaluate(nested("(", KAIrteng::NestingLimit, "7"));
+        calls = Evaluate(nested("TRIM(", 40, "' x '"));
+    });
+    ASSERT_TRUE(worker.Start());
+    ASSERT_TRUE(worker.Join(60000)) << "a guard against a hang only";
+    EXPECT_EQ(deepest, "7");
+    EXPECT_EQ(tooDeep, std::nullopt);
+    ASSERT_FALSE(ErrorTexts().empty());
+    EXPECT_EQ(ErrorTexts()[0], "Nesting too deep");
+    EXPECT_EQ(calls, "x");
 }
 
 TEST_F(KavaneEvaluator, ALongChainOfConditionsFitsTheNestingLimit) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "FifoGuard.h"
 #include "TempFolder.h"
 
 using platform::TVelmundIniFile;
@@ -82,6 +84,39 @@ TEST(TVelmundIniFile, MissingFileReadsAsDefaultsAndIsNotCreated) {
     TVelmundIniFile ini(path);
     EXPECT_EQ(ini.ReadInteger("a", "b", 9), 9);
     EXPECT_EQ(::access(path.c_str(), F_OK), -1);
+}
+
+// A settings name that is a FIFO no one writes, a device or a file over the
+// limit is read as empty at once (told on stderr) and a save leaves it as it
+// was.
+TEST(TVelmundIniFile, AFileThatIsNoSettingsFileIsNeitherReadNorReplaced) {
+    TempFolder folder;
+    const FifoGuard fifo(folder / "fifo.ini");
+    const std::string large = folder.WriteFile("large.ini", "[a]\nk=1\n");
+    std::filesystem::resize_file(large, TVelmundIniFile::kMaxFileBytes + 1);
+    struct Case {
+        std::string path;
+        const char* reason;
+    };
+    std::vector<Case> cases{{fifo.Path(), "is not a regular file"}, {large, "is larger than the limit of 16384 KB"}};
+    // A device that never ends, made where a failed refusal cannot harm the
+    // system's own (only a privileged user may make one).
+    const std::string device = folder / "zero.ini";
+    if (::mknod(device.c_str(), S_IFCHR | 0600, makedev(1, 5)) == 0) cases.push_back({device, "is not a regular file"});
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.path);
+        testing::internal::CaptureStderr();
+        TVelmundIniFile ini(row.path);
+        EXPECT_EQ(ini.ReadInteger("a", "k", 9), 9);
+        EXPECT_TRUE(ini.WriteString("a", "k", "2"));
+        EXPECT_FALSE(ini.UpdateFile());
+        const std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_NE(log.find(row.path + " " + row.reason + ": not read"), std::string::npos) << log;
+    }
+    struct stat info {};
+    ASSERT_EQ(::stat(fifo.Path().c_str(), &info), 0);
+    EXPECT_TRUE(S_ISFIFO(info.st_mode));
+    EXPECT_EQ(std::filesystem::file_size(large), TVelmundIniFile::kMaxFileBytes + 1);
 }
 
 TEST(TVelmundIniFile, SavingKeepsCommentsOrderAndUntouchedLines) {

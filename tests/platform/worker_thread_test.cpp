@@ -36,6 +36,21 @@ TEST(WorkerThread, RunsUnderItsNameCutToFifteenCharacters) {
     EXPECT_EQ(seen, "thread_qorcomms");
 }
 
+// Scripts are compiled on worker threads: their stack is the program's own
+// choice, never the process limit's (`ulimit -s`) default.
+TEST(WorkerThread, HasTheStackTheCompilerIsBoundedFor) {
+    size_t stack = 0;
+    WorkerThread worker("stack", [&](const std::atomic<bool>&) {
+        pthread_attr_t attributes;
+        if (::pthread_getattr_np(::pthread_self(), &attributes) != 0) return;
+        ::pthread_attr_getstacksize(&attributes, &stack);
+        ::pthread_attr_destroy(&attributes);
+    });
+    ASSERT_TRUE(worker.Start());
+    ASSERT_TRUE(worker.Join(10000));
+    EXPECT_GE(stack, WorkerThread::kStackBytes);
+}
+
 TEST(WorkerThread, EndsWhenAskedToTerminate) {
     Event started(EventReset::Manual);
     WorkerThread worker("poller", [&](const std::atomic<bool>& terminate) { PollUntilTerminated(terminate, started); });

@@ -1,17 +1,21 @@
 // The console program zel, started as a user starts it: its exit status, its
 // reports on standard error and the images it writes.
+#include "FifoGuard.h"
 #include "TempFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <chrono>
 #include <fstream>
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 extern char** environ;
@@ -53,8 +57,18 @@ protected:
             ADD_FAILURE() << "could not start " << argv[0];
             return result;
         }
+        // A generous limit, only so that a program that hangs fails the test.
         int status = 0;
-        ::waitpid(pid, &status, 0);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        while (::waitpid(pid, &status, WNOHANG) == 0) {
+            if (std::chrono::steady_clock::now() > deadline) {
+                ::kill(pid, SIGKILL);
+                ::waitpid(pid, &status, 0);
+                ADD_FAILURE() << argv[0] << " did not end";
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
         result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
         result.out = ReadFile(out);
         std::istringstream lines(ReadFile(err));
@@ -91,6 +105,19 @@ TEST_F(ZelConsole, ExitsWithOneWhenTheSourceHasErrors) {
     folder.WriteFile("host.zls", "SHOW A\n");
     EXPECT_EQ(Run({"--host-commands=error", "host.zls"}).status, 1);
     EXPECT_EQ(Run({"--host-commands=accept", "host.zls"}).errLines.size(), 2u);
+}
+
+// A source that is a FIFO no one writes is refused at once, as is a device.
+TEST_F(ZelConsole, RefusesASourceThatIsNoRegularFileWithoutWaiting) {
+    const FifoGuard fifo(folder / "fifo.zls");
+    for (const std::string& source : {fifo.Path(), std::string("/dev/zero")}) {
+        const Finished run = Run({source, folder / "out.zel"});
+        EXPECT_EQ(run.status, 1) << source;
+        ASSERT_FALSE(run.errLines.empty()) << source;
+        EXPECT_EQ(run.errLines[0], "File 0 : Line 00000 : ERROR   : File could not be loaded or was empty - '" + source +
+                                       "' (is not a regular file)");
+    }
+    EXPECT_EQ(Run({"--run", fifo.Path()}).status, 1);
 }
 
 TEST_F(ZelConsole, TwoCompilationsWriteTheSameBytes) {

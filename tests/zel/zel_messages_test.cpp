@@ -26,6 +26,7 @@ TEST(ZELMessageTable, BuiltInTextsAreExact) {
         {67, "Invalid character following '\\'"},
         {72, "@library must be the first command in a library file."},
         {101, "Number not within ASCII character range of 0-255"},
+        {102, "Nesting too deep"},
         {300, "@debug removed by compiler"},
         {313, "Use @eosub in preference to !$$$$!"},
         {500, "ZEL: Fatal Internal Error : NOP called"},
@@ -46,7 +47,7 @@ TEST(ZELMessageTable, BuiltInTextsAreExact) {
 TEST(ZELMessageTable, RangesAreCompleteAndGapsUnknown) {
     TestEngineHost host;
     const std::pair<int32_t, int32_t> ranges[] = {
-        {0, 101},   {300, 313}, {500, 523}, {600, 603}, {650, 654}, {700, 701},
+        {0, 102},   {300, 313}, {500, 523}, {600, 603}, {650, 654}, {700, 701},
         {750, 756}, {800, 805}, {900, 902}, {950, 953},
     };
     int known = 0;
@@ -56,8 +57,8 @@ TEST(ZELMessageTable, RangesAreCompleteAndGapsUnknown) {
         EXPECT_EQ(!IsUnknown(host, code), inRange) << code;
         known += inRange;
     }
-    EXPECT_EQ(known, 171);
-    EXPECT_STREQ(host.GetMessageText(102).c_str(), "ZEL: Unknown error (102?)");
+    EXPECT_EQ(known, 172);
+    EXPECT_STREQ(host.GetMessageText(103).c_str(), "ZEL: Unknown error (103?)");
     EXPECT_STREQ(host.GetMessageText(-1).c_str(), "ZEL: Unknown error (-1?)");
     EXPECT_STREQ(host.GetMessageText(INT32_MIN).c_str(), "ZEL: Unknown error (-2147483648?)");
 }

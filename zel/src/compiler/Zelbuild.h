@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 class ZELcodesegment;
@@ -27,6 +28,9 @@ class exptree;
 class memblock;
 class symboltree;
 class tokenfile;
+namespace platform {
+enum class FileRefusal;
+}
 
 class ZELc {
 public:
@@ -41,6 +45,24 @@ public:
     void Warning(int32_t file, int32_t line, const char* text);
     // The text of a message number.
     ZELstring MessageText(int32_t code);
+
+    // Statements within statements and expressions within expressions are
+    // parsed by recursion, one level of the thread's stack each. A source
+    // that nests deeper than this gets "Nesting too deep" at the line where
+    // it does, and the compilation is given up there: the rest of the source
+    // reads as ended and nothing more is reported. Chosen so that the
+    // deepest compilation stays well inside the smallest stack a compiling
+    // thread has (platform::WorkerThread::kStackBytes).
+    static constexpr int32_t MaxNesting = 1000;
+    // The expression trees of one statement are built whole before their
+    // code is emitted, at several hundred bytes a token. A statement whose
+    // trees grow past this many nodes (tens of megabytes; a real statement
+    // needs a few dozen) gets "Line too long" and the compilation is given up
+    // there as for nesting too deep, so memory stays bounded whatever the
+    // length of a line.
+    static constexpr int64_t MaxExpressionNodes = 100000;
+    // True once a compilation was given up for nesting too deep.
+    bool Abandoned() const { return abandoned_; }
 
     // The text of `code`, followed by `tail` formatted with the arguments
     // (a message formatted "%s - '%s'" is ReportError(file, line, code,
@@ -152,6 +174,25 @@ public:
     int32_t warningCount = 0;
 
 private:
+    // One level of nesting, held while a statement or an expression is
+    // parsed: Entered() is false when the level is one too many (reported,
+    // and the compilation given up) or the compilation was given up before.
+    class NestingLevel {
+    public:
+        explicit NestingLevel(ZELc& compiler);
+        ~NestingLevel();
+        NestingLevel(const NestingLevel&) = delete;
+        NestingLevel& operator=(const NestingLevel&) = delete;
+        bool Entered() const { return entered_; }
+
+    private:
+        ZELc& compiler_;
+        bool entered_;
+    };
+
+    // Reports message `code` at the current position of the source and gives
+    // the compilation up: the rest reads as ended, nothing more is reported.
+    void GiveUp(int32_t code);
     bool ErrorLimitReached() const;
     // After an error in a statement on the line of `at`: skips the rest of
     // that line, unless reading has already gone on to a later line.
@@ -194,9 +235,15 @@ private:
     void ParseScalarDeclaration(ZELcodesegment& code, symboltree* scope, token& name, int32_t type);
     // Opens a library by its name or through the search paths; the
     // name that opened, or an empty text.
-    ZELstring OpenLibrary(tokenfile& library, const ZELstring& name);
+    ZELstring OpenLibrary(tokenfile& library, const ZELstring& name, platform::FileRefusal& refusal);
+    // Why a script file was not read, to follow its name in message 54:
+    // " (is not a regular file)", " (is larger than the limit of 4096 KB)",
+    // or nothing for a file that is missing or empty.
+    std::string RefusalNote(platform::FileRefusal refusal) const;
 
     bool abortReported_ = false;
+    int32_t nesting_ = 0;
+    bool abandoned_ = false;
     // The functions whose bodies are being compiled, innermost last: their
     // result variables may be assigned.
     std::vector<tokentext> functionBodies_;

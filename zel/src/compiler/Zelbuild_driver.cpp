@@ -86,6 +86,8 @@ bool ZELc::Compile(memblock* image, const ZELstring& sourceName, const ZELstring
     errorCount = 0;
     warningCount = 0;
     abortReported_ = false;
+    nesting_ = 0;
+    abandoned_ = false;
     functionBodies_.clear();
 
     files = std::make_unique<ZELctfiles>();
@@ -104,7 +106,8 @@ bool ZELc::Compile(memblock* image, const ZELstring& sourceName, const ZELstring
         files->Add(ZELfilerecord{mainFile, sourceName, ZELstring()});
         reports.CompileStarted(mainFile, sourceName);
     } else {
-        ReportError(0, 0, zelbuildmsg::FileNotLoaded, " - '%s'", sourceName.c_str());
+        ReportError(0, 0, zelbuildmsg::FileNotLoaded, " - '%s'%s", sourceName.c_str(),
+                    RefusalNote(tokens->refusal()).c_str());
     }
     ParseProgram(*code, program.get());
     code->emit(true, OP_EOF);
@@ -240,7 +243,12 @@ bool ZELc::ParseStatement(ZELcodesegment& code, symboltree* scope) {
     return closed;
 }
 
-bool ZELc::ErrorLimitReached() const { return errorCount >= options.MaxErrors; }
+std::string ZELc::RefusalNote(platform::FileRefusal refusal) const {
+    if (refusal != platform::FileRefusal::NotRegular && refusal != platform::FileRefusal::TooLarge) return "";
+    return " (" + platform::RefusalText(refusal, uint64_t(options.MaxScriptFileBytes())) + ")";
+}
+
+bool ZELc::ErrorLimitReached() const { return abandoned_ || errorCount >= options.MaxErrors; }
 
 void ZELc::SkipLine(const token& at, symboltree* scope) {
     token next;
@@ -250,7 +258,7 @@ void ZELc::SkipLine(const token& at, symboltree* scope) {
 }
 
 void ZELc::ReportAbort() {
-    if (abortReported_) return;
+    if (abortReported_ || abandoned_) return;
     abortReported_ = true;
     reports.CompileError(0, 0, ZELstring("Too many errors - compilation aborted"));
 }
@@ -265,7 +273,7 @@ void ZELc::ParseProgram(ZELcodesegment& code, symboltree* scope) {
 }
 
 bool ZELc::PopTokenFile(ZELcodesegment&, symboltree* scope) {
-    if (tokens->parent() == nullptr) return false;
+    if (tokens->parent() == nullptr || abandoned_) return false;
     tokens = tokens->releaseParent();
     // The token after the library statement was looked up before the
     // library declared its names.

@@ -3,6 +3,7 @@
 // procedures, functions and arrays checked against their signatures.
 #include "Zelbuild.h"
 
+#include "Zelbuild_parser.h"
 #include "Zelsegs.h"
 #include "Zelsyms.h"
 #include "Zelsyms_exptree.h"
@@ -458,10 +459,13 @@ void ZELc::ParseOperand(ZELcodesegment& code, symboltree* scope, token& name, ex
 }
 
 int32_t ZELc::ParseExpression(ZELcodesegment& code, symboltree* scope, exptree* target) {
+    const NestingLevel level(*this);
+    if (!level.Entered()) return returntype::None;
     exptree tree(*this, code, scope);
     for (;;) {
         // Operand phase; unary operators repeat it.
         const UnaryRow* previousUnary = nullptr;
+        if (exptree::expnode::Live() > MaxExpressionNodes) GiveUp(zelbuildmsg::LineTooLong);
         for (;;) {
             token t;
             int32_t id = tokens->peektoken(t, scope);

@@ -419,8 +419,16 @@ void ZELc::ParseLibrary(ZELcodesegment& code, symboltree* scope) {
         ReportError(name.file, name.line, zelbuildmsg::LibraryNameMissing);
 }
 
-ZELstring ZELc::OpenLibrary(tokenfile& library, const ZELstring& name) {
-    if (library.open(name)) return name;
+ZELstring ZELc::OpenLibrary(tokenfile& library, const ZELstring& name, platform::FileRefusal& refusal) {
+    refusal = platform::FileRefusal::CannotOpen;
+    // The first file found that was refused says why, not the folders
+    // searched after it that hold none.
+    auto open = [&](const ZELstring& path) {
+        if (library.open(path)) return true;
+        if (refusal == platform::FileRefusal::CannotOpen) refusal = library.refusal();
+        return false;
+    };
+    if (open(name)) return name;
     for (const ZELstring& folder : options.SearchPaths) {
         if (folder.IsEmpty()) continue;
         ZELstring path = folder;
@@ -428,7 +436,7 @@ ZELstring ZELc::OpenLibrary(tokenfile& library, const ZELstring& name) {
         const char last = folder.c_str()[folder.Length() - 1];
         if (last != '/' && last != '\\') path.AppendChar('/');
         path.Append(name);
-        if (library.open(path)) return path;
+        if (open(path)) return path;
     }
     return ZELstring();
 }
@@ -444,9 +452,11 @@ void ZELc::UseLibrary(ZELcodesegment& code, symboltree* scope) {
     }
     const ZELstring& name = file.secondText;
     auto library = std::make_unique<tokenfile>(*this);
-    const ZELstring opened = OpenLibrary(*library, name);
+    platform::FileRefusal refusal;
+    const ZELstring opened = OpenLibrary(*library, name, refusal);
     if (opened.IsEmpty()) {
-        ReportError(keyword.file, keyword.line, zelbuildmsg::FileNotLoaded, " - '%s'", name.c_str());
+        ReportError(keyword.file, keyword.line, zelbuildmsg::FileNotLoaded, " - '%s'%s", name.c_str(),
+                    RefusalNote(refusal).c_str());
         return;
     }
     reports.CompileStarted(library->fileNumber(), opened);

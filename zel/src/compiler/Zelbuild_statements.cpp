@@ -71,6 +71,8 @@ bool ZELc::ParseCommand(ZELcodesegment& code, symboltree* scope) {
 
     token first;
     tokens->peektoken(first, scope);
+    const NestingLevel level(*this);
+    if (!level.Entered()) return false;
     switch (first.kind) {
     case tokenkind::Command:
         tokens->gettoken(first, scope, true);

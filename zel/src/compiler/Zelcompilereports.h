@@ -7,6 +7,7 @@
 #include "Zelcomon_string.h"
 
 #include <array>
+#include <climits>
 #include <cstdint>
 
 // Receives the compiler's reports as they happen. Each text is one line of
@@ -47,6 +48,16 @@ struct ZELcompileoptions {
     bool WarnHiddenKeywords = false;
     // The keyword groups a script may use (ZELgroup bits).
     int32_t KeywordGroups = 1;
+    // The largest script file read, in KB: a source or library compiled, an
+    // image or a Kavane command file loaded. A larger file is refused before
+    // it is read, so no script file can exhaust the memory.
+    int32_t MaxScriptFileKb = 4096;
+    // The same limit in bytes (at least 1 KB).
+    int32_t MaxScriptFileBytes() const {
+        constexpr int32_t Kilobyte = 1024;
+        const int64_t kb = MaxScriptFileKb < 1 ? 1 : MaxScriptFileKb;
+        return int32_t(kb > INT32_MAX / Kilobyte ? INT32_MAX : kb * Kilobyte);
+    }
     // Folders searched, in order, for a library not found under its own name.
     std::array<ZELstring, SearchPathCount> SearchPaths;
 };

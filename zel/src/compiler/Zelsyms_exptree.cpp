@@ -197,7 +197,10 @@ token Placeholder() {
 
 // ---- nodes ----
 
+thread_local int64_t exptree::expnode::live_ = 0;
+
 exptree::expnode::~expnode() {
+    --live_;
     std::vector<expnode*> pending{left, right};
     left = right = nullptr;
     while (!pending.empty()) {

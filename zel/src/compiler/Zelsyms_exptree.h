@@ -31,9 +31,14 @@ public:
 
     class expnode : public token {
     public:
-        explicit expnode(const token& t) : token(t) {}
+        explicit expnode(const token& t) : token(t) { ++live_; }
         // Frees the whole subtree.
         ~expnode() override;
+
+        // The nodes that exist on the calling thread: every tree of the
+        // statement being compiled. Each node costs several hundred bytes,
+        // so the compiler bounds this count rather than the source's size.
+        static int64_t Live() { return live_; }
         expnode(const expnode&) = delete;
         expnode& operator=(const expnode&) = delete;
 
@@ -61,6 +66,8 @@ public:
                               int32_t rightType);
         // Reports message `code` with " '%s'" of this node's text, once.
         void fail(ZELc& compiler, int32_t code);
+
+        static thread_local int64_t live_;
     };
 
     // A tree that holds only the placeholder.

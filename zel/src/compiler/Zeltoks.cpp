@@ -2,10 +2,12 @@
 
 #include "LittleEndian.h"
 #include "PathNames.h"
+#include "RegularFile.h"
 #include "Zelsyms.h"
 #include "Zelbuild.h"
 
-#include <sys/stat.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -97,13 +99,19 @@ bool tokenfile::open(const ZELstring& name) {
     line_ = 1;
     state_ = LineStart;
     pushed_ = false;
-    file_ = std::fopen(platform::ResolvePath(name.c_str()).c_str(), "rb");
-    if (file_ == nullptr) return false;
-    struct stat info;
     // A folder or a device has no contents of its size: it would read as
-    // an empty file (a script that does nothing and reports success).
-    if (::fstat(fileno(file_), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > INT32_MAX ||
-        !available(1)) {
+    // an empty file (a script that does nothing and reports success); a FIFO
+    // would hold the compiler up until someone writes to it.
+    const int fd = platform::OpenRegularFile(platform::ResolvePath(name.c_str()), O_RDONLY,
+                                             uint64_t(owner_.options.MaxScriptFileBytes()), refusal_);
+    if (fd < 0) return false;
+    file_ = ::fdopen(fd, "rb");
+    if (file_ == nullptr) {
+        ::close(fd);
+        refusal_ = platform::FileRefusal::CannotOpen;
+        return false;
+    }
+    if (!available(1)) {
         closeFile();
         return false;
     }
@@ -253,6 +261,14 @@ void tokenfile::reportWarning(int32_t code) { owner_.ReportWarning(fileNumber_, 
 
 void tokenfile::produceEndOfFile(token& out) {
     out.set("", tokenkind::Word, tokenid::EndOfFile, fileNumber_, line_, 0, "", returntype::None);
+}
+
+// A compilation given up reads as if the source ended here.
+bool tokenfile::endIfAbandoned(token& out) {
+    if (!owner_.Abandoned()) return false;
+    pushed_ = false;
+    produceEndOfFile(out);
+    return true;
 }
 
 void tokenfile::produceOperator(token& out, const char* text, int32_t id, int32_t line) {
@@ -594,6 +610,7 @@ bool tokenfile::stepStatement(token& out) {
 
 int32_t tokenfile::gettoken(token& out, symboltree* scope, bool lookUp) {
     scope_ = scope;
+    if (endIfAbandoned(out)) return out.id;
     if (pushed_) {
         out = pushedBack_;
         pushed_ = false;
@@ -605,6 +622,7 @@ int32_t tokenfile::gettoken(token& out, symboltree* scope, bool lookUp) {
 
 int32_t tokenfile::peektoken(token& out, symboltree* scope) {
     scope_ = scope;
+    if (endIfAbandoned(out)) return out.id;
     if (!pushed_) {
         lookUp_ = true;
         lex(pushedBack_);

@@ -17,6 +17,7 @@
 
 #include "Zelcomon_string.h"
 #include "Zeltoks_token.h"
+#include "RegularFile.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -34,8 +35,11 @@ public:
     tokenfile& operator=(const tokenfile&) = delete;
 
     // Opens the file and reads its start; false when it cannot be read, is
-    // no regular file, is larger than 2 GiB or is empty.
+    // no regular file, is larger than the compiler's script file limit
+    // (ZELcompileoptions::MaxScriptFileKb) or is empty. refusal() says which
+    // of the first three.
     bool open(const ZELstring& name);
+    platform::FileRefusal refusal() const { return refusal_; }
 
     // The next token into `out`; its id is the result. A pushed-back token
     // comes first. `lookUp` asks for statement words to be resolved.
@@ -109,6 +113,7 @@ private:
     bool lexCharacterLiteral(int first, token& out);
     bool lexIntegerLiteral(int first, token& out);
 
+    bool endIfAbandoned(token& out);
     void produceEndOfFile(token& out);
     void produceOperator(token& out, const char* text, int32_t id, int32_t line);
     void produceName(token& out, const ZELstring& word, int32_t value, int32_t line, bool resolve);
@@ -123,6 +128,7 @@ private:
     std::unique_ptr<tokenfile> parent_;
     ZELc& owner_;
     std::FILE* file_ = nullptr;
+    platform::FileRefusal refusal_ = platform::FileRefusal::None;
     std::vector<unsigned char> window_;  // the bytes read from the file, unscrambled
     int32_t next_ = 0;  // the first unread byte of the window
     int32_t end_ = 0;   // the end of the bytes read into the window

@@ -15,7 +15,7 @@ struct BuiltInMessage {
     const char* text;
 };
 
-// 0 general; 1-101 compiler errors; 300-313 compiler warnings; 500-523 run
+// 0 general; 1-102 compiler errors; 300-313 compiler warnings; 500-523 run
 // time; 600-603 data files; 650-654 patterns; 700-701 strings and session
 // variables; 750-756 streams; 800-805 database; 900-902 messaging; 950-953 the
 // Kavane engine. The texts are the ones operators and scripts know, spelling
@@ -123,6 +123,7 @@ constexpr BuiltInMessage BuiltInMessages[] = {
     {99, "'until' must be followed by a boolean expression"},
     {100, "'while' must be followed by a boolean expression"},
     {101, "Number not within ASCII character range of 0-255"},
+    {102, "Nesting too deep"},
     {300, "@debug removed by compiler"},
     {301, "Empty code block after 'do'"},
     {302, "Empty code block after 'else'"},
@@ -194,7 +195,7 @@ constexpr BuiltInMessage BuiltInMessages[] = {
     {ZELerror::KavaneEmptyParameters, "KAI: Function requires an empty parameter set, i.e. '()'"},
 };
 
-static_assert(std::size(BuiltInMessages) == 171, "every built-in message has its text");
+static_assert(std::size(BuiltInMessages) == 172, "every built-in message has its text");
 
 }  // namespace
 

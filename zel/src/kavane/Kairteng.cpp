@@ -104,23 +104,6 @@ void KAIrteng::SetReadPosition(int32_t position) {
 
 // ---------------------------------------------------------------- loader
 
-bool KAIrteng::LoadFromSearchPaths(memblock& file, ZELstring& name) {
-    if (file.loadfile(name.c_str()) >= 0) return true;
-    const auto& paths = host->SearchPaths;
-    for (int32_t i = 0; i < int32_t(paths.size()); ++i) {
-        if (paths[size_t(i)].IsEmpty()) continue;
-        ZELstring path;
-        if (i > 0 && paths[size_t(i)].CharAt(0) == '.') path = paths[0];
-        path.Append(paths[size_t(i)]);
-        path.Append(name);
-        if (file.loadfile(path.c_str()) >= 0) {
-            name = path;
-            return true;
-        }
-    }
-    return false;
-}
-
 // Header, the one file record, the line table (a record for line 1 and for
 // every line feed followed by more text; a NUL ends the scan), then the text.
 void KAIrteng::BuildImage(memblock& file, int32_t fileId, const ZELstring& name) {
@@ -167,8 +150,7 @@ bool KAIrteng::LoadScript(ZELstring name) {
     NewGosubFrame(state.frame);
 
     memblock file(ImageQuantum);
-    if (!LoadFromSearchPaths(file, name)) {
-        host->Debug(0, ZELstring(Format("Couldn't load %s", name.c_str())), true);
+    if (!LoadScriptFile(file, name)) {
         Unload();
         return false;
     }

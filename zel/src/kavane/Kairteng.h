@@ -418,7 +418,6 @@ private:
     void CheckLineErrors();
     void PushIncludingState();
     void PopIncludingState();
-    bool LoadFromSearchPaths(memblock& file, ZELstring& name);
     void BuildImage(memblock& file, int32_t fileId, const ZELstring& name);
     void RewriteVarExist(ZELstring* line);
     bool RunKeywordLine(ZELstring* line, int32_t position, bool readHere);

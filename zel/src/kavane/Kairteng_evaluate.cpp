@@ -273,7 +273,7 @@ int32_t KAIrteng::EvaluateExpression(ZELstring* line, int32_t* count, int32_t st
     *count = 0;
     if (nesting_ == 0 && !inExecuteLoop) substitutionsLeft_ = SubstitutionBudget;
     if (nesting_ >= NestingLimit) {
-        ReportError("Expression nested too deeply", ZELerror::KavaneParse, KAIseverity::Fatal);
+        ReportError("Nesting too deep", ZELerror::KavaneParse, KAIseverity::Fatal);
         return -1;
     }
     Scan scan{line, start, mode, insideRelation};

@@ -1,6 +1,12 @@
 #include "Memblock.h"
 
 #include "PathNames.h"
+#include "RegularFile.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
 
 #include <array>
 #include <cstdio>
@@ -97,16 +103,23 @@ int32_t memblock::savefile(const char* fileName) const {
     return int32_t(written);
 }
 
-int32_t memblock::loadfile(const char* fileName) {
+int32_t memblock::loadfile(const char* fileName, int32_t maxBytes, platform::FileRefusal* why) {
     size_ = position_ = 0;
+    platform::FileRefusal refusal = platform::FileRefusal::CannotOpen;
+    if (why != nullptr) *why = refusal;
     if (fileName == nullptr) return -1;
-    std::FILE* file = std::fopen(platform::ResolvePath(fileName).c_str(), "rb");
-    if (file == nullptr) return -1;
-    struct stat info;
     // A folder or a device has no contents of its size: it would load as
     // an empty file (a script that does nothing and reports success).
-    if (::fstat(fileno(file), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > INT32_MAX) {
-        std::fclose(file);
+    const int fd = platform::OpenRegularFile(platform::ResolvePath(fileName), O_RDONLY,
+                                             uint64_t(std::max(maxBytes, int32_t(0))), refusal);
+    if (why != nullptr) *why = refusal;
+    if (fd < 0) return -1;
+    std::FILE* file = ::fdopen(fd, "rb");
+    if (file == nullptr) ::close(fd);
+    struct stat info;
+    if (file == nullptr || ::fstat(fd, &info) != 0) {
+        if (file != nullptr) std::fclose(file);
+        if (why != nullptr) *why = platform::FileRefusal::CannotOpen;
         return -1;
     }
     int32_t fileSize = int32_t(info.st_size);

@@ -4,7 +4,12 @@
 // virtual machine holds a loaded image in one.
 #pragma once
 
+#include <climits>
 #include <cstdint>
+
+namespace platform {
+enum class FileRefusal;
+}
 
 class memblock {
 public:
@@ -41,7 +46,10 @@ public:
     const unsigned char* data() const { return data_; }
 
     int32_t savefile(const char* fileName) const;
-    int32_t loadfile(const char* fileName);
+    // Reads the whole file into the block: a regular file of at most
+    // maxBytes bytes only, refused without waiting otherwise (a FIFO, a
+    // device, a folder). The size read, or -1 with the reason in `why`.
+    int32_t loadfile(const char* fileName, int32_t maxBytes = INT32_MAX, platform::FileRefusal* why = nullptr);
 
     // Reflected CRC-CCITT (polynomial 0x8408) of bytes 0..size-1 started from
     // seed, without final inversion.

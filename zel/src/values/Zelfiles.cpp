@@ -1,6 +1,7 @@
 #include "Zelfiles.h"
 
 #include "PathNames.h"
+#include "RegularFile.h"
 #include "Zelpats.h"
 
 #include <cctype>
@@ -74,16 +75,14 @@ int32_t kafile::Open(const char* name, int32_t mode) {
     if (given.size() >= size_t(NameCapacity)) {
         errno = ENAMETOOLONG;
     } else {
+        // A data file is read and written piece by piece: any size will do,
+        // but a FIFO, a device or a folder is no data file (opening a FIFO
+        // would wait for a writer, a device never ends).
         const std::string path = platform::ResolvePath(given);
         const int flags = mode == ModeRead ? O_RDONLY : O_RDWR | O_CREAT;
-        do fd = ::open(path.c_str(), flags | O_CLOEXEC, 0666);
-        while (fd < 0 && errno == EINTR);
-        struct stat info;
-        if (fd >= 0 && ::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
-            ::close(fd);
-            fd = -1;
-            errno = EISDIR;
-        }
+        platform::FileRefusal refusal;
+        fd = platform::OpenRegularFile(path, flags, platform::kAnyFileSize, refusal);
+        if (refusal == platform::FileRefusal::NotRegular) errno = EINVAL;
     }
     if (fd < 0) return -1;
     std::memcpy(name_, given.c_str(), given.size() + 1);
@@ -347,10 +346,13 @@ bool ZELfiles::Copy(const char* from, const char* to) {
     const std::string source = Resolve(from);
     const std::string target = Resolve(to);
 
-    const int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+    // Only a regular file is copied: a FIFO would hold the script up, a
+    // device would fill the disk.
+    platform::FileRefusal refusal;
+    const int in = platform::OpenRegularFile(source, O_RDONLY, platform::kAnyFileSize, refusal);
     if (in < 0) return false;
     struct stat sourceInfo, targetInfo;
-    bool refused = ::fstat(in, &sourceInfo) != 0 || S_ISDIR(sourceInfo.st_mode);
+    bool refused = ::fstat(in, &sourceInfo) != 0;
     if (!refused && ::stat(target.c_str(), &targetInfo) == 0) {
         // Truncating the target would destroy the source before it is read.
         const bool sameFile = targetInfo.st_dev == sourceInfo.st_dev && targetInfo.st_ino == sourceInfo.st_ino;

@@ -2,6 +2,8 @@
 
 #include "Zelenginehost.h"
 
+#include "Memblock.h"
+#include "RegularFile.h"
 #include "SteadyClock.h"
 
 #include <unistd.h>
@@ -113,4 +115,35 @@ bool RTeng::Block(int32_t ms, bool forData, uint64_t since) {
                     [&] { return pauseRequested || stopRequested || (forData && arrivals_ != since); });
     waiting = false;
     return pauseRequested;
+}
+
+bool RTeng::LoadScriptFile(memblock& file, ZELstring& name) {
+    const int32_t limit = host->MaxScriptFileBytes();
+    // The first file found that was refused says why, not the folders
+    // searched after it that hold none.
+    platform::FileRefusal refused = platform::FileRefusal::CannotOpen;
+    auto load = [&](const ZELstring& path) {
+        platform::FileRefusal why = platform::FileRefusal::CannotOpen;
+        if (!path.IsEmpty() && file.loadfile(path.c_str(), limit, &why) >= 0) return true;
+        if (refused == platform::FileRefusal::CannotOpen) refused = why;
+        return false;
+    };
+    if (load(name)) return true;
+    const auto& paths = host->SearchPaths;
+    for (size_t i = 0; i < paths.size(); ++i) {
+        if (paths[i].IsEmpty()) continue;
+        ZELstring candidate;
+        if (i > 0 && paths[i].CharAt(0) == '.') candidate = paths[0];
+        candidate.Append(paths[i]);
+        candidate.Append(name);
+        if (load(candidate)) {
+            name = candidate;
+            return true;
+        }
+    }
+    std::string text = std::string("Couldn't load ") + name.c_str();
+    if (refused == platform::FileRefusal::NotRegular || refused == platform::FileRefusal::TooLarge)
+        text += ": the file " + platform::RefusalText(refused, uint64_t(limit));
+    host->Debug(0, ZELstring(text.c_str()), true);
+    return false;
 }

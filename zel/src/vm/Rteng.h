@@ -19,6 +19,8 @@
 #include <memory>
 #include <mutex>
 
+class memblock;
+
 class ZELenginehost;
 class RTeng;
 class ZELvariable;
@@ -78,6 +80,13 @@ public:
     // Kavane engine then halts after its current line even when a later
     // answer resumes it; the virtual machine needs nothing more.
     virtual void RequestBreak() {}
+
+    // Reads a script file whole into `file`: `name` as given, else in each
+    // of the host's search paths in turn (a path starting with '.' below
+    // path 0). Only a regular file of at most the host's MaxScriptFileKb is
+    // read. True with `name` set to the path read; false with the host told
+    // why ("Couldn't load %s", and what was wrong with the first file found).
+    bool LoadScriptFile(memblock& file, ZELstring& name);
 
     // A code of 0 keeps the host's stored code; the error flag and the
     // pending check are raised either way.

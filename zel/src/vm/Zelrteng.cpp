@@ -1,7 +1,6 @@
 #include "Zelrteng.h"
 
 #include "LittleEndian.h"
-#include "PathNames.h"
 #include "Zelbuild.h"
 #include "Zelcomon_imagefile.h"
 #include "Zelmagic_opcodes.h"
@@ -15,7 +14,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <random>
 
 namespace {
@@ -23,12 +21,6 @@ namespace {
 constexpr int32_t ImageGrowStep = 1024;
 // The scope of the program's top level, where the labels that events name lie.
 constexpr int32_t TopLevelScope = 1;
-
-bool IsReadableFile(const ZELstring& name) {
-    std::error_code ignored;
-    return !name.IsEmpty() &&
-           std::filesystem::is_regular_file(platform::ResolvePath(name.c_str()), ignored);
-}
 
 }  // namespace
 
@@ -131,26 +123,6 @@ void ZELrteng::FaultWith(int32_t code, const ZELstring& fault) {
 
 // ---------------------------------------------------------------- loading
 
-bool ZELrteng::ReadImage(const ZELstring& name, ZELstring& foundName) {
-    if (IsReadableFile(name) && state.image->loadfile(name.c_str()) >= 0) {
-        foundName = name;
-        return true;
-    }
-    const auto& paths = host->SearchPaths;
-    for (int32_t i = 0; i < ZELenginehost::SearchPathCount; ++i) {
-        if (paths[size_t(i)].IsEmpty()) continue;
-        ZELstring candidate;
-        if (i > 0 && paths[size_t(i)].CharAt(0) == '.') candidate = paths[0];
-        candidate.Append(paths[size_t(i)]);
-        candidate.Append(name);
-        if (IsReadableFile(candidate) && state.image->loadfile(candidate.c_str()) >= 0) {
-            foundName = candidate;
-            return true;
-        }
-    }
-    return false;
-}
-
 bool ZELrteng::CheckImage(const ZELstring& name) {
     ZELimage view;
     const ZELimageerror error = view.Open(*state.image, host->VerifyCrc);
@@ -193,13 +165,10 @@ bool ZELrteng::LoadScript(ZELstring name) {
     state.returnStack = std::make_unique<longstack>();
     state.image = std::make_unique<memblock>(ImageGrowStep);
 
-    ZELstring found;
-    if (!ReadImage(name, found)) {
-        Debug0("Couldn't load %s", name.c_str());
+    if (!LoadScriptFile(*state.image, name)) {
         Unload();
         return false;
     }
-    name = found;
     if (host->Verbosity >= 100) {
         char text[400];
         std::snprintf(text, sizeof text, "Read %" PRId32 " bytes from %s", state.image->size(),

@@ -343,7 +343,6 @@ private:
     static std::span<const HandlerRow> DataHandlers();
 
     void BuildTable();
-    bool ReadImage(const ZELstring& name, ZELstring& foundName);
     bool CheckImage(const ZELstring& name);
     bool CompileSourceInto(const ZELstring& name);
     // Checks every instruction's operands and static jump targets once and

@@ -1,0 +1,41 @@
+// Reading a file whose name came from outside: a script, a command line, a
+// settings file, the operator. Such a name may be a FIFO that no one writes
+// (an ordinary open would wait for a writer for ever), a device that never
+// ends (/dev/zero), a folder, or a file far larger than the reader could
+// hold. Every reader of such a file opens it here.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <limits>
+#include <string>
+
+namespace platform {
+
+// Why a file was not opened or read.
+enum class FileRefusal { None, CannotOpen, NotRegular, TooLarge };
+
+// No size limit: for readers that take a file piece by piece.
+constexpr uint64_t kAnyFileSize = std::numeric_limits<uint64_t>::max();
+
+// Opens `path` with `flags` (O_RDONLY, or O_RDWR with O_CREAT and `createMode`
+// to make a missing file) without ever waiting, and keeps it only when it is
+// a regular file of at most `maxBytes` bytes. The descriptor that is handed
+// back reads and writes blocking as usual and is closed on exec. -1 when
+// refused, with the refusal in `refusal` (CannotOpen with errno set).
+int OpenRegularFile(const std::string& path, int flags, uint64_t maxBytes, FileRefusal& refusal,
+                    mode_t createMode = 0666);
+
+// The whole of a regular file of at most `maxBytes` bytes into `bytes`. A
+// file that grows past the limit while it is read is refused as too large.
+// None with the bytes, or the refusal (CannotOpen with the reason in `error`)
+// and `bytes` empty.
+FileRefusal ReadRegularFile(const std::string& path, size_t maxBytes, std::string& bytes, std::string& error);
+
+// Why a file was refused, to follow a file name in a message: "is not a
+// regular file", "is larger than the limit of 4096 KB", or "could not be
+// opened" (the caller adds the system's reason where it has one).
+std::string RefusalText(FileRefusal refusal, uint64_t maxBytes);
+
+}  // namespace platform
