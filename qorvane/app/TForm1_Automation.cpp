@@ -17,7 +17,8 @@ void TForm1::AutoReset(ZELmessage& message) { automation_.AutoReset(message); }
 
 // MAIN 311: a0 window state (0 minimised, 1 normal, 2 maximised), a1 top,
 // a2 left, a3 height, a4 width. In the normal state only the values given
-// (a position of 0 or more, a size of 1 or more) change the window.
+// (a position of 0 or more, a size of 1 or more) change the window, which
+// stays on the screens.
 void TForm1::AutoResize(ZELmessage& message) {
     using msg::GetInt;
     const int32_t state = GetInt(message, 0);
@@ -28,8 +29,8 @@ void TForm1::AutoResize(ZELmessage& message) {
     case 1:
         setWindowState(Qt::WindowNoState);
         showNormal();
-        move(left >= 0 ? left : x(), top >= 0 ? top : y());
         resize(FitToScreens(QSize(width >= 1 ? width : this->width(), height > 0 ? height : this->height())));
+        move(FitPositionToScreens(QPoint(left >= 0 ? left : x(), top >= 0 ? top : y()), frameGeometry().size()));
         break;
     case 2: showMaximized(); break;
     default: break;
