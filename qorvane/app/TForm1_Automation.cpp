@@ -4,6 +4,7 @@
 #include "app/TForm1.h"
 
 #include "app/DialogPlacement.h"
+
 #include "AppFolders.h"
 #include "bus/MessageCatalogue.h"
 #include "bus/MessageCells.h"
@@ -26,12 +27,18 @@ void TForm1::AutoResize(ZELmessage& message) {
     const int32_t height = GetInt(message, 3), width = GetInt(message, 4);
     switch (state) {
     case 0: showMinimized(); break;
-    case 1:
+    case 1: {
         setWindowState(Qt::WindowNoState);
         showNormal();
-        resize(FitToScreens(QSize(width >= 1 ? width : this->width(), height > 0 ? height : this->height())));
-        move(FitPositionToScreens(QPoint(left >= 0 ? left : x(), top >= 0 ? top : y()), frameGeometry().size()));
+        const QSize size =
+            FitToScreens(QSize(width >= 1 ? width : this->width(), height > 0 ? height : this->height()));
+        resize(size);
+        // The window may still grow to its layout's minimum once shown: the
+        // position is fitted for the size it will have, frame included.
+        const QSize kept = size.expandedTo(minimumSizeHint()) + (frameGeometry().size() - this->size());
+        move(FitPositionToScreens(QPoint(left >= 0 ? left : x(), top >= 0 ? top : y()), kept));
         break;
+    }
     case 2: showMaximized(); break;
     default: break;
     }

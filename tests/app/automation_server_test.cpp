@@ -368,9 +368,9 @@ TEST_F(AutomationServerTest, ResizeOffTheScreensIsMovedOntoThem) {
     const QRect area = QGuiApplication::primaryScreen()->availableVirtualGeometry();
     Claim();
     form->show();
-    ClientCall("QSResize", {1, 1, 32767, 32767, 200, 300});
+    ClientCall("QSResize", {1, 1, 32767, 32767, 400, 300});
     EXPECT_EQ(NextJob(), (Job{1, -1, 0}));
-    EXPECT_EQ(form->size(), QSize(300, 200));
+    EXPECT_EQ(form->size(), QSize(300, 400));
     EXPECT_EQ(form->frameGeometry().bottomRight(), area.bottomRight());
     ClientCall("QSResize", {2, 1, 10, area.right() - 100, -1, -1});
     EXPECT_EQ(NextJob(), (Job{2, -1, 0}));
