@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
+#include <cstring>
 
 namespace platform {
 namespace {
@@ -58,39 +60,98 @@ bool RenameNoReplace(const std::string& from, const std::string& to) {
     return ::rename(from.c_str(), to.c_str()) == 0;
 }
 
+// Flushes the folder's entry of a file just renamed into it, so the new name
+// survives a crash. Best effort: the file is in place already, and some file
+// systems cannot flush a folder.
+void FlushFolderOf(const std::string& path) {
+    const size_t slash = path.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+// The file a write of `path` replaces: `path` itself, or the file a link
+// points to. False with errno when that is anything but a regular file or
+// nothing; `exists` and `info` describe what is there.
+bool FindWriteTarget(const std::string& path, std::string& target, bool& exists, struct stat& info) {
+    target = path;
+    exists = false;
+    if (::lstat(path.c_str(), &info) != 0) return errno == ENOENT;
+    exists = true;
+    if (S_ISLNK(info.st_mode)) {
+        char* real = ::realpath(path.c_str(), nullptr);
+        // A link to nothing is replaced itself, as a missing file is made.
+        if (real == nullptr) return errno == ENOENT;
+        target = real;
+        std::free(real);
+        if (::stat(target.c_str(), &info) != 0) return false;
+    }
+    if (S_ISREG(info.st_mode)) return true;
+    errno = S_ISDIR(info.st_mode) ? EISDIR : kNotRegularFileError;
+    return false;
+}
+
 }  // namespace
 
 std::string TemporaryFileFor(const std::string& path) { return path + ".qorsave~"; }
 
+std::string WriteErrorText(int error) {
+    return error == kNotRegularFileError ? "Not a regular file" : std::strerror(error);
+}
+
 bool WriteFileReplacing(const std::string& path, const std::string& bytes, bool replace, mode_t newMode) {
+    std::string target;
+    bool exists = false;
     struct stat old {};
-    const bool exists = ::stat(path.c_str(), &old) == 0;
+    if (!FindWriteTarget(path, target, exists, old)) return false;
     if (exists && !replace) {
         errno = EEXIST;
         return false;
     }
-    const mode_t mode = exists ? (old.st_mode & 07777) : newMode;
-    const std::string temporary = TemporaryFileFor(path);
+    const bool replacing = exists && S_ISREG(old.st_mode);
+    const std::string temporary = TemporaryFileFor(target);
     // A leftover of a killed writer is removed first, so the new file is
     // ours and gets the mode asked for (O_NOFOLLOW: never written through a
-    // link planted there).
+    // link planted there). A replacement is owner-only until it takes the
+    // old file's permissions.
     ::unlink(temporary.c_str());
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kOwnerOnlyFile);
+    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                          replacing ? kOwnerOnlyFile : newMode);
     if (fd < 0) return false;
-    bool ok = ::fchmod(fd, mode) == 0 && WriteAll(fd, bytes) && ::fsync(fd) == 0;
+    bool ok = (!replacing || ::fchmod(fd, old.st_mode & 07777) == 0) && WriteAll(fd, bytes) && ::fsync(fd) == 0;
     int savedErrno = errno;
     if (::close(fd) != 0 && ok) {
         ok = false;
         savedErrno = errno;
     }
     if (ok) {
-        ok = replace ? ::rename(temporary.c_str(), path.c_str()) == 0 : RenameNoReplace(temporary, path);
-        if (ok) return true;
+        ok = replace ? ::rename(temporary.c_str(), target.c_str()) == 0 : RenameNoReplace(temporary, target);
+        if (ok) {
+            FlushFolderOf(target);
+            return true;
+        }
         savedErrno = errno;
     }
     ::unlink(temporary.c_str());
     errno = savedErrno;
     return false;
+}
+
+void RemoveLeftoverTemporary(const std::string& path) { ::unlink(TemporaryFileFor(path).c_str()); }
+
+std::FILE* OpenOwnerOnly(const std::string& path, const char* mode) {
+    const bool append = mode[0] == 'a';
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | (append ? O_APPEND : O_TRUNC), kOwnerOnlyFile);
+    if (fd < 0) return nullptr;
+    std::FILE* file = ::fdopen(fd, mode);
+    if (file == nullptr) {
+        const int savedErrno = errno;
+        ::close(fd);
+        errno = savedErrno;
+    }
+    return file;
 }
 
 bool CopyFileSafely(const std::string& source, const std::string& target, std::optional<mode_t> mode) {

@@ -1,12 +1,15 @@
 // Files and folders the programs create for the user: settings files, the
-// bus's service file and the folders that hold them. A name in such a file
-// decides what the programs load and run, so none of them may be writable by
-// other users whatever the umask, and a failed write (a full disk, a kill)
-// must never leave an empty or half-written file where a good one was.
+// bus's service file, histories, the events file, logs and the folders that
+// hold them. A name in such a file decides what the programs load and run, so
+// none of them may be writable by other users whatever the umask, and a
+// failed write (a full disk, a kill) must never leave an empty or
+// half-written file where a good one was.
 #pragma once
 
 #include <sys/types.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <optional>
 #include <string>
 
@@ -14,6 +17,9 @@ namespace platform {
 
 // Mode of a file the programs create: owner only.
 constexpr mode_t kOwnerOnlyFile = 0600;
+// Mode of a new document the user names (a script saved from an editor):
+// the umask decides who else may read it.
+constexpr mode_t kDocumentFile = 0666;
 // Mode of a folder the programs create: no one but the owner writes in it.
 constexpr mode_t kPrivateFolder = 0755;
 
@@ -22,14 +28,35 @@ constexpr mode_t kPrivateFolder = 0755;
 // by the next write instead of piling up.
 std::string TemporaryFileFor(const std::string& path);
 
-// Writes `bytes` to the temporary file, checks every write and the flush to
-// the disk, and only then renames it to `path`. A file that is replaced keeps
-// its permissions; a new one gets `newMode`. With replace false an
-// existing `path` is left alone and the answer is false with errno EEXIST.
-// On any failure `path` is as it was, the temporary file is gone and errno
-// tells why.
+// The errno of a write refused because the name is a device, a FIFO or a
+// socket (a folder is refused with EISDIR).
+constexpr int kNotRegularFileError = ENOTSUP;
+
+// The reason of a failed WriteFileReplacing for a message: strerror, but
+// "Not a regular file" for kNotRegularFileError.
+std::string WriteErrorText(int error);
+
+// The one writer of whole files. Writes `bytes` to the temporary file beside
+// the target, checks every write and the flush to the disk, renames it to the
+// target and flushes the folder. Only a regular file is ever replaced: a
+// link is followed, and then the file it points to is the target, only when
+// that is a regular file; a folder, device, FIFO or socket is refused and
+// left alone. A file that is replaced keeps its permissions; a new one gets
+// `newMode` less the umask. With replace false an existing `path` is left alone and the
+// answer is false with errno EEXIST. On any failure the target is as it was,
+// the temporary file is gone and errno tells why.
 bool WriteFileReplacing(const std::string& path, const std::string& bytes, bool replace = true,
                         mode_t newMode = kOwnerOnlyFile);
+
+// Removes what a writer killed during a save left of `path`: its temporary
+// file. Only for a file no other process saves at the same time (that save
+// would lose its temporary file).
+void RemoveLeftoverTemporary(const std::string& path);
+
+// Opens a log or other file that is written in place (`mode` as for fopen,
+// "a" or "w"); a new one is created owner-only whatever the umask. Null with
+// errno set.
+std::FILE* OpenOwnerOnly(const std::string& path, const char* mode);
 
 // Copies `source` to a `target` that does not exist yet, through
 // WriteFileReplacing (never over an existing file). The copy gets `mode`, or

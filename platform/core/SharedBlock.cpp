@@ -70,19 +70,27 @@ SharedBlock::Tail* SharedBlock::tail() {
     return reinterpret_cast<Tail*>(base_ + kUsableSize);
 }
 
-std::unique_ptr<SharedBlock> SharedBlock::Open(const std::string& base, std::string& error) {
+std::unique_ptr<SharedBlock> SharedBlock::Open(const std::string& base, std::string& error, OpenFailure* failure) {
+    OpenFailure ignored;
+    OpenFailure& why = failure != nullptr ? *failure : ignored;
+    why = OpenFailure::Refused;
     const std::string name = SafeNameFor(base, error);
     if (name.empty()) return nullptr;
     const int fd = ::open(name.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0) {
+        // A name that is not there yet, or no descriptor to be had now, may
+        // change; a link, a folder or a name we may not open will not.
+        if (errno == ENOENT || errno == EMFILE || errno == ENFILE || errno == EINTR) why = OpenFailure::Missing;
         error = SystemText("open");
         return nullptr;
     }
     struct stat info {};
     unsigned char* view = nullptr;
+    why = OpenFailure::NotReady;
     if (::fstat(fd, &info) != 0) {
         error = SystemText("stat");
     } else if (info.st_uid != ::getuid() || (info.st_mode & 077) != 0) {
+        why = OpenFailure::Refused;
         error = "the block belongs to another user or others may use it";
     } else if (info.st_size < static_cast<off_t>(kSize)) {
         error = "the block is too small";

@@ -29,9 +29,17 @@ public:
     // The path of a block: Folder() "/" base.
     static std::string NameFor(const std::string& base);
 
+    // Why Open failed: no block yet, a block the keeper is still making
+    // (too small, not marked ready), or one refused for good (another user's,
+    // open to others, behind a link, in a folder not the user's own) that
+    // no wait will change.
+    enum class OpenFailure { Missing, NotReady, Refused };
+
     // Opens the block the keeper made; null with the reason in error when
-    // there is none, or it is not fit to use (see above).
-    static std::unique_ptr<SharedBlock> Open(const std::string& base, std::string& error);
+    // there is none, or it is not fit to use (see above), and its kind in
+    // `failure` when one is given.
+    static std::unique_ptr<SharedBlock> Open(const std::string& base, std::string& error,
+                                             OpenFailure* failure = nullptr);
     // Why Create failed: the name was taken already, the name could not be
     // made, or the block behind a new name could not be sized, mapped or
     // given its lock (the name is then removed again).

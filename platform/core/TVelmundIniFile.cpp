@@ -40,6 +40,16 @@ std::string OneLine(std::string text) {
 
 char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
+// A name as the index holds it: case folded as SameName compares.
+std::string Folded(std::string name) {
+    for (char& c : name) c = Lower(c);
+    return name;
+}
+
+// The index's name of a key in a section. Neither name of a line read or
+// written holds a line break, so none can be mistaken for another.
+std::string KeyId(const std::string& section, const std::string& key) { return Folded(section) + '\n' + Folded(key); }
+
 bool SameName(const std::string& a, const std::string& b) {
     if (a.size() != b.size()) return false;
     for (size_t i = 0; i < a.size(); ++i) {
@@ -228,6 +238,32 @@ TVelmundIniFile::TVelmundIniFile(std::string fileName) : fileName_(std::move(fil
     if (ReadSettingsText(fileName_, text) == platform::FileRefusal::None) Parse(text);
 }
 
+// The index points into the lines, so a copy builds its own.
+TVelmundIniFile::TVelmundIniFile(const TVelmundIniFile& other)
+    : fileName_(other.fileName_), lines_(other.lines_), changes_(other.changes_), crlf_(other.crlf_) {
+    RebuildIndex();
+}
+
+TVelmundIniFile& TVelmundIniFile::operator=(const TVelmundIniFile& other) {
+    if (this != &other) *this = TVelmundIniFile(other);
+    return *this;
+}
+
+void TVelmundIniFile::RebuildIndex() {
+    keyIndex_.clear();
+    sectionIndex_.clear();
+    SectionPlace* firstBlock = nullptr;  // the place of the section whose first block this is
+    for (auto line = lines_.begin(); line != lines_.end(); ++line) {
+        if (line->isSection) {
+            const auto [place, added] = sectionIndex_.try_emplace(Folded(line->section), SectionPlace{line, line});
+            firstBlock = added ? &place->second : nullptr;
+            continue;
+        }
+        if (!line->key.empty()) keyIndex_[KeyId(line->section, line->key)].push_back(line);
+        if (firstBlock != nullptr && !Trim(line->text).empty()) firstBlock->lastFilled = line;
+    }
+}
+
 void TVelmundIniFile::Parse(const std::string& text) {
     lines_.clear();
     crlf_ = false;
@@ -253,6 +289,7 @@ void TVelmundIniFile::Parse(const std::string& text) {
         line.section = section;
         lines_.push_back(std::move(line));
     }
+    RebuildIndex();
 }
 
 std::string TVelmundIniFile::Text() const {
@@ -266,10 +303,8 @@ std::string TVelmundIniFile::Text() const {
 }
 
 const TVelmundIniFile::Line* TVelmundIniFile::FindKey(const std::string& section, const std::string& key) const {
-    for (const Line& line : lines_) {
-        if (!line.key.empty() && SameName(line.section, section) && SameName(line.key, key)) return &line;
-    }
-    return nullptr;
+    const auto found = keyIndex_.find(KeyId(section, key));
+    return found == keyIndex_.end() || found->second.empty() ? nullptr : &*found->second.front();
 }
 
 TVelmundIniFile::Line* TVelmundIniFile::FindKey(const std::string& section, const std::string& key) {
@@ -298,6 +333,12 @@ bool TVelmundIniFile::WriteString(const std::string& section, const std::string&
     Change change{Change::Write, Trim(section), Trim(key), Trim(OneLine(value))};
     if (!Writable(change.section, change.key, change.value)) {
         errno = EINVAL;
+        return false;
+    }
+    // The reader leaves out a line longer than kMaxLineBytes: one byte is
+    // kept free for the CR of a file with CR LF line ends.
+    if (LineText(change.key, change.value).size() + 1 > kMaxLineBytes || change.section.size() + 3 > kMaxLineBytes) {
+        errno = EOVERFLOW;
         return false;
     }
     Apply(change);
@@ -337,66 +378,59 @@ void TVelmundIniFile::EraseSection(const std::string& section) {
 
 void TVelmundIniFile::Apply(const Change& change) {
     switch (change.kind) {
-        case Change::Write: {
+        case Change::Write:
             if (Line* line = FindKey(change.section, change.key)) {
                 line->value = change.value;
                 line->text = LineText(line->key, change.value);
-                return;
+            } else {
+                AddKeyLine(change);
             }
-            Line keyLine;
-            keyLine.key = change.key;
-            keyLine.value = change.value;
-            keyLine.text = LineText(change.key, change.value);
-            // After the last line that is not blank in the section's first block.
-            size_t insertAt = lines_.size();
-            bool inSection = false;
-            for (size_t i = 0; i < lines_.size(); ++i) {
-                const Line& line = lines_[i];
-                if (line.isSection) {
-                    if (inSection) break;
-                    inSection = SameName(line.section, change.section);
-                    if (inSection) insertAt = i + 1;
-                } else if (inSection && !Trim(line.text).empty()) {
-                    insertAt = i + 1;
-                }
-            }
-            if (!inSection) {
-                if (!lines_.empty() && !Trim(lines_.back().text).empty()) lines_.push_back(Line{});
-                Line header;
-                header.text = "[" + change.section + "]";
-                header.section = change.section;
-                header.isSection = true;
-                lines_.push_back(std::move(header));
-                insertAt = lines_.size();
-            }
-            keyLine.section = lines_[insertAt - 1].section;
-            lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(insertAt), std::move(keyLine));
+            return;
+        case Change::DeleteKey: {
+            const auto found = keyIndex_.find(KeyId(change.section, change.key));
+            if (found == keyIndex_.end()) return;
+            for (const auto line : found->second) lines_.erase(line);
+            RebuildIndex();
             return;
         }
-        case Change::DeleteKey:
-            std::erase_if(lines_, [&](const Line& line) {
-                return !line.key.empty() && SameName(line.section, change.section) && SameName(line.key, change.key);
-            });
-            return;
         case Change::EraseSection: {
             // Lines before the first section belong to no section and stay.
-            std::vector<Line> kept;
             bool erasing = false;
-            for (Line& line : lines_) {
-                if (line.isSection) erasing = SameName(line.section, change.section);
-                if (!erasing) kept.push_back(std::move(line));
+            for (auto line = lines_.begin(); line != lines_.end();) {
+                if (line->isSection) erasing = SameName(line->section, change.section);
+                line = erasing ? lines_.erase(line) : std::next(line);
             }
-            lines_ = std::move(kept);
+            RebuildIndex();
             return;
         }
     }
 }
 
-bool TVelmundIniFile::SectionExists(const std::string& section) const {
-    for (const Line& line : lines_) {
-        if (line.isSection && SameName(line.section, section)) return true;
+// A new key goes after the last line that is not blank in its section's
+// first block; a new section goes at the end, after a blank line.
+void TVelmundIniFile::AddKeyLine(const Change& change) {
+    auto place = sectionIndex_.find(Folded(change.section));
+    if (place == sectionIndex_.end()) {
+        if (!lines_.empty() && !Trim(lines_.back().text).empty()) lines_.push_back(Line{});
+        Line header;
+        header.text = "[" + change.section + "]";
+        header.section = change.section;
+        header.isSection = true;
+        const auto headerLine = lines_.insert(lines_.end(), std::move(header));
+        place = sectionIndex_.emplace(Folded(change.section), SectionPlace{headerLine, headerLine}).first;
     }
-    return false;
+    Line keyLine;
+    keyLine.key = change.key;
+    keyLine.value = change.value;
+    keyLine.text = LineText(change.key, change.value);
+    keyLine.section = place->second.header->section;
+    const auto added = lines_.insert(std::next(place->second.lastFilled), std::move(keyLine));
+    place->second.lastFilled = added;
+    keyIndex_[KeyId(added->section, added->key)].push_back(added);
+}
+
+bool TVelmundIniFile::SectionExists(const std::string& section) const {
+    return sectionIndex_.count(Folded(section)) != 0;
 }
 
 bool TVelmundIniFile::ValueExists(const std::string& section, const std::string& key) const {
@@ -405,11 +439,8 @@ bool TVelmundIniFile::ValueExists(const std::string& section, const std::string&
 
 std::vector<std::string> TVelmundIniFile::ReadSections() const {
     std::vector<std::string> names;
-    for (const Line& line : lines_) {
-        if (!line.isSection) continue;
-        bool known = false;
-        for (const std::string& name : names) known = known || SameName(name, line.section);
-        if (!known) names.push_back(line.section);
+    for (auto line = lines_.begin(); line != lines_.end(); ++line) {
+        if (line->isSection && sectionIndex_.at(Folded(line->section)).header == line) names.push_back(line->section);
     }
     return names;
 }
@@ -435,8 +466,7 @@ bool TVelmundIniFile::UpdateFile() {
     if (current.empty()) onDisk.crlf_ = crlf_;
     for (const Change& change : changes_) onDisk.Apply(change);
     if (!WriteFileReplacing(fileName_, onDisk.Text())) return false;
-    lines_ = std::move(onDisk.lines_);
-    crlf_ = onDisk.crlf_;
+    *this = std::move(onDisk);
     changes_.clear();
     return true;
 }

@@ -6,7 +6,9 @@
 // default, as a missing key does, and so do integers and booleans that are
 // empty or not numbers. Booleans are stored as 0 and 1. Lines the program
 // does not change (comments, blank lines, other keys) stay as they were and
-// in their order.
+// in their order. Look-ups and writes go through an index of the keys and
+// sections, so a file of many thousand keys costs no more per key than a
+// small one.
 //
 // Saving is a read-modify-write of the file on disk under one lock per file
 // (a lock within the process and an flock on the file's folder across
@@ -20,7 +22,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <list>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace platform {
@@ -30,6 +34,10 @@ public:
     // Reads the file when it exists; a missing or unreadable file reads as
     // empty. Reading never creates the file.
     explicit TVelmundIniFile(std::string fileName);
+    TVelmundIniFile(const TVelmundIniFile& other);
+    TVelmundIniFile& operator=(const TVelmundIniFile& other);
+    TVelmundIniFile(TVelmundIniFile&&) = default;
+    TVelmundIniFile& operator=(TVelmundIniFile&&) = default;
 
     // A longer line is left out when a file is read (with a line on stderr),
     // so it is gone after the next save.
@@ -51,7 +59,8 @@ public:
     // blank. A section or key that could not be read back as written (a line
     // break in either, a key that is empty, holds "=" or starts with ";" or
     // "#", a key line that would read as a section header) is refused: the
-    // answer is false (errno EINVAL) and nothing changes.
+    // answer is false (errno EINVAL) and nothing changes. So is a line the
+    // reader would leave out as longer than kMaxLineBytes (errno EOVERFLOW).
     bool WriteString(const std::string& section, const std::string& key, const std::string& value);
     bool WriteInteger(const std::string& section, const std::string& key, int32_t value);
     bool WriteBool(const std::string& section, const std::string& key, bool value);
@@ -96,15 +105,30 @@ private:
         std::string value;
     };
 
+    using Lines = std::list<Line>;
+
+    // Where a section's new keys go: after the last line that is not blank
+    // in the section's first block (its header when there is none).
+    struct SectionPlace {
+        Lines::iterator header;
+        Lines::iterator lastFilled;
+    };
+
     void Parse(const std::string& text);
     void Apply(const Change& change);
+    void AddKeyLine(const Change& change);
+    void RebuildIndex();
     const Line* FindKey(const std::string& section, const std::string& key) const;
     Line* FindKey(const std::string& section, const std::string& key);
     static std::string LineText(const std::string& key, const std::string& value);
     static bool Writable(const std::string& section, const std::string& key, const std::string& value);
 
     std::string fileName_;
-    std::vector<Line> lines_;
+    Lines lines_;
+    // Key lines by section and key without regard to case, in file order
+    // (the first one is the one read), and the sections' places by name.
+    std::unordered_map<std::string, std::vector<Lines::iterator>> keyIndex_;
+    std::unordered_map<std::string, SectionPlace> sectionIndex_;
     std::vector<Change> changes_;
     bool crlf_ = false;  // the file ended its lines with CR LF, so new lines do too
 };

@@ -239,7 +239,7 @@ QString TCMDFileView::DocumentText() const {
 bool TCMDFileView::WriteTo(const std::string& name) {
     std::string error;
     const std::string bytes = ScriptBytesForSave(ToLatin1(DocumentText()), lineEnd_, endsWithLineEnd_);
-    if (WriteFileBytes(name, bytes, error)) return true;
+    if (WriteFileBytes(name, bytes, error, platform::kDocumentFile)) return true;
     platform::MessageService::Show(this, "Save Failed", "File " + name + " could not be saved: " + error,
                                    platform::MessageButtons::Ok, platform::MessageIcon::Error);
     return false;

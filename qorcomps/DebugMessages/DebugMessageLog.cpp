@@ -1,5 +1,7 @@
 #include "DebugMessages/DebugMessageLog.h"
 
+#include "SafeFiles.h"
+
 #include <cinttypes>
 
 namespace {
@@ -30,8 +32,9 @@ DebugMessageLog::~DebugMessageLog() {
 
 void DebugMessageLog::WriteMessage(const std::string& text) {
     // The log is emptied at the first message of a run and holds that
-    // message too; a failed open is tried again at the next message.
-    if (log_ == nullptr && !logPath_.empty()) log_ = std::fopen(logPath_.c_str(), "wb");
+    // message too; a failed open is tried again at the next message. It is
+    // created owner-only, like the session's other logs.
+    if (log_ == nullptr && !logPath_.empty()) log_ = platform::OpenOwnerOnly(logPath_, "wb");
     if (log_ == nullptr) return;
     std::fwrite(text.data(), 1, text.size(), log_);
     std::fwrite("\r\n", 1, 2, log_);

@@ -2,10 +2,15 @@
 // read with platform::ReadRegularFile.)
 #pragma once
 
+#include "SafeFiles.h"
+
 #include <cstddef>
 #include <string>
 
-// Writes the bytes through a temporary file beside the target that then
-// replaces it, so a failed write never leaves a half-written file. True on
+// Writes the bytes through the one writer of whole files
+// (platform::WriteFileReplacing): a failed write never leaves a half-written
+// file, and a link is written through only to a regular file; a device, FIFO
+// or folder is refused. A new file gets `newMode` less the umask. True on
 // success; false with the reason in `error`, the old file unchanged.
-bool WriteFileBytes(const std::string& path, const std::string& bytes, std::string& error);
+bool WriteFileBytes(const std::string& path, const std::string& bytes, std::string& error,
+                    mode_t newMode = platform::kOwnerOnlyFile);

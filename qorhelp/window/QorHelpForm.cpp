@@ -9,6 +9,7 @@
 
 #include "AppFolders.h"
 #include "HelpCommandLine.h"
+#include "HelpPageAddress.h"
 #include "Latin1.h"
 #include "MessageService.h"
 #include "TWebUModuleHelp.h"
@@ -39,6 +40,7 @@ TForm1::TForm1(const std::vector<std::string>& arguments, const std::string& pro
 
     programFolder_ = HelpProgramFolder(programFile);
     if (!programFolder_.empty() && ::chdir(programFolder_.c_str()) != 0) programFolder_.clear();
+    PageFolders = HelpPageFolders(programFolder_);
     INIFilePath = !arguments.empty()
                       ? arguments.front()
                       : platform::AppFolders::QorvanePath(platform::AppFolder::MachineDataDirectory) + "/umodule.ini";

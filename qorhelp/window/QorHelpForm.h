@@ -28,6 +28,9 @@ public:
     TWebUModuleHelp* WebUModuleHelp1 = nullptr;
     std::string INIFilePath;
     const std::string& ProgramFolder() const { return programFolder_; }
+    // The folders of the installed help pages a client may have shown
+    // (HelpPageFolders of the program folder).
+    std::vector<std::string> PageFolders;
 
     // Every server object that has shown the window, each once.
     const std::vector<const void*>& HelpServers() const { return helpServers_; }

@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <algorithm>
 
+#include "HelpPageAddress.h"
 #include "Latin1.h"
 #include "MessageService.h"
 #include "QorHelpBusNames.h"
@@ -33,7 +34,10 @@ void TQorHelpServerImpl::Serve(const std::function<Result()>& method, const std:
     setDelayedReply(true);
     QDBusConnection bus = connection();
     const Result result = method();
-    if (result != Result::Ok) {
+    if (result == Result::NotAHelpPage) {
+        bus.send(call.createErrorReply(QDBusError::InvalidArgs,
+                                       "Only the installed help pages and the help servers' pages are shown."));
+    } else if (result != Result::Ok) {
         bus.send(call.createErrorReply(QDBusError::InvalidArgs, "Invalid argument."));
     } else {
         bus.send(call.createReply(answer ? answer() : QVariantList()));
@@ -66,8 +70,10 @@ void TQorHelpServerImpl::Search(const QString& Command) {
 
 void TQorHelpServerImpl::ShowPage(const QString& Address) {
     Serve([&] {
-        if (Address.trimmed().isEmpty()) return Result::InvalidArgument;
-        form_.WebUModuleHelp1->HelpDocument().Navigate(ToLatin1(Address));
+        if (Address.size() <= kMaxPageAddressLength && Address.trimmed().isEmpty()) return Result::InvalidArgument;
+        if (!IsShowablePage(Address, form_.PageFolders, form_.WebUModuleHelp1->ServerAddresses()))
+            return Result::NotAHelpPage;
+        form_.WebUModuleHelp1->HelpDocument().Navigate(ToLatin1(Address.trimmed()));
         return Result::Ok;
     });
 }

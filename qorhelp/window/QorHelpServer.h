@@ -40,8 +40,9 @@ public slots:
     void SetExchangeSubset(const QString& Subset);
     void SetExchangeVendor(const QString& Vendor);
     void NewINIFile(const QString& INIfile);
-    // Shows the page at the address (a URL, such as a local manual's
-    // file: address) in the browser.
+    // Shows the page at the address in the browser: an installed help page
+    // (such as the local manual's file: address) or a page of a help server
+    // of the settings file; any other address is refused (IsShowablePage).
     void ShowPage(const QString& Address);
     // Lets go of this object.
     void Release();
@@ -53,7 +54,7 @@ signals:
     void CloseHelp();
 
 private:
-    enum class Result { Ok, InvalidArgument };
+    enum class Result { Ok, InvalidArgument, NotAHelpPage };
     // Runs the method for its owner (refusing anyone else) and answers with
     // its result once it has ended, also after a message box it showed.
     void Serve(const std::function<Result()>& method, const std::function<QVariantList()>& answer = {});

@@ -174,6 +174,14 @@ TUModuleWebSearch* TWebUModuleHelp::Module(const std::string& vendor) const {
     return index < 0 ? nullptr : vendors_[std::size_t(index)].module.get();
 }
 
+std::vector<std::string> TWebUModuleHelp::ServerAddresses() const {
+    std::vector<std::string> servers;
+    for (const VendorItem& vendor : vendors_) {
+        if (!vendor.module->Host().empty()) servers.push_back(vendor.module->Host());
+    }
+    return servers;
+}
+
 std::string TWebUModuleHelp::SelectedVendor() const {
     const int index = exchangeVendor_->checkedId();
     return index < 0 ? std::string() : vendors_[std::size_t(index)].vendorId;

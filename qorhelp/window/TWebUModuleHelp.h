@@ -58,6 +58,8 @@ public:
 
     TUModuleWebSearch* CurrentWebSearch() const { return currentWebSearch_; }
     TUModuleWebSearch* Module(const std::string& vendor) const;
+    // The documentation servers the modules know (each module's Host).
+    std::vector<std::string> ServerAddresses() const;
     const std::string& PendingExchangeSubset() const { return pendingExchangeSubset_; }
     BrowserPort& HelpDocument() const { return browser_; }
 

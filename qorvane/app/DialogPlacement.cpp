@@ -5,6 +5,7 @@
 #include <QProxyStyle>
 #include <QScreen>
 #include <QWidget>
+#include <algorithm>
 
 void CentreOn(QWidget* dialog, QWidget* owner) {
     QRect area;
@@ -21,6 +22,17 @@ QSize FitToScreens(const QSize& size) {
     QSize room = size;
     if (QScreen* screen = QGuiApplication::primaryScreen()) room = screen->availableVirtualSize();
     return size.boundedTo(room).expandedTo(QSize(1, 1));
+}
+
+QPoint FitPositionToScreens(const QPoint& position, const QSize& size) {
+    QScreen* screen = QGuiApplication::primaryScreen();
+    if (screen == nullptr) return position;
+    const QRect area = screen->availableVirtualGeometry();
+    const auto fit = [](int at, int first, int length, int room) {
+        return std::clamp(at, first, first + std::max(0, room - length));
+    };
+    return QPoint(fit(position.x(), area.left(), size.width(), area.width()),
+                  fit(position.y(), area.top(), size.height(), area.height()));
 }
 
 void ShowOnTop(QWidget* dialog) {

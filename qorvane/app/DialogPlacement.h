@@ -2,6 +2,7 @@
 // (on the screen when there is none).
 #pragma once
 
+class QPoint;
 class QSize;
 class QWidget;
 
@@ -11,6 +12,11 @@ void CentreOn(QWidget* dialog, QWidget* owner);
 // the room the screens offer and to at least 1 x 1: a window far larger than
 // any screen costs its whole area in memory and time at every repaint.
 QSize FitToScreens(const QSize& size);
+
+// A window position that came from outside moved as little as needed to keep
+// a window of `size` on the screens (its top left corner on them when it is
+// larger): a window at x = 32767 is on no screen and cannot be reached.
+QPoint FitPositionToScreens(const QPoint& position, const QSize& size);
 
 // Shows a dialog without blocking, above all other windows.
 void ShowOnTop(QWidget* dialog);

@@ -1,5 +1,7 @@
 #include "app/SessionErrorLog.h"
 
+#include "SafeFiles.h"
+
 #include <sys/sysinfo.h>
 
 #include <cinttypes>
@@ -8,7 +10,7 @@
 
 bool AppendSessionError(const std::string& sessionFolder, const std::string& text) {
     const std::string path = sessionFolder + "/session.err";
-    std::FILE* file = std::fopen(path.c_str(), "a");
+    std::FILE* file = platform::OpenOwnerOnly(path, "a");
     if (file == nullptr) return false;
     const std::time_t now = std::time(nullptr);
     std::tm local{};

@@ -4,6 +4,7 @@
 #include "app/TForm1.h"
 
 #include "app/DialogPlacement.h"
+
 #include "AppFolders.h"
 #include "bus/MessageCatalogue.h"
 #include "bus/MessageCells.h"
@@ -17,7 +18,8 @@ void TForm1::AutoReset(ZELmessage& message) { automation_.AutoReset(message); }
 
 // MAIN 311: a0 window state (0 minimised, 1 normal, 2 maximised), a1 top,
 // a2 left, a3 height, a4 width. In the normal state only the values given
-// (a position of 0 or more, a size of 1 or more) change the window.
+// (a position of 0 or more, a size of 1 or more) change the window, which
+// stays on the screens.
 void TForm1::AutoResize(ZELmessage& message) {
     using msg::GetInt;
     const int32_t state = GetInt(message, 0);
@@ -25,12 +27,18 @@ void TForm1::AutoResize(ZELmessage& message) {
     const int32_t height = GetInt(message, 3), width = GetInt(message, 4);
     switch (state) {
     case 0: showMinimized(); break;
-    case 1:
+    case 1: {
         setWindowState(Qt::WindowNoState);
         showNormal();
-        move(left >= 0 ? left : x(), top >= 0 ? top : y());
-        resize(FitToScreens(QSize(width >= 1 ? width : this->width(), height > 0 ? height : this->height())));
+        const QSize size =
+            FitToScreens(QSize(width >= 1 ? width : this->width(), height > 0 ? height : this->height()));
+        resize(size);
+        // The window may still grow to its layout's minimum once shown: the
+        // position is fitted for the size it will have, frame included.
+        const QSize kept = size.expandedTo(minimumSizeHint()) + (frameGeometry().size() - this->size());
+        move(FitPositionToScreens(QPoint(left >= 0 ? left : x(), top >= 0 ? top : y()), kept));
         break;
+    }
     case 2: showMaximized(); break;
     default: break;
     }

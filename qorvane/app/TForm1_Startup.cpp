@@ -222,6 +222,7 @@ int32_t TForm1::StartUp(const session::CommandLine& commandLine) {
                             [this](const std::string& line) { ShowMainMessage(line); });
 
     ReadSessionSettings();
+    session_->RemoveInterruptedSaves(sessionSettings_.historyFileName);
     SetBaseCaption(session_->GetCaption());
     SetUserScriptFile("");
 

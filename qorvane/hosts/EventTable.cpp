@@ -1,5 +1,6 @@
 #include "hosts/EventTable.h"
 
+#include "SafeFiles.h"
 #include "Zeltoks_datetime.h"
 
 #include <algorithm>
@@ -8,9 +9,6 @@
 #include <ctime>
 #include <fstream>
 #include <sstream>
-
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace events {
 
@@ -350,18 +348,7 @@ bool EventTable::Save(const std::string& path) const {
         out << "TIME|" << YesNo(e.inhibited) << '|' << YesNo(e.active) << '|' << (e.reschedule ? 'A' : 'M') << '|'
             << Escape(e.interval) << '|' << e.startTime << '|' << Escape(e.fileName) << '|' << Escape(e.label)
             << '\n';
-    const std::string text = out.str();
-    const std::string temporary = path + ".tmp";
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0) return false;
-    bool written = ::write(fd, text.data(), text.size()) == ssize_t(text.size());
-    written = ::fsync(fd) == 0 && written;
-    written = ::close(fd) == 0 && written;
-    if (!written || std::rename(temporary.c_str(), path.c_str()) != 0) {
-        std::remove(temporary.c_str());
-        return false;
-    }
-    return true;
+    return platform::WriteFileReplacing(path, out.str());
 }
 
 bool EventTable::Load(const std::string& path, std::string& problem) {

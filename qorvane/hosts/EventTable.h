@@ -128,8 +128,8 @@ public:
     // name with ".damaged" appended, and problem says what was wrong. False
     // only for a damaged file.
     bool Load(const std::string& path, std::string& problem);
-    // Writes the table to a temporary file beside path, then renames it over
-    // path, so a reader never sees half a table.
+    // Writes the table through the one writer of whole files, so a reader
+    // never sees half a table and only a regular file is replaced.
     bool Save(const std::string& path) const;
 
 private:

@@ -61,9 +61,12 @@ sharedmem::Opening sharedmem::OpeningFor(SharedKeeper keeper, const std::string&
 sharedmem::sharedmem(Reporter reporter, const Opening& opening, const std::string& blockName)
     : reporter_(std::move(reporter)) {
     std::string error;
+    platform::SharedBlock::OpenFailure failure = platform::SharedBlock::OpenFailure::Missing;
     for (int32_t attempt = 1; attempt <= opening.tries; ++attempt) {
-        block_ = platform::SharedBlock::Open(blockName, error);
-        if (block_ != nullptr || attempt == opening.tries) break;
+        block_ = platform::SharedBlock::Open(blockName, error, &failure);
+        // A refused block stays refused: waiting for it only delays the start.
+        if (block_ != nullptr || attempt == opening.tries || failure == platform::SharedBlock::OpenFailure::Refused)
+            break;
         std::this_thread::sleep_for(std::chrono::milliseconds(opening.retryMs));
     }
     if (block_ == nullptr) {

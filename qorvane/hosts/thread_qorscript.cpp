@@ -1,6 +1,9 @@
 #include "hosts/thread_qorscript.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <cctype>
 #include <exception>
@@ -9,6 +12,8 @@
 #include "bus/MessageCatalogue.h"
 #include "bus/MessageCells.h"
 #include "bus/MessageQueue.h"
+#include "PathNames.h"
+#include "SafeFiles.h"
 #include "hosts/qorscriptzel.h"
 #include "session/CommandLine.h"
 
@@ -30,6 +35,15 @@ bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
 
 bool EqualsNoCase(std::string_view text, std::string_view word) {
     return text.size() == word.size() && StartsWithNoCase(text, word);
+}
+
+// Why a script name that is there is no script: a folder (EISDIR) or a
+// device, FIFO or socket (the writer's "not a regular file"); 0 for a
+// regular file or a name that is not there as given.
+int32_t NotAFileError(const ZELstring& name) {
+    struct stat info {};
+    if (::stat(platform::ResolvePath(name.c_str()).c_str(), &info) != 0 || S_ISREG(info.st_mode)) return 0;
+    return S_ISDIR(info.st_mode) ? EISDIR : platform::kNotRegularFileError;
 }
 
 }  // namespace
@@ -144,6 +158,8 @@ void thread_qorscript::RunCommandLine(ZELmessage& message) {
         host_.Debug(1, ZELstring("No script named in the run request"), true);
     else
         loaded = LoadWithFallback(name);
+    // The client of a run is told why a name that is there did not load.
+    if (const int32_t notAFile = loaded ? 0 : NotAFileError(name); notAFile != 0) host_.LastError = notAFile;
     AnswerLoaded(loaded, name);
 
     bool succeeded = false;

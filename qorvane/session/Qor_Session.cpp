@@ -149,6 +149,15 @@ bool Qor_Session::Lock() {
     return true;
 }
 
+void Qor_Session::RemoveInterruptedSaves(const std::string& historyFileName) const {
+    if (lockFd_ < 0) return;
+    for (const std::string& file :
+         {iniFileName_, roamingFolder_ + "/events.dat", roamingFolder_ + "/" + historyFileName})
+        platform::RemoveLeftoverTemporary(file);
+    // The name an earlier version of the events file's writer used.
+    ::unlink((roamingFolder_ + "/events.dat.tmp").c_str());
+}
+
 void Qor_Session::Unlock() {
     if (noLock_ || lockFd_ < 0) return;
     ::close(lockFd_);

@@ -83,6 +83,12 @@ public:
     // The caption for the present scripting mode (it changes with the mode).
     void BuildCaption(int32_t scriptingMode);
 
+    // Removes what saves killed in the session's last run left behind: the
+    // temporary files of session.ini, events.dat and the history file named
+    // (in the roaming folder). Only a locked session does so: without the
+    // lock another program may be saving them right now.
+    void RemoveInterruptedSaves(const std::string& historyFileName) const;
+
     // Takes the lock of the session whose folders are set; true when held
     // (always true without locking).
     bool Lock();

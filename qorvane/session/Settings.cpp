@@ -54,11 +54,22 @@ std::string PathKey(int32_t number) {
 }
 
 // A stored action that still names the folder by its name is an old default.
+bool IsOldDefaultAction(const std::string& stored) { return stored.compare(0, 20, "MachineDataDirectory") == 0; }
+
 std::string ReadAction(const TVelmundIniFile& file, const char* key, const std::string& defaultValue) {
     std::string value = file.ReadString(kActions, key, defaultValue);
-    if (value.compare(0, 20, "MachineDataDirectory") == 0) value = defaultValue;
+    if (IsOldDefaultAction(value)) value = defaultValue;
     value = WithoutQuotes(value);
     return value.empty() ? value : '"' + value + '"';
+}
+
+// An action is stored without its quotes, unless it would then read back as
+// another one: an empty value reads as the default, and one that begins with
+// "MachineDataDirectory" as the old default. Such a value keeps its quotes,
+// which ReadAction removes again.
+std::string StoredAction(const std::string& action) {
+    const std::string bare = WithoutQuotes(action);
+    return bare.empty() || IsOldDefaultAction(bare) ? '"' + bare + '"' : bare;
 }
 
 struct ActionKey {
@@ -210,7 +221,7 @@ void WriteQorvaneSettings(TVelmundIniFile& file, const QorvaneSettings& s) {
     file.WriteBool(kApplication, "runsilent", s.runSilent);
     file.WriteBool(kApplication, "execondblclick", s.exeOnDblClick);
     for (const TextKey& help : kHelpKeys) file.WriteString(kHelp, help.key, s.*help.field);
-    for (const ActionKey& action : kActionKeys) file.WriteString(kActions, action.key, WithoutQuotes(s.*action.field));
+    for (const ActionKey& action : kActionKeys) file.WriteString(kActions, action.key, StoredAction(s.*action.field));
     for (int32_t n = 1; n <= kSearchPathCount; ++n) {
         file.WriteString(kPaths, PathKey(n), WithoutQuotes(s.searchPaths[static_cast<size_t>(n - 1)]));
     }

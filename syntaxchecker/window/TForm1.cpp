@@ -32,6 +32,7 @@
 #include "Latin1.h"
 #include "MessageService.h"
 #include "RegularFile.h"
+#include "SafeFiles.h"
 #include "TAbout.h"
 #include "TdlgSaveChanges.h"
 #include "WinColors.h"
@@ -266,9 +267,7 @@ bool TForm1::WriteEditor(const std::string& fileName) {
     std::string bytes;
     const QStringList lines = RichEdit1->toPlainText().split('\n');
     for (const QString& line : lines) bytes += platform::ToLatin1(line) + lineEnd_;
-    std::ofstream out(fileName, std::ios::binary | std::ios::trunc);
-    if (out) out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (!out) {
+    if (!platform::WriteFileReplacing(fileName, bytes, true, platform::kDocumentFile)) {
         platform::MessageService::Show(this, "Error", "Cannot write file \"" + fileName + "\".",
                                        platform::MessageButtons::Ok, platform::MessageIcon::Error);
         return false;

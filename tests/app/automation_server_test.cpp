@@ -362,6 +362,21 @@ TEST_F(AutomationServerTest, ResizeBeyondTheScreensIsCutToThem) {
     EXPECT_EQ(form->size(), QSize(room.width(), 400));
 }
 
+// A position off every screen is moved back onto them, no further than
+// needed to show the whole window.
+TEST_F(AutomationServerTest, ResizeOffTheScreensIsMovedOntoThem) {
+    const QRect area = QGuiApplication::primaryScreen()->availableVirtualGeometry();
+    Claim();
+    form->show();
+    ClientCall("QSResize", {1, 1, 32767, 32767, 400, 300});
+    EXPECT_EQ(NextJob(), (Job{1, -1, 0}));
+    EXPECT_EQ(form->size(), QSize(300, 400));
+    EXPECT_EQ(form->frameGeometry().bottomRight(), area.bottomRight());
+    ClientCall("QSResize", {2, 1, 10, area.right() - 100, -1, -1});
+    EXPECT_EQ(NextJob(), (Job{2, -1, 0}));
+    EXPECT_EQ(form->pos(), QPoint(area.right() + 1 - form->frameGeometry().width(), 10));
+}
+
 // A file name longer than a message cell holds is refused, not cut to
 // another name that is then opened or run.
 TEST_F(AutomationServerTest, FileNamesTooLongForACellAreRefused) {

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <filesystem>
 #include <string>
@@ -245,6 +246,71 @@ TEST(TVelmundIniFile, OverLongLinesAreSkippedWhenRead) {
     EXPECT_NE(log.find(path + " line 3 is longer than"), std::string::npos) << log;
     EXPECT_NE(log.find(path + " line 5 is longer than"), std::string::npos) << log;
     EXPECT_NE(log.find(path + " line 7 is longer than"), std::string::npos) << log;
+}
+
+// What the reader would leave out is refused by the writer, so a value is
+// never saved only to be lost at the next start: the answer is false and the
+// file is as it was. The longest line that is taken reads back, also in a
+// file with CR LF line ends.
+TEST(TVelmundIniFile, LinesTheReaderWouldSkipAreNotWritten) {
+    TempFolder folder;
+    const std::string path = folder.WriteFile("a.ini", "[a]\r\nx=1\r\n");
+    const size_t longestValue = TVelmundIniFile::kMaxLineBytes - 3;  // "k=", the value and CR
+    const std::string longest(longestValue, 'v');
+    struct Case {
+        const char* what;
+        std::string section, key, value;
+    };
+    const Case refused[] = {
+        {"value one byte too long", "a", "k", longest + "v"},
+        {"key too long", "a", std::string(TVelmundIniFile::kMaxLineBytes, 'k'), "1"},
+        {"section too long", std::string(TVelmundIniFile::kMaxLineBytes, 's'), "k", "1"},
+    };
+    TVelmundIniFile ini(path);
+    for (const Case& c : refused) {
+        errno = 0;
+        EXPECT_FALSE(ini.WriteString(c.section, c.key, c.value)) << c.what;
+        EXPECT_EQ(errno, EOVERFLOW) << c.what;
+    }
+    ASSERT_TRUE(ini.UpdateFile());
+    EXPECT_EQ(ReadWholeFile(path), "[a]\r\nx=1\r\n");
+
+    ASSERT_TRUE(ini.WriteString("a", "k", longest));
+    ASSERT_TRUE(ini.UpdateFile());
+    EXPECT_EQ(TVelmundIniFile(path).ReadString("a", "k", ""), longest);
+}
+
+// Many keys and sections, written, overwritten, deleted and saved, read back
+// in file order with the rules of a small file: each key once where it was
+// first put, a new key after the last filled line of its section's first
+// block, a repeated key read from its first line.
+TEST(TVelmundIniFile, ManyKeysKeepTheirOrderAndPlaces) {
+    TempFolder folder;
+    const std::string path =
+        folder.WriteFile("a.ini", "[s0]\nk0=first\nK0=shadowed\n\n[s1]\nk1=x\n[S0]\nlater=block\n");
+    TVelmundIniFile ini(path);
+    constexpr int kKeys = 3000;
+    for (int n = 0; n < kKeys; ++n) ASSERT_TRUE(ini.WriteInteger("s" + std::to_string(n % 3), "k" + std::to_string(n), n));
+    for (int n = 0; n < kKeys; n += 2) ASSERT_TRUE(ini.WriteInteger("S" + std::to_string(n % 3), "K" + std::to_string(n), -n));
+    for (int n = 1; n < kKeys; n += 10) ini.DeleteKey("s" + std::to_string(n % 3), "k" + std::to_string(n));
+    ASSERT_TRUE(ini.WriteString("s1", "afterDelete", "y"));
+    ASSERT_TRUE(ini.UpdateFile());
+
+    const TVelmundIniFile again(path);
+    EXPECT_EQ(again.ReadSections(), (std::vector<std::string>{"s0", "s1", "s2"}));
+    EXPECT_EQ(again.ReadString("s0", "k0", ""), "0") << "the first of a repeated key is the one written";
+    EXPECT_EQ(again.ReadString("s0", "later", ""), "block");
+    for (int n = 0; n < kKeys; ++n) {
+        const int32_t expected = n % 10 == 1 ? -1 : n % 2 == 0 ? -n : n;
+        ASSERT_EQ(again.ReadInteger("s" + std::to_string(n % 3), "k" + std::to_string(n), -1), expected) << n;
+    }
+    const std::vector<std::string> s1 = again.ReadSection("s1");
+    ASSERT_FALSE(s1.empty());
+    EXPECT_EQ(s1.front(), "k4") << "k1 was deleted";
+    EXPECT_EQ(s1.back(), "afterDelete");
+    const std::string text = ReadWholeFile(path);
+    EXPECT_LT(text.find("k2997="), text.find("\n[s1]\n")) << "new keys of s0 stay in its first block";
+    EXPECT_LT(text.find("[S0]\nlater=block\n"), text.find("[s2]"));
 }
 
 // A writer killed between writing and renaming left its temporary file; the

@@ -5,6 +5,10 @@
 #include <QMenu>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
 
 #include "DialogAnswerer.h"
 #include "GuiTestApp.h"
@@ -175,6 +179,36 @@ TEST_F(CommandHistoryTest, FilesKeepEveryRowAndMissingFilesKeepTheRows) {
     EXPECT_EQ(history.FileName(), folder / "copy.txt");
     EXPECT_EQ(ReadWholeFile(folder / "copy.txt"), saved);
     EXPECT_EQ(answers.Seen(), (std::vector<QString>{"Select Command History File to Save to:"}));
+}
+
+// Saving to a FIFO, or to a history file swapped for a link to one, is
+// refused with a reason; the FIFO and the link stay as they were. (The same holds for a device node: see the writer's tests.)
+TEST_F(CommandHistoryTest, SavingOverAFifoIsRefused) {
+    TempFolder folder;
+    const std::string fifo = folder / "fifo";
+    const std::string link = folder / "cmdhist.txt";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    ASSERT_EQ(::symlink(fifo.c_str(), link.c_str()), 0);
+    history.AddCommand("one");
+    for (const std::string& name : {fifo, link}) {
+        EXPECT_FALSE(history.SaveToFile(name)) << name;
+        EXPECT_EQ(history.LastError(), "Not a regular file");
+    }
+    EXPECT_TRUE(std::filesystem::is_fifo(fifo));
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+}
+
+// A new history file is its owner's only, whatever the umask.
+TEST_F(CommandHistoryTest, NewFileIsOwnerOnly) {
+    TempFolder folder;
+    const std::string path = folder / "cmdhist.txt";
+    history.AddCommand("one");
+    const mode_t saved = ::umask(0);
+    const bool ok = history.SaveToFile(path);
+    ::umask(saved);
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(std::filesystem::status(path).permissions(),
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <QMessageBox>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "DialogAnswerer.h"
 #include "FakeBrowser.h"
@@ -100,9 +101,11 @@ TEST_F(HelpServerTest, TheClientDrivesThePanel) {
     EXPECT_EQ(browser.LastUrl(), kHost + "/axe?AC=Search&ST=Combined&PA=ALLIP&SS=Database&UZ=127.0.0.1:9229&DB=AXE1");
     EXPECT_TRUE(IsError(Method(client, object, "Search", {QString("")}), QDBusError::InvalidArgs));
     // A page of its own, such as the local user manual, in the whole browser.
-    EXPECT_EQ(Method(client, object, "ShowPage", {QString("file:///opt/help/language/index.html")}).type(),
+    const std::string page = folder.WriteFile("help/language/index.html", "<html></html>");
+    form->PageFolders = {folder / "help"};
+    EXPECT_EQ(Method(client, object, "ShowPage", {QString::fromStdString("file://" + page)}).type(),
               QDBusMessage::ReplyMessage);
-    EXPECT_EQ(browser.LastUrl(), "file:///opt/help/language/index.html");
+    EXPECT_EQ(browser.LastUrl(), "file://" + page);
     EXPECT_TRUE(IsError(Method(client, object, "ShowPage", {QString(" ")}), QDBusError::InvalidArgs));
 
     EXPECT_EQ(Method(client, object, "ShowHelp").type(), QDBusMessage::ReplyMessage);
@@ -111,6 +114,58 @@ TEST_F(HelpServerTest, TheClientDrivesThePanel) {
     EXPECT_EQ(form->HelpServers().size(), 1u);
     EXPECT_EQ(Method(client, object, "HideHelp").type(), QDBusMessage::ReplyMessage);
     EXPECT_FALSE(form->isVisible());
+}
+
+// The client may have the window show the installed help pages and the
+// pages of the help servers in the settings file; any other address (a
+// private file, script in the page, another server, a huge address) is
+// refused with a bus error and the browser does not move.
+TEST_F(HelpServerTest, ShowPageShowsOnlyHelpPagesAndHelpServers) {
+    QDBusConnection client = Connect("client");
+    const QString object = CreateObject(client);
+    ASSERT_EQ(Method(client, object, "NewINIFile", {QString::fromStdString(ini)}).type(), QDBusMessage::ReplyMessage);
+    const std::string manual = folder.WriteFile("help/qorvane/usermanual/index.html", "<html></html>");
+    const std::string secret = folder.WriteFile("secret.txt", "private");
+    ASSERT_EQ(::symlink(secret.c_str(), (folder / "help/link.html").c_str()), 0);
+    form->PageFolders = {folder / "help"};
+
+    struct Case {
+        std::string address;
+        bool shown;
+    };
+    const Case cases[] = {
+        {"file://" + manual, true},
+        {"file://" + manual + "#keywords", true},
+        {kHost + "/alexserv?DB=AXE1", true},
+        {"HTTP://DOCS.example:80/page", true},
+        {"file:///etc/shadow", false},
+        {"file://" + secret, false},
+        {"file://" + folder / "help/../secret.txt", false},
+        {"file://" + folder / "help/link.html", false},
+        {"file://" + folder / "help", false},
+        {"file://otherhost" + manual, false},
+        {"javascript:alert(document.cookie)", false},
+        {"data:text/html,<script>alert(1)</script>", false},
+        {"https://docs.example/page", false},
+        {"http://docs.example:8080/page", false},
+        {"http://docs.example@evil.example/page", false},
+        {"http://evil.example/page", false},
+        {"ftp://docs.example/page", false},
+        {kHost + "/?q=" + std::string(5000, 'x'), false},
+        {kHost + "/?q=" + std::string(1 << 20, 'x'), false},
+    };
+    for (const Case& c : cases) {
+        browser.Navigate("about:blank");
+        const QDBusMessage reply = Method(client, object, "ShowPage", {QString::fromStdString(c.address)});
+        const std::string shown = c.address.substr(0, 80);
+        if (c.shown) {
+            EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage) << shown;
+            EXPECT_EQ(browser.LastUrl(), c.address) << shown;
+        } else {
+            EXPECT_TRUE(IsError(reply, QDBusError::InvalidArgs)) << shown;
+            EXPECT_EQ(browser.LastUrl(), "about:blank") << shown;
+        }
+    }
 }
 
 TEST_F(HelpServerTest, UnknownVendorOrSubsetIsReportedInABoxThenAsAnError) {

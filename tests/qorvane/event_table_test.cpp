@@ -3,9 +3,12 @@
 #include "TempFolder.h"
 
 #include "hosts/EventTable.h"
+#include "SafeFiles.h"
 #include "Zeltoks_datetime.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -286,10 +289,25 @@ TEST(EventTableFile, AFailedSaveLeavesTheOldFile) {
     ASSERT_EQ(table.SetText("/s/a.zls", "NYA", "A", "", index), events::Ok);
     ASSERT_TRUE(table.Save(path));
     const std::string before = ReadWholeFile(path);
-    std::filesystem::create_directory(path + ".tmp");  // the temporary file cannot be made
+    std::filesystem::create_directory(platform::TemporaryFileFor(path));  // the temporary file cannot be made
     ASSERT_EQ(table.SetText("/s/a.zls", "NYB", "B", "", index), events::Ok);
     EXPECT_FALSE(table.Save(path));
     EXPECT_EQ(ReadWholeFile(path), before);
+}
+
+// An events file swapped for a link to a FIFO is not replaced by the save.
+TEST(EventTableFile, ALinkToAFifoIsNotReplaced) {
+    TempFolder folder;
+    const std::string fifo = folder / "fifo";
+    const std::string path = folder / "events.dat";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    ASSERT_EQ(::symlink(fifo.c_str(), path.c_str()), 0);
+    EventTable table;
+    int32_t index = 0;
+    ASSERT_EQ(table.SetText("/s/a.zls", "NYA", "A", "", index), events::Ok);
+    EXPECT_FALSE(table.Save(path));
+    EXPECT_TRUE(std::filesystem::is_symlink(path));
+    EXPECT_TRUE(std::filesystem::is_fifo(fifo));
 }
 
 }  // namespace

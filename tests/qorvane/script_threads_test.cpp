@@ -9,7 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include "Event.h"
+#include "SafeFiles.h"
 #include "TempFolder.h"
 #include "bus/MessageCatalogue.h"
 #include "bus/MessageCells.h"
@@ -156,6 +159,22 @@ TEST_F(ScriptThread, EmptyRunTextLoadsNothing) {
         EXPECT_EQ(ended.Int(0), 0);
     }
     EXPECT_EQ(Output(), "ran");
+}
+
+// A name that is there but is no script file fails the run with a reason
+// the client can be told, not with error number 0.
+TEST_F(ScriptThread, ANameThatIsNoFileFailsWithItsReason) {
+    const std::string fifo = folder / "fifo.zls";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const struct {
+        std::string name;
+        int32_t error;
+    } cases[] = {{folder.Path(), EISDIR}, {fifo, platform::kNotRegularFileError}, {"/dev/null", platform::kNotRegularFileError}};
+    for (const auto& c : cases) {
+        const auto [loaded, ended] = RunCommandLine(c.name);
+        EXPECT_EQ(ended.Int(0), 0) << c.name;
+        EXPECT_EQ(ended.Int(1), c.error) << c.name;
+    }
 }
 
 TEST_F(ScriptThread, LoadsThenRunsFromALabel) {

@@ -140,6 +140,23 @@ protected:
     std::filesystem::path saved_;
 };
 
+// What saves killed in the last run left is removed when the session is
+// taken with its lock; without the lock another program may be saving.
+TEST_F(Sessions, InterruptedSavesAreRemovedOnlyUnderTheLock) {
+    const std::string folder = roaming + "/Qorvane/001/";
+    const std::vector<std::string> leftovers = {"session.ini.qorsave~", "events.dat.qorsave~", "events.dat.tmp",
+                                                "hist.txt.qorsave~"};
+    for (const bool noLock : {true, false}) {
+        auto taken = Take(1, false, {}, noLock);
+        for (const std::string& name : leftovers) temp.WriteFile("roaming/Qorvane/001/" + name, "half");
+        temp.WriteFile("roaming/Qorvane/001/events.dat", "kept");
+        taken->RemoveInterruptedSaves("hist.txt");
+        for (const std::string& name : leftovers)
+            EXPECT_EQ(std::filesystem::exists(folder + name), noLock) << name << (noLock ? " without" : " with") << " lock";
+        EXPECT_EQ(ReadWholeFile(folder + "events.dat"), "kept");
+    }
+}
+
 TEST_F(Sessions, FirstFreeSessionWithItsFoldersAndSettingsPath) {
     auto first = Take(-1);
     EXPECT_EQ(first->GetNumber(), 1);

@@ -148,6 +148,33 @@ TEST_F(SettingsFolders, QorvaneIniRoundTrip) {
     EXPECT_EQ(r.userManualWeb, s.userManualWeb);
 }
 
+// An action reads back after a save as it was read before it: an empty one
+// (no script) stays empty, and one that begins with "MachineDataDirectory"
+// but was stored in quotes stays that script instead of the old default.
+TEST_F(SettingsFolders, ActionsReadBackAsTheyWereRead) {
+    const std::string path = temp.WriteFile("q.ini",
+                                            "[ACTIONS]\n"
+                                            "altgfilename=\"\"\n"
+                                            "bnumfilename=\"MachineDataDirectory/mine/Kabnum.cmd\"\n"
+                                            "kavane6altgfilename=/x/altg.utl\n");
+    const session::QorvaneSettings first = session::ReadQorvaneSettings(TVelmundIniFile(path));
+    ASSERT_EQ(first.altgFileName, "");
+    ASSERT_EQ(first.bnumFileName, "\"MachineDataDirectory/mine/Kabnum.cmd\"");
+    session::QorvaneSettings current = first;
+    for (int save = 1; save <= 2; ++save) {
+        TVelmundIniFile out(path);
+        session::WriteQorvaneSettings(out, current);
+        ASSERT_TRUE(out.UpdateFile());
+        current = session::ReadQorvaneSettings(TVelmundIniFile(path));
+        EXPECT_EQ(current.altgFileName, first.altgFileName) << "save " << save;
+        EXPECT_EQ(current.bnumFileName, first.bnumFileName) << "save " << save;
+        EXPECT_EQ(current.kavane6AltgFileName, "\"/x/altg.utl\"") << "save " << save;
+        EXPECT_EQ(current.kavane6BnumFileName, first.kavane6BnumFileName) << "save " << save;
+    }
+    EXPECT_EQ(TVelmundIniFile(path).ReadString("ACTIONS", "kavane6altgfilename", ""), "/x/altg.utl")
+        << "a plain path is stored without quotes";
+}
+
 TEST_F(SettingsFolders, FontRules) {
     struct {
         const char* stored;

@@ -1,6 +1,7 @@
 #include "zel_debugfile.h"
 
 #include "PathNames.h"
+#include "SafeFiles.h"
 
 #include <cinttypes>
 #include <ctime>
@@ -32,7 +33,8 @@ bool DebugFile::Open(const char* fileName, bool deleteFirst) {
     if (fileName == nullptr) return false;
     std::string path = platform::NormalizeSeparators(fileName);
     if (deleteFirst) ::unlink(path.c_str());
-    file_ = std::fopen(path.c_str(), "a");
+    // The log names the session's scripts and what they met: its owner's only.
+    file_ = platform::OpenOwnerOnly(path, "a");
     return file_ != nullptr;
 }
 
