@@ -655,7 +655,7 @@ void VT100Decoder::MoveCursorTo(int row, int col) {
 
 void VT100Decoder::Clear() {
     rows_.clear();
-    rows_.push_back();
+    rows_.push_back().push_back(kBlankCell);
     cursor_.row = 0;
     cursor_.col = 0;
 }

@@ -156,8 +156,8 @@ public:
     // and column): unlike the host's cursor addressing it may go to any
     // kept row and any column.
     void MoveCursorTo(int row, int col);
-    // Empties the buffer (the operator's Clear All): one empty row, the
-    // cursor at its start. Modes, margins and the mark stay.
+    // Empties the buffer (the operator's Clear All): one row holding a
+    // blank, the cursor at its start. Modes, margins and the mark stay.
     void Clear();
 
     // Feeds one byte; returns the parser state after it (0 ground .. 13).

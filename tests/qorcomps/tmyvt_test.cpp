@@ -81,7 +81,7 @@ TEST_F(EmulationTest, ScreenSharesTheVT100Rules) {
         {"CancelEndsASequence", "\x1b[5\x18Hx\x1b[5\x1aHy", {{0, "HxHy"}}, 0, 4},
         {"DeleteIsIgnored", "a\x7f" "b", {{0, "ab"}}, 0, 2},
         {"DesignatorsPrintNothing", "a\x1b(0b\x1b)Bc", {{0, "abc"}}, 0, 3},
-        {"TabKeepsWhatItPasses", "abcdef\r\tx", {{0, "abcdxf"}}, 0, 5},
+        {"TabKeepsWhatItPasses", "abcdef\x1b[1;1H\tx", {{0, "abcdxf"}}, 0, 5},
         {"RegionHomesTheCursor", "\x1b[5;1Habc\x1b[3;10rX", {{0, "X"}, {4, "abc"}}, 0, 1},
         {"CursorMovesStopAtTheMargins", "\x1b[3;10r\x1b[5;1H\x1b[9Ax\x1b[99B\ry", {{2, "x"}, {9, "y"}}, 9, 1},
         {"IndexMovesDownInsideTheRegion", "\x1b[3;10r\x1b[4;1Ha\x1b" "D\rb", {{3, "a"}, {4, "b"}}, 4, 1},
