@@ -368,7 +368,15 @@ void TKelm::PaintRow(QPainter& painter, int row, int& widest) {
         font.setUnderline(colours.underline);
         painter.setFont(font);
         painter.setPen(colours.foreground);
-        painter.drawText(x, y + ascent, text);
+        if ((attr & termattr::kCharSet) == termattr::kDecGraphics) {
+            // Line-drawing glyphs often come from a fallback font whose
+            // advance is not the cell's: each goes in its own cell, so a
+            // box's corners meet its sides.
+            for (qsizetype i = 0; i < text.size(); ++i)
+                painter.drawText(x + static_cast<int>(i) * charWidth_, y + ascent, QString(text[i]));
+        } else {
+            painter.drawText(x, y + ascent, text);
+        }
         x += width;
     };
 

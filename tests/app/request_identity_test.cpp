@@ -234,12 +234,15 @@ TEST_F(GivenUpRequestTest, PausedAndResumedHostCommandsReadOnlyTheirOwnReplies) 
     };
     // Pauses only a script that still waits in that host command (a pause
     // elsewhere could land in its reading of the reply rows), before its
-    // reply, inside it or at its end.
+    // reply, inside it or at its end; the command after it reads its own
+    // reply while the rest of the given-up one may still be coming.
     int paused = 0;
     for (int round = 0; paused < kRounds; ++round) {
         SCOPED_TRACE(round);
         ASSERT_TRUE(nextCommand()) << SessionLog();
-        WindowRig::WaitUntil([] { return false; }, (round % 6) * 25);
+        // Every other command is left to finish and read its reply.
+        if (round % 2 == 1) continue;
+        WindowRig::WaitUntil([] { return false; }, (round % 12) * 12);
         const PendingRequest& request = Form().Run().ScriptRequest();
         if (request.Completion() != msg::Main::HostCommandDone || request.Identity() != lastCommand) continue;
         Form().Actions().Get("Pause1").trigger();
@@ -254,7 +257,7 @@ TEST_F(GivenUpRequestTest, PausedAndResumedHostCommandsReadOnlyTheirOwnReplies) 
     EXPECT_EQ(Variable("WRONG"), "0") << Variable("LASTWRONG").value_or("");
     EXPECT_EQ(Variable("CANCELLED"), std::to_string(kRounds));
     const int good = std::stoi(Variable("GOOD").value_or("0"));
-    EXPECT_GT(good, 0);
+    EXPECT_GE(good, kRounds - 1);
     std::fprintf(stderr, "%d commands read their own reply, %d were given up\n", good, kRounds);
 }
 
@@ -301,6 +304,7 @@ TEST_F(GivenUpRequestTest, AnAutomationResetTakesBackTheJobItFails) {
         ZELmessage* posted = request;
         ASSERT_TRUE(Form().Bus().Post(msg::MainQueue, posted, true));
     };
+    const size_t logged = SessionLog().size();
     post(msg::Main::AutoSetMode, 1, "UNIX");
     ASSERT_TRUE(WindowRig::WaitUntil([&] { return Form().Automation().Request().Completion() == msg::Main::ModeSet; }));
     post(msg::Main::AutoReset, 2, "");
@@ -311,7 +315,8 @@ TEST_F(GivenUpRequestTest, AnAutomationResetTakesBackTheJobItFails) {
     post(msg::Main::AutoSetMode, 3, "MML");
     ASSERT_TRUE(WindowRig::WaitUntil([&] { return jobs.size() == 3; }, 20000)) << SessionLog();
     EXPECT_EQ(jobs[2], std::make_pair(3, -1));
-    EXPECT_EQ(SessionLog().find("Completion 110 "), std::string::npos) << "the failed mode change was carried out";
+    EXPECT_EQ(SessionLog().find("Completion 110 ", logged), std::string::npos) << "the failed mode change was carried out\n"
+                                                                            << SessionLog();
 }
 
 // An automation client's stop ends the script in its HOSTCMD; a new run
