@@ -56,7 +56,7 @@ SCENARIOS = {
     },
     "vttest-screen": {
         "command": "vttest 24x80.80",
-        "steps": [point("menu"), keys(b"2\r", "page-1")] + [keys(b"\r", f"page-{n}") for n in range(2, 14)]
+        "steps": [point("menu"), keys(b"2\r", "page-1")] + [keys(b"\r", f"page-{n}") for n in range(2, 16)]
                  + [keys(b"0\r", "exit")],
     },
     "vttest-charsets": {

@@ -1,7 +1,9 @@
 // The decoder beside libvterm on what real programs wrote to a 24 x 80
 // VT100 terminal (captured with scripts/capture-terminal.py): at every
-// checkpoint of a capture the two screens and cursors must agree, except
-// where a difference is named below with its reason.
+// checkpoint of a capture the two screens (each cell's character, bold,
+// underline, blink, reverse and colours) and cursors must agree, except
+// where a difference is named below with its reason. A named difference
+// that no longer shows fails the test as well, so that the list stays true.
 //
 // libvterm is put in new-line mode with auto-wrap off first, as the decoder
 // always is: a line feed returns the carriage, and a row is never wrapped
@@ -161,6 +163,9 @@ const char* const kBlankInSpecialGraphics =
 const char* const kAlternateRomGraphics =
     "ESC ( 2 (alternate character ROM, special graphics): the decoder draws the special graphics, "
     "libvterm plain ASCII";
+const char* const kCharacterSetsRestored =
+    "restore cursor (ESC 8) brings back the character sets saved with the cursor, as on a VT100; "
+    "libvterm keeps the sets designated since, so half of each run of line drawing shows letters";
 const char* const kEraseAfterColumn80 =
     "top writes each row to column 80 and then erases to the end (CSI K): the decoder's cursor has "
     "gone on to column 81 (rows are never wrapped), so the last cell keeps its reverse or bold; on "
@@ -171,7 +176,8 @@ const std::vector<NamedDifference> kNamedDifferences = {
     {"vttest-screen", "page-3", kWholeScreen, kNoLightBackground},
     {"vttest-screen", "page-4", kWholeScreen, kNoLightBackground},
     {"vttest-screen", "page-13", {15, 17}, kOneDisplayRendition},
-    {"vttest-screen", "exit", kWholeScreen, kNoLightBackground},
+    {"vttest-screen", "page-14", kWholeScreen, kNoLightBackground},
+    {"vttest-screen", "page-15", {11, 15}, kCharacterSetsRestored},
     {"vttest-charsets", "installed-sets", {12, 20}, kBlankInSpecialGraphics},
     {"vttest-charsets", "installed-sets", {21}, kAlternateRomGraphics},
     {"top", "screen", {6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23}, kEraseAfterColumn80},
