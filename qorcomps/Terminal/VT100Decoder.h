@@ -194,7 +194,6 @@ public:
     std::uint32_t GetAttribute() const { return attribute_; }
     // The buffer row shown as the screen's top row.
     int GetScreenTop() const { return rows_.size() > kScreenRows ? rows_.size() - kScreenRows : 0; }
-    bool IsTabStop(int col) const { return col >= 0 && col < kScreenColumns && tabStops_[static_cast<std::size_t>(col)]; }
 
     Cursor& GetCursor() { return cursor_; }
     const Cursor& GetCursor() const { return cursor_; }
