@@ -27,44 +27,6 @@ bool ReadFileBytes(const std::string& path, std::string& bytes, std::string& err
     return !failed;
 }
 
-FileRefusal ReadRegularFileBytes(const std::string& path, size_t maxBytes, std::string& bytes, std::string& error) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) {
-        error = std::strerror(errno);
-        return FileRefusal::CannotOpen;
-    }
-    struct stat info {};
-    FileRefusal refusal = FileRefusal::None;
-    if (::fstat(fd, &info) != 0) {
-        error = std::strerror(errno);
-        refusal = FileRefusal::CannotOpen;
-    } else if (!S_ISREG(info.st_mode)) {
-        refusal = FileRefusal::NotRegular;
-    } else if (static_cast<uintmax_t>(info.st_size) > maxBytes) {
-        refusal = FileRefusal::TooLarge;
-    }
-    bytes.clear();
-    // A file that grows while it is read is cut at one byte over the limit,
-    // which still counts as too large.
-    char buffer[65536];
-    while (refusal == FileRefusal::None) {
-        const ssize_t got = ::read(fd, buffer, std::min(sizeof buffer, maxBytes + 1 - bytes.size()));
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) {
-            error = std::strerror(errno);
-            refusal = FileRefusal::CannotOpen;
-        } else if (got == 0) {
-            break;
-        } else {
-            bytes.append(buffer, static_cast<size_t>(got));
-            if (bytes.size() > maxBytes) refusal = FileRefusal::TooLarge;
-        }
-    }
-    ::close(fd);
-    if (refusal != FileRefusal::None) bytes.clear();
-    return refusal;
-}
-
 bool WriteFileBytes(const std::string& name, const std::string& bytes, std::string& error) {
     // A link is written through: the file it points to is replaced.
     std::string path = name;

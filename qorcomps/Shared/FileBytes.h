@@ -1,21 +1,17 @@
 // Whole-file reads and writes of bytes, with the reason of a failure.
 #pragma once
 
+#include "RegularFile.h"
+
 #include <cstddef>
 #include <string>
 
 // True with the file's bytes in `bytes`; false with the reason in `error`.
 bool ReadFileBytes(const std::string& path, std::string& bytes, std::string& error);
 
-// Why ReadRegularFileBytes gave no bytes.
-enum class FileRefusal { None, CannotOpen, NotRegular, TooLarge };
-
-// Reads a regular file of at most `maxBytes` bytes. Anything else (a folder,
-// a device such as /dev/zero, a FIFO) or a larger file is refused before its
-// bytes are read, so no file can fill the memory or hold up the caller;
-// opening never waits for a FIFO's writer. None with the bytes, or the
-// refusal (CannotOpen with the reason in `error`).
-FileRefusal ReadRegularFileBytes(const std::string& path, size_t maxBytes, std::string& bytes, std::string& error);
+// Reading a regular file with a size cap lives with the platform's files.
+using platform::FileRefusal;
+using platform::ReadRegularFileBytes;
 
 // Writes the bytes through a temporary file beside the target that then
 // replaces it, so a failed write never leaves a half-written file. True on

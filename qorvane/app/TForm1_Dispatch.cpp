@@ -344,10 +344,9 @@ void TForm1::ScriptFinished(ZELmessage*& message) {
     run_.RunEnded();
     const bool loaded = script_ != nullptr && script_->Host().ScriptLoaded;
 
-    // An event script that has ended leaves the editor with its tab.
-    if (eventScriptRunning && !loaded) {
+    const bool eventEnded = eventScriptRunning && !loaded;
+    if (eventEnded) {
         eventScriptRunning = false;
-        Editor()->CloseActive(true);
         ForwardToComm(message, Comm::NoUserScript);
     } else {
         ForwardToComm(message, Comm::UserScriptEnded);
@@ -379,4 +378,9 @@ void TForm1::ScriptFinished(ZELmessage*& message) {
     HighlightWindowTab(false);
     panes_->ClearOverrides();
     panes_->Arrange(0);
+    // Events that fell due during the run start now.
+    if (eventEnded)
+        EventScriptEnded();
+    else
+        StartWaitingEvent();
 }
