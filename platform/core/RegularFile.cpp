@@ -61,7 +61,9 @@ FileRefusal AppendToRegularFile(const std::string& path, const std::string& byte
     const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0600);
     if (fd < 0) {
         error = std::strerror(errno);
-        return FileRefusal::CannotOpen;
+        // A FIFO that no one reads (or a device that is not there) cannot
+        // be opened without waiting.
+        return errno == ENXIO ? FileRefusal::NotRegular : FileRefusal::CannotOpen;
     }
     FileRefusal refusal = CheckRegular(fd, error);
     size_t written = 0;

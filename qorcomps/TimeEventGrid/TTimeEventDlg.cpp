@@ -65,18 +65,16 @@ bool AllDigits(const std::string& text) {
     return std::all_of(text.begin(), text.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); });
 }
 
-// A display form that names a real moment (day/month, not month/day).
-bool RealDisplayForm(const std::string& text) {
-    const std::optional<std::string> compact = StartTimeFromText(text);
-    return compact && QDateTime::fromString(FromBytes(*compact), "yyyyMMddHHmmss").isValid();
-}
+// A display form the dialog's check passes (a real day, a 12-hour clock
+// with AM or PM); anything else may still be the locale's form.
+bool DisplayForm(const std::string& text) { return CheckTimeEventEntry(text, "-").empty(); }
 
 }  // namespace
 
 std::string StartTimeEntryToDisplay(const std::string& entry, const QLocale& locale) {
     const std::string text = ToBytes(FromBytes(entry).trimmed());
     if (text.size() == 14 && AllDigits(text)) return StartTimeToText(text).value_or(entry);
-    if (RealDisplayForm(text)) return entry;
+    if (DisplayForm(text)) return entry;
     for (const LocaleForm& form : LocaleForms(locale)) {
         const QDateTime when = locale.toDateTime(FromBytes(text), PlainSpaces(form.format));
         if (!when.isValid()) continue;
@@ -92,7 +90,7 @@ std::string StartTimeEntryToDisplay(const std::string& entry, const QLocale& loc
 
 std::string StartTimeFormatHint(const QLocale& locale) {
     const QDateTime example(QDate(2026, 12, 18), QTime(7, 35, 26));
-    return "YYYYMMDDhhmmss (20261218073526) or " +
+    return "YYYYMMDDhhmmss or " +
            ToBytes(PlainSpaces(locale.toString(example, LocaleForms(locale)[0].format)));
 }
 

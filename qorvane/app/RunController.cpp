@@ -96,6 +96,8 @@ void RunController::Load(const std::string& fileName) {
     loaded_ = true;
 }
 
+bool RunController::RunOffered() const { return runCommand_.item != nullptr && runCommand_.item->isEnabled(); }
+
 void RunController::LoadAgain(const std::string& fileName) {
     MessageController& bus = window_.Bus();
     ZELmessage* load = bus.GetMessage(msg::User::LoadScript);

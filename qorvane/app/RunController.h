@@ -86,6 +86,8 @@ public:
     bool HaltedAtLine() const { return haltedAtLine_; }
     bool Paused() const { return paused_; }
     bool CheckSyntaxPending() const { return checkSyntaxPending_; }
+    // Run is offered: the engine holds the operator's script, ready to run.
+    bool RunOffered() const;
     // A load asked for from the menu has not been answered yet.
     bool LoadPending() const { return loadCursorShown_ || loadingAgain_; }
     // The editor index of the script's first file.

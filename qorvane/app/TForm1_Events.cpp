@@ -196,7 +196,7 @@ void TForm1::EventTriggered(ZELmessage*& message) {
 bool TForm1::ScriptEngineFreeForEvents() const {
     if (eventScriptRunning || run_.Busy() || run_.HaltedAtLine() || run_.LoadPending() || run_.CheckSyntaxPending())
         return false;
-    const qorscriptzel* host = ScriptHost();
+    qorscriptzel* host = ScriptHost();
     return host == nullptr || !(host->ScriptLoaded && host->IsPaused());
 }
 
@@ -216,8 +216,7 @@ void TForm1::StartEventScript(const WaitingEvent& event) {
     if (!eventSeries_) {
         eventSeries_ = true;
         eventKeepsEditor_ = Editor()->GetFileCount() > 0;
-        const qorscriptzel* host = ScriptHost();
-        operatorScriptLoaded_ = host != nullptr && host->ScriptLoaded;
+        operatorScriptLoaded_ = run_.RunOffered();
         operatorScriptFile_ = userScriptFile;
     }
     eventScriptRunning = true;

@@ -132,7 +132,9 @@ bool EventHostCalls::Call(const std::string& name, std::vector<ZELstring>& r) {
         SetText(r[4], firing_.what);
         r[5].SetIntegerBytes(firing_.text ? 1 : 0);
     } else if (name == "EVFIRED") {
-        SetText(r[1], table_.Fired(firing_, r[0].IntegerBytes()));
+        std::string logProblem;
+        SetText(r[1], table_.Fired(firing_, r[0].IntegerBytes(), logProblem));
+        SetText(r[2], logProblem);
         r[0] = ZELanswer::Ok;
     } else if (name == "EVSTARTED") {
         table_.Started(r[0].IntegerBytes());

@@ -324,7 +324,7 @@ Trigger EventTable::TakeTrigger() {
     return next;
 }
 
-std::string EventTable::Fired(const Trigger& trigger, int32_t answer) {
+std::string EventTable::Fired(const Trigger& trigger, int32_t answer, std::string& logProblem) {
     const bool taken = answer != Refused;
     auto count = [&](auto& events) {
         for (auto& event : events)
@@ -332,7 +332,7 @@ std::string EventTable::Fired(const Trigger& trigger, int32_t answer) {
     };
     count(text_);
     count(time_);
-    std::string logProblem;
+    logProblem.clear();
     if (trigger.text && !trigger.logFile.empty()) {
         const std::string path =
             trigger.logFile[0] == '/' || folder_.empty() ? trigger.logFile : folder_ + "/" + trigger.logFile;
@@ -341,17 +341,15 @@ std::string EventTable::Fired(const Trigger& trigger, int32_t answer) {
         switch (platform::AppendToRegularFile(path, line, error)) {
         case platform::FileRefusal::None: break;
         case platform::FileRefusal::NotRegular:
-            logProblem = "; its log file " + path + " is not a regular file (a FIFO or a device): nothing written to it";
+            logProblem = "The log file " + path + " is not a regular file (a FIFO or a device): nothing is written to it";
             break;
-        default: logProblem = "; its log file " + path + " cannot be written: " + error; break;
+        default: logProblem = "The log file " + path + " cannot be written: " + error; break;
         }
     }
     const std::string script = trigger.fileName + (trigger.label.empty() ? "" : " at " + trigger.label);
-    if (answer == Runs) return "The " + trigger.what + " runs " + script + logProblem;
-    if (answer == Waits)
-        return "The " + trigger.what + " waits: " + script + " runs once the script engine is free" + logProblem;
-    return "The " + trigger.what + " was refused (the queue of waiting events is full); " + script + " does not run" +
-           logProblem;
+    if (answer == Runs) return "The " + trigger.what + " runs " + script;
+    if (answer == Waits) return "The " + trigger.what + " waits: " + script + " runs once the script engine is free";
+    return "The " + trigger.what + " was refused (the queue of waiting events is full); " + script + " does not run";
 }
 
 void EventTable::Started(int32_t index) {

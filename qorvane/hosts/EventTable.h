@@ -128,8 +128,9 @@ public:
     Trigger TakeTrigger();
     // Records the window's answer to a trigger (an Answer): counts it,
     // appends to a text event's log file, and gives the line for the
-    // messages pane.
-    std::string Fired(const Trigger& trigger, int32_t answer);
+    // messages pane; logProblem says why the log file was not written
+    // (empty when it was, or when there is none).
+    std::string Fired(const Trigger& trigger, int32_t answer, std::string& logProblem);
     // The window has started the script of the event of that index (at
     // once or after waiting): its log file is the one GETEVENTLOG gives.
     void Started(int32_t index);

@@ -206,7 +206,8 @@ TEST_F(EventsEngineTest, AFileOpenInTheEditorStopsNoEvent) {
     ASSERT_TRUE(WindowRig::WaitUntil([&] { return ReadWholeFile(out) == "alarm\r\n"; }, 20000)) << Messages();
     ASSERT_TRUE(WindowRig::WaitUntil([&] { return ReadWholeFile(out) == "alarm\r\ntick\r\n"; }, 20000)) << Messages();
     ASSERT_TRUE(WindowRig::WaitUntil(
-        [&] { return !Form().eventScriptRunning && Item("Run1").isEnabled() && Form().userScriptFile == ready; }));
+        [&] { return !Form().eventScriptRunning && Item("Run1").isEnabled() && Form().userScriptFile == ready; }))
+        << Messages();
     EXPECT_EQ(Editor().GetFileCount(), 2) << "the operator's files stay";
     EXPECT_EQ(Messages().find("refused"), std::string::npos) << Messages();
 

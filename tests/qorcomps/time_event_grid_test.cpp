@@ -234,7 +234,7 @@ TEST(TimeEventStartTimeEntry, TakesTheCompactTheDisplayAndTheLocalesForms) {
         SCOPED_TRACE(std::string(c.entry) + " in " + c.locale.name().toStdString());
         EXPECT_EQ(StartTimeEntryToDisplay(c.entry, c.locale), c.display);
     }
-    EXPECT_EQ(StartTimeFormatHint(german), "YYYYMMDDhhmmss (20261218073526) or 18.12.2026 07:35:26");
+    EXPECT_EQ(StartTimeFormatHint(german), "YYYYMMDDhhmmss or 18.12.2026 07:35:26");
 }
 
 // A start time typed in the README's form is taken; the field shows which

@@ -326,8 +326,9 @@ TEST(CommsEventsFile, AFifoOrAnOversizedFileIsRefusedWithoutWaiting) {
     ASSERT_EQ(::mkfifo((rig.folder / "alarm.log").c_str(), 0600), 0);
     ASSERT_TRUE(rig.main.Request(M::KwTextevset, {kScript, "NYONALARM", "CRITICAL", "alarm.log"}).ok);
     ASSERT_TRUE(rig.main.Request(M::KwHostcmd, {"ALARMLATER 0"}).ok);
-    EXPECT_TRUE(MessageShown(rig, "its log file " + std::string(rig.folder / "alarm.log") +
-                                      " is not a regular file (a FIFO or a device): nothing written to it"));
+    EXPECT_TRUE(MessageShown(rig, "The log file " + std::string(rig.folder / "alarm.log") +
+                                      " is not a regular file (a FIFO or a device): nothing is written to it"));
+    EXPECT_TRUE(MessageShown(rig, "text event 'CRITICAL' runs"));
     EXPECT_TRUE(rig.main.Request(M::KwHostcmd, {"CACLP"}).ok) << "the communications thread goes on";
     EXPECT_TRUE(rig.Stop());
 }

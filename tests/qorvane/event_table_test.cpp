@@ -217,20 +217,22 @@ TEST(EventTableFiring, TheLogFileGetsTheLineOfEachTrigger) {
     int32_t index = 0;
     ASSERT_EQ(table.SetText("/s/alarm.zls", "NYALARM", "ALARM", "alarm.log", index), events::Ok);
     Feed(table, "*** ALARM 1 ***\r\n");
-    EXPECT_NE(table.Fired(table.TakeTrigger(), events::Runs).find("runs /s/alarm.zls at ALARM"), std::string::npos);
+    std::string logProblem;
+    EXPECT_NE(table.Fired(table.TakeTrigger(), events::Runs, logProblem).find("runs /s/alarm.zls at ALARM"), std::string::npos);
     EXPECT_EQ(table.LastEventLog(), "") << "not started yet";
     table.Started(index);
     EXPECT_EQ(table.LastEventLog(), "alarm.log");
     table.Started(index + 100);
     EXPECT_EQ(table.LastEventLog(), "") << "an event without a log file";
     Feed(table, "*** ALARM 2 ***\r\n");
-    EXPECT_NE(table.Fired(table.TakeTrigger(), events::Refused).find("refused"), std::string::npos);
+    EXPECT_NE(table.Fired(table.TakeTrigger(), events::Refused, logProblem).find("refused"), std::string::npos);
     const std::string log = ReadWholeFile(folder / "alarm.log");
     EXPECT_NE(log.find(" *** ALARM 1 ***\r\n"), std::string::npos) << log;
     EXPECT_NE(log.find(" *** ALARM 2 *** [refused]\r\n"), std::string::npos) << log;
     EXPECT_EQ(log.substr(4, 1), "-") << "each line begins with the date";
     EXPECT_EQ(table.TextEvents()[0].fired, 1);
     EXPECT_EQ(table.TextEvents()[0].refused, 1);
+    EXPECT_EQ(logProblem, "");
 }
 
 // ---------------------------------------------------------------- the file
