@@ -344,7 +344,10 @@ void TForm1::ScriptFinished(ZELmessage*& message) {
     run_.RunEnded();
     const bool loaded = script_ != nullptr && script_->Host().ScriptLoaded;
 
-    const bool eventEnded = eventScriptRunning && !loaded;
+    // An event script runs with USER 9 and ends with 205: a command-line
+    // run (a utility script, an automation client's run) that ends
+    // meanwhile is not its end.
+    const bool eventEnded = eventScriptRunning && !loaded && !commandLineRun;
     if (eventEnded) {
         eventScriptRunning = false;
         ForwardToComm(message, Comm::NoUserScript);

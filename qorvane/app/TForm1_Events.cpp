@@ -204,7 +204,7 @@ void TForm1::StartWaitingEvent() {
     if (waitingEvents_.Empty()) waitingEventsTimer_->stop();
     if (waitingEvents_.Empty() || !ScriptEngineFreeForEvents()) return;
     const std::optional<WaitingEvent> next = waitingEvents_.Take();
-    ShowCommMessage("The " + next->what + " runs " + next->script + (next->label.empty() ? "" : " at " + next->label) +
+    ShowMainMessage("The " + next->what + " runs " + next->script + (next->label.empty() ? "" : " at " + next->label) +
                     " after waiting");
     StartEventScript(*next);
     ShowWaitingEvents();
