@@ -73,6 +73,31 @@ FileRefusal ReadRegularFile(const std::string& path, size_t maxBytes, std::strin
     return refusal;
 }
 
+FileRefusal AppendToRegularFile(const std::string& path, const std::string& bytes, std::string& error) {
+    FileRefusal refusal = FileRefusal::None;
+    const int fd = OpenRegularFile(path, O_WRONLY | O_APPEND | O_CREAT, kAnyFileSize, refusal, 0600);
+    if (fd < 0) {
+        // A FIFO that no one reads cannot be opened for writing without
+        // waiting: it is no regular file either.
+        if (refusal == FileRefusal::CannotOpen && errno == ENXIO) return FileRefusal::NotRegular;
+        if (refusal == FileRefusal::CannotOpen) error = std::strerror(errno);
+        return refusal;
+    }
+    size_t written = 0;
+    while (written < bytes.size()) {
+        const ssize_t put = ::write(fd, bytes.data() + written, bytes.size() - written);
+        if (put < 0 && errno == EINTR) continue;
+        if (put <= 0) {
+            error = std::strerror(errno);
+            refusal = FileRefusal::CannotOpen;
+            break;
+        }
+        written += size_t(put);
+    }
+    ::close(fd);
+    return refusal;
+}
+
 std::string RefusalText(FileRefusal refusal, uint64_t maxBytes) {
     switch (refusal) {
     case FileRefusal::None: return std::string();

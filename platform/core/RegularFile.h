@@ -33,6 +33,12 @@ int OpenRegularFile(const std::string& path, int flags, uint64_t maxBytes, FileR
 // and `bytes` empty.
 FileRefusal ReadRegularFile(const std::string& path, size_t maxBytes, std::string& bytes, std::string& error);
 
+// Appends the bytes to a regular file, made (owner only) when missing. A
+// FIFO (with or without a reader), a device or a folder is refused without
+// waiting. None when written; else the refusal, CannotOpen with the reason
+// in `error`.
+FileRefusal AppendToRegularFile(const std::string& path, const std::string& bytes, std::string& error);
+
 // Why a file was refused, to follow a file name in a message: "is not a
 // regular file", "is larger than the limit of 4096 KB", or "could not be
 // opened" (the caller adds the system's reason where it has one).

@@ -61,7 +61,9 @@ bool TTextEventGrid::NewTextEvent(TTextEventDlg* dialog) {
     try {
         dialog->setWindowTitle(FromBytes(ApplicationTitle() + " - Add New Text Event"));
         dialog->CheckBox1->setChecked(false);
-        dialog->CheckBox2->setChecked(false);
+        // Active from the start, as in the time-event dialog: an event
+        // added with the defaults fires.
+        dialog->CheckBox2->setChecked(true);
         for (QLineEdit* edit : {dialog->Edit1, dialog->Edit2, dialog->Edit3, dialog->Edit4}) edit->clear();
         dialog->FocusControl(1);
         return dialog->exec() == QDialog::Accepted;
@@ -102,7 +104,8 @@ bool TTextEventGrid::RequireSlogan(TTextEventDlg& dialog, bool accepted) {
 
 TTextEvent TTextEventGrid::RecordFromDialog(const TTextEventDlg& dialog) {
     return TTextEvent(dialog.CheckBox1->isChecked(), dialog.CheckBox2->isChecked(), ToBytes(dialog.Edit1->text()),
-                      ToBytes(dialog.Edit2->text()), ToBytes(dialog.Edit3->text()), ToBytes(dialog.Edit4->text()), 0);
+                      ToBytes(dialog.Edit2->text()), LabelAsKeyword(ToBytes(dialog.Edit3->text())),
+                      ToBytes(dialog.Edit4->text()), 0);
 }
 
 void TTextEventGrid::AddTextEventHandler() {

@@ -7,6 +7,7 @@
 
 #include <QGuiApplication>
 #include <QString>
+#include <cctype>
 #include <string>
 
 // Field texts are bytes at the component's interface; the edits hold them
@@ -18,3 +19,10 @@ inline std::string ToBytes(const QString& text) { return platform::ToLatin1(text
 inline std::string ApplicationTitle() { return ToBytes(QGuiApplication::applicationDisplayName()); }
 
 using qorcomps::ScriptFileFilter;
+
+// A label as the script keywords name it: upper case (labels compare
+// without regard to case, and the panes show them as scripts do).
+inline std::string LabelAsKeyword(std::string label) {
+    for (char& c : label) c = char(std::toupper(static_cast<unsigned char>(c)));
+    return label;
+}

@@ -12,31 +12,111 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QGuiApplication>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimeEdit>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
+
+namespace {
+
+// The locale's forms of a date and time: short, with and without seconds,
+// then long. Its short form writes the year in two digits, which Qt reads
+// as the 1900s, so a four-digit year is tried first and a two-digit one is
+// taken as this century's.
+struct LocaleForm {
+    QString format;
+    bool twoDigitYear;
+};
+
+std::vector<LocaleForm> LocaleForms(const QLocale& locale) {
+    const QString shortFormat = locale.dateTimeFormat(QLocale::ShortFormat);
+    QString withSeconds = shortFormat;
+    if (!withSeconds.contains("ss")) withSeconds.replace(":mm", ":mm:ss");
+    auto fourDigits = [](QString format) {
+        if (!format.contains("yyyy")) format.replace("yy", "yyyy");
+        return format;
+    };
+    const bool twoDigits = !shortFormat.contains("yyyy");
+    return {{fourDigits(withSeconds), false}, {fourDigits(shortFormat), false},
+            {locale.dateTimeFormat(QLocale::LongFormat), false}, {withSeconds, twoDigits}, {shortFormat, twoDigits}};
+}
+
+// Qt's own formats put a narrow or no-break space before AM and PM; an
+// operator types a plain one.
+QString PlainSpaces(QString text) {
+    text.replace(QChar(0x202F), ' ');
+    text.replace(QChar(0x00A0), ' ');
+    return text;
+}
+
+std::string CompactOf(const QDate& date, const QTime& time) {
+    char compact[32];
+    std::snprintf(compact, sizeof compact, "%.4d%.2d%.2d%.2d%.2d%.2d", date.year(), date.month(), date.day(),
+                  time.hour(), time.minute(), time.second());
+    return compact;
+}
+
+bool AllDigits(const std::string& text) {
+    return std::all_of(text.begin(), text.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); });
+}
+
+// A display form the dialog's check passes (a real day, a 12-hour clock
+// with AM or PM); anything else may still be the locale's form.
+bool DisplayForm(const std::string& text) { return CheckTimeEventEntry(text, "-").empty(); }
+
+}  // namespace
+
+std::string StartTimeEntryToDisplay(const std::string& entry, const QLocale& locale) {
+    const std::string text = ToBytes(FromBytes(entry).trimmed());
+    if (text.size() == 14 && AllDigits(text)) return StartTimeToText(text).value_or(entry);
+    if (DisplayForm(text)) return entry;
+    for (const LocaleForm& form : LocaleForms(locale)) {
+        const QDateTime when = locale.toDateTime(FromBytes(text), PlainSpaces(form.format));
+        if (!when.isValid()) continue;
+        QDate date = when.date();
+        if (form.twoDigitYear)
+            date = QDate(2000 + date.year() % 100, date.month(), date.day());
+        else if (date.year() < 1000)
+            continue;
+        return StartTimeToText(CompactOf(date, when.time())).value_or(entry);
+    }
+    return entry;
+}
+
+std::string StartTimeFormatHint(const QLocale& locale) {
+    const QDateTime example(QDate(2026, 12, 18), QTime(7, 35, 26));
+    return "YYYYMMDDhhmmss or " +
+           ToBytes(PlainSpaces(locale.toString(example, LocaleForms(locale)[0].format)));
+}
 
 TDateTimeDialog::TDateTimeDialog(QWidget* owner) : QDialog(owner) {
     setWindowTitle("Select Date and Time...");
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setModal(true);
-    resize(360, 270);
     calendar = new QCalendarWidget(this);
     calendar->setGridVisible(false);
-    calendar->adjustSize();
-    calendar->move((width() - calendar->width()) / 2, 10);
     timePicker = new QTimeEdit(this);
     timePicker->setDisplayFormat("hh:mm:ss");
-    timePicker->setGeometry(calendar->x(), calendar->geometry().bottom() - 5, calendar->width(), 25);
     okButton = new QPushButton("OK", this);
     cancelButton = new QPushButton("Cancel", this);
-    const int top = timePicker->geometry().bottom() + 25;
-    const int gap = (width() - 2 * okButton->width()) / 3;
-    okButton->move(gap, top);
-    cancelButton->move(okButton->geometry().right() + gap, top);
-    resize(width(), std::max(height(), top + okButton->height() + 10));
+    // Laid out, the dialog takes the calendar's own size: placed by hand,
+    // the calendar outgrew the dialog and left parts of it unpainted.
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(okButton);
+    buttons->addStretch();
+    buttons->addWidget(cancelButton);
+    buttons->addStretch();
+    auto* column = new QVBoxLayout(this);
+    column->addWidget(calendar);
+    column->addWidget(timePicker);
+    column->addLayout(buttons);
+    column->setSizeConstraint(QLayout::SetFixedSize);
     connect(okButton, &QPushButton::clicked, this, &QDialog::accept);
     connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
 }
@@ -51,12 +131,7 @@ bool TDateTimeDialog::Execute() {
 QDateTime TDateTimeDialog::DateTime() const { return QDateTime(calendar->selectedDate(), timePicker->time()); }
 
 std::string TDateTimeDialog::GetStartTimeText() const {
-    const QDate date = calendar->selectedDate();
-    const QTime time = timePicker->time();
-    char compact[32];
-    std::snprintf(compact, sizeof compact, "%.4d%.2d%.2d%.2d%.2d%.2d", date.year(), date.month(), date.day(),
-                  time.hour(), time.minute(), time.second());
-    return StartTimeToText(compact).value_or("");
+    return StartTimeToText(CompactOf(calendar->selectedDate(), timePicker->time())).value_or("");
 }
 
 // ---------------------------------------------------------------------------
@@ -102,6 +177,9 @@ TTimeEventDlg::TTimeEventDlg(QWidget* parent) : QDialog(parent) {
     bttn_Browse = button("Browse", 176, 176);
     bttn_Cancel = button("Cancel", 256, 176);
     bttn_OK->setDefault(true);
+    // The field says which forms it takes.
+    edt_StartTime->setPlaceholderText(FromBytes(StartTimeFormatHint(locale())));
+    edt_StartTime->setToolTip(edt_StartTime->placeholderText());
 
     QWidget* order[] = {cb_Inhibited, cb_Active, cb_Reschedule, bttn_OK,      bttn_SetTime, bttn_Browse,
                         bttn_Cancel,  edt_StartTime, edt_FileName, edt_Label, edt_Interval};
@@ -121,11 +199,13 @@ void TTimeEventDlg::FocusControl(int n) {
 
 void TTimeEventDlg::done(int result) {
     if (result == QDialog::Accepted) {
+        edt_StartTime->setText(FromBytes(StartTimeEntryToDisplay(ToBytes(edt_StartTime->text()), locale())));
         const std::vector<std::string> messages =
             CheckTimeEventEntry(ToBytes(edt_StartTime->text()), ToBytes(edt_FileName->text()));
         for (const std::string& message : messages)
-            platform::MessageService::Show(this, ToBytes(windowTitle()), message, platform::MessageButtons::Ok,
-                                           platform::MessageIcon::Error);
+            platform::MessageService::Show(this, ToBytes(windowTitle()),
+                                           message + "\n\nStart Time: " + StartTimeFormatHint(locale()),
+                                           platform::MessageButtons::Ok, platform::MessageIcon::Error);
         if (!messages.empty()) return;
     }
     QDialog::done(result);

@@ -2,7 +2,9 @@
 #pragma once
 
 #include <QDialog>
+#include <QLocale>
 #include <string>
+#include <vector>
 
 class QCalendarWidget;
 class QCheckBox;
@@ -10,6 +12,14 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTimeEdit;
+
+// A start time as the operator types it: YYYYMMDDhhmmss, the display form
+// of the pane, or the locale's date and time (short with or without
+// seconds, or long). Answers the display form, or the entry unchanged when
+// it is none of these, so that the dialog's check says what is wrong.
+std::string StartTimeEntryToDisplay(const std::string& entry, const QLocale& locale);
+// The forms the start time field takes, for its prompt and its messages.
+std::string StartTimeFormatHint(const QLocale& locale);
 
 // A month calendar and a time picker with OK and Cancel.
 class TDateTimeDialog : public QDialog {

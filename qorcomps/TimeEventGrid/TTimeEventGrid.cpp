@@ -97,7 +97,7 @@ TTimeEvent TTimeEventGrid::RecordFromDialog(const TTimeEventDlg& dialog) {
     return TTimeEvent(dialog.cb_Inhibited->isChecked(), dialog.cb_Active->isChecked(),
                       dialog.cb_Reschedule->isChecked(), ToBytes(dialog.edt_Interval->text()),
                       StartTimeFromText(ToBytes(dialog.edt_StartTime->text())).value_or(""),
-                      ToBytes(dialog.edt_FileName->text()), ToBytes(dialog.edt_Label->text()), 0);
+                      ToBytes(dialog.edt_FileName->text()), LabelAsKeyword(ToBytes(dialog.edt_Label->text())), 0);
 }
 
 void TTimeEventGrid::AddTimeEventHandler() {

@@ -96,6 +96,20 @@ void RunController::Load(const std::string& fileName) {
     loaded_ = true;
 }
 
+bool RunController::RunOffered() const { return runCommand_.item != nullptr && runCommand_.item->isEnabled(); }
+
+void RunController::LoadAgain(const std::string& fileName) {
+    MessageController& bus = window_.Bus();
+    ZELmessage* load = bus.GetMessage(msg::User::LoadScript);
+    msg::SetText(*load, 0, fileName);
+    if (!bus.Post(msg::UserQueue, load, true)) {
+        bus.ReleaseMessage(load);
+        return;
+    }
+    loaded_ = true;
+    loadingAgain_ = true;
+}
+
 void RunController::Reload() {
     reloadOnUnload_ = false;
     TTabbedCMDFileView* editor = window_.Editor();
@@ -258,7 +272,9 @@ void RunController::ScriptLoaded(ZELmessage& message) {
     const bool loaded = msg::GetByte(message, 0) != 0;
     if (loadCursorShown_) QApplication::restoreOverrideCursor();
     loadCursorShown_ = false;
-    editor->MakeActive(mainFileIndex_);
+    loadingAgain_ = false;
+    const bool shown = w.EditorShowsScript();
+    if (shown) editor->MakeActive(mainFileIndex_);
     w.SetUserScriptFile(msg::GetText(message, 1));
 
     if (!loaded) {
@@ -274,7 +290,7 @@ void RunController::ScriptLoaded(ZELmessage& message) {
         haltedAtLine_ = false;
         loaded_ = false;
         paused_ = false;
-        editor->SetReadOnly(true);
+        if (shown) editor->SetReadOnly(true);
         EnableCommands(false, false, false, true);
         w.EnableFileCommands(false, false, false, false);
     } else {
@@ -284,7 +300,7 @@ void RunController::ScriptLoaded(ZELmessage& message) {
     }
     ResetScriptReplies();
 
-    if (loaded) {
+    if (loaded && shown) {
         if (checkSyntaxPending_) {
             RestorePosition();
             checkSyntaxPending_ = false;
@@ -310,8 +326,10 @@ void RunController::TraceLine(ZELmessage& message) {
     const int32_t file = msg::GetInt(message, 0);
     const int32_t line = msg::GetInt(message, 1);
     haltedAtLine_ = msg::GetByte(message, 2) != 0;
-    editor->SetCurrentRow(file, line, true);
-    if (running_ || stepping_) editor->ClearErrors(file, line);
+    if (window_.EditorShowsScript()) {
+        editor->SetCurrentRow(file, line, true);
+        if (running_ || stepping_) editor->ClearErrors(file, line);
+    }
     window_.RefreshWatches();
     if (haltedAtLine_ || stepping_) {
         EnableCommands(false, true, true, true);
@@ -331,7 +349,7 @@ void RunController::ShowRuntimeError(ZELmessage& message) {
     const bool ask = msg::GetByte(message, 2) != 0;
     const int32_t code = msg::GetInt(message, 3);
     const std::string text = msg::GetText(message, 4);
-    w.Editor()->SetRuntimeError(file, line);
+    if (w.EditorShowsScript()) w.Editor()->SetRuntimeError(file, line);
     w.ShowUserMessage(Formatted("Runtime error %ld '%s' occurred on line %05ld in file %s", code, text, line,
                                 w.Editor()->GetFileNameFromIndex(file)));
     qorscriptzel* host = w.ScriptHost();

@@ -66,6 +66,9 @@ public:
     // The script has been unloaded; after a switch of engines it loads again.
     void ScriptUnloaded();
 
+    // Loads the script into the engine again after an event script had it,
+    // leaving the editor's files and the messages as they are.
+    void LoadAgain(const std::string& fileName);
     // A run the window started itself (an event's or a function key's script).
     void NoteRunStarted() { running_ = true; }
     // The engine switch: the script loads again once the old engine has
@@ -88,6 +91,10 @@ public:
     bool HaltedAtLine() const { return haltedAtLine_; }
     bool Paused() const { return paused_; }
     bool CheckSyntaxPending() const { return checkSyntaxPending_; }
+    // Run is offered: the engine holds the operator's script, ready to run.
+    bool RunOffered() const;
+    // A load asked for from the menu has not been answered yet.
+    bool LoadPending() const { return loadCursorShown_ || loadingAgain_; }
     // The editor index of the script's first file.
     int32_t MainFileIndex() const { return mainFileIndex_; }
     // Running freely or held at a line: the file commands stay as the run
@@ -128,6 +135,7 @@ private:
     int32_t mainFileIndex_ = 0;
     bool reloadOnUnload_ = false;
     bool loadCursorShown_ = false;
+    bool loadingAgain_ = false;
     PendingRequest scriptRequest_;
     SendReplyWatch sendReply_;
 };

@@ -22,6 +22,7 @@
 #include "app/AutomationController.h"
 #include "app/RunController.h"
 #include "app/ScriptDialogController.h"
+#include "app/WaitingEvents.h"
 #include "hosts/SharedTableName.h"
 #include "hosts/ShutdownTarget.h"
 #include "session/CommandLine.h"
@@ -49,6 +50,7 @@ class TDebugMessages;
 class TDrawWindow;
 class TKelm;
 class QKeyEvent;
+class QTimer;
 class TFunctionKeys;
 class TStatusCoolBar;
 class TTextEvent;
@@ -377,6 +379,31 @@ public:
     std::map<int32_t, std::function<void()>> paneEventSets_;
     void PostEventRemoval(const std::string& fileName, const std::string& label, int32_t index);
     void EventTriggered(ZELmessage*& message);
+    // An event script may start: no event or user script runs, steps, is
+    // held at a line, paused or being loaded.
+    bool ScriptEngineFreeForEvents() const;
+    // Starts the script of the event that waited longest, when the engine is free.
+    void StartWaitingEvent();
+    void StartEventScript(const WaitingEvent& event);
+    // An event script has ended: the next waiting one starts, or the
+    // editor and the engine are given back as the operator had them.
+    void EventScriptEnded();
+    // The tabs of the event panes tell how many events wait, and which.
+    void ShowWaitingEvents();
+    // EVSETPRI puts the script's waiting events first, as in the program's table.
+    void PrioritiseWaitingEvents(const std::string& script, const std::string& label);
+    // While an event script runs over the operator's files, the editor
+    // shows nothing of it.
+    bool EditorShowsScript() const { return !(eventScriptRunning && eventKeepsEditor_); }
+    WaitingEvents waitingEvents_;
+    QTimer* waitingEventsTimer_ = nullptr;
+    // Kept from the start of the first of a series of event scripts to the
+    // end of the last: whether the editor held files then, and the user
+    // script the engine had loaded (empty: none).
+    bool eventSeries_ = false;
+    bool eventKeepsEditor_ = false;
+    std::string operatorScriptFile_;
+    bool operatorScriptLoaded_ = false;
 
     // The script editor's events (TForm1_EditorEvents.cpp).
     void BindEditorEvents();

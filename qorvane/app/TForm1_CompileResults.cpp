@@ -74,8 +74,10 @@ void TForm1::ShowCompileSummary(ZELmessage& message) {
 void TForm1::ScriptFileLoaded(ZELmessage& message) {
     const int32_t file = msg::GetInt(message, 0);
     const bool first = msg::GetByte(message, 2) != 0;
-    Editor()->LoadFile(file, msg::GetText(message, 1), false);
-    Editor()->SetCurrentRow(file, first ? 1 : 0, false);
+    if (EditorShowsScript()) {
+        Editor()->LoadFile(file, msg::GetText(message, 1), false);
+        Editor()->SetCurrentRow(file, first ? 1 : 0, false);
+    }
     // The watch lists the script's variables once, at its first file; the
     // Kavane interpreter makes its variables as it runs.
     if (first) {

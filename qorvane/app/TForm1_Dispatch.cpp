@@ -346,10 +346,12 @@ void TForm1::ScriptFinished(ZELmessage*& message) {
     run_.RunEnded();
     const bool loaded = script_ != nullptr && script_->Host().ScriptLoaded;
 
-    // An event script that has ended leaves the editor with its tab.
-    if (eventScriptRunning && !loaded) {
+    // An event script runs with USER 9 and ends with 205: a command-line
+    // run (a utility script, an automation client's run) that ends
+    // meanwhile is not its end.
+    const bool eventEnded = eventScriptRunning && !loaded && !commandLineRun;
+    if (eventEnded) {
         eventScriptRunning = false;
-        Editor()->CloseActive(true);
         ForwardToComm(message, Comm::NoUserScript);
     } else {
         ForwardToComm(message, Comm::UserScriptEnded);
@@ -381,4 +383,9 @@ void TForm1::ScriptFinished(ZELmessage*& message) {
     HighlightWindowTab(false);
     panes_->ClearOverrides();
     panes_->Arrange(0);
+    // Events that fell due during the run start now.
+    if (eventEnded)
+        EventScriptEnded();
+    else
+        StartWaitingEvent();
 }

@@ -116,15 +116,15 @@ void TForm1::TabbedCMDFileView1KeywordList(const std::string& key, int32_t& coun
 void TForm1::LoadScriptView(ZELmessage& message) {
     const std::string name = msg::GetText(message, 1);
     DebugMessages->ShowCompiling(name, KavaneEngineRuns() ? "Kavane" : "Qorvane");
-    Editor()->LoadFile(msg::GetInt(message, 0), name, false);
+    if (EditorShowsScript()) Editor()->LoadFile(msg::GetInt(message, 0), name, false);
 }
 
 // MAIN 270: a0 file index, a1 name, a2 the whole script was unloaded. Its
-// tab closes (an open file holds events back); the pane itself stays as the
-// Window menu has it. After a switch of engines the script loads again.
+// tab stays with the operator's text (Reload loads it again; an open file
+// holds no event back), so the editor pane never stands empty after a run.
+// After a switch of engines the script loads again.
 void TForm1::ScriptFileUnloaded(ZELmessage& message) {
-    if (msg::GetByte(message, 2) != 0) EnableRunCommands(true, false, false, false);
-    Editor()->CloseFile(msg::GetInt(message, 0), std::string(), false);
+    if (msg::GetByte(message, 2) != 0 && EditorShowsScript()) EnableRunCommands(true, false, false, false);
     RemoveFileWatches(msg::GetInt(message, 0));
     run_.ScriptUnloaded();
 }

@@ -12,9 +12,12 @@
 #include "DebugMessages/TDebugMessages.h"
 #include "TextEventGrid/TTextEventGrid.h"
 #include "TimeEventGrid/TTimeEventGrid.h"
+#include "hosts/EventTable.h"
+#include "hosts/qorscriptzel.h"
 #include "VariableWatch/TVariableWatch.h"
 
 #include <QTabWidget>
+#include <QTimer>
 
 #include <utility>
 
@@ -40,6 +43,11 @@ void TForm1::BuildEventPanes() {
     const int watches = TabPane->indexOf(VariableWatch1);
     TabPane->insertTab(watches, TextEventGrid1, "Text Events");
     TabPane->insertTab(watches + 1, TimeEventGrid1, "Time Events");
+    // Waiting events start as soon as a script ends; the timer also finds
+    // the engine freed in any other way (a script closed, a pause ended).
+    waitingEventsTimer_ = new QTimer(this);
+    waitingEventsTimer_->setInterval(1000);
+    connect(waitingEventsTimer_, &QTimer::timeout, this, [this] { StartWaitingEvent(); });
 
     // A change is reported in the pane only once the program has taken it:
     // a refusal is told in the messages pane instead.
@@ -157,30 +165,116 @@ void TForm1::PostEventRemoval(const std::string& fileName, const std::string& la
 
 // ---------------------------------------------------------------- firing
 
-// MAIN 118, a0 script, a1 label; the communications thread waits for the
-// answer in its register 0: -1 the script is started, 0 refused because a
-// script runs or a file is open in the editor.
+// MAIN 118, a0 script, a1 label, a2 what the event is ("text event 'X'"),
+// a3 int its index, a4 int 1 for a text event; the communications thread
+// waits for the answer in its register 0: -1 the script is started, 1 it
+// waits for the engine, 0 refused because the queue of waiting events is
+// full. No event is refused for a script that runs or a file in the editor.
 void TForm1::EventTriggered(ZELmessage*& message) {
     ShowCommMessage("Got a text or time event trigger");
-    const bool accepted = !eventScriptRunning && Editor()->GetFileCount() == 0;
-    if (accepted) {
-        eventScriptRunning = true;
+    const WaitingEvent event{msg::GetText(*message, 0), msg::GetText(*message, 1), msg::GetText(*message, 2),
+                             msg::GetInt(*message, 3), msg::GetInt(*message, 4) != 0};
+    events::Answer answer = events::Runs;
+    if (waitingEvents_.Empty() && ScriptEngineFreeForEvents()) {
+        StartEventScript(event);
+    } else if (waitingEvents_.Add(event) == WaitingEvents::Added::Full) {
+        answer = events::Refused;
+        const std::string full = "The queue of waiting events is full (" +
+                                 std::to_string(WaitingEvents::kCapacity) + " wait): the " + event.what + " (" +
+                                 event.script + ") does not run";
+        ShowMainMessage(full);
+        LogLine(full);
+    } else {
+        answer = events::Waits;
+        if (!waitingEventsTimer_->isActive()) waitingEventsTimer_->start();
+    }
+    ShowWaitingEvents();
+    if (shell_->commsHost) shell_->commsHost->Registers[0].SetIntegerBytes(answer);
+    bus_->Signal(msg::CommQueue);
+}
+
+bool TForm1::ScriptEngineFreeForEvents() const {
+    if (eventScriptRunning || run_.Busy() || run_.HaltedAtLine() || run_.LoadPending() || run_.CheckSyntaxPending())
+        return false;
+    qorscriptzel* host = ScriptHost();
+    return host == nullptr || !(host->ScriptLoaded && host->IsPaused());
+}
+
+void TForm1::StartWaitingEvent() {
+    if (waitingEvents_.Empty()) waitingEventsTimer_->stop();
+    if (waitingEvents_.Empty() || !ScriptEngineFreeForEvents()) return;
+    const std::optional<WaitingEvent> next = waitingEvents_.Take();
+    ShowMainMessage("The " + next->what + " runs " + next->script + (next->label.empty() ? "" : " at " + next->label) +
+                    " after waiting");
+    StartEventScript(*next);
+    ShowWaitingEvents();
+}
+
+// The event's script is loaded and run in the script engine as an action
+// script; the editor shows it only when the operator has no file open there.
+void TForm1::StartEventScript(const WaitingEvent& event) {
+    if (!eventSeries_) {
+        eventSeries_ = true;
+        eventKeepsEditor_ = Editor()->GetFileCount() > 0;
+        operatorScriptLoaded_ = run_.RunOffered();
+        operatorScriptFile_ = userScriptFile;
+    }
+    eventScriptRunning = true;
+    if (!eventKeepsEditor_) {
         showActionScript = sessionSettings_.showAltGEtcScriptFiles;
         actionScriptStarted = true;
-        run_.NoteRunStarted();
-        const std::string script = msg::GetText(*message, 0), label = msg::GetText(*message, 1);
-        ZELmessage* run = bus_->GetMessage(msg::User::RunOrStep);
-        msg::SetText(*run, 0, script);
-        msg::SetText(*run, 1, label);
-        msg::SetInt(*run, 2, 0);
-        msg::SetInt(*run, 3, 0);
-        msg::SetText(*run, 4, "");
-        message->Type = msg::User::LoadScript;
-        msg::SetText(*message, 2, "EVENT");
-        if (!bus_->Post(msg::UserQueue, message, true)) bus_->ReleaseMessage(message);
-        message = nullptr;
-        if (!bus_->Post(msg::UserQueue, run, true)) bus_->ReleaseMessage(run);
     }
-    if (shell_->commsHost) shell_->commsHost->Registers[0].SetIntegerBytes(accepted ? -1 : 0);
-    bus_->Signal(msg::CommQueue);
+    run_.NoteRunStarted();
+    // GETEVENTLOG in the script answers for this event.
+    ZELmessage* started = bus_->GetMessage(msg::Comm::EventStarted);
+    msg::SetInt(*started, 0, event.index);
+    if (!bus_->Post(msg::CommQueue, started, true)) bus_->ReleaseMessage(started);
+
+    ZELmessage* load = bus_->GetMessage(msg::User::LoadScript);
+    msg::SetText(*load, 0, event.script);
+    msg::SetText(*load, 1, event.label);
+    msg::SetText(*load, 2, "EVENT");
+    if (!bus_->Post(msg::UserQueue, load, true)) bus_->ReleaseMessage(load);
+    ZELmessage* run = bus_->GetMessage(msg::User::RunOrStep);
+    msg::SetText(*run, 0, event.script);
+    msg::SetText(*run, 1, event.label);
+    msg::SetInt(*run, 2, 0);
+    msg::SetInt(*run, 3, 0);
+    msg::SetText(*run, 4, "");
+    if (!bus_->Post(msg::UserQueue, run, true)) bus_->ReleaseMessage(run);
+}
+
+void TForm1::EventScriptEnded() {
+    if (!eventKeepsEditor_) Editor()->CloseAll(true);
+    if (!waitingEvents_.Empty()) {
+        StartWaitingEvent();
+        if (eventScriptRunning) return;
+    }
+    eventSeries_ = false;
+    eventKeepsEditor_ = false;
+    SetUserScriptFile(operatorScriptFile_);
+    // The operator's script goes back into the engine, ready to run as
+    // before, unless its file has changes the operator has not saved.
+    bool activeModified = false, otherModified = false;
+    Editor()->Changes(activeModified, otherModified);
+    if (operatorScriptLoaded_ && !operatorScriptFile_.empty() && !activeModified && !otherModified)
+        run_.LoadAgain(operatorScriptFile_);
+    operatorScriptLoaded_ = false;
+}
+
+void TForm1::PrioritiseWaitingEvents(const std::string& script, const std::string& label) {
+    waitingEvents_.Prioritise(script, label);
+    ShowWaitingEvents();
+}
+
+void TForm1::ShowWaitingEvents() {
+    const auto show = [this](QWidget* pane, const char* title, bool text) {
+        const int tab = TabPane->indexOf(pane);
+        if (tab < 0) return;
+        const size_t waiting = waitingEvents_.Count(text);
+        TabPane->setTabText(tab, waiting == 0 ? title : QString("%1 (%2 waiting)").arg(title).arg(waiting));
+        TabPane->setTabToolTip(tab, QString::fromStdString(waitingEvents_.Describe(text)));
+    };
+    show(TextEventGrid1, "Text Events", true);
+    show(TimeEventGrid1, "Time Events", false);
 }

@@ -56,6 +56,7 @@ bool TForm1::HandleForwarded(ZELmessage*& message, const msg::Request& route) {
         ForwardToComm(message, route.commCode);
         return true;
     case Handling::ForwardAnswered:
+        if (route.commCode == Comm::EvSetPri) PrioritiseWaitingEvents(GetText(request, 0), GetText(request, 1));
         if (automation) {
             automation_.TakeJob(request);
             StampRequestIdentity(request);

@@ -38,7 +38,7 @@ constexpr int32_t SendDone = 114;            // result cells
 constexpr int32_t WaitForDone = 115;         // result cells; a2 to register 0
 constexpr int32_t ReplyComplete = 116;       // result cells (armed by WAITREPLY)
 constexpr int32_t TextEventSetDone = 117;    // result cells; a2 to register 0
-constexpr int32_t RunEventScript = 118;      // a0 text script, a1 text label; sent blocking
+constexpr int32_t RunEventScript = 118;      // a0 text script, a1 text label, a2 text what, a3 int index, a4 int text event; sent blocking
 constexpr int32_t EventLogDone = 119;        // result cells; a2, a3 to registers 0, 1
 constexpr int32_t TextEventEntry = 120;      // a0..a3
 constexpr int32_t TerminalRequest = 121;     // a0 int
@@ -220,6 +220,7 @@ constexpr int32_t NoUserScript = 46;
 constexpr int32_t ConnectionMenu = 47;    // a0 text, a1 text
 constexpr int32_t Options = 49;
 constexpr int32_t CancelRequest = 50;     // a0 int the identity of the request no one waits for any more
+constexpr int32_t EventStarted = 51;      // a0 int the index of the event whose script the window starts
 constexpr int32_t DataArrived = 1000;     // pushed without duplicates
 constexpr int32_t ConnectionDropped = 1001;  // duplicates allowed
 }  // namespace Comm

@@ -26,7 +26,8 @@ EventHostCalls::EventHostCalls(std::function<std::string()> sessionSettingsFile)
 
 bool EventHostCalls::Serves(const std::string& name) {
     for (const char* call : {"EVLOAD", "EVTEXTSET", "EVTIMESET", "EVDELETE", "EVSETPRI", "EVLOADED", "EVSCHED",
-                             "EVLOG", "EVTEXTENTRY", "EVTIMEENTRY", "EVFEED", "EVCLOCK", "EVNEXT", "EVFIRED"})
+                             "EVLOG", "EVTEXTENTRY", "EVTIMEENTRY", "EVFEED", "EVCLOCK", "EVNEXT", "EVFIRED",
+                             "EVSTARTED"})
         if (name == call) return true;
     return false;
 }
@@ -128,8 +129,15 @@ bool EventHostCalls::Call(const std::string& name, std::vector<ZELstring>& r) {
         SetText(r[1], firing_.fileName);
         SetText(r[2], firing_.label);
         r[3].SetIntegerBytes(firing_.index);
+        SetText(r[4], firing_.what);
+        r[5].SetIntegerBytes(firing_.text ? 1 : 0);
     } else if (name == "EVFIRED") {
-        SetText(r[1], table_.Fired(firing_, r[0].IntegerBytes() != 0));
+        std::string logProblem;
+        SetText(r[1], table_.Fired(firing_, r[0].IntegerBytes(), logProblem));
+        SetText(r[2], logProblem);
+        r[0] = ZELanswer::Ok;
+    } else if (name == "EVSTARTED") {
+        table_.Started(r[0].IntegerBytes());
         r[0] = ZELanswer::Ok;
     } else {
         return false;

@@ -25,8 +25,14 @@
 //   EVCLOCK                                  r1 int 1 when the time events changed,
 //                                            r2 int 1 when a trigger is waiting
 //   EVNEXT                                   r0 "OK", r1 file, r2 label, r3 int
-//                                            index; "NONE" when nothing is due
-//   EVFIRED r0 int the window's answer       r1 the line for the messages pane
+//                                            index, r4 what it is for the messages
+//                                            ("text event 'SLOGAN'"), r5 int 1 for
+//                                            a text event; "NONE" when nothing is due
+//   EVFIRED r0 int the window's answer       r1 the line for the messages pane,
+//           (-1 runs, 1 waits, 0 refused)    r2 why the log file was not written
+//                                            (empty: it was, or there is none)
+//   EVSTARTED r0 int index                   the window started that event's
+//                                            script: EVLOG gives its log file
 // A change of the table is written to the file at once; a set that cannot
 // be written is undone and fails with NotSaved.
 #pragma once

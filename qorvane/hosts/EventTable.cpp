@@ -1,5 +1,6 @@
 #include "hosts/EventTable.h"
 
+#include "RegularFile.h"
 #include "SafeFiles.h"
 #include "Zeltoks_datetime.h"
 
@@ -7,7 +8,6 @@
 #include <cctype>
 #include <cstdio>
 #include <ctime>
-#include <fstream>
 #include <sstream>
 
 namespace events {
@@ -265,8 +265,11 @@ void EventTable::RememberLine(const char* bytes, int32_t n) {
     if (lineSoFar_.size() > 255) lineSoFar_.erase(0, lineSoFar_.size() - 255);
 }
 
+// Events fall due in the order their slogans end in the output; the list's
+// order (EVSETPRI's priority) decides only between slogans ending together.
 void EventTable::Feed(const char* bytes, int32_t n) {
     const auto* data = reinterpret_cast<const uint8_t*>(bytes);
+    std::vector<std::pair<int32_t, Trigger>> due;
     for (TextEvent& event : text_) {
         int32_t at = 0, start = 0;
         while (at < n) {
@@ -274,10 +277,13 @@ void EventTable::Feed(const char* bytes, int32_t n) {
             if (completed == 0) break;
             at += completed;
             if (event.inhibited || !event.active) continue;
-            Queue(Trigger{true, event.index, event.fileName, event.label, "text event '" + event.slogan + "'",
-                          LineAround(bytes, n, at - 1), event.logFile});
+            due.emplace_back(at, Trigger{true, event.index, event.fileName, event.label,
+                                         "text event '" + event.slogan + "'", LineAround(bytes, n, at - 1),
+                                         event.logFile});
         }
     }
+    std::stable_sort(due.begin(), due.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (auto& [at, trigger] : due) Queue(std::move(trigger));
     RememberLine(bytes, n);
 }
 
@@ -316,24 +322,38 @@ Trigger EventTable::TakeTrigger() {
     return next;
 }
 
-std::string EventTable::Fired(const Trigger& trigger, bool accepted) {
+std::string EventTable::Fired(const Trigger& trigger, int32_t answer, std::string& logProblem) {
+    const bool taken = answer != Refused;
     auto count = [&](auto& events) {
         for (auto& event : events)
-            if (event.index == trigger.index) ++(accepted ? event.fired : event.refused);
+            if (event.index == trigger.index) ++(taken ? event.fired : event.refused);
     };
     count(text_);
     count(time_);
-    if (trigger.text && accepted) lastLog_ = trigger.logFile;
+    logProblem.clear();
     if (trigger.text && !trigger.logFile.empty()) {
         const std::string path =
             trigger.logFile[0] == '/' || folder_.empty() ? trigger.logFile : folder_ + "/" + trigger.logFile;
-        std::ofstream log(path, std::ios::app | std::ios::binary);
-        log << Now() << ' ' << trigger.line << (accepted ? "" : " [refused]") << "\r\n";
+        const std::string line = Now() + ' ' + trigger.line + (taken ? "" : " [refused]") + "\r\n";
+        std::string error;
+        switch (platform::AppendToRegularFile(path, line, error)) {
+        case platform::FileRefusal::None: break;
+        case platform::FileRefusal::NotRegular:
+            logProblem = "The log file " + path + " is not a regular file (a FIFO or a device): nothing is written to it";
+            break;
+        default: logProblem = "The log file " + path + " cannot be written: " + error; break;
+        }
     }
     const std::string script = trigger.fileName + (trigger.label.empty() ? "" : " at " + trigger.label);
-    if (accepted) return "The " + trigger.what + " runs " + script;
-    return "The " + trigger.what + " was refused (an event script runs or a file is open in the editor); " + script +
-           " does not run";
+    if (answer == Runs) return "The " + trigger.what + " runs " + script;
+    if (answer == Waits) return "The " + trigger.what + " waits: " + script + " runs once the script engine is free";
+    return "The " + trigger.what + " was refused (the queue of waiting events is full); " + script + " does not run";
+}
+
+void EventTable::Started(int32_t index) {
+    lastLog_.clear();
+    for (const TextEvent& event : text_)
+        if (event.index == index) lastLog_ = event.logFile;
 }
 
 // ---------------------------------------------------------------- the file
@@ -354,8 +374,20 @@ bool EventTable::Save(const std::string& path) const {
 bool EventTable::Load(const std::string& path, std::string& problem) {
     *this = EventTable();
     folder_ = FolderOf(path);
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return true;
+    std::string bytes, error;
+    switch (platform::ReadRegularFile(path, kMaxEventsFileBytes, bytes, error)) {
+    case platform::FileRefusal::None: break;
+    case platform::FileRefusal::CannotOpen: return true;
+    case platform::FileRefusal::NotRegular:
+        problem = "The events file " + path + " is not a regular file (a FIFO or a device); no events are loaded.";
+        return false;
+    case platform::FileRefusal::TooLarge:
+        problem = "The events file " + path + " is larger than " + std::to_string(kMaxEventsFileBytes / 1024) +
+                  " KB; it is kept as " + path + ".damaged and no events are loaded.";
+        std::rename(path.c_str(), (path + ".damaged").c_str());
+        return false;
+    }
+    std::istringstream in(bytes);
     EventTable read;
     read.folder_ = folder_;
     std::string line;
@@ -363,7 +395,6 @@ bool EventTable::Load(const std::string& path, std::string& problem) {
     auto damaged = [&](const std::string& why) {
         problem = "The events file " + path + " is damaged (line " + std::to_string(number) + ": " + why +
                   "); it is kept as " + path + ".damaged and no events are loaded.";
-        in.close();
         std::rename(path.c_str(), (path + ".damaged").c_str());
         return false;
     };

@@ -64,6 +64,16 @@ struct TimeEvent {
     int32_t fired = 0, refused = 0;
 };
 
+// The window's answer to a fired event.
+enum Answer : int32_t {
+    Refused = 0,   // not taken: the window's queue of waiting events is full
+    Runs = -1,     // its script runs now
+    Waits = 1,     // it waits in the window's queue until the script engine is free
+};
+
+// The most bytes an events file may have; a larger one is not read.
+constexpr size_t kMaxEventsFileBytes = 1024 * 1024;
+
 // An event that is due, waiting to be fired.
 struct Trigger {
     bool text = false;
@@ -103,8 +113,8 @@ public:
     const std::string& LastEventLog() const { return lastLog_; }
 
     // Host output as it arrives: every active, not inhibited text event whose
-    // slogan completes in it becomes due (once: a trigger already waiting is
-    // not queued twice).
+    // slogan completes in it becomes due, in the order the slogans complete
+    // (once: a trigger already waiting is not queued twice).
     void Feed(const char* bytes, int32_t n);
     // The time events planned at or before now become due: a rescheduled one
     // is planned again at the first step of its interval after now, counted
@@ -116,17 +126,24 @@ public:
     bool HasTrigger() const { return !triggers_.empty(); }
     // The next due event, taken from the queue.
     Trigger TakeTrigger();
-    // Records the window's answer to a trigger: counts it, appends to a
-    // text event's log file, and gives the line for the messages pane.
-    std::string Fired(const Trigger& trigger, bool accepted);
+    // Records the window's answer to a trigger (an Answer): counts it,
+    // appends to a text event's log file, and gives the line for the
+    // messages pane; logProblem says why the log file was not written
+    // (empty when it was, or when there is none).
+    std::string Fired(const Trigger& trigger, int32_t answer, std::string& logProblem);
+    // The window has started the script of the event of that index (at
+    // once or after waiting): its log file is the one GETEVENTLOG gives.
+    void Started(int32_t index);
 
     const std::vector<TextEvent>& TextEvents() const { return text_; }
     const std::vector<TimeEvent>& TimeEvents() const { return time_; }
 
     // The table from a file written by Save. A missing file is an empty
-    // table; a damaged one leaves the table empty, is kept aside under its
-    // name with ".damaged" appended, and problem says what was wrong. False
-    // only for a damaged file.
+    // table; a damaged one, or one over kMaxEventsFileBytes, leaves the
+    // table empty, is kept aside under its name with ".damaged" appended,
+    // and problem says what was wrong. Anything but a regular file (a FIFO,
+    // a device) is not opened for reading at all: the table stays empty and
+    // problem says so. False for all of these.
     bool Load(const std::string& path, std::string& problem);
     // Writes the table through the one writer of whole files, so a reader
     // never sees half a table and only a regular file is replaced.

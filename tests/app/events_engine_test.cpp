@@ -1,12 +1,14 @@
 // Events end to end in the started window with the real communications
 // program and the simulated network element: a script sets an event, the
 // element prints the slogan or the clock reaches the planned time, and the
-// event's own script runs on the script thread, unless the editor is busy.
+// event's own script runs on the script thread, at once or, while the engine
+// is busy, as soon as it is free.
 #include "bus/MessageCatalogue.h"
 #include "bus/MessageCells.h"
 #include "bus/MessageController.h"
 #include "CFView/TTabbedCMDFileView.h"
 #include "DebugMessages/TDebugMessages.h"
+#include "app/WaitingEvents.h"
 #include "TextEventGrid/TTextEventDlg.h"
 #include "TextEventGrid/TTextEventGrid.h"
 #include "TimeEventGrid/TTimeEventDlg.h"
@@ -22,6 +24,7 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTabWidget>
 
 #include <ctime>
 #include <filesystem>
@@ -111,7 +114,7 @@ TEST_F(EventsEngineTest, ATextEventRunsItsScriptWhenTheSloganArrives) {
     RunScript(script);
     EXPECT_EQ(RowsWith(*Form().TextEventGrid1, TTextEvent::LineCount, "ALARM 42"), 1) << "the pane shows the event";
     EXPECT_EQ(RowsWith(*Form().TextEventGrid1, TTextEvent::LineCount, "ONALARM"), 1);
-    ASSERT_TRUE(WindowRig::WaitUntil([&] { return Editor().GetFileCount() == 0; }));
+    EXPECT_EQ(Editor().GetFileCount(), 1) << "the script stays in the editor after its run";
     PostComm(msg::Comm::SendBytes, {"ALARMLATER 500\r"});
 
     // GETEVENTLOG gives the script the log file of the event that started it.
@@ -177,26 +180,109 @@ TEST_F(EventsEngineTest, APaneAdditionIsToldOnlyOnceTheProgramTookIt) {
     EXPECT_EQ(RowsWith(*Form().TimeEventGrid1, 8, "daily.zls"), 1);
 }
 
-// While a file is open in the editor a trigger is refused: it is told in
-// the messages pane, and nothing runs or is tried again.
-TEST_F(EventsEngineTest, ATriggerWhileAFileIsOpenInTheEditorIsRefused) {
+// A file open in the editor stops no event: with a new file and a loaded
+// script there, a text and a time event run their scripts in the engine; the
+// editor keeps the operator's files, and the operator's script is loaded
+// again afterwards, ready to run.
+TEST_F(EventsEngineTest, AFileOpenInTheEditorStopsNoEvent) {
     SimElementServer element;
     ConnectTo(element);
     const std::string out = OutputFile("ran.txt");
-    const std::string script = rig.Home().WriteFile(
-        "alarm.zls", "@integer r\n"
-                     "@r = textevset(ONALARM, \"CRITICAL\")\n"
-                     "@stop\n"
-                     "@label ONALARM\n" +
-                         Appending(out, "\"ran\"") + "@stop\n");
-    RunScript(script);
-    ASSERT_TRUE(WindowRig::WaitUntil([&] { return Editor().GetFileCount() == 0; }));
+    const std::string events = rig.Home().WriteFile(
+        "events.zls", "@integer r\n"
+                      "@r = textevset(ONALARM, \"CRITICAL\")\n"
+                      "@r = timeevset(TICK, \"" + InSeconds(6) + "\")\n"
+                      "@stop\n"
+                      "@label ONALARM\n" + Appending(out, "\"alarm\"") + "@stop\n"
+                      "@label TICK\n" + Appending(out, "\"tick\"") + "@stop\n");
+    RunScript(events);
+    const std::string ready = rig.Home().WriteFile("ready.zls", Appending(out, "\"operator\""));
+    Form().LoadScript(ready);
+    ASSERT_TRUE(WindowRig::WaitUntil([&] { return Item("Run1").isEnabled() && Form().userScriptFile == ready; }));
     Editor().NewFile();
+    ASSERT_EQ(Editor().GetFileCount(), 2);
+
     PostComm(msg::Comm::SendBytes, {"ALARMLATER 0\r"});
-    ASSERT_TRUE(MessagesShow("text event 'CRITICAL' was refused"));
-    EXPECT_EQ(Lines(Messages(), "Got a text or time event trigger"), 1);
-    EXPECT_FALSE(Form().eventScriptRunning);
-    EXPECT_FALSE(WindowRig::WaitUntil([&] { return Lines(Messages(), "event trigger") > 1; }, 1000));
+    ASSERT_TRUE(WindowRig::WaitUntil([&] { return ReadWholeFile(out) == "alarm\r\n"; }, 20000)) << Messages();
+    ASSERT_TRUE(WindowRig::WaitUntil([&] { return ReadWholeFile(out) == "alarm\r\ntick\r\n"; }, 20000)) << Messages();
+    ASSERT_TRUE(WindowRig::WaitUntil(
+        [&] { return !Form().eventScriptRunning && Item("Run1").isEnabled() && Form().userScriptFile == ready; }))
+        << Messages();
+    EXPECT_EQ(Editor().GetFileCount(), 2) << "the operator's files stay";
+    EXPECT_EQ(Messages().find("refused"), std::string::npos) << Messages();
+
+    Item("Run1").trigger();
+    ASSERT_TRUE(WindowRig::WaitUntil([&] { return ReadWholeFile(out) == "alarm\r\ntick\r\noperator\r\n"; }, 20000))
+        << Messages();
+}
+
+// Several slogans in one printout: every event's script runs, one after the
+// other, in the order the slogans came; none is lost.
+TEST_F(EventsEngineTest, SlogansInOnePrintoutRunTheirScriptsInOrder) {
+    SimElementServer element;
+    ConnectTo(element);
+    for (const std::vector<int>& lines : {std::vector<int>{3, 5}, std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}}) {
+        SCOPED_TRACE(lines.size());
+        const std::string out = OutputFile("order" + std::to_string(lines.size()) + ".txt");
+        std::string setting = "@integer r\n", labels, expected;
+        for (const int line : lines) {
+            const std::string number = std::to_string(line);
+            // Set last to first: the order of the slogans in the output counts.
+            setting.insert(std::string("@integer r\n").size(),
+                           "@r = textevset(AT" + number + ", \"LINE 00000" + number + "\")\n");
+            labels += "@label AT" + number + "\n" + Appending(out, "\"" + number + "\"") + "@stop\n";
+            expected += number + "\r\n";
+        }
+        RunScript(rig.Home().WriteFile("order" + std::to_string(lines.size()) + ".zls", setting + "@stop\n" + labels));
+        PostComm(msg::Comm::SendBytes, {"LINES 10\r"});
+        ASSERT_TRUE(WindowRig::WaitUntil([&] { return ReadWholeFile(out) == expected; }, 60000))
+            << ReadWholeFile(out) << Messages();
+        ASSERT_TRUE(WindowRig::WaitUntil([&] { return !Form().eventScriptRunning; }));
+    }
+    EXPECT_EQ(Messages().find("refused"), std::string::npos) << Messages();
+}
+
+// A time event that falls due while a user script runs waits, shown on the
+// Time Events tab, and runs once the user script has ended.
+TEST_F(EventsEngineTest, ATimeEventDueWhileAUserScriptRunsRunsAfterIt) {
+    const std::string out = OutputFile("sequence.txt");
+    const std::string script = rig.Home().WriteFile(
+        "long.zls", "@integer r\n"
+                    "@r = timeevset(TICK, \"" + InSeconds(2) + "\")\n" +
+                        Appending(out, "\"user start\"") + "@delaysec(5)\n" + Appending(out, "\"user end\"") +
+                        "@stop\n"
+                        "@label TICK\n" + Appending(out, "\"tick\"") + "@stop\n");
+    Form().LoadScript(script);
+    ASSERT_TRUE(WindowRig::WaitUntil([&] { return Item("Run1").isEnabled() && !Form().Run().Running(); }));
+    Item("Run1").trigger();
+    const auto timeTab = [&] {
+        return Form().TabPane->tabText(Form().TabPane->indexOf(Form().TimeEventGrid1)).toStdString();
+    };
+    ASSERT_TRUE(WindowRig::WaitUntil([&] { return timeTab() == "Time Events (1 waiting)"; }, 20000)) << Messages();
+    EXPECT_TRUE(MessagesShow("time event " + InSeconds(0).substr(0, 8)));
+    EXPECT_TRUE(MessagesShow("runs once the script engine is free"));
+    ASSERT_TRUE(WindowRig::WaitUntil([&] { return ReadWholeFile(out) == "user start\r\nuser end\r\ntick\r\n"; }, 20000))
+        << Messages();
+    EXPECT_EQ(timeTab(), "Time Events");
+}
+
+// The queue of waiting events is bounded: an event that finds it full is
+// refused, and that is told in the messages and the session log.
+TEST_F(EventsEngineTest, AFullQueueRefusesTheEventAndSaysSo) {
+    SimElementServer element;
+    ConnectTo(element);
+    const std::string out = OutputFile("ran.txt");
+    RunScript(rig.Home().WriteFile("alarm.zls", "@integer r\n@r = textevset(ONALARM, \"CRITICAL\")\n@stop\n"
+                                                "@label ONALARM\n" + Appending(out, "\"ran\"") + "@stop\n"));
+    for (int32_t i = 0; i < int32_t(WaitingEvents::kCapacity); ++i)
+        ASSERT_EQ(Form().waitingEvents_.Add({"elsewhere.zls", "L", "time event", 100000 + i, false}),
+                  WaitingEvents::Added::Queued);
+    PostComm(msg::Comm::SendBytes, {"ALARMLATER 0\r"});
+    const std::string full = "The queue of waiting events is full (1000 wait): the text event 'CRITICAL'";
+    EXPECT_TRUE(MessagesShow("MAIN : " + full)) << Messages();
+    EXPECT_TRUE(MessagesShow("text event 'CRITICAL' was refused (the queue of waiting events is full)"));
+    Form().waitingEvents_ = WaitingEvents();
+    EXPECT_NE(ReadWholeFile(FoundFile("qordebugThis.log")).find(full), std::string::npos);
     EXPECT_EQ(ReadWholeFile(out), "");
 }
 
@@ -206,9 +292,7 @@ TEST_F(EventsEngineTest, ATriggerWhileAFileIsOpenInTheEditorIsRefused) {
 TEST_F(EventsEngineTest, TimeEventsRunTheirScriptsAtThePlannedTimes) {
     const std::string out = OutputFile("ticks.txt");
     const std::string answers = OutputFile("answers.txt");
-    // Far enough ahead that the script has ended: while it is open in the
-    // editor a trigger would be refused.
-    const std::string once = InSeconds(5);
+        const std::string once = InSeconds(5);
     const std::string script = rig.Home().WriteFile(
         "clock.zls", "@check(false)\n@integer r1, r2, r3, r4\n@string sched, loaded, other\n"
                      "@r1 = timeevset(ONCE, \"" + once + "\")\n"

@@ -1,6 +1,7 @@
 // Text and time events on a bare main window: the communications program's
 // entries fill the panes, the operator's edits there go to it as requests,
-// and a fired event's script is loaded and run unless the editor is busy.
+// and a fired event's script is loaded and run, or waits for the engine.
+#include "app/WaitingEvents.h"
 #include "CFView/TTabbedCMDFileView.h"
 #include "TextEventGrid/TTextEventGrid.h"
 #include "TimeEventGrid/TTimeEventGrid.h"
@@ -8,6 +9,8 @@
 #include "WindowRequestRig.h"
 
 #include <gtest/gtest.h>
+
+#include <QTabWidget>
 
 #include <algorithm>
 #include <atomic>
@@ -71,35 +74,75 @@ TEST_F(EventsTest, EditsInThePanesBecomeRequestsToTheProgram) {
     EXPECT_EQ(Take(msg::CommQueue, 5), expected);
 }
 
-// The communications thread waits for the answer: -1 when the script is
-// loaded and run, 0 while a file is open in the editor.
-TEST_F(EventsTest, AFiredEventRunsItsScriptUnlessTheEditorIsBusy) {
-    struct Case {
-        bool fileOpen;
-        std::vector<std::string> posted;
-    };
-    const std::vector<Case> cases = {
-        {false, {"8|night.zls|NIGHT|EVENT|", "9|night.zls|NIGHT|" + IntCell(0) + "|" + IntCell(0)}},
-        {true, {}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.fileOpen);
-        form->eventScriptRunning = false;
-        if (c.fileOpen) form->Editor()->NewFile();
-        MessageQueue* comm = Bus().Queue(msg::CommQueue);
-        ZELmessage* fire = comm->NewMessage(msg::Main::RunEventScript);
-        msg::SetText(*fire, 0, "night.zls");
-        msg::SetText(*fire, 1, "NIGHT");
+// The communications thread waits for the answer. The first event runs at
+// once, a file open in the editor or not (-1): its script is loaded and run,
+// and the program hears which event started. While it runs the next event
+// waits (1), shown on its pane's tab, once however often it falls due, and
+// starts when the running script has ended.
+TEST_F(EventsTest, AFiredEventRunsAtOnceOrWaitsForTheEngine) {
+    form->Editor()->NewFile();
+    MessageQueue* comm = Bus().Queue(msg::CommQueue);
+    const auto fire = [&](const char* script, const char* label, int32_t index, bool text) {
+        ZELmessage* trigger = comm->NewMessage(msg::Main::RunEventScript);
+        msg::SetText(*trigger, 0, script);
+        msg::SetText(*trigger, 1, label);
+        msg::SetText(*trigger, 2, text ? "text event 'ALARM'" : "time event 20261218010000");
+        msg::SetInt(*trigger, 3, index);
+        msg::SetInt(*trigger, 4, text ? 1 : 0);
         std::atomic<bool> answered{false};
         std::thread commsThread([&] {
-            comm->SendAndWait(fire, msg::MainQueue);
+            comm->SendAndWait(trigger, msg::MainQueue);
             answered = true;
         });
         EXPECT_TRUE(RunUntil([&] { return answered.load(); }));
         commsThread.join();
-        EXPECT_EQ(Take(msg::UserQueue), c.posted);
-        EXPECT_EQ(form->eventScriptRunning, !c.fileOpen);
-    }
+    };
+    const auto tab = [&](QWidget* pane) {
+        return form->TabPane->tabText(form->TabPane->indexOf(pane)).toStdString();
+    };
+
+    fire("night.zls", "NIGHT", 5, false);
+    EXPECT_TRUE(form->eventScriptRunning);
+    EXPECT_EQ(Take(msg::UserQueue),
+              (std::vector<std::string>{"8|night.zls|NIGHT|EVENT|", "9|night.zls|NIGHT|" + IntCell(0) + "|" + IntCell(0)}));
+    const std::vector<std::string> toProgram = Take(msg::CommQueue, 1);
+    EXPECT_NE(std::find(toProgram.begin(), toProgram.end(), "51|" + IntCell(5)), toProgram.end());
+    EXPECT_EQ(form->Editor()->GetFileCount(), 1) << "the operator's file stays";
+
+    fire("alarm.zls", "ALARM", 6, true);
+    fire("alarm.zls", "ALARM", 6, true);
+    EXPECT_TRUE(Take(msg::UserQueue).empty());
+    EXPECT_EQ(tab(form->TextEventGrid1), "Text Events (1 waiting)");
+    EXPECT_EQ(tab(form->TimeEventGrid1), "Time Events");
+
+    PostMain(msg::Main::RunEnded, {});
+    EXPECT_EQ(Take(msg::UserQueue),
+              (std::vector<std::string>{"8|alarm.zls|ALARM|EVENT|", "9|alarm.zls|ALARM|" + IntCell(0) + "|" + IntCell(0)}));
+    EXPECT_EQ(tab(form->TextEventGrid1), "Text Events");
+    EXPECT_TRUE(form->eventScriptRunning);
+}
+
+// The queue keeps the order the events fell due in, takes each event once,
+// holds at most its capacity, and EVSETPRI puts a script's events first.
+TEST(WaitingEventsQueue, OrderOnceCapacityAndPriority) {
+    WaitingEvents queue;
+    const auto event = [](const char* script, const char* label, int32_t index) {
+        return WaitingEvent{script, label, "text event", index, true};
+    };
+    EXPECT_EQ(queue.Add(event("a.zls", "ONE", 1)), WaitingEvents::Added::Queued);
+    EXPECT_EQ(queue.Add(event("b.zls", "TWO", 2)), WaitingEvents::Added::Queued);
+    EXPECT_EQ(queue.Add(event("b.zls", "THREE", 3)), WaitingEvents::Added::Queued);
+    EXPECT_EQ(queue.Add(event("a.zls", "ONE", 1)), WaitingEvents::Added::AlreadyWaiting);
+    queue.Prioritise("b.zls", "three");
+    std::vector<int32_t> order;
+    while (const auto next = queue.Take()) order.push_back(next->index);
+    EXPECT_EQ(order, (std::vector<int32_t>{3, 1, 2}));
+
+    for (int32_t i = 1; i <= int32_t(WaitingEvents::kCapacity); ++i)
+        ASSERT_EQ(queue.Add(event("a.zls", "L", i)), WaitingEvents::Added::Queued);
+    EXPECT_EQ(queue.Add(event("a.zls", "L", 5000)), WaitingEvents::Added::Full);
+    EXPECT_EQ(queue.Count(true), WaitingEvents::kCapacity);
+    EXPECT_EQ(queue.Count(false), 0u);
 }
 
 }  // namespace

@@ -110,7 +110,7 @@ TEST_F(PaneLayoutTest, TheScriptWindowItemRulesTheEditorPaneAndARunLeavesItAsItW
 
     Item("Run1").trigger();
     ASSERT_TRUE(WindowRig::WaitUntil([&] { return !Form().Run().Running() && Item("Reload").isEnabled(); }));
-    EXPECT_TRUE(WindowRig::WaitUntil([&] { return Form().Editor()->GetFileCount() == 0; }));
+    EXPECT_EQ(Form().Editor()->GetFileCount(), 1) << "the pane keeps the file: it never stands empty after a run";
     EXPECT_TRUE(Shown(Pane::Script));
     Item("ScriptWindow1").trigger();
     EXPECT_FALSE(Shown(Pane::Script));

@@ -154,8 +154,9 @@ TEST_F(RunControlTest, RunsToABreakpointStepsResumesAndEnds) {
     EXPECT_EQ(Form().StatusBar->ScriptStatus(), "Execution Finished");
     EXPECT_FALSE(Item("Pause1").isEnabled());
     EXPECT_FALSE(Editor().GetReadOnly());
-    // The end of the script unloads it: its tab closes and only Reload is left.
-    EXPECT_TRUE(WindowRig::WaitUntil([&] { return Editor().GetFileCount() == 0; }));
+    // The end of the script unloads it: its tab stays for the operator, and
+    // only Reload is left to run it again.
+    EXPECT_EQ(Editor().GetFileCount(), 1);
     EXPECT_TRUE(Item("Reload").isEnabled());
     EXPECT_FALSE(Item("Run1").isEnabled() || Item("Step1").isEnabled());
 }

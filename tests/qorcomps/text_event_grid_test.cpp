@@ -42,9 +42,10 @@ TEST_F(TextEventGridTest, EmptySloganReopensTheDialogWithWhatWasEntered) {
     answers.Add([](QDialog* d) {
         auto* dialog = static_cast<TTextEventDlg*>(d);
         EXPECT_FALSE(dialog->CheckBox1->isChecked());
-        EXPECT_FALSE(dialog->CheckBox2->isChecked());  // a new text event starts inactive
+        EXPECT_TRUE(dialog->CheckBox2->isChecked());  // active, as a new time event is
         dialog->CheckBox1->setChecked(true);
         dialog->Edit2->setText("alarm.zls");
+        dialog->Edit3->setText("onAlarm");
         dialog->Button1->click();
     });
     answers.Add(DialogAnswerer::Click(QMessageBox::Ok));
@@ -62,6 +63,8 @@ TEST_F(TextEventGridTest, EmptySloganReopensTheDialogWithWhatWasEntered) {
     ASSERT_EQ(added.size(), 1u);
     EXPECT_EQ(added[0].Slogan(), "ALARM");
     EXPECT_TRUE(added[0].Inhibited());
+    EXPECT_TRUE(added[0].Active());
+    EXPECT_EQ(added[0].Label(), "ONALARM") << "labels are upper case, as scripts name them";
     // Added is told once the owner has taken the event, not before.
     EXPECT_TRUE(messages.empty());
     pane.ReportAdded(added[0]);

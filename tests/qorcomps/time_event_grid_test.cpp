@@ -89,11 +89,13 @@ TEST_F(TimeEventGridTest, AddCollectsARecordWithACompactStartTime) {
         EXPECT_TRUE(dialog->edt_StartTime->text().isEmpty());
         dialog->cb_Reschedule->setChecked(true);
         dialog->edt_Interval->setText("1DAY");
+        dialog->edt_Label->setText("Daily");
         Fill("5/3/2024 2:30:07  PM", "run.zls")(d);
     }});
     pane.AddTimeEventHandler();
     ASSERT_EQ(added.size(), 1u);
     EXPECT_EQ(added[0].StartTime(), "20240305143007");
+    EXPECT_EQ(added[0].Label(), "DAILY");
     EXPECT_TRUE(added[0].Reschedule());
     EXPECT_EQ(added[0].Interval(), "1DAY");
     EXPECT_EQ(added[0].EventIndex(), 0);
@@ -116,8 +118,10 @@ TEST_F(TimeEventGridTest, DialogKeepsOpenUntilTheStartTimeIsRight) {
     });
     for (int i = 0; i < 3; ++i) answers.Add(DialogAnswerer::Click(QMessageBox::Ok));
     pane.AddTimeEventHandler();
-    EXPECT_EQ(answers.Texts(), (std::vector<QString>{"Number of Days Invalid", "You must specify AM or PM",
-                                                     "Start Time and File Name are mandatory fields."}));
+    // Each box also says which forms the start time takes.
+    const QString hint = "\n\nStart Time: " + QString::fromStdString(StartTimeFormatHint(QLocale()));
+    EXPECT_EQ(answers.Texts(), (std::vector<QString>{"Number of Days Invalid" + hint, "You must specify AM or PM" + hint,
+                                                     "Start Time and File Name are mandatory fields." + hint}));
     ASSERT_EQ(added.size(), 1u);
     EXPECT_EQ(added[0].StartTime(), "20240229130000");
 }
@@ -198,6 +202,53 @@ TEST_F(TimeEventGridTest, ResizingScalesADraggedColumnFromItsDraggedWidth) {
     const double ratio = double(pane.Grid()->viewport()->width()) / client;
     EXPECT_NEAR(pane.GetRealColWidths(5), (int(before) + 100) * ratio, 1.0);
     EXPECT_NEAR(pane.GetRealColWidths(4), before * ratio, 1.0);  // same fraction as column 5 had
+}
+
+// The start time field takes the compact form of the README, the pane's own
+// display form and the locale's date and time; what is none of them is left
+// for the check to name the fault.
+TEST(TimeEventStartTimeEntry, TakesTheCompactTheDisplayAndTheLocalesForms) {
+    struct Case {
+        QLocale locale;
+        const char* entry;
+        const char* display;
+    };
+    const QLocale british(QLocale::English, QLocale::UnitedKingdom);
+    const QLocale american(QLocale::English, QLocale::UnitedStates);
+    const QLocale german(QLocale::German, QLocale::Germany);
+    const std::vector<Case> cases = {
+        {british, "20261218073526", "18/12/2026 7:35:26  AM"},
+        {german, " 20261218193526 ", "18/12/2026 7:35:26  PM"},
+        {american, "18/12/2026 7:35:26 AM", "18/12/2026 7:35:26 AM"},  // the display form stays as typed
+        {british, "18/12/2026 19:35:26", "18/12/2026 7:35:26  PM"},
+        {british, "18/12/2026 19:35", "18/12/2026 7:35:00  PM"},
+        {american, "12/18/2026 7:35:26 PM", "18/12/2026 7:35:26  PM"},
+        {american, "12/18/26 7:35 AM", "18/12/2026 7:35:00  AM"},
+        {german, "18.12.2026 07:35:26", "18/12/2026 7:35:26  AM"},
+        {german, "18.12.26 07:35", "18/12/2026 7:35:00  AM"},
+        {british, "2026121807352", "2026121807352"},  // 13 digits: not a start time
+        {british, "tomorrow", "tomorrow"},
+        {british, "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.entry) + " in " + c.locale.name().toStdString());
+        EXPECT_EQ(StartTimeEntryToDisplay(c.entry, c.locale), c.display);
+    }
+    EXPECT_EQ(StartTimeFormatHint(german), "YYYYMMDDhhmmss or 18.12.2026 07:35:26");
+}
+
+// A start time typed in the README's form is taken; the field shows which
+// forms it takes before anything is typed.
+TEST_F(TimeEventGridTest, TheDialogTakesTheCompactStartTime) {
+    DialogAnswerer answers({[](QDialog* d) {
+        auto* dialog = static_cast<TTimeEventDlg*>(d);
+        EXPECT_TRUE(dialog->edt_StartTime->placeholderText().startsWith("YYYYMMDDhhmmss"));
+        Fill("20261218073526", "run.zls")(d);
+    }});
+    pane.AddTimeEventHandler();
+    ASSERT_EQ(added.size(), 1u);
+    EXPECT_EQ(added[0].StartTime(), "20261218073526");
+    EXPECT_TRUE(answers.Texts().empty());
 }
 
 }  // namespace

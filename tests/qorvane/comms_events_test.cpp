@@ -4,6 +4,7 @@
 // request (118); the panes hear of every change (120, 123); the table
 // outlives the run in the session folder.
 #include "CommsRig.h"
+#include "hosts/EventTable.h"
 #include "PlannedTime.h"
 #include "SimElementServer.h"
 
@@ -11,6 +12,8 @@
 
 #include <ctime>
 #include <filesystem>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -98,20 +101,61 @@ TEST(CommsTextEvents, ASloganSplitAcrossTwoWritesFiresItsEventUntilDeleted) {
     EXPECT_TRUE(rig.Stop());
 }
 
-// A refused trigger is told and written to the log, and not tried again.
-TEST(CommsTextEvents, ARefusedTriggerIsRecordedNotRetried) {
-    SimElementServer element;
+// The window refuses a trigger only when its queue of waiting events is
+// full: that is told and written to the log, and not tried again. One the
+// window keeps waiting is told as waiting. The trigger names the event for
+// the window's messages and its queue.
+TEST(CommsTextEvents, EachAnswerOfTheWindowIsToldAndARefusalIsNotRetried) {
+    struct Case {
+        int32_t answer;
+        const char* told;
+        const char* logged;
+    };
+    const std::vector<Case> cases = {
+        {0, "text event 'CRITICAL' was refused (the queue of waiting events is full)", "CRITICAL *** [refused]\r\n"},
+        {1, "text event 'CRITICAL' waits: /ops/alarm.zls at ONALARM runs once the script engine is free",
+         "CRITICAL ***\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answer);
+        SimElementServer element;
+        CommsRig rig;
+        rig.main.SetEventAnswer(c.answer);
+        ASSERT_TRUE(rig.Start());
+        ConnectAndLogOn(rig, element.Address());
+        ASSERT_TRUE(rig.main.Request(M::KwTextevset, {kScript, "NYONALARM", "CRITICAL", "alarm.log"}).ok);
+        ASSERT_TRUE(rig.main.Request(M::KwHostcmd, {"ALARMLATER 0"}).ok);
+        ASSERT_TRUE(MessageShown(rig, c.told));
+        RoundTrip(rig);
+        RoundTrip(rig);
+        ASSERT_EQ(rig.main.Count(M::RunEventScript), 1);
+        const Seen fired = OfType(rig, M::RunEventScript)[0];
+        EXPECT_EQ(fired.cells[2], "text event 'CRITICAL'");
+        EXPECT_EQ(fired.Int(3), PaneRows(rig, M::TextEventEntry)[0].Int(4));
+        EXPECT_EQ(fired.Int(4), 1) << "a text event";
+        EXPECT_NE(ReadWholeFile(rig.folder / "alarm.log").find(c.logged), std::string::npos);
+        EXPECT_TRUE(rig.Stop());
+    }
+}
+
+// GETEVENTLOG answers for the event whose script the window started, also
+// when that script started late, after another event's.
+TEST(CommsTextEvents, TheEventLogIsTheOneOfTheEventTheWindowStarted) {
     CommsRig rig;
-    rig.main.SetEventAnswer(0);
     ASSERT_TRUE(rig.Start());
-    ConnectAndLogOn(rig, element.Address());
-    ASSERT_TRUE(rig.main.Request(M::KwTextevset, {kScript, "NYONALARM", "CRITICAL", "alarm.log"}).ok);
-    ASSERT_TRUE(rig.main.Request(M::KwHostcmd, {"ALARMLATER 0"}).ok);
-    ASSERT_TRUE(MessageShown(rig, "text event 'CRITICAL' was refused"));
-    RoundTrip(rig);
-    RoundTrip(rig);
-    EXPECT_EQ(rig.main.Count(M::RunEventScript), 1);
-    EXPECT_NE(ReadWholeFile(rig.folder / "alarm.log").find("CRITICAL *** [refused]"), std::string::npos);
+    const MainStandIn::Answer first = rig.main.Request(M::KwTextevset, {kScript, "NYFIRST", "ONE", "one.log"});
+    const MainStandIn::Answer second = rig.main.Request(M::KwTextevset, {kScript, "NYSECOND", "TWO", "two.log"});
+    ASSERT_TRUE(first.ok && second.ok);
+    const std::vector<Seen> rows = PaneRows(rig, M::TextEventEntry);
+    ASSERT_EQ(rows.size(), 2u);
+    for (const Seen& row : {rows[1], rows[0]}) {
+        ZELmessage* started = rig.bus.GetMessage(msg::Comm::EventStarted);
+        msg::SetInt(*started, 0, row.Int(4));
+        ASSERT_TRUE(rig.bus.Post(msg::CommQueue, started, true));
+        const MainStandIn::Answer log = rig.main.Request(M::KwGeteventlog, {});
+        ASSERT_TRUE(log.ok);
+        EXPECT_EQ(log.register0, row.cells[3]);
+    }
     EXPECT_TRUE(rig.Stop());
 }
 
@@ -250,6 +294,43 @@ TEST(CommsEventsFile, EventsOutliveTheRunAndADamagedFileLoadsNothing) {
         EXPECT_EQ(rig.main.Request(M::KwEvloaded, {kScript, ""}).register0, I(0));
         EXPECT_TRUE(rig.Stop());
     }
+}
+
+// Files that are not regular files hold nothing up: a FIFO as the events
+// file or as an event's log file is refused with a line in the messages (no
+// writer or reader ever comes), and so is an events file over its size cap,
+// which is kept aside. Requests are answered as before.
+TEST(CommsEventsFile, AFifoOrAnOversizedFileIsRefusedWithoutWaiting) {
+    {
+        CommsRig rig;
+        ASSERT_EQ(::mkfifo((rig.folder / "events.dat").c_str(), 0600), 0);
+        ASSERT_TRUE(rig.Start()) << "the start does not wait for a writer";
+        EXPECT_TRUE(MessageShown(rig, "events.dat is not a regular file (a FIFO or a device); no events are loaded."));
+        EXPECT_TRUE(PaneRows(rig, M::TextEventEntry).empty());
+        EXPECT_TRUE(rig.Stop());
+    }
+    {
+        CommsRig rig;
+        const std::string big = "QORVANE EVENTS 1\nTEXT|N|Y|" + std::string(events::kMaxEventsFileBytes, 'A') + "|a.zls|L|\n";
+        rig.folder.WriteFile("events.dat", big);
+        ASSERT_TRUE(rig.Start());
+        EXPECT_TRUE(MessageShown(rig, "events.dat is larger than 1024 KB; it is kept as"));
+        EXPECT_EQ(std::filesystem::file_size(rig.folder / "events.dat.damaged"), big.size());
+        EXPECT_TRUE(rig.Stop());
+    }
+    SimElementServer element;
+    CommsRig rig;
+    rig.main.SetEventAnswer(-1);
+    ASSERT_TRUE(rig.Start());
+    ConnectAndLogOn(rig, element.Address());
+    ASSERT_EQ(::mkfifo((rig.folder / "alarm.log").c_str(), 0600), 0);
+    ASSERT_TRUE(rig.main.Request(M::KwTextevset, {kScript, "NYONALARM", "CRITICAL", "alarm.log"}).ok);
+    ASSERT_TRUE(rig.main.Request(M::KwHostcmd, {"ALARMLATER 0"}).ok);
+    EXPECT_TRUE(MessageShown(rig, "The log file " + std::string(rig.folder / "alarm.log") +
+                                      " is not a regular file (a FIFO or a device): nothing is written to it"));
+    EXPECT_TRUE(MessageShown(rig, "text event 'CRITICAL' runs"));
+    EXPECT_TRUE(rig.main.Request(M::KwHostcmd, {"CACLP"}).ok) << "the communications thread goes on";
+    EXPECT_TRUE(rig.Stop());
 }
 
 }  // namespace

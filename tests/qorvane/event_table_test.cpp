@@ -63,6 +63,17 @@ TEST(EventTableText, SlogansMatchAcrossArrivalsOnceEach) {
     (void)off;
 }
 
+// Slogans in one arrival fall due in the order they come in the output,
+// whatever the order the events were set in.
+TEST(EventTableText, SlogansInOneArrivalFallDueInTheirOrder) {
+    EventTable table;
+    const int32_t down = SetText(table, "DOWN", "LINK DOWN");
+    const int32_t power = SetText(table, "POWER", "POWER FAILURE");
+    const int32_t prompt = SetText(table, "PROMPT", "<");
+    Feed(table, "*** POWER FAILURE ***\r\n\r\n*** LINK DOWN ***\r\nEND\r\n<");
+    EXPECT_EQ(TakeAll(table), (std::vector<int32_t>{power, down, prompt}));
+}
+
 // The trigger carries the line of output the slogan was found in, also when
 // the line began in an earlier arrival.
 TEST(EventTableText, ATriggerCarriesItsLineOfOutput) {
@@ -199,7 +210,8 @@ TEST(EventTableAsk, DeleteLoadedPriorityAndSchedule) {
 }
 
 // The log file gets one line per trigger: the time, the line of output and
-// whether the window refused it.
+// whether the window refused it. GETEVENTLOG's file is that of the event the
+// window started, not of the last one fired.
 TEST(EventTableFiring, TheLogFileGetsTheLineOfEachTrigger) {
     TempFolder folder;
     EventTable table;
@@ -208,16 +220,22 @@ TEST(EventTableFiring, TheLogFileGetsTheLineOfEachTrigger) {
     int32_t index = 0;
     ASSERT_EQ(table.SetText("/s/alarm.zls", "NYALARM", "ALARM", "alarm.log", index), events::Ok);
     Feed(table, "*** ALARM 1 ***\r\n");
-    EXPECT_NE(table.Fired(table.TakeTrigger(), true).find("runs /s/alarm.zls at ALARM"), std::string::npos);
+    std::string logProblem;
+    EXPECT_NE(table.Fired(table.TakeTrigger(), events::Runs, logProblem).find("runs /s/alarm.zls at ALARM"), std::string::npos);
+    EXPECT_EQ(table.LastEventLog(), "") << "not started yet";
+    table.Started(index);
     EXPECT_EQ(table.LastEventLog(), "alarm.log");
+    table.Started(index + 100);
+    EXPECT_EQ(table.LastEventLog(), "") << "an event without a log file";
     Feed(table, "*** ALARM 2 ***\r\n");
-    EXPECT_NE(table.Fired(table.TakeTrigger(), false).find("refused"), std::string::npos);
+    EXPECT_NE(table.Fired(table.TakeTrigger(), events::Refused, logProblem).find("refused"), std::string::npos);
     const std::string log = ReadWholeFile(folder / "alarm.log");
     EXPECT_NE(log.find(" *** ALARM 1 ***\r\n"), std::string::npos) << log;
     EXPECT_NE(log.find(" *** ALARM 2 *** [refused]\r\n"), std::string::npos) << log;
     EXPECT_EQ(log.substr(4, 1), "-") << "each line begins with the date";
     EXPECT_EQ(table.TextEvents()[0].fired, 1);
     EXPECT_EQ(table.TextEvents()[0].refused, 1);
+    EXPECT_EQ(logProblem, "");
 }
 
 // ---------------------------------------------------------------- the file
