@@ -93,8 +93,10 @@ public:
     const TempFolder& Home() const { return home_; }
 
     // Runs the event loop until the condition holds (true) or the time is
-    // up (false).
-    static bool WaitUntil(const std::function<bool()>& condition, int timeoutMs = 10000) {
+    // up (false). The default limit only guards against a hang: on a busy
+    // machine a thread may take many seconds to be scheduled.
+    static constexpr int kPatienceMs = 60000;
+    static bool WaitUntil(const std::function<bool()>& condition, int timeoutMs = kPatienceMs) {
         QElapsedTimer clock;
         clock.start();
         while (!condition()) {
@@ -106,7 +108,7 @@ public:
     }
 
     // The communications program has posted its ready notice.
-    bool WaitForComms(int timeoutMs = 10000) {
+    bool WaitForComms(int timeoutMs = kPatienceMs) {
         return WaitUntil([this] { return commsReady_; }, timeoutMs);
     }
 
@@ -121,7 +123,7 @@ public:
         return text;
     }
 
-    bool WaitForTerminalText(const std::string& text, int timeoutMs = 10000) const {
+    bool WaitForTerminalText(const std::string& text, int timeoutMs = kPatienceMs) const {
         return WaitUntil([&] { return TerminalText().find(text) != std::string::npos; }, timeoutMs);
     }
 
