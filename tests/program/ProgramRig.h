@@ -11,6 +11,7 @@
 #include "TempFolder.h"
 
 #include <gtest/gtest.h>
+#include <xcb/xcb.h>
 
 #include <fcntl.h>
 #include <signal.h>
@@ -19,6 +20,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -83,13 +86,46 @@ public:
     }
 
     std::vector<std::string> Environment() const {
-        return {"HOME=" + home.Path(),
-                "XDG_CONFIG_HOME=" + home / "config",
-                "XDG_DATA_HOME=" + home / "data",
-                "XDG_CONFIG_DIRS=" + home / "machine",
-                "XDG_RUNTIME_DIR=" + home / "run",
-                "DISPLAY=" + display_,
-                "QT_QPA_PLATFORM=xcb"};
+        std::vector<std::string> environment{"HOME=" + home.Path(),
+                                             "XDG_CONFIG_HOME=" + home / "config",
+                                             "XDG_DATA_HOME=" + home / "data",
+                                             "XDG_CONFIG_DIRS=" + home / "machine",
+                                             "XDG_RUNTIME_DIR=" + home / "run",
+                                             "DISPLAY=" + display_,
+                                             "QT_QPA_PLATFORM=xcb"};
+        environment.insert(environment.end(), extraEnvironment.begin(), extraEnvironment.end());
+        return environment;
+    }
+    // More "NAME=value" entries for the programs the rig starts.
+    std::vector<std::string> extraEnvironment;
+
+    // Presses the close button of the window (its decimal id, as xdotool
+    // gives it) as a window manager does: WM_DELETE_WINDOW. False when the
+    // display could not be reached.
+    bool PressCloseButton(const std::string& window) const {
+        xcb_connection_t* connection = xcb_connect(display_.c_str(), nullptr);
+        if (connection == nullptr || xcb_connection_has_error(connection)) {
+            if (connection != nullptr) xcb_disconnect(connection);
+            return false;
+        }
+        const auto atom = [connection](const char* name) {
+            xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
+                connection, xcb_intern_atom(connection, 0, uint16_t(std::strlen(name)), name), nullptr);
+            const xcb_atom_t found = reply != nullptr ? reply->atom : XCB_ATOM_NONE;
+            std::free(reply);
+            return found;
+        };
+        xcb_client_message_event_t event{};
+        event.response_type = XCB_CLIENT_MESSAGE;
+        event.format = 32;
+        event.window = xcb_window_t(std::stoul(window));
+        event.type = atom("WM_PROTOCOLS");
+        event.data.data32[0] = atom("WM_DELETE_WINDOW");
+        event.data.data32[1] = XCB_CURRENT_TIME;
+        xcb_send_event(connection, 0, event.window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&event));
+        xcb_flush(connection);
+        xcb_disconnect(connection);
+        return true;
     }
 
     // Starts the program with the arguments; its process id.

@@ -304,4 +304,22 @@ TEST_F(ProgramProcessTest, ClosingWhileAKavaneFatalErrorIsAskedEndsInOrder) {
     EXPECT_EQ(log.find("gave up"), std::string::npos) << log;
 }
 
+// The window's close button while a Kavane command file's question is open
+// (a window manager's request, which Qt alone drops while a box blocks the
+// window) answers the question as No and ends the program in order, as
+// SIGTERM does.
+TEST_F(ProgramProcessTest, TheCloseButtonDuringAKavaneFatalErrorQuestionEndsInOrder) {
+    const std::string script = rig->home.WriteFile("scripts/fatal.cmd", "@SET A = 1\n@integer x\n");
+    const pid_t program = rig->Start({"-kavane6", script});
+    ASSERT_GT(program, 0);
+    const std::string window = rig->WaitForWindow("^Qorvane001 \\(KAVANE6 SCRIPTING MODE\\)$");
+    ASSERT_FALSE(window.empty());
+    ASSERT_FALSE(rig->WaitForWindow("Fatal Error$").empty());
+    ASSERT_TRUE(rig->PressCloseButton(window));
+    EXPECT_EQ(rig->Wait(program, 15000), 0);
+    const std::string log = ProgramRig::ReadFile(rig->SessionFolder(1) + "/qordebugThis.log");
+    EXPECT_NE(log.find("Qorvane ended"), std::string::npos) << log;
+    EXPECT_EQ(log.find("gave up"), std::string::npos) << log;
+}
+
 }  // namespace
