@@ -229,6 +229,8 @@ public:
     void SetTerminalColours(bool blackOnWhite);
     // The terminal's size the default window is made for.
     static constexpr int kFitColumns = 80, kFitRows = 24;
+    // The terminal pane's height for kFitRows lines.
+    int TerminalPaneNeed() const;
     // Set while the session keeps no window size: the first show sizes the
     // window to the terminal (FitTerminal).
     bool fitTerminalOnShow_ = false;

@@ -11,6 +11,7 @@
 #include "app/ActionRegistry.h"
 #include "app/CaptureLogController.h"
 #include "app/FileMenuController.h"
+#include "app/UserScriptPort.h"
 
 #include "AppFolders.h"
 #include "bus/ITmessage.h"
@@ -24,6 +25,7 @@
 #include "Process.h"
 #include "StatusCoolBar/TStatusCoolBar.h"
 #include "Terminal/TKelm.h"
+#include "zel.h"
 #include "app/TdlgCustomMsg.h"
 
 #include <QAction>
