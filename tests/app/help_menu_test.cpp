@@ -129,8 +129,11 @@ TEST_F(HelpMenuTest, AMissingHelpProgramIsReportedAndTheNextRequestTriesAgain) {
         DialogAnswerer answerer;
         form->Actions().Get("NECommandDescription1").trigger();
         ASSERT_EQ(answerer.Seen().size(), 1u);
-        EXPECT_TRUE(answerer.Seen()[0].contains("QorHelp COM Error (")) << answerer.Seen()[0].toStdString();
-        EXPECT_TRUE(answerer.Seen()[0].endsWith(")"));
+        // Said in the program's own words: the bus's error stays out of the title.
+        EXPECT_EQ(answerer.Seen()[0], "Qorvane - Help Program Unavailable");
+        ASSERT_EQ(answerer.Texts().size(), 1u);
+        EXPECT_TRUE(answerer.Texts()[0].startsWith("The help program qorhelp could not be reached.\nThe help program "))
+            << answerer.Texts()[0].toStdString();
     }
     StartHelpProgram();
     form->Actions().Get("NECommandDescription1").trigger();
