@@ -47,6 +47,9 @@ TdlgMenuFrm::TdlgMenuFrm(QWidget* owner) : QDialog(owner) {
         auto* column = new QListWidget(this);
         column->setGeometry(kColumnLeft[c], kColumnTop, kColumnWidth, 285);
         column->setUniformItemSizes(true);
+        // Items are as wide as the column; a horizontal scroll bar would
+        // only take the last row's room.
+        column->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         column->setProperty("itemHeight", itemHeight);
         column->hide();
         column->installEventFilter(this);

@@ -618,14 +618,16 @@ TEST_F(CaptureLogTest, AStoppedLogFailsTheScriptsNextLogOnce) {
                        "@HOSTCMD(\"BULK 300000;\")\n"
                        "@LOG(\"" + folder / "second.log" + "\")\n"
                        "@if GETERRORFLAG(e, t) then @r = r + \"F\" + STR(e) @else @r = r + \"T\"\n"
+                       "@SETERRORFLAG(OFF)\n"
                        "@LOG(\"" + folder / "third.log" + "\")\n"
                        "@iferror then @r = r + \"F\" @else @r = r + \"T\"\n"
                        "@CLOSE\n"
                        "@iferror then @r = r + \"F\" @else @r = r + \"T\"\n"
                        "@DISPLAY(\"results=\", r, \"|\", t, \"|\")\n");
-    FileSizeLimit limit(64 * 1024);
     WindowRig rig({script});
     ASSERT_EQ(rig.StartStatus(), 0);
+    // Once the program's own files are in place; the script runs later.
+    FileSizeLimit limit(64 * 1024);
     ASSERT_TRUE(rig.WaitForTerminalText("results=", 60000)) << rig.TerminalText().substr(0, 2000);
     EXPECT_NE(rig.TerminalText().find("results=F601TT|ZEL: File operation failed|"), std::string::npos)
         << rig.TerminalText().substr(rig.TerminalText().find("results="));

@@ -122,10 +122,14 @@ public:
         event.type = atom("WM_PROTOCOLS");
         event.data.data32[0] = atom("WM_DELETE_WINDOW");
         event.data.data32[1] = XCB_CURRENT_TIME;
-        xcb_send_event(connection, 0, event.window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&event));
-        xcb_flush(connection);
+        // Checked: the server has taken the event before the connection goes.
+        xcb_generic_error_t* sendError = xcb_request_check(
+            connection, xcb_send_event_checked(connection, 0, event.window, XCB_EVENT_MASK_NO_EVENT,
+                                               reinterpret_cast<const char*>(&event)));
+        const bool sent = sendError == nullptr;
+        std::free(sendError);
         xcb_disconnect(connection);
-        return true;
+        return sent;
     }
 
     // Starts the program with the arguments; its process id.
@@ -184,12 +188,13 @@ public:
         return id;
     }
 
-    // The programs running with this rig's home, started by the rig or by a
-    // bus for a client: their process ids.
-    std::vector<pid_t> ProgramsRunning() const {
+    // The programs (the main program unless another is named) running with
+    // this rig's home, started by the rig or by a bus for a client: their
+    // process ids.
+    std::vector<pid_t> ProgramsRunning(const std::string& programFile = QORVANE_PROGRAM) const {
         std::vector<pid_t> found;
         std::error_code error;
-        const std::filesystem::path program = std::filesystem::canonical(QORVANE_PROGRAM, error);
+        const std::filesystem::path program = std::filesystem::canonical(programFile, error);
         const std::string homeEntry = std::string("HOME=") + home.Path() + '\0';
         for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
             const std::string name = entry.path().filename();

@@ -14,21 +14,7 @@ namespace {
 
 class HelpFromTheProgramTest : public ProgramTest {
 protected:
-    // The help programs running with the rig's home.
-    std::vector<pid_t> HelpProgramsRunning() const {
-        std::vector<pid_t> found;
-        std::error_code error;
-        const std::filesystem::path program = std::filesystem::canonical(QORHELP_PROGRAM, error);
-        const std::string homeEntry = std::string("HOME=") + rig->home.Path() + '\0';
-        for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
-            const std::string name = entry.path().filename();
-            if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-            if (std::filesystem::read_symlink(entry.path() / "exe", error) != program) continue;
-            if (('\0' + ProgramRig::ReadFile(entry.path() / "environ")).find('\0' + homeEntry) != std::string::npos)
-                found.push_back(std::stoi(name));
-        }
-        return found;
-    }
+    std::vector<pid_t> HelpProgramsRunning() const { return rig->ProgramsRunning(QORHELP_PROGRAM); }
 };
 
 // Help > Qorvane User Manual shows the local manual in the help program:
