@@ -101,6 +101,9 @@ TVariableWatch::TVariableWatch(QWidget* owner) : platform::StringGrid(owner) {
     SetColCount(5);
     SetRowCount(1);
     for (int col = 0; col < 5; ++col) SetCell(col, 0, COLUMN_NAMES[col]);
+    // The captions stand at the left of their columns, as the cells below
+    // do: centred, the wide value column's would lie out of sight.
+    horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     const QFontMetrics metrics(font());
     verticalHeader()->setDefaultSectionSize(metrics.height() + 4);
     SetColWidth(0, metrics.horizontalAdvance(" ") + 4);

@@ -83,9 +83,14 @@ void TForm1::Print1Click() { browser_->Print(); }
 
 void TForm1::Save1Click() { browser_->SaveAs(); }
 
-void TForm1::closeEvent(QCloseEvent* event) {
+void TForm1::Close1Click() {
     hide();
+    if (OnClosed) OnClosed();
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
     event->ignore();
+    Close1Click();
 }
 
 void TForm1::WebUModuleHelp1INIFileRequired() {

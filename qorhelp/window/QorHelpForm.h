@@ -1,8 +1,9 @@
 // The help program's single window: the help panel and a menu. Closing it
-// only hides it; the program ends when its bus clients have let go of it.
+// hides it and tells OnClosed, which decides whether the program ends.
 #pragma once
 
 #include <QMainWindow>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -41,7 +42,9 @@ public:
 
     void Print1Click();
     void Save1Click();
-    void Close1Click() { hide(); }
+    void Close1Click();
+    // The window was closed (hidden) by its user.
+    std::function<void()> OnClosed;
     // The panel needs the settings: the path of the command line, else
     // the user picks a file until every module has its settings.
     void WebUModuleHelp1INIFileRequired();

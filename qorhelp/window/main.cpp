@@ -54,8 +54,18 @@ int Run(int argc, char** argv, const qorhelp::HelpCommandLine& commandLine, cons
     }
     qorhelp::QorHelpServer server(*form, QDBusConnection::sessionBus());
     if (!server.Start()) std::fprintf(stderr, "qorhelp: not serving clients on the session bus\n");
+    // Started by the bus, the program ends with its last client; started by
+    // hand, when its window is closed, or, while clients still hold it, once
+    // the last of them lets go of the closed window.
     if (commandLine.automation) {
         QObject::connect(&server, &qorhelp::QorHelpServer::LastObjectReleased, &app, &QCoreApplication::quit);
+    } else {
+        form->OnClosed = [&server, &app] {
+            if (server.ObjectCount() == 0) app.quit();
+        };
+        QObject::connect(&server, &qorhelp::QorHelpServer::LastObjectReleased, &app, [&form, &app] {
+            if (!form->isVisible()) app.quit();
+        });
     }
     form->show();
     return app.exec();

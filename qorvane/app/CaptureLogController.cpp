@@ -12,6 +12,8 @@
 #include <QFileDialog>
 #include <QMenu>
 
+#include <utility>
+
 namespace {
 
 const char* const kLogFileFilter = "Log files (*.log)|*.LOG|All files (*.*)|*.*";
@@ -60,10 +62,13 @@ void CaptureLogController::Restore(const std::string& name, bool open) {
 // What reached the file stays there, and the operator hears of it at once
 // rather than find a short log later.
 void CaptureLogController::Stopped(const std::string& reason) {
+    stopUntold_ = true;
     port_.showMessage(reason);
     port_.showStatus(reason);
     ShowState();
 }
+
+bool CaptureLogController::TakeStop() { return std::exchange(stopUntold_, false); }
 
 void CaptureLogController::AskAndOpen() {
     // The log may be a new file: any name is taken, and it is appended to.
@@ -77,6 +82,7 @@ void CaptureLogController::AskAndOpen() {
         dialog.selectFile(QFile::decodeName(name_.substr(folder.size()).c_str()));
     }
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
+    stopUntold_ = false;
     Open(QFile::encodeName(dialog.selectedFiles().constFirst()).toStdString());
 }
 

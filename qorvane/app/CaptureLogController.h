@@ -54,6 +54,12 @@ public:
     void Restore(const std::string& name, bool open);
     // The terminal closed the log because a write failed.
     void Stopped(const std::string& reason);
+    // The error number a script's next LOG or CLOSE fails with after the
+    // log stopped: the file operation failed.
+    static constexpr int32_t kStoppedError = 601;
+    // Whether the log stopped since a script was last told (or the operator
+    // opened a log again); the stop is told once.
+    bool TakeStop();
 
     // The menu's items.
     void AskAndOpen();
@@ -74,4 +80,5 @@ private:
     const session::QorvaneSettings& settings_;
     WindowPort port_;
     std::string name_;
+    bool stopUntold_ = false;
 };

@@ -8,7 +8,10 @@
 #include <QMenuBar>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QProcess>
 #include <QUrl>
+
+#include <filesystem>
 
 #include "AppFolders.h"
 #include "Latin1.h"
@@ -17,6 +20,7 @@
 #include "app/TQorHelpServer.h"
 #include "app/TdlgAboutBox.h"
 #include "app/TdlgCustomMsg.h"
+#include "StatusCoolBar/TStatusCoolBar.h"
 
 namespace {
 
@@ -58,6 +62,42 @@ QUrl AddressUrl(const std::string& address) {
 
 bool OpenWithDesktop(const std::string& address) { return QDesktopServices::openUrl(AddressUrl(address)); }
 
+// The help program lies beside the main program (in the build tree and in
+// an installed prefix's bin alike).
+constexpr const char* kHelpProgram = "qorhelp";
+constexpr int kRegistrationTimeoutMs = 30000;
+
+// The help program writes the service file by which the bus starts it, in
+// the user's data folder that this program uses too.
+bool RegisterHelpProgram(std::string& problem) {
+    const std::string program = platform::AppFolders::Path(platform::AppFolder::ProgramDirectory) + "/" + kHelpProgram;
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(program, error)) {
+        problem = "The help program " + program + " is missing.";
+        return false;
+    }
+    QProcess registration;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("XDG_DATA_HOME", QString::fromStdString(platform::AppFolders::Path(
+                                            platform::AppFolder::UserNonRoamingDirectory)));
+    registration.setProcessEnvironment(environment);
+    registration.start(QString::fromStdString(program), {"-RegServer"});
+    const bool done = registration.waitForFinished(kRegistrationTimeoutMs) &&
+                      registration.exitStatus() == QProcess::NormalExit && registration.exitCode() == 0;
+    if (!done) {
+        registration.kill();
+        registration.waitForFinished(kRegistrationTimeoutMs);
+        problem = "The help program " + program + " could not register itself with the session bus.";
+    }
+    return done;
+}
+
+// The local copy of a manual exists (a path, not an address).
+bool LocalPageExists(const std::string& path) {
+    std::error_code error;
+    return !path.empty() && path.front() == '/' && std::filesystem::is_regular_file(path, error);
+}
+
 }  // namespace
 
 HelpController::HelpController(TForm1& window, ActionRegistry& actions)
@@ -91,23 +131,25 @@ void HelpController::SetHelpBus(std::shared_ptr<QDBusConnection> bus) {
 std::shared_ptr<TQorHelpServer> HelpController::HelpProgram() {
     if (!QorHelpServer1) {
         QorHelpServer1 = helpBus_ ? std::make_shared<TQorHelpServer>(*helpBus_) : std::make_shared<TQorHelpServer>();
+        QorHelpServer1->OnServiceMissing = RegisterHelpProgram;
     }
     return QorHelpServer1;
 }
 
 void HelpController::OpenHelpPage(const std::string& address) {
     if (desktopOpen_(address)) return;
+    std::string why;
     if (!address.empty() && address.front() == '/') {
         try {
             const std::shared_ptr<TQorHelpServer> help = HelpProgram();
             help->ShowPage(platform::ToLatin1(AddressUrl(address).toString()));
             help->ShowHelp();
             return;
-        } catch (const QorHelpComError&) {
-            // Said in the box below.
+        } catch (const QorHelpComError& error) {
+            why = std::string("\n") + error.what();
         }
     }
-    window_.AppMessageBox("No program could show " + address + ".\nOpen it in a web browser.",
+    window_.AppMessageBox("No program could show " + address + "." + why + "\nOpen it in a web browser.",
                           "Help Page Not Shown", msgbox::kOk);
 }
 
@@ -121,9 +163,8 @@ void HelpController::ShowCommandHelp(bool command) {
         if (!lookUp.empty()) help->Search(lookUp);
         help->ShowHelp();
     } catch (const QorHelpComError& error) {
-        window_.AppMessageBox(
-            "Unable to connect to QorHelp COM Interface.\n Please ensure qorhelp.exe has been registered.",
-            std::string("QorHelp COM Error (") + error.what() + ")", msgbox::kOk);
+        window_.AppMessageBox(std::string("The help program qorhelp could not be reached.\n") + error.what(),
+                              "Help Program Unavailable", msgbox::kOk);
     }
 }
 
@@ -158,7 +199,16 @@ void HelpController::OpenManual(const Manual& manual) {
         window_.AppMessageBox(manual.notFoundText, manual.notFoundCaption, msgbox::kOk);
         return;
     }
-    openPage_(WebHelpReachable(address) ? address : settings.*manual.local);
+    // With the local pages at hand an unreachable intranet is no news
+    // worth a box: the status bar says which copy opens.
+    if (LocalPageExists(local)) {
+        const TForm1::CloseHold hold(window_);
+        const bool web = address != local && ProbeAddress(address, window_) == Probe::Reachable;
+        if (!web && address != local) window_.StatusBar->SetStatus("Intranet help unavailable - showing the local help files");
+        openPage_(web ? address : local);
+        return;
+    }
+    openPage_(WebHelpReachable(address) ? address : local);
 }
 
 void HelpController::OpenUserManual() {

@@ -22,6 +22,13 @@ public:
     }
     // The remembered height, or half the panel when there is none.
     int32_t Restored(int32_t saved) const { return saved != 0 ? saved : P / 2; }
+    // The script pane's remembered height; the first time, half the panel
+    // as far as the terminal below it keeps its whole screen.
+    int32_t ScriptRestored() const {
+        if (state_.savedScriptHeight != 0) return state_.savedScriptHeight;
+        const int32_t room = P - state_.terminalNeed - kSplitter;
+        return state_.terminalNeed > 0 && room >= kMinimum ? std::min(P / 2, room) : P / 2;
+    }
 
     PaneLayout ScriptOnly() {
         KeepTab();
@@ -31,7 +38,7 @@ public:
     PaneLayout ScriptAndTerminal() {
         KeepTab();
         if (change_ == 1 || change_ == 2)
-            S = Restored(state_.savedScriptHeight);
+            S = ScriptRestored();
         else if (P < S + kMinimum + kSplitter)
             S = P - kMinimum - kSplitter;
         return Done(S, P - S, 0, PaneFocus::Editor);
@@ -89,6 +96,7 @@ public:
 private:
     // The script pane comes back above the other two, which give up room.
     void ScriptReturns() {
+        if (FirstScriptKeepsTheWholeTerminal()) return;
         S = Restored(state_.savedScriptHeight);
         if (S < kMinimum) S = P / 4;
         if (P < S + T + B + kSplitter) {
@@ -101,6 +109,21 @@ private:
             KeepTab();
             B = B + T - kMinimum;
         }
+    }
+
+    // The script pane's first showing above the terminal and the tab pane:
+    // the terminal keeps its whole screen, giving what it has beyond it, and
+    // the tab pane gives up to half its height; the editor takes that, at
+    // most half the panel. False, and nothing changed, when the terminal's
+    // need is not known or that leaves the editor too little.
+    bool FirstScriptKeepsTheWholeTerminal() {
+        if (state_.savedScriptHeight != 0 || state_.terminalNeed <= 0) return false;
+        const int32_t tabKept = std::max(kMinimum, B - B / 2);
+        const int32_t room = P - tabKept - state_.terminalNeed - 2 * kSplitter;
+        if (room < kMinimum) return false;
+        S = std::min(P / 2, room);
+        B = std::min(B, P - S - state_.terminalNeed - 2 * kSplitter);
+        return true;
     }
 
     // The terminal comes back between the two: the script pane gives room.

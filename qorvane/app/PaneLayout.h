@@ -22,6 +22,9 @@ struct PaneLayoutState {
     // The last heights the script and tab panes had while shown; 0 none.
     int32_t savedScriptHeight = 0;
     int32_t savedTabHeight = 0;
+    // The height the terminal pane needs for a whole 80 x 24 screen; 0 when
+    // it is not known.
+    int32_t terminalNeed = 0;
 };
 
 // Which panes are wanted, and the pane that changed: 0 none (a refresh),

@@ -146,6 +146,7 @@ void PanesController::Arrange(int change) {
     state.now = {Height(Pane::Script), Height(Pane::Terminal), Height(Pane::Tab)};
     state.savedScriptHeight = savedScriptHeight_;
     state.savedTabHeight = savedTabHeight_;
+    state.terminalNeed = port_.terminalNeed ? port_.terminalNeed() : 0;
     const PaneRequest request{Wanted(Pane::Script), Wanted(Pane::Terminal), Wanted(Pane::Tab), change};
     const PaneLayout layout = ArrangePaneHeights(state, request, port_.drawingPageShown());
     savedScriptHeight_ = state.savedScriptHeight;

@@ -43,6 +43,8 @@ public:
         std::function<void(int page)> showTabPage;
         // The terminal's colours: black on white, or white on black.
         std::function<void(bool blackOnWhite)> showTerminalColours;
+        // The terminal pane's height for a whole 80 x 24 screen; 0 unknown.
+        std::function<int()> terminalNeed;
     };
 
     // The splitter and its three empty panes, children of `window`; the

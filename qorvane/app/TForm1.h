@@ -231,6 +231,8 @@ public:
     void SetTerminalColours(bool blackOnWhite);
     // The terminal's size the default window is made for.
     static constexpr int kFitColumns = 80, kFitRows = 24;
+    // The terminal pane's height for kFitRows lines.
+    int TerminalPaneNeed() const;
     // Set while the session keeps no window size: the first show sizes the
     // window to the terminal (FitTerminal).
     bool fitTerminalOnShow_ = false;
@@ -285,6 +287,8 @@ public:
     // MAIN 221 and 309: closes the capture log when a0 is empty or names
     // it; any other name goes to the communications program (COMM 30).
     void CloseLogFile(ZELmessage*& request, bool fromScript, bool fromAutomation);
+    // Answers the script's LOG or CLOSE; a capture log stopped since fails it once.
+    void AnswerScriptTellingLogStop(bool ok);
     // Asks to stop a running script; false when the operator says No.
     bool StopRunningScriptFirst();
     // The favourite slots 1..15 (full paths, empty when free).

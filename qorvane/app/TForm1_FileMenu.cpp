@@ -11,6 +11,7 @@
 #include "app/ActionRegistry.h"
 #include "app/CaptureLogController.h"
 #include "app/FileMenuController.h"
+#include "app/UserScriptPort.h"
 
 #include "AppFolders.h"
 #include "bus/ITmessage.h"
@@ -24,6 +25,7 @@
 #include "Process.h"
 #include "StatusCoolBar/TStatusCoolBar.h"
 #include "Terminal/TKelm.h"
+#include "zel.h"
 #include "app/TdlgCustomMsg.h"
 
 #include <QAction>
@@ -219,12 +221,23 @@ void TForm1::SetLogFile(ZELmessage* request, const std::string& name, bool fromS
     // A script's or client's name may be written with backslashes or in
     // another letter case than the folders on disk.
     const bool ok = captureLog_->Open(request != nullptr ? platform::ResolvePath(msg::GetText(*request, 0)) : name);
-    if (fromScript) AnswerScript(ok);
+    if (fromScript) AnswerScriptTellingLogStop(ok);
     if (fromAutomation && request != nullptr) {
         const auto& job = static_cast<const ITmessage&>(*request);
         automation_.TakeJob(job.server, job.JobID);
         automation_.CompleteJob(ok ? -1 : 0, 0);
     }
+}
+
+// A capture log that stopped on a failed write (a full disk) fails the
+// script's next LOG or CLOSE, whatever that did, so the script learns its
+// log is short.
+void TForm1::AnswerScriptTellingLogStop(bool ok) {
+    if (captureLog_->TakeStop()) {
+        if (script_ != nullptr) script_->Host().LastError = CaptureLogController::kStoppedError;
+        ok = false;
+    }
+    AnswerScript(ok);
 }
 
 void TForm1::CloseLogFile(ZELmessage*& request, bool fromScript, bool fromAutomation) {
@@ -234,7 +247,7 @@ void TForm1::CloseLogFile(ZELmessage*& request, bool fromScript, bool fromAutoma
     const int32_t jobId = job.JobID;
     // A file the script opened itself: the communications program closes it.
     if (!captureLog_->CloseIfOwn(name)) ForwardToComm(request, msg::Comm::CloseLog);
-    if (fromScript) AnswerScript(true);
+    if (fromScript) AnswerScriptTellingLogStop(true);
     if (fromAutomation) {
         automation_.TakeJob(server, jobId);
         automation_.CompleteJob(-1, 0);

@@ -10,6 +10,7 @@
 #include "Terminal/TKelm.h"
 #include "WinColors.h"
 
+#include <QLayout>
 #include <QMenuBar>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -38,6 +39,7 @@ void TForm1::BuildPanes() {
     port.currentTabPage = [this] { return TabPane->currentIndex(); };
     port.showTabPage = [this](int page) { TabPane->setCurrentIndex(page); };
     port.showTerminalColours = [this](bool blackOnWhite) { SetTerminalColours(blackOnWhite); };
+    port.terminalNeed = [this] { return TerminalPaneNeed(); };
     panes_ = new PanesController(this, *actions_, std::move(port));
 }
 
@@ -57,6 +59,11 @@ void TForm1::SetTerminalColours(bool blackOnWhite) {
 void TForm1::ShowHidePane(bool show, int32_t pane, bool answer) {
     panes_->ShowHide(show, pane == 1 ? Pane::Script : pane == 2 ? Pane::Terminal : Pane::Tab);
     if (answer) AnswerScript(true);
+}
+
+int TForm1::TerminalPaneNeed() const {
+    const QMargins margins = panes_->PaneWidget(Pane::Terminal)->layout()->contentsMargins();
+    return kFitRows * Kelm->LineHeight() + 2 * KelmScrollBox->frameWidth() + margins.top() + margins.bottom();
 }
 
 // Sizes the shown window so that its terminal shows kFitColumns by kFitRows

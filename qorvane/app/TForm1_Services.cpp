@@ -45,7 +45,8 @@ void TForm1::SetBaseCaption(const std::string& caption) {
 void TForm1::UpdateCaption(bool isConnected) {
     std::string caption = baseCaption_;
     if (isConnected) {
-        const std::string target = via.empty() ? destination : destination + " " + via;
+        // A serial connection's destination is the port that `via` names too.
+        const std::string target = via.empty() || via == destination ? destination : destination + " " + via;
         caption += " " + target;
         StatusBar->SetNetworkElement(target);
     }

@@ -28,6 +28,24 @@ bool IsAnswer(const QDBusMessage& reply) {
 
 QString Arg(const std::string& text) { return platform::FromLatin1(text); }
 
+// No program serves the help program's name, and the bus knows of none to start.
+bool IsServiceUnknown(const QDBusMessage& reply) {
+    return reply.errorName() == QDBusError::errorString(QDBusError::ServiceUnknown);
+}
+
+// The object called, or the program that served it, is no longer there.
+bool IsObjectGone(const QDBusMessage& reply) {
+    return IsServiceUnknown(reply) || reply.errorName() == QDBusError::errorString(QDBusError::UnknownObject);
+}
+
+// The bus reads its service files again, so that one written just now can
+// start its program.
+void ReloadServiceFiles(QDBusConnection& connection) {
+    const QDBusMessage reload = QDBusMessage::createMethodCall("org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                                               "org.freedesktop.DBus", "ReloadConfig");
+    connection.call(reload, QDBus::Block, 30000);
+}
+
 }  // namespace
 
 TQorHelpServer::TQorHelpServer(QDBusConnection connection) : connection_(std::move(connection)) {}
@@ -39,23 +57,41 @@ TQorHelpServer::~TQorHelpServer() {
                                                     qorhelp::bus::kServerInterface, "Release"));
 }
 
+QDBusMessage TQorHelpServer::CreateObject() {
+    return CallAndWait(connection_, qorhelp::bus::kFactoryPath, qorhelp::bus::kFactoryInterface, "CreateObject", {});
+}
+
 void TQorHelpServer::Attach() {
     if (Attached()) return;
-    if (!connection_.isConnected()) throw QorHelpComError("The session bus is not available");
-    const QDBusMessage reply =
-        CallAndWait(connection_, qorhelp::bus::kFactoryPath, qorhelp::bus::kFactoryInterface, "CreateObject", {});
-    if (reply.type() != QDBusMessage::ReplyMessage) throw QorHelpComError(reply.errorMessage().toStdString());
+    if (!connection_.isConnected()) throw QorHelpComError("The session bus is not available.");
+    QDBusMessage reply = CreateObject();
+    if (reply.type() != QDBusMessage::ReplyMessage && IsServiceUnknown(reply) && OnServiceMissing) {
+        std::string problem;
+        if (!OnServiceMissing(problem)) throw QorHelpComError(problem);
+        ReloadServiceFiles(connection_);
+        reply = CreateObject();
+    }
+    if (reply.type() != QDBusMessage::ReplyMessage) {
+        throw QorHelpComError("The session bus could not start the help program (" +
+                              reply.errorMessage().toStdString() + ").");
+    }
     const QString path = qdbus_cast<QDBusObjectPath>(reply.arguments().value(0)).path();
-    if (path.isEmpty()) throw QorHelpComError("The help program gave no server object");
+    if (path.isEmpty()) throw QorHelpComError("The help program gave no server object.");
     objectPath_ = path;
 }
 
+// A call on an object whose program has gone since (its window closed)
+// attaches to a new one and is made once more.
 void TQorHelpServer::Call(const char* method, const QVariantList& arguments) {
-    Attach();
-    const QDBusMessage reply = CallAndWait(connection_, objectPath_, qorhelp::bus::kServerInterface, method, arguments);
-    if (IsAnswer(reply)) return;
-    objectPath_.clear();  // the object is gone with its program: attach again next time
-    throw QorHelpComError(reply.errorMessage().toStdString());
+    for (int attempt = 0;; ++attempt) {
+        Attach();
+        const QDBusMessage reply =
+            CallAndWait(connection_, objectPath_, qorhelp::bus::kServerInterface, method, arguments);
+        if (IsAnswer(reply)) return;
+        objectPath_.clear();  // the object is gone with its program: attach again
+        if (attempt == 0 && IsObjectGone(reply)) continue;
+        throw QorHelpComError("The help program did not answer (" + reply.errorMessage().toStdString() + ").");
+    }
 }
 
 void TQorHelpServer::NewINIFile(const std::string& path) { Call("NewINIFile", {Arg(path)}); }

@@ -4,13 +4,16 @@
 // it is not running) when a call first needs it, and lets go of the object
 // when it goes. The help program's answers to the calls are not looked at;
 // a failure of the bus itself (no help program registered, the program
-// gone, no answer) is thrown as a QorHelpComError, and the next call
-// attaches again.
+// gone, no answer) is thrown as a QorHelpComError that says what failed,
+// and the next call attaches again. A help program the bus does not know
+// yet (a fresh install) is registered through OnServiceMissing, and the
+// bus asked to read its service files again, before the one retry.
 #pragma once
 
 #include <QDBusConnection>
 #include <QString>
 #include <QVariantList>
+#include <functional>
 #include <stdexcept>
 #include <string>
 
@@ -40,7 +43,12 @@ public:
 
     bool Attached() const { return !objectPath_.isEmpty(); }
 
+    // Makes the help program known to the bus; false with the reason when
+    // it could not.
+    std::function<bool(std::string& problem)> OnServiceMissing;
+
 private:
+    QDBusMessage CreateObject();
     void Attach();
     void Call(const char* method, const QVariantList& arguments = {});
 

@@ -47,6 +47,9 @@ TdlgMenuFrm::TdlgMenuFrm(QWidget* owner) : QDialog(owner) {
         auto* column = new QListWidget(this);
         column->setGeometry(kColumnLeft[c], kColumnTop, kColumnWidth, 285);
         column->setUniformItemSizes(true);
+        // Items are as wide as the column; a horizontal scroll bar would
+        // only take the last row's room.
+        column->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         column->setProperty("itemHeight", itemHeight);
         column->hide();
         column->installEventFilter(this);
@@ -176,7 +179,10 @@ void TdlgMenuFrm::Present() {
     SelectItem(0, 0);
     RestartTime();
     const int itemHeight = lstOptions[0]->property("itemHeight").toInt();
-    const int columnHeight = std::min(RowCount(0), kRowsPerColumn) * itemHeight + 5;
+    // The rows, the list's frame above and below them, and the form's 5
+    // pixels to spare: the last row shows whole.
+    const int columnHeight =
+        std::min(RowCount(0), kRowsPerColumn) * itemHeight + 2 * lstOptions[0]->frameWidth() + 5;
     for (QListWidget* column : lstOptions) column->setFixedHeight(columnHeight);
     const int width = this->width();
     const int buttonWidth = btnOk->sizeHint().width();

@@ -4,6 +4,7 @@
 // non-zero for a start that could not go on or a fatal end, the script's
 // own status when a script asked the program to exit.
 #include "app/AutomationRegistration.h"
+#include "app/BlockedCloseRequests.h"
 #include "app/MemoryReserve.h"
 #include "app/ProgramIdentity.h"
 #include "app/TForm1.h"
@@ -131,6 +132,7 @@ int main(int argc, char** argv) {
     if (status != session::kExitOk) return status;
     StartAutomationServer(form, startSwitch == automation::StartSwitch::ByBus);
     CloseOnTerminationSignals(form);
+    ForwardBlockedCloseRequests(form);
     QApplication::setQuitOnLastWindowClosed(false);
     form.OnClosed = [] { QApplication::exit(); };
     form.show();

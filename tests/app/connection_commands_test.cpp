@@ -12,6 +12,7 @@
 #include "bus/MessageCells.h"
 #include "bus/MessageController.h"
 #include "StatusCoolBar/TStatusCoolBar.h"
+#include "DebugMessages/TDebugMessages.h"
 
 #include "DialogAnswerer.h"
 #include "GuiTestApp.h"
@@ -157,6 +158,60 @@ TEST_F(ConnectionCommandsTest, ConnectLogOnDisconnectAndReconnectFromTheMenus) {
     // The same connection again moves to the front instead of doubling.
     EXPECT_EQ(ReconnectText(window, 0), loggedOn);
     EXPECT_FALSE(ReconnectEntry(window, 1).isVisible());
+}
+
+// The messages pane's text.
+std::string MessagesText(TForm1& window) {
+    window.DebugMessages->PaintWin();
+    return window.DebugMessages->toPlainText().toStdString();
+}
+
+// The element asked for the user code before the operator chose the exchange
+// mode. Logon finds the prompt it still sits at and asks at once; after a
+// cancel the next Logon asks again, as the first did. Keys that reach the
+// connection while a log-on runs stay back, and the operator is told.
+TEST_F(ConnectionCommandsTest, ALogonAfterThePromptWentByAndAfterACancelAsksAtOnce) {
+    SimElementServer element;
+    WindowRig rig;
+    TForm1& window = rig.Window();
+    ASSERT_TRUE(ConnectFromTheMenu(rig, element));
+    ASSERT_TRUE(rig.WaitForTerminalText("USERCODE:"));
+    ModeItem(window, "MML")->trigger();
+    ASSERT_TRUE(WaitForMode(window, "MML"));
+    TdlgDialogForm& box = window.Dialogs().DialogBox();
+
+    Trigger(window, "Logon1");
+    ASSERT_TRUE(WindowRig::WaitUntil([&] { return box.isVisible(); }));
+    box.bCancel->click();
+    ASSERT_TRUE(WindowRig::WaitUntil([&] { return !box.isVisible(); }));
+
+    Trigger(window, "Logon1");
+    ASSERT_TRUE(WindowRig::WaitUntil([&] { return box.isVisible(); }));
+    // Typed at the terminal while the log-on asks: held back.
+    ZELmessage* keys = window.Bus().GetMessage(msg::Comm::SendBytes);
+    msg::SetText(*keys, 0, "SECRET\r");
+    window.Bus().Post(msg::CommQueue, keys, true);
+    ASSERT_TRUE(AnswerDialogBox(window, {"SYSTEM", "SYSTEM"}));
+    ASSERT_TRUE(rig.WaitForTerminalText("LOGGED ON"));
+    EXPECT_EQ(element.Server().Received().find("SECRET"), std::string::npos) << element.Server().Received();
+    EXPECT_TRUE(WindowRig::WaitUntil([&] {
+        return MessagesText(window).find("Keys typed during the log-on were not sent") != std::string::npos;
+    })) << MessagesText(window);
+}
+
+// A connection the element drops is told in the messages pane too, which
+// keeps it after the status bar has moved on.
+TEST_F(ConnectionCommandsTest, ADroppedConnectionIsWrittenInTheMessages) {
+    SimElementServer element;
+    WindowRig rig;
+    TForm1& window = rig.Window();
+    ASSERT_TRUE(ConnectFromTheMenu(rig, element));
+    ASSERT_TRUE(rig.WaitForTerminalText("USERCODE:"));
+    element.Server().Drop();
+    ASSERT_TRUE(WindowRig::WaitUntil([&] { return !window.connected; }));
+    EXPECT_TRUE(WindowRig::WaitUntil([&] {
+        return MessagesText(window).find("COMM : The connection to " + element.Address() + " was lost") != std::string::npos;
+    })) << MessagesText(window);
 }
 
 // A script's CONNECT with the default preferences (log on after connect):

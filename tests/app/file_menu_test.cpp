@@ -603,6 +603,37 @@ TEST_F(CaptureLogTest, AFailedWriteStopsTheLogAndSaysSo) {
     EXPECT_TRUE(logged == sent.substr(0, logged.size())) << "logged ends:\n" << logged.substr(logged.size() - 200);
 }
 
+// A log that stops while a script runs (the file may not grow) is told to
+// the script: its next LOG fails with the file error, once; the LOG after
+// it and the CLOSE succeed.
+TEST_F(CaptureLogTest, AStoppedLogFailsTheScriptsNextLogOnce) {
+    const std::string script = folder.WriteFile(
+        "stopped.zls", "@check(false)\n"
+                       "@string r, t\n"
+                       "@integer e\n"
+                       "@LOG(\"" + folder / "full.log" + "\")\n"
+                       "@CONNECT(\"" + element.Address() + "\")\n"
+                       "@MODE(\"MML\")\n"
+                       "@LOGON(\"system\", \"SYSTEM\")\n"
+                       "@HOSTCMD(\"BULK 300000;\")\n"
+                       "@LOG(\"" + folder / "second.log" + "\")\n"
+                       "@if GETERRORFLAG(e, t) then @r = r + \"F\" + STR(e) @else @r = r + \"T\"\n"
+                       "@SETERRORFLAG(OFF)\n"
+                       "@LOG(\"" + folder / "third.log" + "\")\n"
+                       "@iferror then @r = r + \"F\" @else @r = r + \"T\"\n"
+                       "@CLOSE\n"
+                       "@iferror then @r = r + \"F\" @else @r = r + \"T\"\n"
+                       "@DISPLAY(\"results=\", r, \"|\", t, \"|\")\n");
+    WindowRig rig({script});
+    ASSERT_EQ(rig.StartStatus(), 0);
+    // Once the program's own files are in place; the script runs later.
+    FileSizeLimit limit(64 * 1024);
+    ASSERT_TRUE(rig.WaitForTerminalText("results=", 60000)) << rig.TerminalText().substr(0, 2000);
+    EXPECT_NE(rig.TerminalText().find("results=F601TT|ZEL: File operation failed|"), std::string::npos)
+        << rig.TerminalText().substr(rig.TerminalText().find("results="));
+    EXPECT_EQ(rig.Window().Kelm->GetLogFile(), "");
+}
+
 // A script opens the log before it connects and closes it when its command
 // is answered: the log holds what the element sent, byte for byte.
 TEST_F(CaptureLogTest, AScriptsLogHoldsTheElementsBytes) {

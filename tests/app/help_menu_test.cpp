@@ -126,11 +126,17 @@ TEST_F(HelpMenuTest, CommandHelpPassesWhatTheWindowKnowsThenShowsTheHelp) {
 
 TEST_F(HelpMenuTest, AMissingHelpProgramIsReportedAndTheNextRequestTriesAgain) {
     {
-        DialogAnswerer answerer;
+        QString told;
+        DialogAnswerer answerer({[&](QDialog* dialog) {
+            if (auto* box = qobject_cast<TdlgCustomMsg*>(dialog)) told = box->lblMsg->text();
+            dialog->accept();
+        }});
         form->Actions().Get("NECommandDescription1").trigger();
         ASSERT_EQ(answerer.Seen().size(), 1u);
-        EXPECT_TRUE(answerer.Seen()[0].contains("QorHelp COM Error (")) << answerer.Seen()[0].toStdString();
-        EXPECT_TRUE(answerer.Seen()[0].endsWith(")"));
+        // Said in the program's own words: the bus's error stays out of the title.
+        EXPECT_EQ(answerer.Seen()[0], "Qorvane - Help Program Unavailable");
+        EXPECT_TRUE(told.startsWith("The help program qorhelp could not be reached.\nThe help program "))
+            << told.toStdString();
     }
     StartHelpProgram();
     form->Actions().Get("NECommandDescription1").trigger();

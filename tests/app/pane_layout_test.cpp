@@ -53,6 +53,32 @@ TEST(PaneHeights, HiddenPanesComeBackAtTheirEarlierHeight) {
     EXPECT_EQ(ArrangePaneHeights(fresh, PaneRequest{false, true, true, 3}, false).heights, Heights(0, 300, 300));
 }
 
+// The editor's first showing above the terminal and the tab pane leaves the
+// terminal its whole screen: the tab pane gives up to half its height. A
+// panel too low for both, or an editor height remembered, goes as before.
+TEST(PaneHeights, TheEditorsFirstShowingKeepsTheTerminalsWholeScreen) {
+    PaneLayoutState state;
+    state.panel = 600;
+    state.now = Heights(0, 396, 200);
+    state.terminalNeed = 390;
+    const PaneRequest editorOpens{true, true, true, 1};
+    EXPECT_EQ(ArrangePaneHeights(state, editorOpens, false).heights, Heights(106, 394, 100));
+
+    PaneLayoutState low = state;
+    low.panel = 450;
+    low.now = Heights(0, 350, 100);
+    EXPECT_EQ(ArrangePaneHeights(low, editorOpens, false).heights.script, 225);
+
+    PaneLayoutState remembered = state;
+    remembered.savedScriptHeight = 300;
+    EXPECT_EQ(ArrangePaneHeights(remembered, editorOpens, false).heights.script, 300);
+
+    // The editor and the terminal alone: the terminal keeps its screen too.
+    PaneLayoutState twoPanes = state;
+    twoPanes.now = Heights(0, 600, 0);
+    EXPECT_EQ(ArrangePaneHeights(twoPanes, PaneRequest{true, true, false, 1}, false).heights, Heights(208, 392, 0));
+}
+
 TEST(PaneHeights, ARefreshSharesThePanelInProportion) {
     PaneLayoutState state;
     state.panel = 1200;
@@ -137,6 +163,14 @@ TEST_F(PaneLayoutTest, TheDefaultWindowFitsAn80By24Terminal) {
         EXPECT_GE(band->height(), band->sizeHint().height()) << band->text().toStdString();
         EXPECT_TRUE(Form().StatusBar->rect().contains(band->geometry())) << band->text().toStdString();
     }
+    // A script file opened in that window: the editor shows above a terminal
+    // that still shows 24 lines.
+    const std::string path = rig.Home().WriteFile("shown.zls", "@integer a\n");
+    Form().LoadScript(path);
+    ASSERT_TRUE(WindowRig::WaitUntil([&] { return Shown(Pane::Script); }));
+    QCoreApplication::processEvents();
+    EXPECT_GE(Form().Panes().Splitter()->sizes()[0], 25);
+    EXPECT_GE(box.viewport()->height(), 24 * Form().Kelm->LineHeight());
 }
 
 // The lower splitter dragged until the tab pane is under 25 pixels leaves

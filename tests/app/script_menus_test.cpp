@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QPushButton>
 #include <QTest>
@@ -71,6 +72,25 @@ TEST_F(MenuDialogTest, ItemsFillColumnsOfThirtyAndNoMoreThan120AreTaken) {
     EXPECT_FALSE(menu.Fill(Items(121)));
     EXPECT_EQ(menu.ItemCount(), 120);
     EXPECT_EQ(menu.lstOptions[3]->item(29)->text().toStdString(), "120. Item120");
+}
+
+// At its own size the menu shows every item whole, a short menu and a full
+// column alike, with nothing to scroll.
+TEST_F(MenuDialogTest, EveryItemShowsWholeAtTheMenusOwnSize) {
+    for (const int count : {1, 4, 30}) {
+        SCOPED_TRACE(count);
+        Show(Items(count));
+        QListWidget* column = menu.lstOptions[0];
+        const QRect visible = column->viewport()->rect();
+        for (int row = 0; row < count; ++row) {
+            const QRect item = column->visualItemRect(column->item(row));
+            EXPECT_TRUE(item.top() >= visible.top() && item.bottom() <= visible.bottom())
+                << "row " << row << " at " << item.y() << "+" << item.height() << " of " << visible.height();
+        }
+        EXPECT_EQ(column->verticalScrollBar()->maximum(), 0);
+        menu.btnCancel->click();
+        answer.reset();
+    }
 }
 
 TEST_F(MenuDialogTest, ArrowKeysMoveThroughTheColumnsAndWrapAround) {

@@ -11,6 +11,7 @@
 #include "TempFolder.h"
 
 #include <gtest/gtest.h>
+#include <xcb/xcb.h>
 
 #include <fcntl.h>
 #include <signal.h>
@@ -19,6 +20,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -83,13 +86,50 @@ public:
     }
 
     std::vector<std::string> Environment() const {
-        return {"HOME=" + home.Path(),
-                "XDG_CONFIG_HOME=" + home / "config",
-                "XDG_DATA_HOME=" + home / "data",
-                "XDG_CONFIG_DIRS=" + home / "machine",
-                "XDG_RUNTIME_DIR=" + home / "run",
-                "DISPLAY=" + display_,
-                "QT_QPA_PLATFORM=xcb"};
+        std::vector<std::string> environment{"HOME=" + home.Path(),
+                                             "XDG_CONFIG_HOME=" + home / "config",
+                                             "XDG_DATA_HOME=" + home / "data",
+                                             "XDG_CONFIG_DIRS=" + home / "machine",
+                                             "XDG_RUNTIME_DIR=" + home / "run",
+                                             "DISPLAY=" + display_,
+                                             "QT_QPA_PLATFORM=xcb"};
+        environment.insert(environment.end(), extraEnvironment.begin(), extraEnvironment.end());
+        return environment;
+    }
+    // More "NAME=value" entries for the programs the rig starts.
+    std::vector<std::string> extraEnvironment;
+
+    // Presses the close button of the window (its decimal id, as xdotool
+    // gives it) as a window manager does: WM_DELETE_WINDOW. False when the
+    // display could not be reached.
+    bool PressCloseButton(const std::string& window) const {
+        xcb_connection_t* connection = xcb_connect(display_.c_str(), nullptr);
+        if (connection == nullptr || xcb_connection_has_error(connection)) {
+            if (connection != nullptr) xcb_disconnect(connection);
+            return false;
+        }
+        const auto atom = [connection](const char* name) {
+            xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
+                connection, xcb_intern_atom(connection, 0, uint16_t(std::strlen(name)), name), nullptr);
+            const xcb_atom_t found = reply != nullptr ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+            std::free(reply);
+            return found;
+        };
+        xcb_client_message_event_t event{};
+        event.response_type = XCB_CLIENT_MESSAGE;
+        event.format = 32;
+        event.window = xcb_window_t(std::stoul(window));
+        event.type = atom("WM_PROTOCOLS");
+        event.data.data32[0] = atom("WM_DELETE_WINDOW");
+        event.data.data32[1] = XCB_CURRENT_TIME;
+        // Checked: the server has taken the event before the connection goes.
+        xcb_generic_error_t* sendError = xcb_request_check(
+            connection, xcb_send_event_checked(connection, 0, event.window, XCB_EVENT_MASK_NO_EVENT,
+                                               reinterpret_cast<const char*>(&event)));
+        const bool sent = sendError == nullptr;
+        std::free(sendError);
+        xcb_disconnect(connection);
+        return sent;
     }
 
     // Starts the program with the arguments; its process id.
@@ -148,12 +188,13 @@ public:
         return id;
     }
 
-    // The programs running with this rig's home, started by the rig or by a
-    // bus for a client: their process ids.
-    std::vector<pid_t> ProgramsRunning() const {
+    // The programs (the main program unless another is named) running with
+    // this rig's home, started by the rig or by a bus for a client: their
+    // process ids.
+    std::vector<pid_t> ProgramsRunning(const std::string& programFile = QORVANE_PROGRAM) const {
         std::vector<pid_t> found;
         std::error_code error;
-        const std::filesystem::path program = std::filesystem::canonical(QORVANE_PROGRAM, error);
+        const std::filesystem::path program = std::filesystem::canonical(programFile, error);
         const std::string homeEntry = std::string("HOME=") + home.Path() + '\0';
         for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
             const std::string name = entry.path().filename();

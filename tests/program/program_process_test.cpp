@@ -304,4 +304,32 @@ TEST_F(ProgramProcessTest, ClosingWhileAKavaneFatalErrorIsAskedEndsInOrder) {
     EXPECT_EQ(log.find("gave up"), std::string::npos) << log;
 }
 
+// The window's close button while a Kavane command file's question is open
+// (a window manager's request, which Qt alone drops while a box blocks the
+// window) answers the question as No and ends the program in order, as
+// SIGTERM does: the "Fatal Error" question, and the "Script Runtime Error"
+// question that follows a Yes to it.
+TEST_F(ProgramProcessTest, TheCloseButtonDuringEachKavaneQuestionEndsInOrder) {
+    for (const bool goOnFirst : {false, true}) {
+        SCOPED_TRACE(goOnFirst ? "Script Runtime Error" : "Fatal Error");
+        ProgramRig one(display->Name());
+        const std::string script = one.home.WriteFile("scripts/fatal.cmd", "@SET A = 1\n@integer x\n");
+        const pid_t program = one.Start({"-kavane6", script});
+        ASSERT_GT(program, 0);
+        const std::string window = one.WaitForWindow("^Qorvane001 \\(KAVANE6 SCRIPTING MODE\\)$");
+        ASSERT_FALSE(window.empty());
+        const std::string fatal = one.WaitForWindow("Fatal Error$");
+        ASSERT_FALSE(fatal.empty());
+        if (goOnFirst) {
+            one.Tool("xdotool windowfocus --sync " + fatal + " key Return");
+            ASSERT_FALSE(one.WaitForWindow("Script Runtime Error$").empty());
+        }
+        ASSERT_TRUE(one.PressCloseButton(window));
+        EXPECT_EQ(one.Wait(program, 15000), 0);
+        const std::string log = ProgramRig::ReadFile(one.SessionFolder(1) + "/qordebugThis.log");
+        EXPECT_NE(log.find("Qorvane ended"), std::string::npos) << log;
+        EXPECT_EQ(log.find("gave up"), std::string::npos) << log;
+    }
+}
+
 }  // namespace

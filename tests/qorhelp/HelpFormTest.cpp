@@ -28,16 +28,21 @@ protected:
 
 }  // namespace
 
-TEST_F(HelpFormTest, ClosingOnlyHidesTheWindow) {
+// The window hides and says so; the program decides whether it ends.
+TEST_F(HelpFormTest, ClosingHidesTheWindowAndTellsTheProgram) {
     auto form = MakeForm({});
+    int closed = 0;
+    form->OnClosed = [&] { ++closed; };
     form->show();
     EXPECT_FALSE(form->close());
+    EXPECT_EQ(closed, 1);
     EXPECT_FALSE(form->isVisible());
     form->ShowHelp();
     EXPECT_TRUE(form->isVisible());
     EXPECT_EQ(form->windowTitle(), "Qorhelp (Qorvane Help)");
     form->Close1Click();
     EXPECT_FALSE(form->isVisible());
+    EXPECT_EQ(closed, 2);
 }
 
 TEST_F(HelpFormTest, SettingsComeFromTheFirstArgumentOrTheMachinesFolder) {

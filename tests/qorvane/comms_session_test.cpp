@@ -129,6 +129,11 @@ TEST(CommsSession, OverASerialLine) {
     ASSERT_TRUE(rig.Start());
     const Answer connected = rig.main.Request(msg::Main::KwConnect, {"", "COM1"});
     ASSERT_TRUE(connected.ok) << "connect error " << connected.error;
+    // The session's destination (GETDEST) is the port the connection uses.
+    std::string destination;
+    for (const MainStandIn::Seen& seen : rig.main.Messages())
+        if (seen.type == msg::Main::DestinationNotice && seen.Int(1) != 0) destination = seen.cells[0];
+    EXPECT_EQ(destination, "COM1");
     RunSession(rig, [&] { element.Start(kPassword); });
     EXPECT_TRUE(rig.Stop());
     InstallSerialPortSetup({});

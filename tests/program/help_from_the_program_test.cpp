@@ -1,0 +1,76 @@
+// The Help menu of the real program on a fresh home: nothing registered with
+// the session bus (a private one), no desktop browser.
+#include "PrivateBus.h"
+#include "Process.h"
+#include "ProgramRig.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+class HelpFromTheProgramTest : public ProgramTest {
+protected:
+    std::vector<pid_t> HelpProgramsRunning() const { return rig->ProgramsRunning(QORHELP_PROGRAM); }
+};
+
+// Help > Qorvane User Manual shows the local manual in the help program:
+// the program registers the help program with the bus itself, the bus
+// starts it, and no box comes first (the intranet copy is out of reach,
+// the local one at hand). The help program ends with the program.
+TEST_F(HelpFromTheProgramTest, OnAFreshHomeTheManualOpensInTheHelpProgram) {
+    const std::string dataHome = rig->home / "data";
+    PrivateBus bus({"HOME=" + rig->home.Path(), "XDG_DATA_HOME=" + dataHome, "XDG_CONFIG_HOME=" + rig->home / "config",
+                    "XDG_RUNTIME_DIR=" + rig->home / "run", "DISPLAY=" + display->Name(), "QT_QPA_PLATFORM=xcb",
+                    "QTWEBENGINE_CHROMIUM_FLAGS=--disable-gpu"});
+    ASSERT_FALSE(bus.Address().empty());
+    // No desktop program opens pages: nothing to run on the path.
+    std::filesystem::create_directories(rig->home / "bin");
+    rig->extraEnvironment = {"DBUS_SESSION_BUS_ADDRESS=" + bus.Address(), "PATH=" + rig->home / "bin"};
+    const pid_t program = rig->Start();
+    ASSERT_GT(program, 0);
+    const std::string window = rig->WaitForWindow("^Qorvane001$");
+    ASSERT_FALSE(window.empty());
+    ASSERT_TRUE(rig->FileContains(rig->SessionFolder(1) + "/qordebugThis.log", "Communications program ready"));
+
+    rig->Tool("xdotool windowfocus --sync " + window + " key alt+h");
+    rig->Tool("xdotool windowfocus --sync " + window + " key u");
+    const std::string help = rig->WaitForWindow("^Qorhelp \\(Qorvane Help\\)$");
+    rig->Screenshot("qorhelp_user_manual_on_a_fresh_home.png");
+    ASSERT_FALSE(help.empty()) << ProgramRig::ReadFile(rig->SessionFolder(1) + "/Messages.log");
+    EXPECT_TRUE(std::filesystem::exists(dataHome + "/dbus-1/services/org.qorvane.QorHelp.service"));
+    EXPECT_EQ(rig->Tool("xdotool search --onlyvisible --name 'Unavailable$|Not Shown$'"), "");
+    EXPECT_EQ(HelpProgramsRunning().size(), 1u);
+
+    EXPECT_EQ(rig->Close(program), 0);
+    EXPECT_TRUE(ProgramRig::WaitUntil([&] { return HelpProgramsRunning().empty(); }));
+    for (const pid_t left : HelpProgramsRunning()) ::kill(left, SIGKILL);
+}
+
+// Started by hand, the help program ends when its window is closed (a
+// program the bus started ends with its client instead).
+TEST_F(HelpFromTheProgramTest, AHelpProgramStartedByHandEndsWhenItsWindowCloses) {
+    PrivateBus bus({"HOME=" + rig->home.Path()});
+    ASSERT_FALSE(bus.Address().empty());
+    std::vector<std::string> argv{"/usr/bin/env"};
+    for (const std::string& setting : rig->Environment()) argv.push_back(setting);
+    argv.push_back("DBUS_SESSION_BUS_ADDRESS=" + bus.Address());
+    argv.push_back("QTWEBENGINE_CHROMIUM_FLAGS=--disable-gpu");
+    argv.push_back(QORHELP_PROGRAM);
+    const platform::StartedProcess started = platform::StartProcess(argv);
+    ASSERT_TRUE(started.Started());
+    const std::string window = rig->WaitForWindow("^Qorhelp \\(Qorvane Help\\)$");
+    EXPECT_FALSE(window.empty());
+    EXPECT_TRUE(!window.empty() && rig->PressCloseButton(window));
+    const int status = rig->Wait(started.pid, 30000);
+    if (status == -1) {
+        ::kill(started.pid, SIGKILL);
+        rig->Wait(started.pid);
+    }
+    EXPECT_EQ(status, 0);
+}
+
+}  // namespace
