@@ -148,6 +148,7 @@ TEST_F(DispatcherTest, EveryRequestOfTheTableIsAnsweredExactlyOnce) {
     DialogAnswerer closesModalDialogs;
     int client = 0;
     std::vector<int32_t> jobs;
+    int32_t lastSend = 0;  // WAITREPLY waits for the reply to the last SEND
     form->Automation().OnJobCompleted = [&](void* server, int32_t job, int32_t, int32_t) {
         if (server == &client) jobs.push_back(job);
     };
@@ -233,6 +234,7 @@ TEST_F(DispatcherTest, EveryRequestOfTheTableIsAnsweredExactlyOnce) {
             EXPECT_EQ(forwarded->Type, entry.commCode);
             const int32_t identity = static_cast<ITmessage*>(forwarded)->JobID;
             EXPECT_NE(identity, 0);
+            if (entry.commCode == msg::Comm::Send) lastSend = identity;
             Bus().ReleaseMessage(forwarded);
             for (const int32_t carried : {identity + 1000, identity}) {
                 ITmessage* done = Bus().GetMessage(entry.completion);
@@ -249,7 +251,11 @@ TEST_F(DispatcherTest, EveryRequestOfTheTableIsAnsweredExactlyOnce) {
         } else if (entry.handling == msg::Handling::ArmCompletion) {
             ASSERT_TRUE(RunUntil([&] { return form->Run().ScriptRequest().Completion() == entry.completion; }));
             EXPECT_FALSE(request.Done());
-            PostMain(entry.completion, {Int(-1)});
+            ITmessage* done = Bus().GetMessage(entry.completion);
+            msg::SetInt(*done, 0, -1);
+            done->JobID = lastSend;
+            ZELmessage* posted = done;
+            ASSERT_TRUE(Bus().Post(msg::MainQueue, posted, true));
         }
         ASSERT_TRUE(RunUntil([&] {
             closeScriptWindows();
