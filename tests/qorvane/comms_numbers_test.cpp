@@ -111,7 +111,7 @@ const std::set<long> kCommCodes = {
     C::EvDelete,   C::UserScriptEnded, C::CloseLog,   C::GetEventLog,   C::EvSetPri,     C::TimeEvSet,
     C::GetSched,   C::EvLoaded,    C::Reset,          C::HostCmdTimeout, C::Break,       C::Startup,
     C::Cntrld,     C::PatternLevel, C::EscKey,        C::NoUserScript,  C::ConnectionMenu, C::Options,
-    C::CancelRequest, C::DataArrived, C::ConnectionDropped};
+    C::CancelRequest, C::EventStarted, C::DataArrived, C::ConnectionDropped};
 
 TEST(CommsNumbers, EveryNumberPostedToTheWindowIsTheCatalogues) {
     const Source source = ReadSource();
