@@ -9,6 +9,7 @@
 #include "bus/MessageCatalogue.h"
 #include "bus/MessageCells.h"
 #include "bus/MessageQueue.h"
+#include "hosts/ScriptKind.h"
 #include "hosts/qorscriptzel.h"
 #include "session/CommandLine.h"
 
@@ -162,22 +163,33 @@ bool thread_qorscript::MixedMode() const {
 }
 
 bool thread_qorscript::LoadWithFallback(const ZELstring& name) {
-    if (host_.LoadScript(name)) return true;
-    if (!MixedMode()) return false;
-    if (!host_.ReplaceEngine(ZEL::EngineKavane)) {
-        std::string text = "KAI: the Kavane engine is not available in this program; ";
-        text += name.c_str();
-        text += " was not tried as a Kavane command file";
-        host_.Debug(1, ZELstring(text.c_str()), true);
-        return false;
+    if (!MixedMode()) return host_.LoadScript(name);
+    switch (ScriptKindOf(name.c_str())) {
+    case ScriptKind::Zel:
+        // Its errors are the Zel compiler's: no other engine gets it.
+        return host_.LoadScript(name);
+    case ScriptKind::Kavane:
+        return UseKavaneEngine(name) && host_.LoadScript(name);
+    case ScriptKind::Either:
+        break;
     }
-    if (!host_.LoadScript(name)) return false;
+    if (host_.LoadScript(name)) return true;
+    if (!UseKavaneEngine(name) || !host_.LoadScript(name)) return false;
     // The Zel errors above stay in the messages pane; this says why the
     // script loaded all the same.
     std::string text = name.c_str();
     text += " is not a Zel script (see the errors above): loaded as a Kavane command file";
     host_.Debug(1, ZELstring(text.c_str()), true);
     return true;
+}
+
+bool thread_qorscript::UseKavaneEngine(const ZELstring& name) {
+    if (host_.ReplaceEngine(ZEL::EngineKavane)) return true;
+    std::string text = "KAI: the Kavane engine is not available in this program; ";
+    text += name.c_str();
+    text += " was not tried as a Kavane command file";
+    host_.Debug(1, ZELstring(text.c_str()), true);
+    return false;
 }
 
 void thread_qorscript::UseVirtualMachine() { host_.ReplaceEngine(ZEL::EngineZel); }
