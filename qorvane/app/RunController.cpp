@@ -353,6 +353,7 @@ void RunController::RunEnded() {
     running_ = false;
     stepping_ = false;
     CancelScriptRequest();
+    window_.Dialogs().WithdrawScriptWindows();
 }
 
 void RunController::RunFinished(bool imageKept) {

@@ -148,7 +148,9 @@ TEST_F(CompileResultsTest, TheAutoModeChoosesTheEngineByTheKindOfFile) {
     EXPECT_NE(messages.find("USER : Line 00002 : ERROR   : "), std::string::npos) << messages;
     EXPECT_EQ(messages.find("Kavane"), std::string::npos) << messages;
     int tab = 0;
-    TCMDFileView* view = Editor().GetViewByIndex(Form().Run().MainFileIndex(), tab);
+    TCMDFileView* view = nullptr;
+    for (const FileIndexRecord& record : Editor().FileIndexRecords())
+        if (TCMDFileView* shown = Editor().GetViewByIndex(record.fileIndex, tab)) view = shown;
     ASSERT_NE(view, nullptr);
     EXPECT_TRUE(view->Attributes().Has(1, kCompilerError));
 
