@@ -105,8 +105,9 @@ void thread_qorscript::LoadRequest(ZELmessage& message) {
     ZELstring name = CellText(message, 0);
     owesLoaded_ = true;
     loadName_ = name;
-    // In the mixed mode every load is a Zel load first: the Kavane engine a
-    // command file left in place must not take the next script.
+    // In the mixed mode the virtual machine is put back first: the Kavane
+    // engine a command file left in place must not take the next script
+    // unless that is a command file too.
     if (MixedMode() && host_.EngineKind() == ZEL::EngineKavane) UseVirtualMachine();
     ZELstring script;
     if (host_.ScriptFileOf(name, script)) name = script;
