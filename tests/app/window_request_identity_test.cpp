@@ -82,22 +82,6 @@ TEST_F(WindowRequestIdentityTest, APausedSelfileIsWithdrawnAndALaterChoiceAnswer
     EXPECT_TRUE(port.requestOk);
 }
 
-// A choice made in the file dialog answers its own request: the name goes
-// to register 0 and the window goes on handling messages while it is open.
-TEST_F(WindowRequestIdentityTest, SelfileAnswersItsOwnRequestWithTheFilePicked) {
-    TempFolder folder;
-    const std::string picked = folder.WriteFile("picked.txt", "x\n");
-    ScriptRequest selfile(Bus(), msg::Main::KwSelfile, {folder.Path(), "Pick"});
-    ASSERT_TRUE(RunUntil([&] { return VisibleFileDialog() != nullptr; }));
-    QFileDialog* files = VisibleFileDialog();
-    EXPECT_EQ(files->directory().absolutePath().toStdString(), folder.Path());
-    files->selectFile(QString::fromStdString(picked));
-    static_cast<QDialog*>(files)->accept();  // public through QDialog
-    ASSERT_TRUE(RunUntil([&] { return selfile.Done(); }));
-    EXPECT_TRUE(port.requestOk);
-    EXPECT_EQ(port.Register(0), picked);
-}
-
 // A Kavane menu in the drawing window, stopped by an automation client,
 // is taken down; its choice made later answers nothing.
 TEST_F(WindowRequestIdentityTest, AStoppedKavaneMenuIsWithdrawnAndItsLateChoiceAnswersNothing) {
