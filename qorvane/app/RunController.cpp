@@ -372,6 +372,7 @@ void RunController::RunEnded() {
     stepping_ = false;
     CancelScriptRequest();
     sendReply_.Forget();
+    window_.Dialogs().WithdrawScriptWindows();
 }
 
 void RunController::RunFinished(bool imageKept) {

@@ -56,7 +56,8 @@ public:
     void TraceLine(ZELmessage& message);     // MAIN 207
     void ShowRuntimeError(ZELmessage& message);  // MAIN 219
     // The run has ended (MAIN 205 and 271): no longer running or stepping,
-    // and a request it waited for is given up.
+    // and a request it waited for, at the communications program or in a
+    // script window, is given up.
     void RunEnded();
     // The commands for a loaded (imageKept) or an unloaded script, and the
     // editor open for changes again.

@@ -26,6 +26,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <utility>
 
 namespace {
 
@@ -44,37 +45,49 @@ ScriptDialogController::ScriptDialogController(TForm1& window) : window_(window)
 
 void ScriptDialogController::Create() {
     TForm1& w = window_;
+    // The script windows' answers are bound to each request as it comes.
     dlgInputForm_ = new TdlgInputForm(&w);
-    dlgInputForm_->OnAnswer = [this](bool ok, const std::string& text) { InputDialogClosed(ok, text); };
     dlgInKey_ = new TdlgInKey(&w);
-    dlgInKey_->OnAnswer = [this](char key) { KeyDialogClosed(key); };
     dlgPrompt_ = new TdlgPrompt(&w);
-    dlgPrompt_->OnAnswer = [this](char answer) { PromptAnswered(answer); };
     dlgDialogForm_ = new TdlgDialogForm(&w);
     dlgDialogForm_->OnClosed = [this](const DialogAnswer& answer) { ScriptDialogClosed(answer); };
     dlgMenuFrm_ = new TdlgMenuFrm(&w);
-    dlgMenuFrm_->OnDone = [this](TdlgMenuFrm::Result, int32_t selection) { AtMenuDone(selection); };
-    w.DrawWindow1->OnMenuResult = [this](TDrawWindow*, long selection) { KavaneMenuResult(int32_t(selection)); };
-    w.DrawWindow1->OnFormResult = [this](TDrawWindow*, const TDWFormResultData& result) {
-        DrawWindow1FormResult(result);
-    };
     dlgForm_ = new TdlgForm(&w);
-    dlgForm_->OnResult = [this](const TDWFormResultData& result) { DrawWindow1FormResult(result); };
-    dlgForm_->OnCancel = [this] { CancelAtForm(); };
+    dlgSelectFile_ = new QFileDialog(&w);
+    dlgSelectFile_->setOption(QFileDialog::DontUseNativeDialog);
+    dlgSelectFile_->setFileMode(QFileDialog::ExistingFile);
 }
 
 // A script window still open must not answer a later request once its
 // script no longer waits for it.
 void ScriptDialogController::WithdrawScriptWindows() {
+    request_.Withdraw();
     dlgInputForm_->Withdraw();
     dlgInKey_->Withdraw();
     dlgPrompt_->Withdraw();
     dlgMenuFrm_->Withdraw();
     dlgForm_->Withdraw();
+    dlgSelectFile_->hide();
+    if (std::exchange(drawWindowAsked_, false)) {
+        TDrawWindow& drawWindow = *window_.DrawWindow1;
+        drawWindow.MenuClear();
+        drawWindow.DestroyFormElements();
+        if (drawWindow.Active > 0) --drawWindow.Active;
+    }
 }
 
-std::array<QWidget*, 6> ScriptDialogController::ScriptWindows() const {
-    return {dlgInputForm_, dlgInKey_, dlgPrompt_, dlgDialogForm_, dlgMenuFrm_, dlgForm_};
+std::array<QWidget*, 7> ScriptDialogController::ScriptWindows() const {
+    return {dlgInputForm_, dlgInKey_, dlgPrompt_, dlgDialogForm_, dlgMenuFrm_, dlgForm_, dlgSelectFile_};
+}
+
+bool ScriptDialogController::TakeAnswer(Identity request, const char* window) {
+    if (request_.Take(request)) {
+        drawWindowAsked_ = false;
+        return true;
+    }
+    window_.LogLine(std::string("The answer of ") + window + " to request " + std::to_string(request) +
+                    " was dropped: that request is no longer pending");
+    return false;
 }
 
 // ---------------------------------------------------------------- INPUT, INKEY, PROMPT, SELFILE
@@ -82,12 +95,17 @@ std::array<QWidget*, 6> ScriptDialogController::ScriptWindows() const {
 void ScriptDialogController::ShowInputDialog(ZELmessage& message) {
     using msg::GetInt;
     using msg::GetText;
+    const Identity request = request_.Open();
+    dlgInputForm_->OnAnswer = [this, request](bool ok, const std::string& text) {
+        InputDialogClosed(request, ok, text);
+    };
     dlgInputForm_->Request(GetText(message, 0), GetInt(message, 1) != 0, GetText(message, 2), GetInt(message, 3) != 0);
     dlgInputForm_->setWindowTitle(platform::FromLatin1(window_.Caption() + " - @INPUT"));
     ShowOnTop(dlgInputForm_);
 }
 
-void ScriptDialogController::InputDialogClosed(bool ok, const std::string& text) {
+void ScriptDialogController::InputDialogClosed(Identity request, bool ok, const std::string& text) {
+    if (!TakeAnswer(request, "@INPUT")) return;
     if (ok) {
         window_.SetRegisterText(0, text);
         window_.SetRegisterInt(1, 1);
@@ -99,12 +117,15 @@ void ScriptDialogController::InputDialogClosed(bool ok, const std::string& text)
 }
 
 void ScriptDialogController::ShowKeyDialog(ZELmessage& message) {
+    const Identity request = request_.Open();
+    dlgInKey_->OnAnswer = [this, request](char key) { KeyDialogClosed(request, key); };
     dlgInKey_->Request(msg::GetText(message, 0));
     dlgInKey_->setWindowTitle(platform::FromLatin1(window_.Caption() + " - Key input"));
     ShowOnTop(dlgInKey_);
 }
 
-void ScriptDialogController::KeyDialogClosed(char key) {
+void ScriptDialogController::KeyDialogClosed(Identity request, char key) {
+    if (!TakeAnswer(request, "@INKEY")) return;
     if (key == 0) {
         window_.SetRegisterText(0, "");
         RewindScriptLine();
@@ -115,12 +136,15 @@ void ScriptDialogController::KeyDialogClosed(char key) {
 }
 
 void ScriptDialogController::ShowPromptDialog() {
+    const Identity request = request_.Open();
+    dlgPrompt_->OnAnswer = [this, request](char answer) { PromptAnswered(request, answer); };
     dlgPrompt_->Request();
     dlgPrompt_->setWindowTitle(platform::FromLatin1("@PROMPT - " + window_.Caption()));
     ShowOnTop(dlgPrompt_);
 }
 
-void ScriptDialogController::PromptAnswered(char answer) {
+void ScriptDialogController::PromptAnswered(Identity request, char answer) {
+    if (!TakeAnswer(request, "@PROMPT")) return;
     window_.SetRegisterText(0, std::string(1, answer));
     window_.AnswerScript(true);
 }
@@ -144,13 +168,26 @@ void ScriptDialogController::SelectFile(ZELmessage& message) {
     }
     const size_t folderEnd = name.rfind('/');
     const std::string folder = folderEnd == std::string::npos ? std::string() : name.substr(0, folderEnd);
-    QFileDialog dialog(&window_, platform::FromLatin1(msg::GetText(message, 1)), platform::FromLatin1(folder));
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
-    dialog.setFileMode(QFileDialog::ExistingFile);
+    // Shown without blocking, as the other script windows are: the window
+    // goes on handling its messages in order, and Pause or Stop withdraw it.
+    const Identity request = request_.Open();
+    QFileDialog& dialog = *dlgSelectFile_;
+    QObject::disconnect(fileSelected_);
+    dialog.hide();
+    dialog.setWindowTitle(platform::FromLatin1(msg::GetText(message, 1)));
+    dialog.setDirectory(platform::FromLatin1(folder));
     dialog.selectFile(platform::FromLatin1(name.substr(folderEnd == std::string::npos ? 0 : folderEnd + 1)));
-    if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()) {
-        window_.SetRegisterText(0, platform::ToLatin1(dialog.selectedFiles().first()));
-    }
+    fileSelected_ = QObject::connect(&dialog, &QFileDialog::finished, &dialog, [this, request, &dialog](int result) {
+        const bool picked = result == QDialog::Accepted && !dialog.selectedFiles().isEmpty();
+        FileSelected(request, picked, picked ? platform::ToLatin1(dialog.selectedFiles().first()) : std::string());
+    });
+    ShowOnTop(&dialog);
+}
+
+// The script goes on whether a file was picked or not.
+void ScriptDialogController::FileSelected(Identity request, bool picked, const std::string& file) {
+    if (!TakeAnswer(request, "@SELFILE")) return;
+    if (picked) window_.SetRegisterText(0, file);
     window_.AnswerScript(true);
 }
 
@@ -203,10 +240,13 @@ void ScriptDialogController::ShowAtMenu() {
     dlgMenuFrm_->Clear();
     dlgMenuFrm_->Fill(items);  // what does not fit is not offered
     window_.StatusBar->SetScriptStatus("Select @MENU item");
+    const Identity request = request_.Open();
+    dlgMenuFrm_->OnDone = [this, request](TdlgMenuFrm::Result, int32_t selection) { AtMenuDone(request, selection); };
     dlgMenuFrm_->Present();
 }
 
-void ScriptDialogController::AtMenuDone(int32_t selection) {
+void ScriptDialogController::AtMenuDone(Identity request, int32_t selection) {
+    if (!TakeAnswer(request, "@MENU")) return;
     window_.StatusBar->SetScriptStatus("Executing");
     window_.SetRegisterInt(0, selection);
     window_.AnswerScript(true);
@@ -216,10 +256,15 @@ void ScriptDialogController::AtMenuDone(int32_t selection) {
 // (decimal texts), 2 the hotkeys, 3 the upper-case input flag. Only the
 // Kavane interpreter draws menus in the drawing window.
 void ScriptDialogController::ShowAtMenuInWindow() {
+    const Identity request = request_.Open();
     if (!window_.KavaneEngineRuns()) {
-        AtMenuDone(0);
+        AtMenuDone(request, 0);
         return;
     }
+    drawWindowAsked_ = true;
+    window_.DrawWindow1->OnMenuResult = [this, request](TDrawWindow*, long selection) {
+        KavaneMenuResult(request, int32_t(selection));
+    };
     const std::vector<ZELstring>& registers = window_.ScriptHost()->Registers;
     window_.DrawWindow1->UppercaseInput = registers[3].IntegerBytes() != 0;
     const int windowTab = window_.TabPane->indexOf(window_.DrawWindowScrollBox);
@@ -232,11 +277,12 @@ void ScriptDialogController::ShowAtMenuInWindow() {
     if (!window_.DrawWindow1->MenuEnable(left, right, registers[2].c_str())) {
         // No menu could be drawn from those counts: nothing would ever
         // answer, so the script gets no choice at once.
-        KavaneMenuResult(0);
+        KavaneMenuResult(request, 0);
     }
 }
 
-void ScriptDialogController::KavaneMenuResult(int32_t selection) {
+void ScriptDialogController::KavaneMenuResult(Identity request, int32_t selection) {
+    if (!TakeAnswer(request, "the Kavane menu")) return;
     if (window_.DrawWindow1->Active > 0) --window_.DrawWindow1->Active;
     window_.StatusBar->SetScriptStatus("Executing");
     window_.SetRegisterInt(0, selection);
@@ -262,6 +308,7 @@ void ScriptDialogController::ShowAtForm(ZELmessage& message, bool dialog) {
         window_.AnswerScript(false);
         return;
     }
+    BindFormResults(request_.Open());
     auto cell = [table, cells](int32_t element, FormCell which) -> const ZELstring& {
         return table[element * cells + which];
     };
@@ -273,6 +320,7 @@ void ScriptDialogController::ShowAtForm(ZELmessage& message, bool dialog) {
     };
 
     if (window_.KavaneEngineRuns()) {
+        drawWindowAsked_ = true;
         window_.DrawWindow1->AddBElement(0, 0, 1, false, "");
         window_.DrawWindow1->UppercaseInput = upperCase;
         for (int32_t i = 0; i < count; ++i) {
@@ -317,9 +365,22 @@ void ScriptDialogController::ShowAtForm(ZELmessage& message, bool dialog) {
     window_.ScrollToDrawCursor();
 }
 
+void ScriptDialogController::BindFormResults(Identity request) {
+    window_.DrawWindow1->OnFormResult = [this, request](TDrawWindow*, const TDWFormResultData& result) {
+        DrawWindow1FormResult(request, result);
+    };
+    dlgForm_->OnResult = [this, request](const TDWFormResultData& result) { DrawWindow1FormResult(request, result); };
+    dlgForm_->OnCancel = [this, request] { CancelAtForm(request); };
+}
+
 // One element's result: register `index` takes its value; the last result
-// releases the script.
-void ScriptDialogController::DrawWindow1FormResult(const TDWFormResultData& result) {
+// releases the script. The results of a form whose request is no longer
+// pending are dropped, each of them.
+void ScriptDialogController::DrawWindow1FormResult(Identity request, const TDWFormResultData& result) {
+    if (!request_.IsPending(request)) {
+        if (result.last) TakeAnswer(request, "@FORM");  // logs the drop
+        return;
+    }
     if (!result.noValue) {
         switch (result.kind) {
         case TDWFormResultData::IntegerField: window_.SetRegisterInt(result.index, result.intValue); break;
@@ -329,14 +390,15 @@ void ScriptDialogController::DrawWindow1FormResult(const TDWFormResultData& resu
     }
     window_.StatusBar->SetScriptStatus("Executing");
     window_.lastKey = -1;
-    if (!result.last) return;
+    if (!result.last || !TakeAnswer(request, "@FORM")) return;
     if (window_.DrawWindow1->Active > 0) --window_.DrawWindow1->Active;
     window_.AnswerScript(true);
 }
 
 // The operator cancelled the form dialog: the keyword sees 1 in register 0
 // and runs again when the script goes on.
-void ScriptDialogController::CancelAtForm() {
+void ScriptDialogController::CancelAtForm(Identity request) {
+    if (!TakeAnswer(request, "@FORM")) return;
     window_.SetRegisterInt(0, 1);
     RewindScriptLine();
     window_.AnswerScript(true);

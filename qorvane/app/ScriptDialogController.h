@@ -3,14 +3,21 @@
 // and DIALOG (the form dialog, or the drawing window for a Kavane command
 // file), and the communications program's DIALOG box. The script waits
 // until the window answers; the answer goes to the script host's registers
-// and releases the script thread. A window whose script no longer waits is
-// withdrawn without answering.
+// and releases the script thread. Every window opens without blocking, for
+// a request with an identity of its own, and its answer carries that
+// identity: a window whose script no longer waits is withdrawn, and an
+// answer for a request no longer pending is dropped.
 #pragma once
+
+#include "app/WindowRequest.h"
+
+#include <QMetaObject>
 
 #include <array>
 #include <cstdint>
 #include <string>
 
+class QFileDialog;
 class QWidget;
 class TForm1;
 class TdlgDialogForm;
@@ -47,11 +54,12 @@ public:
     // message of the reply type it names.
     void ShowScriptDialog(ZELmessage& message);
 
-    // Closes the script windows (INPUT, INKEY, PROMPT, @MENU, the form)
-    // without answering: their script no longer waits.
+    // Closes the script windows (INPUT, INKEY, PROMPT, SELFILE, @MENU, the
+    // form, a Kavane menu or form in the drawing window) without answering:
+    // their script no longer waits.
     void WithdrawScriptWindows();
     // The windows a held close never dismisses: the shutdown closes them.
-    std::array<QWidget*, 6> ScriptWindows() const;
+    std::array<QWidget*, 7> ScriptWindows() const;
 
     TdlgInputForm& InputDialog() const { return *dlgInputForm_; }
     TdlgInKey& KeyDialog() const { return *dlgInKey_; }
@@ -61,15 +69,24 @@ public:
     TdlgForm& FormDialog() const { return *dlgForm_; }
 
 private:
-    // The answers of the windows.
-    void InputDialogClosed(bool ok, const std::string& text);
-    void KeyDialogClosed(char key);
-    void PromptAnswered(char answer);
+    using Identity = WindowRequest::Identity;
+
+    // The answers of the windows, each for the request it was opened for.
+    void InputDialogClosed(Identity request, bool ok, const std::string& text);
+    void KeyDialogClosed(Identity request, char key);
+    void PromptAnswered(Identity request, char answer);
+    void FileSelected(Identity request, bool picked, const std::string& file);
     void ScriptDialogClosed(const DialogAnswer& answer);
-    void AtMenuDone(int32_t selection);
-    void KavaneMenuResult(int32_t selection);
-    void DrawWindow1FormResult(const TDWFormResultData& result);
-    void CancelAtForm();
+    void AtMenuDone(Identity request, int32_t selection);
+    void KavaneMenuResult(Identity request, int32_t selection);
+    void DrawWindow1FormResult(Identity request, const TDWFormResultData& result);
+    void CancelAtForm(Identity request);
+    // True when the answer is the pending request's; otherwise the answer is
+    // dropped, and the log says so.
+    bool TakeAnswer(Identity request, const char* window);
+    // Binds the form's results (the form dialog's and the drawing window's)
+    // to the request.
+    void BindFormResults(Identity request);
     // The engine steps back to the start of the keyword's line and halts,
     // so going on asks again.
     void RewindScriptLine();
@@ -82,4 +99,9 @@ private:
     // Made once, refilled per menu.
     TdlgMenuFrm* dlgMenuFrm_ = nullptr;
     TdlgForm* dlgForm_ = nullptr;
+    QFileDialog* dlgSelectFile_ = nullptr;
+    QMetaObject::Connection fileSelected_;  // its answer, bound to the request
+    WindowRequest request_;
+    // The pending request is a Kavane menu or form in the drawing window.
+    bool drawWindowAsked_ = false;
 };

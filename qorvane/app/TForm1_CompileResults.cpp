@@ -10,6 +10,7 @@
 #include "bus/MessageCells.h"
 #include "CFView/TTabbedCMDFileView.h"
 #include "DebugMessages/TDebugMessages.h"
+#include "hosts/ScriptKind.h"
 #include "hosts/qorscriptzel.h"
 #include "StatusCoolBar/TStatusCoolBar.h"
 
@@ -37,9 +38,11 @@ void TForm1::ShowCompilerError(ZELmessage& message) {
     const int32_t line = msg::GetInt(message, 1);
     const std::string text = msg::GetText(message, 2);
     DebugMessages->ShowError(Editor()->GetFileNameFromIndex(file), file, line, text);
-    // In the Auto mode a file the Zel compiler refuses may still load under
-    // the Kavane engine, so its lines are not marked as wrong.
-    if (scriptingMode != 0)
+    // In the Auto mode a file that may be either kind, refused by the Zel
+    // compiler, may still load under the Kavane engine, so its lines are not
+    // marked as wrong.
+    const std::string fileName = Editor()->GetFileNameFromIndex(file);
+    if (scriptingMode != 0 || ScriptKindOf(fileName) != ScriptKind::Either)
         Editor()->SetCompilerError(file, line);
     else
         Editor()->ClearErrors(file, line);

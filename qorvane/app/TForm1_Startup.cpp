@@ -345,7 +345,7 @@ TForm1::CloseHold::~CloseHold() {
 
 void TForm1::EndNestedLoops() {
     emit NestedLoopsEnding();
-    const std::array<QWidget*, 6> scriptWindows = dialogs_.ScriptWindows();
+    const auto scriptWindows = dialogs_.ScriptWindows();
     for (QWidget* window : QApplication::topLevelWidgets()) {
         auto* dialog = qobject_cast<QDialog*>(window);
         if (dialog == nullptr || !dialog->isVisible() || !dialog->isModal()) continue;

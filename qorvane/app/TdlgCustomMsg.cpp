@@ -119,14 +119,18 @@ void TdlgCustomMsg::PlaceButtons() {
 }
 
 int32_t TdlgCustomMsg::Execute(const std::string& text, const std::string& caption, int32_t flags, bool* noShow) {
-    if (isVisible()) {
+    // A box answered while a box opened above it is still up has not yet
+    // returned from its own loop: it must not be shown again until it has.
+    if (isVisible() || executing_) {
         TdlgCustomMsg own(parentWidget());
         return own.Execute(text, caption, flags, noShow);
     }
     Prepare(text, caption, flags);
     setEnabled(true);
     lastResult_ = msgbox::kResultCancel;
+    executing_ = true;
     const int result = exec();
+    executing_ = false;
     // Closed by the window's close box or Esc: Cancel.
     lastResult_ = result == QDialog::Rejected ? msgbox::kResultCancel : result;
     if (noShow != nullptr) *noShow = NoShowChecked();

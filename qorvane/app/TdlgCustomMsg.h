@@ -45,9 +45,10 @@ public:
 
     // Shows the box modally and answers the number of the button pressed
     // (Cancel, 2, when the box is closed without one). A call made while this
-    // box is already open gets a box of its own with its own answer, so no
-    // caller ever receives the answer to a different question. noShow, when
-    // given, receives whether the check box was ticked.
+    // box is open, or answered but not yet returned, gets a box of its own
+    // with its own answer, so no caller ever receives the answer to a
+    // different question. noShow, when given, receives whether the check box
+    // was ticked.
     int32_t Execute(const std::string& text, const std::string& caption, int32_t flags, bool* noShow = nullptr);
 
     // Lays the box out for the text, caption and flags without showing it.
@@ -77,6 +78,9 @@ private:
 
     int32_t flags_ = msgbox::kOk;
     int32_t lastResult_ = 0;
+    // Between the start of exec and its return, which for a box answered
+    // under another one comes only when that one has closed.
+    bool executing_ = false;
     // In the order in which they are reset: OK, Abort, Retry, Ignore, Yes, No, Cancel.
     std::array<QPushButton*, 7> buttons_{};
 };

@@ -14,6 +14,7 @@
 #include "bus/MessageQueue.h"
 #include "PathNames.h"
 #include "SafeFiles.h"
+#include "hosts/ScriptKind.h"
 #include "hosts/qorscriptzel.h"
 #include "session/CommandLine.h"
 
@@ -118,8 +119,9 @@ void thread_qorscript::LoadRequest(ZELmessage& message) {
     ZELstring name = CellText(message, 0);
     owesLoaded_ = true;
     loadName_ = name;
-    // In the mixed mode every load is a Zel load first: the Kavane engine a
-    // command file left in place must not take the next script.
+    // In the mixed mode the virtual machine is put back first: the Kavane
+    // engine a command file left in place must not take the next script
+    // unless that is a command file too.
     if (MixedMode() && host_.EngineKind() == ZEL::EngineKavane) UseVirtualMachine();
     ZELstring script;
     if (host_.ScriptFileOf(name, script)) name = script;
@@ -178,22 +180,33 @@ bool thread_qorscript::MixedMode() const {
 }
 
 bool thread_qorscript::LoadWithFallback(const ZELstring& name) {
-    if (host_.LoadScript(name)) return true;
-    if (!MixedMode()) return false;
-    if (!host_.ReplaceEngine(ZEL::EngineKavane)) {
-        std::string text = "KAI: the Kavane engine is not available in this program; ";
-        text += name.c_str();
-        text += " was not tried as a Kavane command file";
-        host_.Debug(1, ZELstring(text.c_str()), true);
-        return false;
+    if (!MixedMode()) return host_.LoadScript(name);
+    switch (ScriptKindOf(name.c_str())) {
+    case ScriptKind::Zel:
+        // Its errors are the Zel compiler's: no other engine gets it.
+        return host_.LoadScript(name);
+    case ScriptKind::Kavane:
+        return UseKavaneEngine(name) && host_.LoadScript(name);
+    case ScriptKind::Either:
+        break;
     }
-    if (!host_.LoadScript(name)) return false;
+    if (host_.LoadScript(name)) return true;
+    if (!UseKavaneEngine(name) || !host_.LoadScript(name)) return false;
     // The Zel errors above stay in the messages pane; this says why the
     // script loaded all the same.
     std::string text = name.c_str();
     text += " is not a Zel script (see the errors above): loaded as a Kavane command file";
     host_.Debug(1, ZELstring(text.c_str()), true);
     return true;
+}
+
+bool thread_qorscript::UseKavaneEngine(const ZELstring& name) {
+    if (host_.ReplaceEngine(ZEL::EngineKavane)) return true;
+    std::string text = "KAI: the Kavane engine is not available in this program; ";
+    text += name.c_str();
+    text += " was not tried as a Kavane command file";
+    host_.Debug(1, ZELstring(text.c_str()), true);
+    return false;
 }
 
 void thread_qorscript::UseVirtualMachine() { host_.ReplaceEngine(ZEL::EngineZel); }

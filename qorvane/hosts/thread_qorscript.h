@@ -54,9 +54,13 @@ private:
     void RunCommandLine(ZELmessage& message);
     void ReportFailure(const char* what);
 
-    // Loads the script; in the mixed scripting mode a script the virtual
-    // machine cannot load is tried on the Kavane engine.
+    // Loads the script. In the mixed scripting mode the engine is the one
+    // its kind of file is for; only a file that may be either, and that the
+    // virtual machine cannot load, is tried on the Kavane engine.
     bool LoadWithFallback(const ZELstring& name);
+    // Puts the Kavane engine in place; false, and says so, when the program
+    // has none.
+    bool UseKavaneEngine(const ZELstring& name);
     // In the mixed mode, scripts that are not command files run on the
     // virtual machine: a Kavane engine in place is replaced.
     void UseVirtualMachine();

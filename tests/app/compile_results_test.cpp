@@ -71,11 +71,12 @@ TEST_F(CompileResultsTest, ErrorsAndWarningsReachThePaneAndTheEditor) {
     EXPECT_TRUE(view->Attributes().Has(2, kCompilerError));
 }
 
-// In the Auto mode a script that does not compile is reported, then loaded
-// again as a Kavane command file; its line is never marked as refused.
-TEST_F(CompileResultsTest, TheAutoModeTriesAFailedScriptAsAKavaneCommandFile) {
+// In the Auto mode a script whose name says neither Zel nor Kavane that
+// does not compile is reported, then loaded again as a Kavane command file;
+// its line is never marked as refused.
+TEST_F(CompileResultsTest, TheAutoModeTriesAFailedScriptOfNoKnownKindAsAKavaneCommandFile) {
     ASSERT_EQ(Form().scriptingMode, 0);
-    const std::string path = rig.Home().WriteFile("flawed.zls", kFlawed);
+    const std::string path = rig.Home().WriteFile("flawed.txt", kFlawed);
     DialogAnswerer boxes;
     Form().LoadScript(path);
     ASSERT_TRUE(WindowRig::WaitUntil([&] { return Form().userScriptFile == path && Item("Run1").isEnabled(); }))
@@ -92,10 +93,10 @@ TEST_F(CompileResultsTest, TheAutoModeTriesAFailedScriptAsAKavaneCommandFile) {
     }
 }
 
-// Every load in the Auto mode is a Zel load first, also after a command
-// file left the Kavane engine in place: a script that does not compile
-// shows its Zel errors each time it falls back to the Kavane engine, and a
-// Zel script loads as one.
+// Every load in the Auto mode of a file that may be either kind is a Zel
+// load first, also after a command file left the Kavane engine in place: a
+// script that does not compile shows its Zel errors each time it falls back
+// to the Kavane engine, and a Zel script loads as one.
 TEST_F(CompileResultsTest, EveryLoadInTheAutoModeTriesZelFirst) {
     ASSERT_EQ(Form().scriptingMode, 0);
     DialogAnswerer boxes;
@@ -103,8 +104,8 @@ TEST_F(CompileResultsTest, EveryLoadInTheAutoModeTriesZelFirst) {
         Form().LoadScript(path);
         return WindowRig::WaitUntil([&] { return Form().userScriptFile == path && Item("Run1").isEnabled(); });
     };
-    const std::string first = rig.Home().WriteFile("first.zls", kFlawed);
-    const std::string second = rig.Home().WriteFile("second.zls", kFlawed);
+    const std::string first = rig.Home().WriteFile("first.txt", kFlawed);
+    const std::string second = rig.Home().WriteFile("second.txt", kFlawed);
     for (const std::string& path : {first, second}) {
         SCOPED_TRACE(path);
         ASSERT_TRUE(load(path)) << Messages();
@@ -120,6 +121,47 @@ TEST_F(CompileResultsTest, EveryLoadInTheAutoModeTriesZelFirst) {
     ASSERT_TRUE(load(zel)) << Messages();
     EXPECT_EQ(Form().ScriptHost()->EngineKind(), ZEL::EngineZel);
     EXPECT_EQ(Messages().find("ERROR"), std::string::npos) << Messages();
+}
+
+// In the Auto mode a Zel source is only ever Zel and a command file only
+// Kavane: a .zls with a typo is refused with its errors marked and cannot be
+// run (it used to load as a command file, whose error boxes, answered by
+// their default buttons, sent the host command its @if guarded); a .cmd
+// goes to the Kavane engine without a Zel compile.
+TEST_F(CompileResultsTest, TheAutoModeChoosesTheEngineByTheKindOfFile) {
+    ASSERT_EQ(Form().scriptingMode, 0);
+    const std::string typo = rig.Home().WriteFile("typo.zls", "@integer count\n"
+                                                              "@count = cont + 1\n"
+                                                              "@if count > 100 then @begin\n"
+                                                              "DELETE ALL;\n"
+                                                              "@end\n");
+    DialogAnswerer boxes;
+    Form().LoadScript(typo);
+    ASSERT_TRUE(WindowRig::WaitUntil([&] { return Form().userScriptFile == typo && Item("Reload").isEnabled(); }))
+        << Messages();
+    EXPECT_FALSE(Item("Run1").isEnabled());
+    EXPECT_FALSE(Item("Step1").isEnabled());
+    EXPECT_EQ(Form().ScriptHost()->EngineKind(), ZEL::EngineZel);
+    ASSERT_EQ(boxes.Seen().size(), 1u);
+    EXPECT_TRUE(boxes.Seen()[0].endsWith("Script Load Error")) << boxes.Seen()[0].toStdString();
+    std::string messages = Messages();
+    EXPECT_NE(messages.find("USER : Line 00002 : ERROR   : "), std::string::npos) << messages;
+    EXPECT_EQ(messages.find("Kavane"), std::string::npos) << messages;
+    int tab = 0;
+    TCMDFileView* view = nullptr;
+    for (const FileIndexRecord& record : Editor().FileIndexRecords())
+        if (TCMDFileView* shown = Editor().GetViewByIndex(record.fileIndex, tab)) view = shown;
+    ASSERT_NE(view, nullptr);
+    EXPECT_TRUE(view->Attributes().Has(1, kCompilerError));
+
+    const std::string command = rig.Home().WriteFile("old.CMD", "@SET A = 1\n");
+    Form().LoadScript(command);
+    ASSERT_TRUE(WindowRig::WaitUntil([&] { return Form().userScriptFile == command && Item("Run1").isEnabled(); }))
+        << Messages();
+    EXPECT_EQ(Form().ScriptHost()->EngineKind(), ZEL::EngineKavane);
+    messages = Messages();
+    EXPECT_NE(messages.find("USER : Compiling (Kavane) '" + command + "'"), std::string::npos) << messages;
+    EXPECT_EQ(messages.find("ERROR"), std::string::npos) << messages;
 }
 
 // A double click on a warning or an error shows its line; a plain line

@@ -123,6 +123,32 @@ TEST_F(MessageBoxTest, ASecondQuestionWhileOneIsOpenGetsItsOwnAnswer) {
     EXPECT_EQ(box.lblMsg->text(), "first question");
 }
 
+// A box answered while a question above it is still open returns only when
+// that question has closed; a further question asked meanwhile (a Kavane
+// command file's INCLUDE overflow box, then a Fatal Error question for each
+// level) gets a box of its own and its own answer, never "no answer".
+TEST_F(MessageBoxTest, AQuestionAfterABoxAnsweredUnderAnotherGetsItsOwnAnswer) {
+    TdlgCustomMsg box;
+    int32_t firstQuestion = -1, secondQuestion = -1;
+    DialogAnswerer answers({
+        [&](QDialog*) {
+            QTimer::singleShot(0, [&] { firstQuestion = box.Execute("question 1", "q1", msgbox::kYesNo); });
+        },
+        [&](QDialog* question) {
+            box.btnOK->click();  // the box below is answered first
+            QPointer<QDialog> open(question);
+            QTimer::singleShot(0, [&, open] {
+                secondQuestion = box.Execute("question 2", "q2", msgbox::kYesNo);
+                if (open) qobject_cast<TdlgCustomMsg*>(open.data())->btnYes->click();
+            });
+        },
+        [&](QDialog* question) { qobject_cast<TdlgCustomMsg*>(question)->btnYes->click(); },
+    });
+    EXPECT_EQ(box.Execute("overflow", "box", msgbox::kOk), msgbox::kResultOk);
+    EXPECT_EQ(firstQuestion, msgbox::kResultYes);
+    EXPECT_EQ(secondQuestion, msgbox::kResultYes);
+    EXPECT_EQ(answers.Seen().size(), 3u);
+}
 TEST_F(MessageBoxTest, BeforeTheWindowIsReadyTheSystemBoxShowsAndTypeZeroShowsNothing) {
     DialogAnswerer answers({DialogAnswerer::Click(QMessageBox::Retry)});
     EXPECT_EQ(ShowMessageBox(nullptr, false, "t", "c", 0), 0);

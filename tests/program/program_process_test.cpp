@@ -332,4 +332,53 @@ TEST_F(ProgramProcessTest, TheCloseButtonDuringEachKavaneQuestionEndsInOrder) {
     }
 }
 
+// A command file that includes itself until the INCLUDE stack overflows
+// shows the overflow box and the Fatal Error question at every level beyond
+// it. The operator answers every box with its default button (Return on
+// whichever is on top), and the run goes on to its end: every question is
+// the operator's to answer, the overflowing file runs without a return to
+// its includer, and the others are resumed.
+TEST_F(ProgramProcessTest, EveryIncludeOverflowBoxAnsweredByDefaultRunsTheFileToItsEnd) {
+    const std::string done = rig->home.WriteFile("done.txt", "");
+    const std::string levels = rig->home.WriteFile("levels.txt", "");
+    const std::string self = rig->home / "scripts/self.cmd";
+    rig->home.WriteFile("scripts/self.cmd", "@IF VAREXIST(N) THEN GOTO COUNT\n"
+                                            "@SET N = 0\n"
+                                            "@LABEL COUNT\n"
+                                            "@SET N = N + 1\n"
+                                            "@IF N < 28 THEN INCLUDE(\"" + self + "\")\n"
+                                            "@WRITE(\"" + levels + "\", \"level\")\n");
+    const std::string script = rig->home.WriteFile("scripts/main.cmd", "@INCLUDE(\"" + self + "\")\n"
+                                                                       "@WRITE(\"" + done + "\", \"end\")\n"
+                                                                       "@QUIT\n");
+    const pid_t program = rig->Start({"-kavane6", script});
+    ASSERT_GT(program, 0);
+    const std::string boxSearch =
+        "xdotool search --onlyvisible --name '(INCLUDE stack overflow error|Fatal Error)$'";
+    int questionsAnswered = 0;
+    bool shot = false;
+    const bool ended = ProgramRig::WaitUntil([&] {
+        std::vector<std::string> ids;
+        std::stringstream found(rig->Tool(boxSearch));
+        for (std::string id; std::getline(found, id);) ids.push_back(id);
+        if (!ids.empty() && !shot) shot = !rig->Screenshot("qorvane_include_overflow.png").empty();
+        // The last one found is the newest, the one on top that takes keys.
+        if (!ids.empty()) {
+            const bool question = rig->Tool("xdotool getwindowname " + ids.back()).find("Fatal Error") != std::string::npos;
+            rig->Tool("xdotool windowfocus --sync " + ids.back() + " key Return");
+            if (question) ++questionsAnswered;
+        }
+        return ProgramRig::ReadFile(done).find("end") != std::string::npos;
+    });
+    EXPECT_TRUE(ended) << ProgramRig::ReadFile(rig->SessionFolder(1) + "/Messages.log");
+    // The levels N = 20 to 27 overflow, each asking once; the boxes do not
+    // hold the script, and those still open when it quits close with it.
+    EXPECT_EQ(questionsAnswered, 8);
+    // The last level and the nineteen the stack kept go on after their
+    // includes; the eight given up do not.
+    const std::string finished = ProgramRig::ReadFile(levels);
+    EXPECT_EQ(std::count(finished.begin(), finished.end(), '\n'), 20);
+    EXPECT_EQ(rig->Wait(program), 0);
+}
+
 }  // namespace

@@ -17,6 +17,7 @@
 #include "bus/MessageCatalogue.h"
 #include "bus/MessageCells.h"
 #include "bus/MessageController.h"
+#include "Kaiengine.h"
 #include "hosts/qorscriptzel.h"
 #include "hosts/thread_qorauto.h"
 #include "hosts/thread_qorscript.h"
@@ -221,6 +222,32 @@ TEST_F(MixedModeScriptThread, LegacyFileWithoutTheKavaneEngineFailsClearly) {
 
     const std::string script = folder.WriteFile("run.zls", "@DISPLAY(\"ran\")\n");
     EXPECT_EQ(RunCommandLine(script).second.Int(0), -1);
+}
+
+// The engine is the one the kind of file is for: a Zel source with a typo
+// fails to load and never runs (it used to run as a command file, sending
+// the host command its @if guarded); a command file goes to the Kavane
+// engine without a Zel compile; a file of no known kind is tried on both.
+TEST_F(MixedModeScriptThread, TheKindOfFileChoosesTheEngine) {
+    ASSERT_TRUE(RegisterKavaneEngine() || ZEL::HasEngine(ZEL::EngineKavane));
+    const std::string typo = folder.WriteFile("typo.ZLS", "@integer count\n@count = cont + 1\n"
+                                                          "@if count > 100 then @begin\nDELETE ALL;\n@end\n");
+    const auto [refused, notRun] = RunCommandLine(typo);
+    EXPECT_EQ(refused.cells[0], std::string(1, '\0'));
+    EXPECT_EQ(notRun.Int(0), 0);
+    EXPECT_TRUE(answerer.OfType(M::KwHostcmd).empty());
+    EXPECT_EQ(host.EngineKind(), ZEL::EngineZel);
+    EXPECT_FALSE(Logged("Kavane"));
+
+    const size_t errors = answerer.OfType(M::CompileError).size();
+    const std::string command = folder.WriteFile("old.cmd", "@SET A = 1\n");
+    EXPECT_EQ(RunCommandLine(command).second.Int(0), -1);
+    EXPECT_EQ(answerer.OfType(M::CompileError).size(), errors) << "no Zel compile of a command file";
+    EXPECT_EQ(host.EngineKind(), ZEL::EngineKavane);
+
+    const std::string either = folder.WriteFile("old.txt", "@SET A = 1\n");
+    EXPECT_EQ(RunCommandLine(either).second.Int(0), -1);
+    EXPECT_TRUE(Logged(either + " is not a Zel script (see the errors above): loaded as a Kavane command file"));
 }
 
 // A folder or a device named as the script is no script: the run fails
