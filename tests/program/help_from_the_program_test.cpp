@@ -65,7 +65,7 @@ TEST_F(HelpFromTheProgramTest, AHelpProgramStartedByHandEndsWhenItsWindowCloses)
     const std::string window = rig->WaitForWindow("^Qorhelp \\(Qorvane Help\\)$");
     EXPECT_FALSE(window.empty());
     EXPECT_TRUE(!window.empty() && rig->PressCloseButton(window));
-    const int status = rig->Wait(started.pid, 30000);
+    const int status = rig->Wait(started.pid, ProgramRig::kWaitMs);
     if (status == -1) {
         ::kill(started.pid, SIGKILL);
         rig->Wait(started.pid);

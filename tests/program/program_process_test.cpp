@@ -325,7 +325,7 @@ TEST_F(ProgramProcessTest, TheCloseButtonDuringEachKavaneQuestionEndsInOrder) {
             ASSERT_FALSE(one.WaitForWindow("Script Runtime Error$").empty());
         }
         ASSERT_TRUE(one.PressCloseButton(window));
-        EXPECT_EQ(one.Wait(program, 15000), 0);
+        EXPECT_EQ(one.Wait(program, ProgramRig::kWaitMs), 0);
         const std::string log = ProgramRig::ReadFile(one.SessionFolder(1) + "/qordebugThis.log");
         EXPECT_NE(log.find("Qorvane ended"), std::string::npos) << log;
         EXPECT_EQ(log.find("gave up"), std::string::npos) << log;
