@@ -57,14 +57,17 @@ int Run(int argc, char** argv, const qorhelp::HelpCommandLine& commandLine, cons
     // Started by the bus, the program ends with its last client; started by
     // hand, when its window is closed, or, while clients still hold it, once
     // the last of them lets go of the closed window.
+    // The quit is queued: a window closed while the browser still starts
+    // (before the event loop runs) would otherwise be a quit that is lost.
+    const auto quit = [&app] { QMetaObject::invokeMethod(&app, &QCoreApplication::quit, Qt::QueuedConnection); };
     if (commandLine.automation) {
-        QObject::connect(&server, &qorhelp::QorHelpServer::LastObjectReleased, &app, &QCoreApplication::quit);
+        QObject::connect(&server, &qorhelp::QorHelpServer::LastObjectReleased, &app, quit);
     } else {
-        form->OnClosed = [&server, &app] {
-            if (server.ObjectCount() == 0) app.quit();
+        form->OnClosed = [&server, quit] {
+            if (server.ObjectCount() == 0) quit();
         };
-        QObject::connect(&server, &qorhelp::QorHelpServer::LastObjectReleased, &app, [&form, &app] {
-            if (!form->isVisible()) app.quit();
+        QObject::connect(&server, &qorhelp::QorHelpServer::LastObjectReleased, &app, [&form, quit] {
+            if (!form->isVisible()) quit();
         });
     }
     form->show();

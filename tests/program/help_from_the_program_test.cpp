@@ -62,9 +62,13 @@ TEST_F(HelpFromTheProgramTest, AHelpProgramStartedByHandEndsWhenItsWindowCloses)
     argv.push_back(QORHELP_PROGRAM);
     const platform::StartedProcess started = platform::StartProcess(argv);
     ASSERT_TRUE(started.Started());
-    const std::string window = rig->WaitForWindow("^Qorhelp \\(Qorvane Help\\)$");
-    EXPECT_FALSE(window.empty());
-    EXPECT_TRUE(!window.empty() && rig->PressCloseButton(window));
+    // The window may be made anew while the browser starts, so the press
+    // goes to the window the display shows until one is delivered.
+    const bool pressed = ProgramRig::WaitUntil([&] {
+        const std::string window = rig->WaitForWindow("^Qorhelp \\(Qorvane Help\\)$");
+        return !window.empty() && rig->PressCloseButton(window);
+    }, ProgramRig::kWaitMs);
+    EXPECT_TRUE(pressed);
     const int status = rig->Wait(started.pid, ProgramRig::kWaitMs);
     if (status == -1) {
         ::kill(started.pid, SIGKILL);
