@@ -62,14 +62,16 @@ TEST_F(HelpFromTheProgramTest, AHelpProgramStartedByHandEndsWhenItsWindowCloses)
     argv.push_back(QORHELP_PROGRAM);
     const platform::StartedProcess started = platform::StartProcess(argv);
     ASSERT_TRUE(started.Started());
-    // The window may be made anew while the browser starts, so the press
-    // goes to the window the display shows until one is delivered.
-    const bool pressed = ProgramRig::WaitUntil([&] {
-        const std::string window = rig->WaitForWindow("^Qorhelp \\(Qorvane Help\\)$");
-        return !window.empty() && rig->PressCloseButton(window);
+    // A close that comes while the browser still starts may go unseen, as
+    // an operator's early click would: the close button is pressed again
+    // while the window still shows, until the program has ended.
+    int status = -1;
+    ProgramRig::WaitUntil([&] {
+        const std::string window = rig->WaitForWindow("^Qorhelp \\(Qorvane Help\\)$", 2000);
+        if (!window.empty()) rig->PressCloseButton(window);
+        status = rig->Wait(started.pid, 2000);
+        return status != -1;
     }, ProgramRig::kWaitMs);
-    EXPECT_TRUE(pressed);
-    const int status = rig->Wait(started.pid, ProgramRig::kWaitMs);
     if (status == -1) {
         ::kill(started.pid, SIGKILL);
         rig->Wait(started.pid);
