@@ -13,20 +13,6 @@
 namespace platform {
 namespace {
 
-bool WriteAll(int fd, const std::string& bytes) {
-    size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t wrote = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (wrote < 0 && errno == EINTR) continue;
-        if (wrote <= 0) {
-            if (wrote == 0) errno = ENOSPC;
-            return false;
-        }
-        done += static_cast<size_t>(wrote);
-    }
-    return true;
-}
-
 bool ReadAll(const std::string& path, std::string& bytes) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return false;
@@ -97,11 +83,32 @@ bool FindWriteTarget(const std::string& path, std::string& target, bool& exists,
 
 std::string TemporaryFileFor(const std::string& path) { return path + ".qorsave~"; }
 
+bool WriteAllBytes(int fd, const void* bytes, size_t count) {
+    const char* next = static_cast<const char*>(bytes);
+    while (count > 0) {
+        const ssize_t wrote = ::write(fd, next, count);
+        if (wrote < 0 && errno == EINTR) continue;
+        if (wrote <= 0) {
+            if (wrote == 0) errno = ENOSPC;
+            return false;
+        }
+        next += wrote;
+        count -= static_cast<size_t>(wrote);
+    }
+    return true;
+}
+
 std::string WriteErrorText(int error) {
     return error == kNotRegularFileError ? "Not a regular file" : std::strerror(error);
 }
 
 bool WriteFileReplacing(const std::string& path, const std::string& bytes, bool replace, mode_t newMode) {
+    return WriteFileReplacingWith(
+        path, [&bytes](int fd) { return WriteAllBytes(fd, bytes.data(), bytes.size()); }, replace, newMode);
+}
+
+bool WriteFileReplacingWith(const std::string& path, const std::function<bool(int fd)>& writeContents, bool replace,
+                            mode_t newMode) {
     std::string target;
     bool exists = false;
     struct stat old {};
@@ -120,7 +127,8 @@ bool WriteFileReplacing(const std::string& path, const std::string& bytes, bool 
     const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                           replacing ? kOwnerOnlyFile : newMode);
     if (fd < 0) return false;
-    bool ok = (!replacing || ::fchmod(fd, old.st_mode & 07777) == 0) && WriteAll(fd, bytes) && ::fsync(fd) == 0;
+    bool ok = (!replacing || ::fchmod(fd, old.st_mode & 07777) == 0) && writeContents(fd) &&
+              ::fsync(fd) == 0;
     int savedErrno = errno;
     if (::close(fd) != 0 && ok) {
         ok = false;
@@ -152,6 +160,19 @@ std::FILE* OpenOwnerOnly(const std::string& path, const char* mode) {
         errno = savedErrno;
     }
     return file;
+}
+
+int OpenLogForAppending(const std::string& path, mode_t newMode) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, newMode);
+    if (fd < 0) return -1;
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) < 0) {
+        const int savedErrno = errno;
+        ::close(fd);
+        errno = savedErrno;
+        return -1;
+    }
+    return fd;
 }
 
 bool CopyFileSafely(const std::string& source, const std::string& target, std::optional<mode_t> mode) {

@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -48,6 +49,16 @@ std::string WriteErrorText(int error);
 bool WriteFileReplacing(const std::string& path, const std::string& bytes, bool replace = true,
                         mode_t newMode = kOwnerOnlyFile);
 
+// WriteFileReplacing for contents too large to hold at once: `writeContents`
+// writes them to the descriptor of the temporary file (false with errno when
+// it cannot), and the rest is as above.
+bool WriteFileReplacingWith(const std::string& path, const std::function<bool(int fd)>& writeContents,
+                            bool replace = true, mode_t newMode = kOwnerOnlyFile);
+
+// Writes all `count` bytes to `fd`, again after an interruption. False with
+// errno when a write fails (ENOSPC for one that writes nothing).
+bool WriteAllBytes(int fd, const void* bytes, size_t count);
+
 // Removes what a writer killed during a save left of `path`: its temporary
 // file. Only for a file no other process saves at the same time (that save
 // would lose its temporary file).
@@ -57,6 +68,13 @@ void RemoveLeftoverTemporary(const std::string& path);
 // "a" or "w"); a new one is created owner-only whatever the umask. Null with
 // errno set.
 std::FILE* OpenOwnerOnly(const std::string& path, const char* mode);
+
+// Opens a log the operator names (`path`, appended to, made with `newMode`
+// less the umask when missing) without ever waiting: a FIFO no one reads
+// fails at once with ENXIO instead of holding the caller up. A device or a
+// FIFO with a reader is taken, as an operator may log to one. Writes to the
+// descriptor block as usual. -1 with errno set.
+int OpenLogForAppending(const std::string& path, mode_t newMode);
 
 // Copies `source` to a `target` that does not exist yet, through
 // WriteFileReplacing (never over an existing file). The copy gets `mode`, or

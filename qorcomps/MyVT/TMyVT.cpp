@@ -12,11 +12,15 @@
 #include <QTimer>
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "Cp437.h"
 #include "Fonts.h"
 #include "Latin1.h"
 #include "MessageService.h"
+#include "SafeFiles.h"
 
 using platform::TShiftState;
 namespace vk = platform::vk;
@@ -178,8 +182,14 @@ void TMyVT::PutLots(const char* bytes, int count) {
 void TMyVT::SetLogFile(const std::string& name) {
     CloseLog();
     if (name.empty()) return;
-    log_ = std::fopen(name.c_str(), "ab");
-    if (log_ != nullptr) logFileName_ = name;
+    const int handle = platform::OpenLogForAppending(name, 0666);
+    if (handle < 0) return;
+    log_ = ::fdopen(handle, "ab");
+    if (log_ == nullptr) {
+        ::close(handle);
+        return;
+    }
+    logFileName_ = name;
 }
 
 void TMyVT::CloseLog() {

@@ -2,6 +2,8 @@
 
 #include "Terminal/PrintableRun.h"
 
+#include "SafeFiles.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -50,7 +52,7 @@ void TerminalModel::PutStripped(const char* data, std::size_t length) {
 void TerminalModel::SetLogFile(const std::string& name) {
     CloseLog();
     if (name.empty()) return;
-    const int handle = ::open(name.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    const int handle = platform::OpenLogForAppending(name, 0644);
     if (handle < 0) return;
     logHandle_ = handle;
     logFileName_ = name;

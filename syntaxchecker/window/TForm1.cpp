@@ -50,14 +50,17 @@ constexpr int kMaxDroppedName = 255;
 // script file limit.
 constexpr size_t kMaxFileBytes = size_t(4096) * 1024;
 
-// The file's bytes; empty with the reason for the operator when it is no
-// regular file of at most kMaxFileBytes (a FIFO would hold the window up).
+// The file's bytes; empty with the reason for the operator when it cannot be
+// read or is no regular file of at most kMaxFileBytes (a FIFO would hold the
+// window up).
 std::string ReadBytes(const std::string& fileName, bool& ok, std::string& refused) {
     std::string bytes, error;
     const platform::FileRefusal refusal = platform::ReadRegularFile(fileName, kMaxFileBytes, bytes, error);
     ok = refusal == platform::FileRefusal::None;
     if (refusal == platform::FileRefusal::NotRegular || refusal == platform::FileRefusal::TooLarge)
         refused = ": it " + platform::RefusalText(refusal, kMaxFileBytes);
+    else if (refusal == platform::FileRefusal::CannotOpen)
+        refused = ": " + error;
     return bytes;
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "FifoGuard.h"
 #include "TempFolder.h"
 #include "Terminal/TerminalModel.h"
 
@@ -103,6 +104,12 @@ TEST(TerminalModelTest, ALogThatFailsClosesAndSaysWhy) {
     TerminalModel model;
     model.SetLogFile(folder / "missing/folder/capture.log");
     EXPECT_EQ(model.GetLogFile(), "");
+    {
+        // A FIFO no one reads is refused at once, not waited on.
+        FifoGuard fifo(folder / "fifo");
+        model.SetLogFile(fifo.Path());
+        EXPECT_EQ(model.GetLogFile(), "");
+    }
 
     std::vector<std::string> reasons;
     model.OnLogStopped = [&](const std::string& reason) { reasons.push_back(reason); };

@@ -1,7 +1,8 @@
-// A FIFO for tests of readers that must refuse one without waiting for a
-// writer. Should a reader open it anyway and wait, the guard starts opening
-// it for writing (and closing it again) after guardMs, so the reader sees an
-// empty file and the test fails instead of hanging.
+// A FIFO for tests of readers and writers that must refuse one without
+// waiting for the other end. Should one open it anyway and wait, the guard
+// starts opening the other end (and closing it again) after guardMs, so a
+// reader sees an empty file, a writer a broken pipe, and the test fails
+// instead of hanging.
 #pragma once
 
 #include <fcntl.h>
@@ -38,11 +39,14 @@ private:
     void Guard(int guardMs) {
         std::unique_lock hold(lock_);
         if (ended_.wait_for(hold, std::chrono::milliseconds(guardMs), [this] { return done_; })) return;
-        // A reader is stuck in its open: a writer that comes and goes lets
-        // it on (opening without a reader fails at once with ENXIO).
+        // A reader or writer is stuck in its open: the other end coming and
+        // going lets it on (opening the writing end without a reader fails
+        // at once with ENXIO; the reading end never waits).
         while (!ended_.wait_for(hold, std::chrono::milliseconds(10), [this] { return done_; })) {
-            const int fd = ::open(path_.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-            if (fd >= 0) ::close(fd);
+            for (const int end : {O_WRONLY, O_RDONLY}) {
+                const int fd = ::open(path_.c_str(), end | O_NONBLOCK | O_CLOEXEC);
+                if (fd >= 0) ::close(fd);
+            }
         }
     }
 

@@ -17,7 +17,10 @@
 #include <QTextEdit>
 #include <QUrl>
 
+#include <filesystem>
+
 #include "DialogAnswerer.h"
+#include "FifoGuard.h"
 #include "GuiTestApp.h"
 #include "TForm1.h"
 #include "TdlgSaveChanges.h"
@@ -243,13 +246,27 @@ TEST_F(CheckerWindow, CancelledExitKeepsTheWindowOpen) {
     EXPECT_TRUE(form_->acceptDrops());
 }
 
+// The box names the file and says why it was not read.
 TEST_F(CheckerWindow, FileThatCannotBeReadIsReportedAndNotChecked) {
-    DialogAnswerer answers({DialogAnswerer::Click(QMessageBox::Ok)});
-    CheckFile(QString::fromStdString(folder_ / "missing.cmd"));
-    ASSERT_EQ(answers.Texts().size(), 1u);
-    EXPECT_TRUE(answers.Texts()[0].contains("missing.cmd"));
-    EXPECT_TRUE(form_->Memo2->toPlainText().isEmpty());
-    EXPECT_FALSE(form_->Ready());
+    FifoGuard fifo(folder_ / "fifo.cmd");
+    std::filesystem::create_directory(folder_ / "folder.cmd");
+    const struct {
+        std::string path;
+        const char* reason;
+    } cases[] = {
+        {folder_ / "missing.cmd", ": No such file or directory."},
+        {fifo.Path(), ": it is not a regular file."},
+        {folder_ / "folder.cmd", ": it is not a regular file."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        DialogAnswerer answers({DialogAnswerer::Click(QMessageBox::Ok)});
+        CheckFile(QString::fromStdString(c.path));
+        ASSERT_EQ(answers.Texts().size(), 1u);
+        EXPECT_EQ(answers.Texts()[0].toStdString(), "Cannot open file \"" + c.path + "\"" + c.reason);
+        EXPECT_TRUE(form_->Memo2->toPlainText().isEmpty());
+        EXPECT_FALSE(form_->Ready());
+    }
 }
 
 TEST(MessageLineNumber, ReadsTheNumberAfterLine) {

@@ -1,3 +1,4 @@
+#include "SafeFiles.h"
 #include "Zelfiles.h"
 
 #include "TempFolder.h"
@@ -309,7 +310,7 @@ TEST_F(ZELfilesTest, CopyRefusals) {
 
 TEST_F(ZELfilesTest, CopyThatRunsOutOfRoomFails) {
     const std::string source = folder.WriteFile("big.bin", AllBytes(200000));
-    const std::string target = folder / "cut.bin";
+    const std::string target = folder.WriteFile("cut.bin", "the old target");
     // A child limited to 1,000-byte files: the copy's writes fall short there.
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
@@ -323,7 +324,9 @@ TEST_F(ZELfilesTest, CopyThatRunsOutOfRoomFails) {
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0) << "a cut-off copy answered true";
-    EXPECT_EQ(ZELfiles::Size(target.c_str()), 1000);
+    // The target is as it was, not the copy's first 1,000 bytes.
+    EXPECT_EQ(ReadWholeFile(target), "the old target");
+    EXPECT_FALSE(std::filesystem::exists(platform::TemporaryFileFor(target)));
 }
 
 TEST_F(ZELfilesTest, RenameNeverReplaces) {

@@ -1,6 +1,7 @@
 // The FTP keywords, run as compiled scripts against a real FTP server on the
 // loopback interface.
 #include "DynamicLibrary.h"
+#include "FifoGuard.h"
 #include "Zelftp.h"
 #include "ftp_server.h"
 #include "ZelScriptHarness.h"
@@ -180,6 +181,31 @@ TEST_F(FtpKeywords, ServerGoneMidSessionFails) {
                                "after.zls"))
         << host.transcript;
     EXPECT_EQ(host.transcript, "pwd []\nput FALSE\nmkdir FALSE size -1\n");
+}
+
+// Local files are used only when they are regular files: a FIFO under the
+// name of a download, a listing or an upload fails at once instead of
+// holding the script up. A download that fails leaves the file it would
+// have replaced as it was.
+TEST_F(FtpKeywords, LocalFilesAreRegularFilesAndAFailedDownloadKeepsTheOld) {
+    folder.WriteFile("root/there.txt", "from the server");
+    folder.WriteFile("keep.txt", "kept");
+    FifoGuard fifo(folder / "fifo");
+    ASSERT_TRUE(harness.RunSource(Script(R"zel(
+@h = ftpconnect(SERVER)
+@r = ftplogin(h, "operator", "s3cret")
+@comment("get missing ", ftpget(h, LOCAL + "keep.txt", "missing.txt"))
+@comment("get into fifo ", ftpget(h, LOCAL + "fifo", "there.txt"))
+@comment("list into fifo ", ftpdir(h, LOCAL + "fifo", "/"))
+@comment("put from fifo ", ftpput(h, LOCAL + "fifo", "sent.txt"))
+@comment("get ", ftpget(h, LOCAL + "got.txt", "there.txt"))
+@ftpdisconnect(h)
+)zel"))) << host.transcript;
+    EXPECT_EQ(host.transcript,
+              "get missing FALSE\nget into fifo FALSE\nlist into fifo FALSE\nput from fifo FALSE\nget TRUE\n");
+    EXPECT_EQ(ReadWholeFile(local + "/keep.txt"), "kept");
+    EXPECT_EQ(ReadWholeFile(local + "/got.txt"), "from the server");
+    EXPECT_FALSE(std::filesystem::exists(root + "/sent.txt"));
 }
 
 }  // namespace

@@ -2,12 +2,17 @@
 // writes, a device that never ends, a folder, and a script file over the
 // script file limit. Every reader refuses them at once with the reason: the
 // compiler for a source and a library, the engine's loader, the script's data
-// files and the copy keyword's source.
+// files and the copy keyword's source. The keywords that write whole files
+// (the copy's target, a memory block's save) refuse such a name as well.
 #include "FifoGuard.h"
+#include "Memblock.h"
+#include "SafeFiles.h"
 #include "ZelScriptHarness.h"
 #include "Zelfiles.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 #include <fstream>
 #include <memory>
@@ -97,6 +102,64 @@ TEST(OutsideFiles, AScriptCannotOpenOrCopyADataFileThatIsNoRegularFile) {
         EXPECT_FALSE(files.Copy(path.c_str(), (folder / "copy.txt").c_str()));
         EXPECT_FALSE(std::filesystem::exists(folder / "copy.txt"));
     }
+}
+
+// The type of what is at `path` itself (a link is not followed).
+mode_t TypeOf(const std::string& path) {
+    struct stat info {};
+    return ::lstat(path.c_str(), &info) == 0 ? info.st_mode & S_IFMT : 0;
+}
+
+// A FIFO no one reads, a device node and a folder, each named itself and
+// through a link: the copy and the save fail at once, and the node and the
+// link are as they were. Before, the FIFO held the script up for ever and a
+// device was written into.
+TEST(OutsideFiles, AScriptCannotCopyOrSaveOverAFileThatIsNoRegularFile) {
+    TempFolder folder;
+    const std::string source = folder.WriteFile("source.txt", "copied bytes\n");
+    FifoGuard fifo(folder / "fifo");
+    std::vector<std::string> nodes{fifo.Path(), folder / "folder"};
+    std::filesystem::create_directory(nodes.back());
+    // A device node of its own (a copy of /dev/null's numbers); only root may
+    // make one.
+    if (::mknod((folder / "device").c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0) nodes.push_back(folder / "device");
+
+    memblock block;
+    block.write("saved bytes", 11);
+    for (const std::string& node : nodes) {
+        const std::string link = node + ".link";
+        ASSERT_EQ(::symlink(node.c_str(), link.c_str()), 0);
+        const mode_t type = TypeOf(node);
+        for (const std::string& name : {node, link}) {
+            SCOPED_TRACE(name);
+            ZELfiles files;
+            EXPECT_FALSE(files.Copy(source.c_str(), name.c_str()));
+            EXPECT_EQ(block.savefile(name.c_str()), -1);
+            EXPECT_EQ(TypeOf(node), type);
+            EXPECT_EQ(TypeOf(link), mode_t(S_IFLNK));
+            EXPECT_FALSE(std::filesystem::exists(platform::TemporaryFileFor(node)));
+        }
+    }
+}
+
+// A copy and a save replace a regular file whole, through a link to it too,
+// and leave no temporary file beside it.
+TEST(OutsideFiles, CopyAndSaveReplaceARegularFileWhole) {
+    TempFolder folder;
+    const std::string source = folder.WriteFile("source.txt", "new\n");
+    const std::string target = folder.WriteFile("target.txt", "old and longer\n");
+    const std::string link = folder / "target.link";
+    ASSERT_EQ(::symlink(target.c_str(), link.c_str()), 0);
+
+    ZELfiles files;
+    EXPECT_TRUE(files.Copy(source.c_str(), link.c_str()));
+    EXPECT_EQ(ReadWholeFile(target), "new\n");
+    memblock block;
+    block.write("saved", 5);
+    EXPECT_EQ(block.savefile(target.c_str()), 5);
+    EXPECT_EQ(ReadWholeFile(target), "saved");
+    EXPECT_EQ(TypeOf(link), mode_t(S_IFLNK));
+    EXPECT_FALSE(std::filesystem::exists(platform::TemporaryFileFor(target)));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "PathNames.h"
 #include "RegularFile.h"
+#include "SafeFiles.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -95,12 +96,13 @@ int32_t memblock::put(const void* bytes, int32_t n) {
 
 int32_t memblock::savefile(const char* fileName) const {
     if (fileName == nullptr) return -1;
-    std::FILE* file = std::fopen(platform::ResolvePath(fileName).c_str(), "wb");
-    if (file == nullptr) return -1;
-    size_t written = size_ > 0 ? std::fwrite(data_, 1, size_t(size_), file) : 0;
-    bool closed = std::fclose(file) == 0;
-    if (!closed || written != size_t(size_ > 0 ? size_ : 0)) return -1;
-    return int32_t(written);
+    // Through the one writer of whole files: a failed save leaves the old
+    // file, and a device or FIFO under the name is refused.
+    const size_t bytes = size_ > 0 ? size_t(size_) : 0;
+    const bool saved = platform::WriteFileReplacingWith(
+        platform::ResolvePath(fileName), [&](int fd) { return platform::WriteAllBytes(fd, data_, bytes); }, true,
+        platform::kDocumentFile);
+    return saved ? int32_t(bytes) : -1;
 }
 
 int32_t memblock::loadfile(const char* fileName, int32_t maxBytes, platform::FileRefusal* why) {

@@ -2,6 +2,7 @@
 
 #include "PathNames.h"
 #include "RegularFile.h"
+#include "SafeFiles.h"
 #include "Zelpats.h"
 
 #include <cctype>
@@ -53,6 +54,16 @@ int64_t WriteFully(int fd, const char* bytes, size_t n) {
         done += size_t(put);
     }
     return int64_t(done);
+}
+
+// The rest of `in` to `out`; false with errno when a read or write fails.
+bool CopyContents(int in, int out) {
+    std::vector<char> block(64 * BlockSize);
+    for (;;) {
+        const ssize_t got = ReadRetrying(in, block.data(), block.size());
+        if (got == 0) return true;
+        if (got < 0 || !platform::WriteAllBytes(out, block.data(), size_t(got))) return false;
+    }
 }
 
 bool IsFolder(const std::string& path) {
@@ -354,32 +365,20 @@ bool ZELfiles::Copy(const char* from, const char* to) {
     struct stat sourceInfo, targetInfo;
     bool refused = ::fstat(in, &sourceInfo) != 0;
     if (!refused && ::stat(target.c_str(), &targetInfo) == 0) {
-        // Truncating the target would destroy the source before it is read.
+        // A file is not copied onto itself.
         const bool sameFile = targetInfo.st_dev == sourceInfo.st_dev && targetInfo.st_ino == sourceInfo.st_ino;
         // A file without its owner's write permission counts as read-only,
         // also for a caller whom the system would let write it anyway.
         refused = sameFile || (targetInfo.st_mode & S_IWUSR) == 0;
     }
-    const int out = refused ? -1 : ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (out < 0) {
-        ::close(in);
-        return false;
-    }
-
-    bool complete = true;
-    std::vector<char> block(64 * BlockSize);
-    for (;;) {
-        const ssize_t got = ReadRetrying(in, block.data(), block.size());
-        if (got == 0) break;
-        if (got < 0 || WriteFully(out, block.data(), size_t(got)) != got) {
-            complete = false;
-            break;
-        }
-    }
-    struct stat written;
-    if (::fstat(out, &written) == 0) ::fchmod(out, written.st_mode | S_IRUSR | S_IWUSR);
+    // The copy is written beside the target and renamed over it, so a failed
+    // copy leaves the target as it was; a device, FIFO or folder there is
+    // refused, not written into.
+    const bool copied = !refused && platform::WriteFileReplacingWith(
+                                        target, [in](int out) { return CopyContents(in, out); }, true,
+                                        platform::kDocumentFile);
     ::close(in);
-    return ::close(out) == 0 && complete;
+    return copied;
 }
 
 bool ZELfiles::Rename(const char* from, const char* to) {

@@ -1,6 +1,11 @@
 #include "Zelftp.h"
 
 #include "Process.h"
+#include "RegularFile.h"
+#include "SafeFiles.h"
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 
@@ -10,6 +15,18 @@ namespace {
 constexpr int OptionConnectionMode = 1;
 constexpr long ModePassive = 1;
 constexpr int PwdBufferSize = 256;
+
+// The library opens the local file by name. It is given the name of a
+// descriptor we opened and checked, so it reads or writes that very file.
+std::string DescriptorPath(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
+
+// Has `transfer` write the local file `local` through the one writer of whole
+// files; `transfer` gets the name to give the library.
+template <typename Transfer>
+bool DownloadInto(const std::string& local, Transfer transfer) {
+    return platform::WriteFileReplacingWith(
+        local, [&](int fd) { return transfer(DescriptorPath(fd).c_str()); }, true, platform::kDocumentFile);
+}
 
 }  // namespace
 
@@ -102,16 +119,29 @@ std::string ZELFTP::Pwd() {
     return path;
 }
 
+// The download goes to a temporary file beside `local` that replaces it once
+// complete: a failed transfer leaves the old file, and a device, FIFO or
+// folder under the name is refused, not opened (a FIFO would hold the script
+// up for ever).
 bool ZELFTP::Get(const std::string& local, const std::string& remote, int binary) {
     std::lock_guard guard(lock_);
-    return connection_ != nullptr && library_.FtpGet != nullptr &&
-           library_.FtpGet(local.c_str(), remote.c_str(), TransferMode(binary), connection_) != 0;
+    if (connection_ == nullptr || library_.FtpGet == nullptr) return false;
+    return DownloadInto(local, [&](const char* into) {
+        return library_.FtpGet(into, remote.c_str(), TransferMode(binary), connection_) != 0;
+    });
 }
 
+// Only a regular file is sent: a FIFO would hold the script up, a device
+// never ends.
 bool ZELFTP::Put(const std::string& local, const std::string& remote, int binary) {
     std::lock_guard guard(lock_);
-    return connection_ != nullptr && library_.FtpPut != nullptr &&
-           library_.FtpPut(local.c_str(), remote.c_str(), TransferMode(binary), connection_) != 0;
+    if (connection_ == nullptr || library_.FtpPut == nullptr) return false;
+    platform::FileRefusal refusal;
+    const int fd = platform::OpenRegularFile(local, O_RDONLY, platform::kAnyFileSize, refusal);
+    if (fd < 0) return false;
+    const bool sent = library_.FtpPut(DescriptorPath(fd).c_str(), remote.c_str(), TransferMode(binary), connection_) != 0;
+    ::close(fd);
+    return sent;
 }
 
 int32_t ZELFTP::Size(const std::string& path) {
@@ -145,10 +175,13 @@ bool ZELFTP::Rmdir(const std::string& path) {
     return connection_ != nullptr && library_.FtpRmdir != nullptr && library_.FtpRmdir(path.c_str(), connection_) != 0;
 }
 
+// The listing is written as a download is.
 bool ZELFTP::Dir(const std::string& local, const std::string& remote) {
     std::lock_guard guard(lock_);
-    return connection_ != nullptr && library_.FtpDir != nullptr &&
-           library_.FtpDir(local.c_str(), remote.empty() ? nullptr : remote.c_str(), connection_) != 0;
+    if (connection_ == nullptr || library_.FtpDir == nullptr) return false;
+    return DownloadInto(local, [&](const char* into) {
+        return library_.FtpDir(into, remote.empty() ? nullptr : remote.c_str(), connection_) != 0;
+    });
 }
 
 // ---------------------------------------------------------------- the list
