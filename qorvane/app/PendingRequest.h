@@ -4,13 +4,11 @@
 // any completion of the number answers it.
 #pragma once
 
+#include "app/RequestIdentity.h"
+
 #include <cstdint>
 
 class MessageController;
-
-// Request identities count up modulo 2^32 and skip 0, which means "no
-// request"; they are only ever compared for equality, so the count may wrap.
-constexpr uint32_t NextRequestIdentity(uint32_t last) { return last + 1 == 0 ? 1 : last + 1; }
 
 class PendingRequest {
 public:

@@ -6,16 +6,17 @@
 // nothing, so a window left open can never answer another request.
 #pragma once
 
+#include "app/RequestIdentity.h"
+
 #include <cstdint>
 
 class WindowRequest {
 public:
     using Identity = uint32_t;
 
-    // A new request, now the pending one. Identities wrap around and are
-    // never 0.
+    // A new request, now the pending one.
     Identity Open() {
-        if (++last_ == 0) ++last_;
+        last_ = NextRequestIdentity(last_);
         pending_ = last_;
         return pending_;
     }
