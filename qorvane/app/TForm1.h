@@ -229,8 +229,11 @@ public:
     void LowerSplitterMoved();
     // The terminal's colours as the Window menu's Black On White says.
     void SetTerminalColours(bool blackOnWhite);
-    // The terminal's size the default window is made for.
-    static constexpr int kFitColumns = 80, kFitRows = 24;
+    // The terminal's size the default window is made for: a host's screen
+    // of 80 by 24 and the spare line the view keeps below the buffer's last
+    // row (with the cursor on that row the view scrolls to its very bottom,
+    // so without room for the spare line the screen's top row is cut).
+    static constexpr int kFitColumns = 80, kFitRows = 24 + 1;
     // The terminal pane's height for kFitRows lines.
     int TerminalPaneNeed() const;
     // Set while the session keeps no window size: the first show sizes the

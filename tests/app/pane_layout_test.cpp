@@ -7,6 +7,7 @@
 #include "CFView/TTabbedCMDFileView.h"
 #include "StatusCoolBar/TStatusCoolBar.h"
 #include "Terminal/TKelm.h"
+#include "Terminal/VT100Decoder.h"
 
 #include "GuiTestApp.h"
 #include "WindowRig.h"
@@ -146,31 +147,49 @@ TEST_F(PaneLayoutTest, TheScriptWindowItemRulesTheEditorPaneAndARunLeavesItAsItW
 
 // Without a size kept in the session the window opens just large enough for
 // an 80 by 24 terminal beside its scroll bar, and every band of the status
-// bar shows whole.
+// bar shows whole. The screen shows whole below the scroll-back, top row
+// included, also with the editor open.
 TEST_F(PaneLayoutTest, TheDefaultWindowFitsAn80By24Terminal) {
     const QScrollArea& box = *Form().KelmScrollBox;
+    TKelm& terminal = *Form().Kelm;
+    const int lineHeight = terminal.LineHeight();
+    // The screen's rows all show when the view is at its bottom, where host
+    // output leaves it: the spare line below the last row takes one more.
+    const auto screenShowsWhole = [&] {
+        terminal.ScrollToCursor();
+        const int top = terminal.Decoder().GetScreenTop() * lineHeight;
+        const int visibleTop = box.verticalScrollBar()->value();
+        return top >= visibleTop && top + VT100Decoder::kScreenRows * lineHeight <= visibleTop + box.viewport()->height();
+    };
     // The window fits itself once it is shown; on a busy machine the resize
     // reaches the panes a few event-loop turns later.
-    WindowRig::WaitUntil([&] { return box.viewport()->height() >= 24 * Form().Kelm->LineHeight(); });
+    WindowRig::WaitUntil([&] { return box.viewport()->height() >= 25 * lineHeight; });
     const int scrollBar =
         box.verticalScrollBar()->isVisible() ? 0 : box.style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, &box);
-    EXPECT_GE(box.viewport()->width() - scrollBar, 80 * Form().Kelm->CharWidth());
-    EXPECT_LT(box.viewport()->width() - scrollBar, 81 * Form().Kelm->CharWidth());
-    EXPECT_GE(box.viewport()->height(), 24 * Form().Kelm->LineHeight());
-    EXPECT_LT(box.viewport()->height(), 25 * Form().Kelm->LineHeight());
+    EXPECT_GE(box.viewport()->width() - scrollBar, 80 * terminal.CharWidth());
+    EXPECT_LT(box.viewport()->width() - scrollBar, 81 * terminal.CharWidth());
+    EXPECT_GE(box.viewport()->height(), 25 * lineHeight);
+    EXPECT_LT(box.viewport()->height(), 26 * lineHeight);
     for (const QLabel* band : Form().StatusBar->findChildren<QLabel*>()) {
         EXPECT_GE(band->width(), band->sizeHint().width()) << band->text().toStdString();
         EXPECT_GE(band->height(), band->sizeHint().height()) << band->text().toStdString();
         EXPECT_TRUE(Form().StatusBar->rect().contains(band->geometry())) << band->text().toStdString();
     }
+    std::string printout;
+    for (int line = 1; line <= 60; ++line) printout += "LINE " + std::to_string(line) + "\r\n";
+    terminal.Put(printout.c_str(), int(printout.size()));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(screenShowsWhole());
+
     // A script file opened in that window: the editor shows above a terminal
-    // that still shows 24 lines.
+    // that still shows its whole screen.
     const std::string path = rig.Home().WriteFile("shown.zls", "@integer a\n");
     Form().LoadScript(path);
     ASSERT_TRUE(WindowRig::WaitUntil([&] { return Shown(Pane::Script); }));
     QCoreApplication::processEvents();
     EXPECT_GE(Form().Panes().Splitter()->sizes()[0], 25);
-    EXPECT_GE(box.viewport()->height(), 24 * Form().Kelm->LineHeight());
+    EXPECT_GE(box.viewport()->height(), 25 * lineHeight);
+    EXPECT_TRUE(screenShowsWhole());
 }
 
 // The lower splitter dragged until the tab pane is under 25 pixels leaves
