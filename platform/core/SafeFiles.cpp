@@ -7,8 +7,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <set>
 
 namespace platform {
 namespace {
@@ -79,6 +82,32 @@ bool FindWriteTarget(const std::string& path, std::string& target, bool& exists,
     return false;
 }
 
+// Threads of this process that save one file take turns: they would share
+// its temporary file, and one would remove the other's half-written one.
+class SaveTurn {
+public:
+    explicit SaveTurn(const std::string& target) : target_(target) {
+        std::unique_lock hold(lock_);
+        free_.wait(hold, [&] { return !saving_.contains(target_); });
+        saving_.insert(target_);
+    }
+    ~SaveTurn() {
+        {
+            std::lock_guard hold(lock_);
+            saving_.erase(target_);
+        }
+        free_.notify_all();
+    }
+    SaveTurn(const SaveTurn&) = delete;
+    SaveTurn& operator=(const SaveTurn&) = delete;
+
+private:
+    const std::string target_;
+    static inline std::mutex lock_;
+    static inline std::condition_variable free_;
+    static inline std::set<std::string> saving_;
+};
+
 }  // namespace
 
 std::string TemporaryFileFor(const std::string& path) { return path + ".qorsave~"; }
@@ -118,6 +147,7 @@ bool WriteFileReplacingWith(const std::string& path, const std::function<bool(in
         return false;
     }
     const bool replacing = exists && S_ISREG(old.st_mode);
+    const SaveTurn turn(target);
     const std::string temporary = TemporaryFileFor(target);
     // A leftover of a killed writer is removed first, so the new file is
     // ours and gets the mode asked for (O_NOFOLLOW: never written through a

@@ -5,11 +5,14 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "TempFolder.h"
 
@@ -132,6 +135,29 @@ TEST(SafeFiles, OwnerOnlyLogUnderUmaskZero) {
     std::fclose(file);
     EXPECT_EQ(ModeOf(log), 0600u);
     EXPECT_EQ(ReadWholeFile(log), "one\ntwo\n");
+}
+
+// Threads that save one file at the same time each save whole: every save
+// succeeds, and the file holds one of them complete.
+TEST(SafeFiles, ThreadsSavingOneFileEachSaveWhole) {
+    TempFolder folder;
+    const std::string path = folder / "image.zlx";
+    constexpr int kThreads = 8, kSaves = 40;
+    std::atomic<int> failed{0};
+    std::vector<std::thread> savers;
+    for (int t = 0; t < kThreads; ++t) {
+        savers.emplace_back([&, t] {
+            const std::string bytes(65536, char('a' + t));
+            for (int i = 0; i < kSaves; ++i)
+                if (!platform::WriteFileReplacing(path, bytes)) ++failed;
+        });
+    }
+    for (std::thread& saver : savers) saver.join();
+    EXPECT_EQ(failed, 0);
+    const std::string saved = ReadWholeFile(path);
+    ASSERT_EQ(saved.size(), 65536u);
+    EXPECT_EQ(saved, std::string(65536, saved[0]));
+    EXPECT_FALSE(std::filesystem::exists(platform::TemporaryFileFor(path)));
 }
 
 // The temporary file a killed save left is removed; the file itself stays.

@@ -142,6 +142,27 @@ TEST(OutsideFiles, AScriptCannotCopyOrSaveOverAFileThatIsNoRegularFile) {
     }
 }
 
+// The compiler saves an image only over a regular file: a FIFO or a folder
+// under the image's name is refused with the name, and left as it was.
+TEST(OutsideFiles, TheCompilerSavesNoImageOverAFileThatIsNoRegularFile) {
+    ZelScriptHarness t;
+    const std::string source = t.folder.WriteFile("main.zls", "@integer x\n@x = 1\n");
+    FifoGuard fifo(t.folder / "fifo.zlx");
+    const std::string folder = t.folder / "folder.zlx";
+    std::filesystem::create_directory(folder);
+    for (const std::string& image : {fifo.Path(), folder}) {
+        SCOPED_TRACE(image);
+        const mode_t type = TypeOf(image);
+        t.host.compileErrors.clear();
+        ZELc compiler(t.host, t.host);
+        EXPECT_FALSE(compiler.Compile(nullptr, ZELstring(source.c_str()), ZELstring(image.c_str())));
+        const std::vector<std::string> errors = t.host.CompileErrorTexts();
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_TRUE(errors[0].ends_with(" - '" + image + "'")) << errors[0];
+        EXPECT_EQ(TypeOf(image), type);
+    }
+}
+
 // A copy and a save replace a regular file whole, through a link to it too,
 // and leave no temporary file beside it.
 TEST(OutsideFiles, CopyAndSaveReplaceARegularFileWhole) {

@@ -3,6 +3,7 @@
 #include "Zelbuild.h"
 
 #include "PathNames.h"
+#include "SafeFiles.h"
 #include "Zelbuild_parser.h"
 #include "Zelcomon_image.h"
 #include "Zelcomon_imagefile.h"
@@ -11,67 +12,9 @@
 #include "Zelsyms.h"
 #include "Zeltoks.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <atomic>
-#include <cerrno>
-#include <cstdio>
 #include <string>
 
 namespace {
-
-// Temporary files of concurrent saves in one process never share a name.
-std::atomic<uint32_t> SaveCounter{0};
-
-// An image being saved: written to a temporary file beside its name and
-// renamed into place once complete, so a failed save leaves an earlier
-// image untouched.
-class ImageFile {
-public:
-    explicit ImageFile(const ZELstring& outputName)
-        : target_(platform::ResolvePath(outputName.c_str())),
-          temporary_(target_ + ".~" + std::to_string(::getpid()) + "-" +
-                     std::to_string(SaveCounter.fetch_add(1))),
-          fd_(::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666)),
-          created_(fd_ >= 0),
-          written_(created_) {}
-    ~ImageFile() {
-        if (fd_ >= 0) ::close(fd_);
-        // A name that could not be created exclusively is not ours to remove.
-        if (created_ && !committed_) ::unlink(temporary_.c_str());
-    }
-    ImageFile(const ImageFile&) = delete;
-    ImageFile& operator=(const ImageFile&) = delete;
-
-    void Write(const unsigned char* bytes, int32_t size) {
-        int32_t done = 0;
-        while (written_ && done < size) {
-            ssize_t n = ::write(fd_, bytes + done, size_t(size - done));
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) written_ = false;
-            if (n > 0) done += int32_t(n);
-        }
-    }
-    // Flushes the file to the disk and renames it into place; false when any
-    // step of the save failed.
-    bool Commit() {
-        if (fd_ < 0) return false;
-        written_ = ::fsync(fd_) == 0 && written_;
-        written_ = ::close(fd_) == 0 && written_;
-        fd_ = -1;
-        committed_ = written_ && std::rename(temporary_.c_str(), target_.c_str()) == 0;
-        return committed_;
-    }
-
-private:
-    const std::string target_;
-    const std::string temporary_;
-    int fd_;
-    bool created_;
-    bool written_;
-    bool committed_ = false;
-};
 
 // The stored size of an image table of `rows` rows: its count, then the rows.
 template <class Record>
@@ -196,37 +139,41 @@ bool ZELc::SaveImageParts(ZELcodesegment& code, const ZELstring& outputName) {
     header.SetOffset(ZELimagepart::Data, int32_t(offset));
     if (offset + data->size() + 2 > INT32_MAX) return false;
 
-    ImageFile file(outputName);
-    uint16_t crc = ZELimageCrcSeed;
-    auto write = [&](const unsigned char* bytes, int32_t size) {
-        crc = memblock::crc16(bytes, size, crc);
-        file.Write(bytes, size);
-    };
-    unsigned char headerBytes[ZELfileheader::StoredSize];
-    header.Encode(headerBytes);
-    write(headerBytes, int32_t(sizeof headerBytes));
-    memblock table;
-    int64_t tablesEnd = ZELfileheader::StoredSize;
-    WriteTables(table, [&](ZELimagepart) {
-        write(table.data(), table.size());
-        tablesEnd += table.size();
-        table.clear();
-    });
-    write(table.data(), table.size());
-    tablesEnd += table.size();
-    // The rows written are the rows counted.
-    if (tablesEnd != header.Offset(ZELimagepart::Code)) return false;
-    write(code.data(), code.size());
-    write(data->data(), data->size());
-    const unsigned char crcBytes[2] = {uint8_t(crc & 0xFF), uint8_t(crc >> 8)};
-    file.Write(crcBytes, int32_t(sizeof crcBytes));
-    return file.Commit();
+    // Saved through the one writer of whole files: a failed save leaves an
+    // earlier image untouched, and a device or FIFO under the name is refused.
+    return platform::WriteFileReplacingWith(
+        platform::ResolvePath(outputName.c_str()),
+        [&](int fd) {
+            uint16_t crc = ZELimageCrcSeed;
+            bool written = true;
+            auto write = [&](const unsigned char* bytes, int32_t size) {
+                crc = memblock::crc16(bytes, size, crc);
+                written = written && platform::WriteAllBytes(fd, bytes, size_t(size));
+            };
+            unsigned char headerBytes[ZELfileheader::StoredSize];
+            header.Encode(headerBytes);
+            write(headerBytes, int32_t(sizeof headerBytes));
+            memblock table;
+            int64_t tablesEnd = ZELfileheader::StoredSize;
+            WriteTables(table, [&](ZELimagepart) {
+                write(table.data(), table.size());
+                tablesEnd += table.size();
+                table.clear();
+            });
+            write(table.data(), table.size());
+            tablesEnd += table.size();
+            // The rows written are the rows counted.
+            if (tablesEnd != header.Offset(ZELimagepart::Code)) return false;
+            write(code.data(), code.size());
+            write(data->data(), data->size());
+            const unsigned char crcBytes[2] = {uint8_t(crc & 0xFF), uint8_t(crc >> 8)};
+            return written && platform::WriteAllBytes(fd, crcBytes, sizeof crcBytes);
+        },
+        true, platform::kDocumentFile);
 }
 
 bool ZELc::SaveImage(const memblock& image, const ZELstring& outputName) {
-    ImageFile file(outputName);
-    file.Write(image.data(), image.size());
-    return file.Commit();
+    return image.savefile(outputName.c_str()) >= 0;
 }
 
 // The statement loops go on until the end of the file or the end of a block;
