@@ -67,15 +67,20 @@ bool OpenWithDesktop(const std::string& address) { return QDesktopServices::open
 constexpr const char* kHelpProgram = "qorhelp";
 constexpr int kRegistrationTimeoutMs = 30000;
 
+// The help program's path; empty with the reason when it is missing.
+std::string HelpProgramPath(std::string& problem) {
+    const std::string program = platform::AppFolders::Path(platform::AppFolder::ProgramDirectory) + "/" + kHelpProgram;
+    std::error_code error;
+    if (std::filesystem::is_regular_file(program, error)) return program;
+    problem = "The help program " + program + " is missing.";
+    return {};
+}
+
 // The help program writes the service file by which the bus starts it, in
 // the user's data folder that this program uses too.
 bool RegisterHelpProgram(std::string& problem) {
-    const std::string program = platform::AppFolders::Path(platform::AppFolder::ProgramDirectory) + "/" + kHelpProgram;
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(program, error)) {
-        problem = "The help program " + program + " is missing.";
-        return false;
-    }
+    const std::string program = HelpProgramPath(problem);
+    if (program.empty()) return false;
     QProcess registration;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("XDG_DATA_HOME", QString::fromStdString(platform::AppFolders::Path(
@@ -90,6 +95,17 @@ bool RegisterHelpProgram(std::string& problem) {
         problem = "The help program " + program + " could not register itself with the session bus.";
     }
     return done;
+}
+
+// The help program started as the bus starts it (it ends when its client
+// lets go), for a bus that reads its service files from a folder other than
+// the one the program registered in.
+bool StartHelpProgram(std::string& problem) {
+    const std::string program = HelpProgramPath(problem);
+    if (program.empty()) return false;
+    if (QProcess::startDetached(QString::fromStdString(program), {"/Automation"})) return true;
+    problem = "The help program " + program + " could not be started.";
+    return false;
 }
 
 // The local copy of a manual exists (a path, not an address).
@@ -132,6 +148,7 @@ std::shared_ptr<TQorHelpServer> HelpController::HelpProgram() {
     if (!QorHelpServer1) {
         QorHelpServer1 = helpBus_ ? std::make_shared<TQorHelpServer>(*helpBus_) : std::make_shared<TQorHelpServer>();
         QorHelpServer1->OnServiceMissing = RegisterHelpProgram;
+        QorHelpServer1->OnServiceNotStarted = StartHelpProgram;
     }
     return QorHelpServer1;
 }

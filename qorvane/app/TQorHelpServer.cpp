@@ -1,9 +1,12 @@
 #include "app/TQorHelpServer.h"
 
 #include <QDBusArgument>
+#include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusMetaType>
 #include <QDBusObjectPath>
+#include <QElapsedTimer>
+#include <QThread>
 
 #include "Latin1.h"
 #include "QorHelpBusNames.h"
@@ -46,6 +49,17 @@ void ReloadServiceFiles(QDBusConnection& connection) {
     connection.call(reload, QDBus::Block, 30000);
 }
 
+// Waits until the help program started for us has taken its name on the
+// bus, or a generous limit has passed (the call that follows then says why).
+void WaitForService(QDBusConnection& connection) {
+    constexpr int kStartLimitMs = 30000, kPollMs = 50;
+    QElapsedTimer clock;
+    clock.start();
+    while (!connection.interface()->isServiceRegistered(qorhelp::bus::kService).value() &&
+           clock.elapsed() < kStartLimitMs)
+        QThread::msleep(kPollMs);
+}
+
 }  // namespace
 
 TQorHelpServer::TQorHelpServer(QDBusConnection connection) : connection_(std::move(connection)) {}
@@ -70,6 +84,11 @@ void TQorHelpServer::Attach() {
         if (!OnServiceMissing(problem)) throw QorHelpComError(problem);
         ReloadServiceFiles(connection_);
         reply = CreateObject();
+        if (reply.type() != QDBusMessage::ReplyMessage && IsServiceUnknown(reply) && OnServiceNotStarted) {
+            if (!OnServiceNotStarted(problem)) throw QorHelpComError(problem);
+            WaitForService(connection_);
+            reply = CreateObject();
+        }
     }
     if (reply.type() != QDBusMessage::ReplyMessage) {
         throw QorHelpComError("The session bus could not start the help program (" +

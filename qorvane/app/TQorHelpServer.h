@@ -7,7 +7,9 @@
 // gone, no answer) is thrown as a QorHelpComError that says what failed,
 // and the next call attaches again. A help program the bus does not know
 // yet (a fresh install) is registered through OnServiceMissing, and the
-// bus asked to read its service files again, before the one retry.
+// bus asked to read its service files again, before the one retry. A bus
+// that still cannot start it (one that reads its service files from
+// another folder) gets it started through OnServiceNotStarted instead.
 #pragma once
 
 #include <QDBusConnection>
@@ -46,6 +48,9 @@ public:
     // Makes the help program known to the bus; false with the reason when
     // it could not.
     std::function<bool(std::string& problem)> OnServiceMissing;
+    // Starts the help program for this client itself, as the bus would;
+    // false with the reason when it could not.
+    std::function<bool(std::string& problem)> OnServiceNotStarted;
 
 private:
     QDBusMessage CreateObject();

@@ -15,15 +15,17 @@ namespace {
 class HelpFromTheProgramTest : public ProgramTest {
 protected:
     std::vector<pid_t> HelpProgramsRunning() const { return rig->ProgramsRunning(QORHELP_PROGRAM); }
+    void TheManualOpensInTheHelpProgram(const std::string& busDataHome);
 };
 
 // Help > Qorvane User Manual shows the local manual in the help program:
-// the program registers the help program with the bus itself, the bus
-// starts it, and no box comes first (the intranet copy is out of reach,
-// the local one at hand). The help program ends with the program.
-TEST_F(HelpFromTheProgramTest, OnAFreshHomeTheManualOpensInTheHelpProgram) {
+// the program registers the help program with the bus itself, and no box
+// comes first (the intranet copy is out of reach, the local one at hand).
+// The help program ends with the program. The bus reads its service files
+// from `busDataHome`.
+void HelpFromTheProgramTest::TheManualOpensInTheHelpProgram(const std::string& busDataHome) {
     const std::string dataHome = rig->home / "data";
-    PrivateBus bus({"HOME=" + rig->home.Path(), "XDG_DATA_HOME=" + dataHome, "XDG_CONFIG_HOME=" + rig->home / "config",
+    PrivateBus bus({"HOME=" + rig->home.Path(), "XDG_DATA_HOME=" + busDataHome, "XDG_CONFIG_HOME=" + rig->home / "config",
                     "XDG_RUNTIME_DIR=" + rig->home / "run", "DISPLAY=" + display->Name(), "QT_QPA_PLATFORM=xcb",
                     "QTWEBENGINE_CHROMIUM_FLAGS=--disable-gpu"});
     ASSERT_FALSE(bus.Address().empty());
@@ -48,6 +50,18 @@ TEST_F(HelpFromTheProgramTest, OnAFreshHomeTheManualOpensInTheHelpProgram) {
     EXPECT_EQ(rig->Close(program), 0);
     EXPECT_TRUE(ProgramRig::WaitUntil([&] { return HelpProgramsRunning().empty(); }));
     for (const pid_t left : HelpProgramsRunning()) ::kill(left, SIGKILL);
+}
+
+// The bus starts the help program from the service file the program wrote.
+TEST_F(HelpFromTheProgramTest, OnAFreshHomeTheManualOpensInTheHelpProgram) {
+    TheManualOpensInTheHelpProgram(rig->home / "data");
+}
+
+// A bus that looks for service files in another folder (its user's home in
+// the password file is not the HOME the program runs with) cannot start the
+// help program: the program starts it itself.
+TEST_F(HelpFromTheProgramTest, ABusThatReadsAnotherFolderStillGetsTheHelpProgram) {
+    TheManualOpensInTheHelpProgram(rig->home / "elsewhere");
 }
 
 // Started by hand, the help program ends when its window is closed (a
