@@ -4,9 +4,8 @@
 
 namespace {
 
-// Panes are kept at least this high while shown, with room for a splitter.
+// Panes are kept at least this high while shown.
 constexpr int32_t kMinimum = 25;
-constexpr int32_t kSplitter = 2;
 
 class Arrangement {
 public:
@@ -26,7 +25,7 @@ public:
     // as far as the terminal below it keeps its whole screen.
     int32_t ScriptRestored() const {
         if (state_.savedScriptHeight != 0) return state_.savedScriptHeight;
-        const int32_t room = P - state_.terminalNeed - kSplitter;
+        const int32_t room = P - state_.terminalNeed - state_.splitter;
         return state_.terminalNeed > 0 && room >= kMinimum ? std::min(P / 2, room) : P / 2;
     }
 
@@ -39,8 +38,8 @@ public:
         KeepTab();
         if (change_ == 1 || change_ == 2)
             S = ScriptRestored();
-        else if (P < S + kMinimum + kSplitter)
-            S = P - kMinimum - kSplitter;
+        else if (P < S + kMinimum + state_.splitter)
+            S = P - kMinimum - state_.splitter;
         return Done(S, P - S, 0, PaneFocus::Editor);
     }
 
@@ -53,16 +52,16 @@ public:
         switch (change_) {
         case 1:
             S = Restored(state_.savedScriptHeight);
-            B = P - S - kSplitter;
+            B = P - S - state_.splitter;
             break;
-        case 2: S = P - B - kSplitter; break;
+        case 2: S = P - B - state_.splitter; break;
         case 3:
             B = Restored(state_.savedTabHeight);
-            S = P - B - kSplitter;
+            S = P - B - state_.splitter;
             break;
         default:
-            if (P < S + kMinimum + kSplitter) S = P - kMinimum - kSplitter;
-            B = P - S - kSplitter;
+            if (P < S + kMinimum + state_.splitter) S = P - kMinimum - state_.splitter;
+            B = P - S - state_.splitter;
             break;
         }
         return Done(S, 0, B, PaneFocus::Editor);
@@ -73,7 +72,7 @@ public:
         if (change_ == 2 || change_ == 3 || B < kMinimum)
             B = Restored(state_.savedTabHeight);
         else if (P < B + kMinimum)
-            B = P - kMinimum - kSplitter;
+            B = P - kMinimum - state_.splitter;
         return Done(0, P - B, B, drawingWindowActive ? PaneFocus::TabPane : PaneFocus::Terminal);
     }
 
@@ -99,7 +98,7 @@ private:
         if (FirstScriptKeepsTheWholeTerminal()) return;
         S = Restored(state_.savedScriptHeight);
         if (S < kMinimum) S = P / 4;
-        if (P < S + T + B + kSplitter) {
+        if (P < S + T + B + state_.splitter) {
             const int32_t d = T - S;
             if (d > kMinimum - 1)
                 T = d;
@@ -119,10 +118,10 @@ private:
     bool FirstScriptKeepsTheWholeTerminal() {
         if (state_.savedScriptHeight != 0 || state_.terminalNeed <= 0) return false;
         const int32_t tabKept = std::max(kMinimum, B - B / 2);
-        const int32_t room = P - tabKept - state_.terminalNeed - 2 * kSplitter;
+        const int32_t room = P - tabKept - state_.terminalNeed - 2 * state_.splitter;
         if (room < kMinimum) return false;
         S = std::min(P / 2, room);
-        B = std::min(B, P - S - state_.terminalNeed - 2 * kSplitter);
+        B = std::min(B, P - S - state_.terminalNeed - 2 * state_.splitter);
         return true;
     }
 
@@ -145,7 +144,7 @@ private:
     // The tab pane comes back at the bottom.
     void TabReturns() {
         B = B < kMinimum && state_.savedTabHeight != 0 ? state_.savedTabHeight : P / 4;
-        if (P < S + T + B + kSplitter) {
+        if (P < S + T + B + state_.splitter) {
             const int32_t d = T - B;
             if (d > kMinimum - 1) {
                 T = d;
@@ -160,11 +159,13 @@ private:
     }
 
     void ShareInProportion() {
-        const float total = float(S + T + B + 2 * kSplitter);
+        const float total = float(S + T + B + 2 * state_.splitter);
         const float scriptShare = float(S) / total, tabShare = float(B) / total;
         S = int32_t(float(P) * scriptShare);
         B = int32_t(float(P) * tabShare);
-        state_.savedScriptHeight = S;
+        // A panel with no height yet (the window not shown) gives the
+        // editor none: its remembered height stays.
+        KeepScript();
     }
 
     // No pane below 0, none beyond the panel.

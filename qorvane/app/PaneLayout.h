@@ -25,6 +25,8 @@ struct PaneLayoutState {
     // The height the terminal pane needs for a whole 80 x 24 screen; 0 when
     // it is not known.
     int32_t terminalNeed = 0;
+    // The height of the splitter handle between two shown panes.
+    int32_t splitter = 2;
 };
 
 // Which panes are wanted, and the pane that changed: 0 none (a refresh),

@@ -147,6 +147,7 @@ void PanesController::Arrange(int change) {
     state.savedScriptHeight = savedScriptHeight_;
     state.savedTabHeight = savedTabHeight_;
     state.terminalNeed = port_.terminalNeed ? port_.terminalNeed() : 0;
+    state.splitter = splitter_->handleWidth();
     const PaneRequest request{Wanted(Pane::Script), Wanted(Pane::Terminal), Wanted(Pane::Tab), change};
     const PaneLayout layout = ArrangePaneHeights(state, request, port_.drawingPageShown());
     savedScriptHeight_ = state.savedScriptHeight;
@@ -156,7 +157,16 @@ void PanesController::Arrange(int change) {
     PaneWidget(Pane::Terminal)->setVisible(layout.terminalShown);
     PaneWidget(Pane::Tab)->setVisible(layout.tabShown);
     const PaneHeights& heights = layout.heights;
-    if (state.panel > 0) splitter_->setSizes({heights.script, heights.terminal, heights.tab});
+    if (state.panel > 0) {
+        // The handles between shown panes take their own height: the
+        // terminal, which takes what the others leave, gets the rest after
+        // them, so the splitter sets the other heights as they are instead
+        // of scaling all three down (which made them drift at every start).
+        const int shown = int(layout.scriptShown) + int(layout.terminalShown) + int(layout.tabShown);
+        const int handles = std::max(shown - 1, 0) * splitter_->handleWidth();
+        const int terminal = layout.terminalShown ? std::max(state.panel - handles - heights.script - heights.tab, 0) : 0;
+        splitter_->setSizes({heights.script, terminal, heights.tab});
+    }
     port_.arranged(layout.focus);
     port_.setHistoryRow(historyRow);
 }

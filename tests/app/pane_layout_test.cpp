@@ -92,6 +92,27 @@ TEST(PaneHeights, ARefreshSharesThePanelInProportion) {
     EXPECT_EQ(layout.focus, PaneFocus::Editor);
 }
 
+// The window arranges its panes once before it shows, when the panel has no
+// height: the editor's remembered height (from the session) must outlive
+// that, or the editor comes back at its first-showing height instead and
+// the layout drifts from one start to the next.
+TEST(PaneHeights, ARefreshBeforeThePanelHasAHeightKeepsTheRememberedHeights) {
+    PaneLayoutState state;
+    state.panel = 0;
+    state.now = Heights(155, 381, 156);
+    state.savedScriptHeight = 155;
+    state.savedTabHeight = 156;
+    state.terminalNeed = 377;
+    ArrangePaneHeights(state, PaneRequest{true, true, true, 0}, false);
+    EXPECT_EQ(state.savedScriptHeight, 155);
+    EXPECT_EQ(state.savedTabHeight, 156);
+
+    // Shown at the height the session was saved with, the editor comes back
+    // as it was.
+    state.panel = 700;
+    EXPECT_EQ(ArrangePaneHeights(state, PaneRequest{true, true, true, 1}, false).heights, Heights(155, 389, 156));
+}
+
 TEST(PaneHeights, EveryCaseFitsThePanel) {
     for (int wanted = 0; wanted < 8; ++wanted) {
         for (int change = 0; change <= 3; ++change) {
@@ -190,6 +211,20 @@ TEST_F(PaneLayoutTest, TheDefaultWindowFitsAn80By24Terminal) {
     EXPECT_GE(Form().Panes().Splitter()->sizes()[0], 25);
     EXPECT_GE(box.viewport()->height(), 25 * lineHeight);
     EXPECT_TRUE(screenShowsWhole());
+}
+
+// Laying the panes out again (as every start and every script does) keeps
+// their heights: the splitter's handles are not taken from the editor and
+// the tab pane a little each time.
+TEST_F(PaneLayoutTest, ArrangingAgainKeepsTheHeights) {
+    const std::string path = rig.Home().WriteFile("shown.zls", "@integer a\n");
+    Form().LoadScript(path);
+    ASSERT_TRUE(WindowRig::WaitUntil([&] { return Shown(Pane::Script); }));
+    if (!Item("CmdHistoryWindow1").isChecked()) Item("CmdHistoryWindow1").trigger();
+    QCoreApplication::processEvents();
+    const QList<int> before = Form().Panes().Splitter()->sizes();
+    for (int again = 0; again < 5; ++again) Form().Panes().Arrange(0);
+    EXPECT_EQ(Form().Panes().Splitter()->sizes(), before);
 }
 
 // The lower splitter dragged until the tab pane is under 25 pixels leaves
