@@ -290,7 +290,20 @@ void TKelm::ScrollTo(long row, long col) {
     }
 }
 
-void TKelm::ScrollToCursor() { ScrollTo(decoder_.GetCursor().row, decoder_.GetCursor().col); }
+// A host that writes a row's 80th column leaves the cursor just past it,
+// where a VT100 holds it until the next character: the view then keeps to
+// the screen's 80 columns rather than shift them left by one (a full-screen
+// program would lose its first column). Printing on past column 80, as a
+// long printout line does, moves the view as before.
+void TKelm::ScrollToCursor() {
+    const auto& cursor = decoder_.GetCursor();
+    const TermLines& rows = decoder_.GetRows();
+    int col = cursor.col;
+    if (col == VT100Decoder::kScreenColumns && cursor.row < rows.size() &&
+        rows[cursor.row].size() <= VT100Decoder::kScreenColumns)
+        col = VT100Decoder::kScreenColumns - 1;
+    ScrollTo(cursor.row, col);
+}
 
 bool TKelm::ScrollToEnd() {
     if (decoder_.GetInsertMode()) return false;

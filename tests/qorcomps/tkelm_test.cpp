@@ -175,6 +175,21 @@ TEST_F(TKelmTest, WheelScrollsThreeLinesPerNotch) {
     EXPECT_EQ(bar->value(), std::min(bottom + 3 * view->LineHeight(), bar->maximum()));
 }
 
+// A view 80 columns wide: a host that fills a row to column 80 (as a
+// full-screen program's last row does) leaves the view where it was; a
+// printout line that goes on past column 80 brings the view after it.
+TEST_F(TKelmTest, FillingColumn80KeepsTheViewOnTheScreensColumns) {
+    box->resize(box->width() - box->viewport()->width() + 80 * view->CharWidth(), box->height());
+    QApplication::processEvents();
+    QScrollBar* bar = box->horizontalScrollBar();
+    view->Put(("\x1b[24;1H" + std::string(80, 'x')).c_str(), false);
+    QApplication::processEvents();
+    EXPECT_EQ(bar->value(), 0);
+    view->Put("y", false);  // column 81
+    QApplication::processEvents();
+    EXPECT_GT(bar->value(), 0);
+}
+
 TEST_F(TKelmTest, PopupMenuItemsAndTheirStates) {
     QStringList captions;
     for (QAction* action : view->PopupMenu()->actions()) captions << (action->isSeparator() ? "-" : action->text());
