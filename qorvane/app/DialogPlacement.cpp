@@ -1,6 +1,9 @@
 #include "app/DialogPlacement.h"
 
+#include <QApplication>
+#include <QEvent>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QLineEdit>
 #include <QProxyStyle>
 #include <QScreen>
@@ -40,6 +43,29 @@ void ShowOnTop(QWidget* dialog) {
     dialog->show();
     dialog->raise();
     dialog->activateWindow();
+}
+
+namespace {
+
+class KeyboardReturner : public QObject {
+public:
+    KeyboardReturner(QWidget* dialog, QWidget* owner) : QObject(dialog), owner_(owner) {}
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Hide && owner_ != nullptr && owner_->isVisible() &&
+            QApplication::activeModalWidget() == nullptr)
+            owner_->activateWindow();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QPointer<QWidget> owner_;
+};
+
+}  // namespace
+
+void ReturnKeyboardOnClose(QWidget* dialog, QWidget* owner) {
+    dialog->installEventFilter(new KeyboardReturner(dialog, owner));
 }
 
 namespace {

@@ -21,6 +21,11 @@ QPoint FitPositionToScreens(const QPoint& position, const QSize& size);
 // Shows a dialog without blocking, above all other windows.
 void ShowOnTop(QWidget* dialog);
 
+// When `dialog` closes, `owner` takes the keyboard back. A window manager
+// would give it back; without one the keyboard goes nowhere, and the
+// owner's keys (Alt+L, the terminal's) do nothing until it is clicked.
+void ReturnKeyboardOnClose(QWidget* dialog, QWidget* owner);
+
 class QLineEdit;
 
 // The edit shows "*" for every character of a password.

@@ -56,6 +56,7 @@ void ScriptDialogController::Create() {
     dlgSelectFile_ = new QFileDialog(&w);
     dlgSelectFile_->setOption(QFileDialog::DontUseNativeDialog);
     dlgSelectFile_->setFileMode(QFileDialog::ExistingFile);
+    for (QWidget* dialog : ScriptWindows()) ReturnKeyboardOnClose(dialog, &w);
 }
 
 // A script window still open must not answer a later request once its

@@ -184,6 +184,8 @@ TEST_F(ConnectionCommandsTest, ALogonAfterThePromptWentByAndAfterACancelAsksAtOn
     ASSERT_TRUE(WindowRig::WaitUntil([&] { return box.isVisible(); }));
     box.bCancel->click();
     ASSERT_TRUE(WindowRig::WaitUntil([&] { return !box.isVisible(); }));
+    // The window has the keyboard back, so Alt+L reaches it.
+    EXPECT_TRUE(WindowRig::WaitUntil([&] { return window.isActiveWindow(); }));
 
     Trigger(window, "Logon1");
     ASSERT_TRUE(WindowRig::WaitUntil([&] { return box.isVisible(); }));
