@@ -1,5 +1,6 @@
 #include "app/TQorHelpServer.h"
 
+#include <QCoreApplication>
 #include <QDBusArgument>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
@@ -51,13 +52,16 @@ void ReloadServiceFiles(QDBusConnection& connection) {
 
 // Waits until the help program started for us has taken its name on the
 // bus, or a generous limit has passed (the call that follows then says why).
+// The window keeps painting meanwhile, as during the calls.
 void WaitForService(QDBusConnection& connection) {
     constexpr int kStartLimitMs = 30000, kPollMs = 50;
     QElapsedTimer clock;
     clock.start();
     while (!connection.interface()->isServiceRegistered(qorhelp::bus::kService).value() &&
-           clock.elapsed() < kStartLimitMs)
+           clock.elapsed() < kStartLimitMs) {
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
         QThread::msleep(kPollMs);
+    }
 }
 
 }  // namespace

@@ -38,8 +38,13 @@ void HelpFromTheProgramTest::TheManualOpensInTheHelpProgram(const std::string& b
     ASSERT_FALSE(window.empty());
     ASSERT_TRUE(rig->FileContains(rig->SessionFolder(1) + "/qordebugThis.log", "Communications program ready"));
 
+    // The item's key goes once the menu shows: on a busy machine a key
+    // pressed before would reach the terminal instead.
+    const std::string shownWindows = "xdotool search --onlyvisible --pid " + std::to_string(program);
+    const std::string shownBefore = rig->Tool(shownWindows);
     rig->Tool("xdotool windowfocus --sync " + window + " key alt+h");
-    rig->Tool("xdotool windowfocus --sync " + window + " key u");
+    ASSERT_TRUE(ProgramRig::WaitUntil([&] { return rig->Tool(shownWindows) != shownBefore; }));
+    rig->Tool("xdotool key u");
     const std::string help = rig->WaitForWindow("^Qorhelp \\(Qorvane Help\\)$");
     rig->Screenshot("qorhelp_user_manual_on_a_fresh_home.png");
     ASSERT_FALSE(help.empty()) << ProgramRig::ReadFile(rig->SessionFolder(1) + "/Messages.log");
