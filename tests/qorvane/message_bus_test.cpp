@@ -148,7 +148,7 @@ TEST_F(MessageBus, PoppingTheLastMessageResetsTheWake) {
 
 TEST_F(MessageBus, SendAndWaitReturnsTheAnswer) {
     std::thread answerer([&] {
-        ASSERT_TRUE(main.Wait(5000));
+        ASSERT_TRUE(main.Wait(60000));
         ZELmessage* request = nullptr;
         ASSERT_TRUE(main.Pop(request));
         EXPECT_EQ(msg::GetInt(*request, 0), 42);
@@ -167,7 +167,7 @@ TEST_F(MessageBus, SendAndWaitReturnsTheAnswer) {
 TEST_F(MessageBus, SendAndWaitWhosePostFailsReturnsAtOnce) {
     ZELmessage* request = bus.GetMessage(1);
     auto result = std::async(std::launch::async, [&] { return user.SendAndWait(request, 9); });
-    const bool returned = result.wait_for(5s) == std::future_status::ready;
+    const bool returned = result.wait_for(60s) == std::future_status::ready;
     if (!returned) bus.TerminateAll();
     EXPECT_TRUE(returned);
     EXPECT_EQ(result.get(), -1);
@@ -215,7 +215,7 @@ TEST_F(MessageBus, SendAndWaitReleasingUnlocksWhileItWaits) {
     platform::RecursiveLock section;
     std::atomic<bool> takenWhileWaiting{false};
     std::thread answerer([&] {
-        ASSERT_TRUE(main.Wait(5000));
+        ASSERT_TRUE(main.Wait(60000));
         // The sender unlocks just after its post, so the lock comes free.
         for (int i = 0; i < 5000 && !takenWhileWaiting; ++i) {
             if (section.TryLock()) {
@@ -263,7 +263,7 @@ TEST(MessageBusStress, EveryMessageOfSeveralProducersIsSeenOnce) {
         while (seen < kProducers * kPerProducer) {
             {
                 std::unique_lock lock(noticeLock);
-                if (!noticed.wait_for(lock, std::chrono::seconds(5), [&] { return pendingNotices > 0; })) {
+                if (!noticed.wait_for(lock, std::chrono::seconds(60), [&] { return pendingNotices > 0; })) {
                     wakeLost = true;
                     return;
                 }

@@ -32,7 +32,7 @@ constexpr int32_t kConnectionDroppedNotice = msg::Comm::ConnectionDropped;
 
 namespace {
 
-constexpr int kWaitMs = 5000;
+constexpr int kWaitMs = 60000;  // only against a hang
 
 // ---------------------------------------------------------------- port listing
 

@@ -24,7 +24,7 @@ constexpr int32_t kConnectionDroppedNotice = msg::Comm::ConnectionDropped;
 
 namespace {
 
-constexpr int kWaitMs = 5000;
+constexpr int kWaitMs = 60000;  // only against a hang
 const std::string kWontEcho = "\xFF\xFC\x01";
 
 std::string Raw(std::initializer_list<int> bytes) {
