@@ -218,7 +218,7 @@ TEST(ComPortErrorBox, ShowsTheBoxOnTheGuiThread) {
     std::thread caller([&] { show("Port in Use", "Cannot Connect or Read Serial Port"); });
     caller.join();
     AnswerNextBox(QMessageBox::Ok, &shown);
-    QTimer::singleShot(5000, [] { QApplication::exit(1); });
+    QTimer::singleShot(60000, [] { QApplication::exit(1); });  // only against a hang
     QTimer::singleShot(0, [&] {
         // The queued box runs its own loop; leave once it has been answered.
         QTimer* poll = new QTimer(&owner);

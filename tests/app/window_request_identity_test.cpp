@@ -55,7 +55,7 @@ TEST_F(WindowRequestIdentityTest, APausedSelfileIsWithdrawnAndALaterChoiceAnswer
     // A file dialog that blocks the window would keep this test in its loop:
     // it is closed after a while, so the test ends (failing) all the same.
     QObject guard;
-    QTimer::singleShot(15000, &guard, [] {
+    QTimer::singleShot(60000, &guard, [] {
         if (QFileDialog* files = VisibleFileDialog()) files->reject();
     });
 

@@ -73,7 +73,9 @@ TEST_F(HelpProgramTest, TheBusStartsTheProgramForAClientAndItEndsWhenLetGo) {
     QDBusConnection::disconnectFromBus("qorhelp-program-client");
     // Whatever happened above, the program does not outlive the test.
     if (programPid != 0 && ::kill(pid_t(programPid), 0) == 0) {
-        for (int tries = 0; tries < 100 && ::kill(pid_t(programPid), 0) == 0; ++tries) QTest::qWait(50);
+        QElapsedTimer clock;
+        clock.start();
+        while (::kill(pid_t(programPid), 0) == 0 && clock.elapsed() < 60000) QTest::qWait(50);
         const bool stillRunning = ::kill(pid_t(programPid), 0) == 0;
         if (stillRunning) ::kill(pid_t(programPid), SIGKILL);
         EXPECT_FALSE(stillRunning);

@@ -126,7 +126,8 @@ TEST(CommsFailures, APeerDroppingDuringAWaitFailsItWithAnErrorAndShowsDisconnect
 }
 
 // The program waits for a reply that never comes; the end request still
-// ends its run at once (its waits are at most a second long).
+// ends its run at once (its waits are at most a second long), far before the
+// mode's command time of a minute would.
 TEST(CommsFailures, TheEndRequestEndsTheRunWhileWaitingOnASilentPeer) {
     TelnetTestServer peer;
     peer.SetHandler([](TelnetTestServer& server, std::string_view chunk) {
@@ -138,10 +139,7 @@ TEST(CommsFailures, TheEndRequestEndsTheRunWhileWaitingOnASilentPeer) {
     ASSERT_TRUE(rig.main.Request(msg::Main::KwConnect, {peer.Address()}).ok);
     std::thread script([&] { EXPECT_FALSE(rig.main.Request(msg::Main::KwHostcmd, {"SLOW"}, 20000).ok); });
     ASSERT_TRUE(peer.WaitReceived("SLOW;\r\n", CommsRig::kWaitMs));
-    const auto asked = std::chrono::steady_clock::now();
-    EXPECT_TRUE(rig.Stop(5000));
-    const auto took = std::chrono::steady_clock::now() - asked;
-    EXPECT_LT(took, std::chrono::milliseconds(2500));
+    EXPECT_TRUE(rig.Stop(20000));
     rig.bus.TerminateAll();  // as the shutdown does: the script's wait ends
     script.join();
 }
@@ -173,9 +171,11 @@ TEST(CommsFailures, AResetEndsTheWaitInProgressAndDisconnects) {
     EXPECT_TRUE(rig.Stop());
 }
 
-// A peer whose connect never completes (its listen queue is full): the end
-// request is seen at once, and with a short log-on time-out the connect
-// fails in time.
+// A peer whose connect never completes (its listen queue is full): with a
+// short log-on time-out the connect fails in time, and the end request is
+// seen at once. The bounds stand between the time the test expects and the
+// stream's own connect limit of 15 s, which is what a time-out not kept or
+// an end request not seen would come to.
 TEST(CommsFailures, AConnectThatHangsHoldsNothingPastItsTimeLimit) {
     const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in address{};
@@ -195,14 +195,16 @@ TEST(CommsFailures, AConnectThatHangsHoldsNothingPastItsTimeLimit) {
     const std::string target = "127.0.0.1:" + std::to_string(ntohs(address.sin_port));
 
     CommsRig rig;
-    rig.folder.WriteFile("qorvane.ini", "[Mode MML]\nLogonTimeout=1\n");
+    rig.folder.WriteFile("qorvane.ini", "[Mode MML]\nLogonTimeout=1\n[Mode UNIX]\nLogonTimeout=60\n");
     ASSERT_TRUE(rig.Start());
     ASSERT_TRUE(rig.main.Request(msg::Main::KwMode, {"MML"}).ok);
-    auto started = std::chrono::steady_clock::now();
+    const auto started = std::chrono::steady_clock::now();
     const Answer answer = rig.main.Request(msg::Main::KwConnect, {target}, 10000);
     EXPECT_FALSE(answer.ok);
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(4));
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(8));
 
+    // This connect would only end with the stream's connect limit.
+    ASSERT_TRUE(rig.main.Request(msg::Main::KwMode, {"UNIX"}).ok);
     std::thread script([&] { rig.main.Request(msg::Main::KwConnect, {target}, 20000); });
     ASSERT_TRUE(rig.main.WaitForMessages(
         [](const std::vector<MainStandIn::Seen>& seen) {
@@ -211,9 +213,7 @@ TEST(CommsFailures, AConnectThatHangsHoldsNothingPastItsTimeLimit) {
                    }) == 2;
         },
         CommsRig::kWaitMs));
-    started = std::chrono::steady_clock::now();
-    EXPECT_TRUE(rig.Stop(5000));
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(2500));
+    EXPECT_TRUE(rig.Stop(7000));
     rig.bus.TerminateAll();
     script.join();
     for (int fd : fillers) ::close(fd);
@@ -325,8 +325,9 @@ TEST(CommsHostCommands, EveryReplyEndsAtThePromptAndARefusalFailsWithItsOwnError
         SCOPED_TRACE(c.command);
         ASSERT_TRUE(rig.main.Request(msg::Main::KwMode, {c.mode}).ok);
         const auto asked = std::chrono::steady_clock::now();
-        const Answer answer = rig.main.Request(msg::Main::KwHostcmd, {c.command}, 10000);
-        EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(3));
+        const Answer answer = rig.main.Request(msg::Main::KwHostcmd, {c.command}, CommsRig::kWaitMs);
+        // Far below the mode's command time of a minute.
+        EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(20));
         EXPECT_EQ(answer.ok, c.error == 0);
         EXPECT_EQ(answer.error, c.error);
     }

@@ -16,6 +16,7 @@
 #include "bus/RequestCancel.h"
 #include "bus/RequestTable.h"
 #include "LittleEndian.h"
+#include "SliceRounds.h"
 #include "zel_codes.h"
 
 namespace {
@@ -147,7 +148,7 @@ TEST_F(MessageBus, PoppingTheLastMessageResetsTheWake) {
 
 TEST_F(MessageBus, SendAndWaitReturnsTheAnswer) {
     std::thread answerer([&] {
-        ASSERT_TRUE(main.Wait(5000));
+        ASSERT_TRUE(main.Wait(60000));
         ZELmessage* request = nullptr;
         ASSERT_TRUE(main.Pop(request));
         EXPECT_EQ(msg::GetInt(*request, 0), 42);
@@ -166,7 +167,7 @@ TEST_F(MessageBus, SendAndWaitReturnsTheAnswer) {
 TEST_F(MessageBus, SendAndWaitWhosePostFailsReturnsAtOnce) {
     ZELmessage* request = bus.GetMessage(1);
     auto result = std::async(std::launch::async, [&] { return user.SendAndWait(request, 9); });
-    const bool returned = result.wait_for(5s) == std::future_status::ready;
+    const bool returned = result.wait_for(60s) == std::future_status::ready;
     if (!returned) bus.TerminateAll();
     EXPECT_TRUE(returned);
     EXPECT_EQ(result.get(), -1);
@@ -174,33 +175,47 @@ TEST_F(MessageBus, SendAndWaitWhosePostFailsReturnsAtOnce) {
     user.ReleaseMessage(request);
 }
 
-TEST_F(MessageBus, ShutdownReleasesEveryWaiterAtOnceAndNoneReadsAsAnswered) {
-    std::vector<std::future<int32_t>> waiters;
-    for (int32_t queue : {msg::CommQueue, msg::UserQueue, msg::AutoQueue}) {
-        waiters.push_back(std::async(std::launch::async, [this, queue] {
-            ZELmessage* request = bus.GetMessage(100 + queue);
-            return bus.Queue(queue)->SendAndWait(request, msg::MainQueue);
-        }));
+// A waiter the shutdown did not wake would go on until its reply slice of a
+// second ran out; the rounds tell that apart from a release at once.
+TEST(MessageBusShutdown, ReleasesEveryWaiterAtOnceAndNoneReadsAsAnswered) {
+    constexpr auto kGuard = 60s;  // only against a hang
+    SliceRounds rounds;
+    for (int round = 0; round < SliceRounds::kRounds; ++round) {
+        SCOPED_TRACE(round);
+        MessageController bus{msg::kQueueCount, 10};
+        MessageQueue& main = *bus.Queue(msg::MainQueue);
+        std::vector<std::future<int32_t>> waiters;
+        for (int32_t queue : {msg::CommQueue, msg::UserQueue, msg::AutoQueue}) {
+            waiters.push_back(std::async(std::launch::async, [&bus, queue] {
+                ZELmessage* request = bus.GetMessage(100 + queue);
+                return bus.Queue(queue)->SendAndWait(request, msg::MainQueue);
+            }));
+        }
+        // Every request has arrived, so every sender is waiting (or about to).
+        const auto arrivalLimit = std::chrono::steady_clock::now() + kGuard;
+        while (main.Count() < 3 && std::chrono::steady_clock::now() < arrivalLimit) std::this_thread::sleep_for(1ms);
+        const bool arrived = main.Count() == 3;
+        if (!arrived) bus.TerminateAll();  // the senders' futures wait for them to end
+        ASSERT_TRUE(arrived);
+        bool released = true;
+        rounds.Time([&] {
+            bus.TerminateAll();
+            for (auto& waiter : waiters) released = released && waiter.wait_for(kGuard) == std::future_status::ready;
+        });
+        ASSERT_TRUE(released);
+        for (auto& waiter : waiters) EXPECT_EQ(waiter.get(), -1);
+        EXPECT_TRUE(bus.Queue(msg::CommQueue)->Terminated());
+        ZELmessage* late = bus.GetMessage(1);
+        EXPECT_EQ(bus.Queue(msg::UserQueue)->SendAndWait(late, msg::MainQueue), -1) << "no waiting after shutdown";
     }
-    // Every request has arrived, so every sender is waiting (or about to).
-    for (int i = 0; i < 500 && main.Count() < 3; ++i) std::this_thread::sleep_for(1ms);
-    ASSERT_EQ(main.Count(), 3);
-    bus.TerminateAll();
-    // The reply slice is a second; all three end well before it.
-    for (auto& waiter : waiters) {
-        ASSERT_EQ(waiter.wait_for(500ms), std::future_status::ready);
-        EXPECT_EQ(waiter.get(), -1);
-    }
-    EXPECT_TRUE(comm.Terminated());
-    ZELmessage* late = bus.GetMessage(1);
-    EXPECT_EQ(user.SendAndWait(late, msg::MainQueue), -1) << "no waiting after shutdown";
+    EXPECT_TRUE(rounds.WithinBound()) << rounds.Seconds() << " s for " << SliceRounds::kRounds << " shutdowns";
 }
 
 TEST_F(MessageBus, SendAndWaitReleasingUnlocksWhileItWaits) {
     platform::RecursiveLock section;
     std::atomic<bool> takenWhileWaiting{false};
     std::thread answerer([&] {
-        ASSERT_TRUE(main.Wait(5000));
+        ASSERT_TRUE(main.Wait(60000));
         // The sender unlocks just after its post, so the lock comes free.
         for (int i = 0; i < 5000 && !takenWhileWaiting; ++i) {
             if (section.TryLock()) {
@@ -248,7 +263,7 @@ TEST(MessageBusStress, EveryMessageOfSeveralProducersIsSeenOnce) {
         while (seen < kProducers * kPerProducer) {
             {
                 std::unique_lock lock(noticeLock);
-                if (!noticed.wait_for(lock, std::chrono::seconds(5), [&] { return pendingNotices > 0; })) {
+                if (!noticed.wait_for(lock, std::chrono::seconds(60), [&] { return pendingNotices > 0; })) {
                     wakeLost = true;
                     return;
                 }

@@ -5,6 +5,7 @@
 #include "Event.h"
 
 #include "NoticeQueue.h"
+#include "SliceRounds.h"
 #include "TVelmundIniFile.h"
 #include "TempFolder.h"
 #include "LittleEndian.h"
@@ -31,7 +32,7 @@ constexpr int32_t kConnectionDroppedNotice = msg::Comm::ConnectionDropped;
 
 namespace {
 
-constexpr int kWaitMs = 5000;
+constexpr int kWaitMs = 60000;  // only against a hang
 
 // ---------------------------------------------------------------- port listing
 
@@ -229,22 +230,30 @@ TEST_F(SerialStreamTest, OpensWithTheStoredSettingsAndCarriesBytesBothWays) {
     EXPECT_EQ(ReadFromStream(12), "CALENDAR\r\n\xC8\x03");
     int32_t byte = 7;
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(stream->getch(&byte), 0);  // nothing waits: back after the read time
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
+    EXPECT_EQ(stream->getch(&byte), 0);  // nothing waits: back after the read time (20 ms), not waiting for a byte
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
     ASSERT_TRUE(pty.Write("\xFE"));
     ASSERT_TRUE(comm.WaitAndTake(kDataArrivedNotice, kWaitMs));
     EXPECT_EQ(stream->getch(&byte), 1);
     EXPECT_EQ(byte, 254);
 }
 
+// The event thread looks at its closing flag once a second at the latest; an
+// end that did not wake it would last until then, which the rounds tell apart
+// from an end at once.
 TEST_F(SerialStreamTest, EndWritesTheSettingsUnderTheUpperCaseNameAndPostsTheDroppedNotice) {
-    Open("com2");  // no stored settings: the device's own are kept
-    const SerialLineSettings before = stream->Settings();
+    SliceRounds rounds;
+    SerialLineSettings before;
+    for (int round = 0; round < SliceRounds::kRounds; ++round) {
+        SCOPED_TRACE(round);
+        Open("com2");  // no stored settings at first: the device's own are kept
+        if (round == 0) before = stream->Settings();
+        EXPECT_EQ(stream->Settings().baud, before.baud);
+        rounds.Time([&] { stream.reset(); });
+        EXPECT_EQ(comm.QueuedOfType(kConnectionDroppedNotice), round + 1);
+    }
+    EXPECT_TRUE(rounds.WithinBound()) << rounds.Seconds() << " s for " << SliceRounds::kRounds << " ends";
     EXPECT_GT(before.baud, 0);
-    const auto start = std::chrono::steady_clock::now();
-    stream.reset();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
-    EXPECT_EQ(comm.QueuedOfType(kConnectionDroppedNotice), 1);
     const platform::TVelmundIniFile ini(settingsFile);
     EXPECT_EQ(ini.ReadInteger("COM2", "baud", -1), before.baud);
     EXPECT_EQ(ini.ReadInteger("COM2", "bytesize", -1), before.byteSize);

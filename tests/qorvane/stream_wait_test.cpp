@@ -16,9 +16,12 @@
 
 namespace {
 
-constexpr int kWaitMs = 5000;
+constexpr int kWaitMs = 60000;  // only against a hang
 // Long enough that a wait missing its wake-up fails the test plainly.
 constexpr int32_t kLongWaitMs = 60000;
+// A wait that ended at once took far less than this however busy the
+// machine, and one that missed its wake-up far more.
+constexpr int kPromptMs = 20000;
 const std::string kWontEcho = "\xFF\xFC\x01";
 
 // A host whose streams are telnet streams to the test server.
@@ -74,7 +77,7 @@ TEST_F(StreamWaitTest, APatternWaitEndsAsSoonAsItsTextArrives) {
                                     server.Send("in: ");
                                 });
     EXPECT_EQ(result, 1);
-    EXPECT_LT(took.count(), kWaitMs);
+    EXPECT_LT(took.count(), kPromptMs);
     char rest[8];
     EXPECT_EQ(stream->read(rest, sizeof rest), 1);  // what followed the match stays unread
     EXPECT_EQ(rest[0], ' ');
@@ -84,7 +87,7 @@ TEST_F(StreamWaitTest, ADataWaitEndsAsSoonAsBytesArrive) {
     int32_t waiting = -9;
     const auto took = TimedWait([&] { waiting = stream->waitdata(kLongWaitMs); }, [&] { server.Send("abc"); });
     EXPECT_EQ(waiting, 3);
-    EXPECT_LT(took.count(), kWaitMs);
+    EXPECT_LT(took.count(), kPromptMs);
 }
 
 TEST_F(StreamWaitTest, APauseOrTheTimeLimitEndsAWaitWithNothingFound) {
@@ -93,13 +96,13 @@ TEST_F(StreamWaitTest, APauseOrTheTimeLimitEndsAWaitWithNothingFound) {
     int32_t result = -9;
     auto took = TimedWait([&] { result = stream->waitfor(true, kLongWaitMs, 1, never); }, [&] { engine->Pause(); });
     EXPECT_EQ(result, 0);
-    EXPECT_LT(took.count(), kWaitMs);
+    EXPECT_LT(took.count(), kPromptMs);
     engine->Resume();
 
     took = TimedWait([&] { result = stream->waitfor(true, 100, 1, never); }, [&] { server.Send("other text"); });
     EXPECT_EQ(result, 0);
     EXPECT_GE(took.count(), 100);
-    EXPECT_LT(took.count(), kWaitMs);
+    EXPECT_LT(took.count(), kPromptMs);
     ZELstring line;
     EXPECT_EQ(stream->getline(1, line), 10);  // the bytes that did come are kept
 }

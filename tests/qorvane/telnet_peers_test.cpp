@@ -21,7 +21,7 @@ constexpr int32_t kConnectionDroppedNotice = msg::Comm::ConnectionDropped;
 
 namespace {
 
-constexpr int kWaitMs = 10000;
+constexpr int kWaitMs = 60000;  // only against a hang
 
 // The byte at position i of the pushed data: every value, 255 included.
 unsigned char PatternByte(uint64_t i) { return static_cast<unsigned char>((i * 131u) ^ (i >> 9)); }

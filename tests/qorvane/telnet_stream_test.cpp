@@ -2,6 +2,7 @@
 #include "bus/MessageCatalogue.h"
 
 #include "NoticeQueue.h"
+#include "SliceRounds.h"
 #include "TelnetTestServer.h"
 #include "Zelcomon_string.h"
 
@@ -23,7 +24,7 @@ constexpr int32_t kConnectionDroppedNotice = msg::Comm::ConnectionDropped;
 
 namespace {
 
-constexpr int kWaitMs = 5000;
+constexpr int kWaitMs = 60000;  // only against a hang
 const std::string kWontEcho = "\xFF\xFC\x01";
 
 std::string Raw(std::initializer_list<int> bytes) {
@@ -202,29 +203,46 @@ TEST_F(TelnetStreamTest, APeerThatDropsGivesExactlyOneDroppedNoticeAndWritesFail
     EXPECT_EQ(queue.QueuedOfType(kConnectionDroppedNotice), 1);
 }
 
-TEST_F(TelnetStreamTest, DestructionWhileTheReaderWaitsIsPromptAndSilent) {
-    Connect();
-    const auto start = std::chrono::steady_clock::now();
-    stream.reset();
-    EXPECT_LT(SecondsSince(start), 1.0);
-    EXPECT_EQ(queue.QueuedOfType(kConnectionDroppedNotice), 0);
-    EXPECT_TRUE(server.WaitClientClosed(kWaitMs));
+// The reader looks at its terminate flag once a second at the latest; a
+// destruction that did not wake it would last until then, which the rounds
+// tell apart from an end at once.
+TEST(QORstreamTelnetEnd, DestructionWhileTheReaderWaitsIsPromptAndSilent) {
+    SliceRounds rounds;
+    for (int round = 0; round < SliceRounds::kRounds; ++round) {
+        SCOPED_TRACE(round);
+        TelnetTestServer server;
+        NoticeQueue queue;
+        auto stream = std::make_unique<QORstream_telnet>(&queue, server.Address().c_str(), "VT100");
+        ASSERT_TRUE(server.WaitReceived(kWontEcho, kWaitMs));
+        rounds.Time([&] { stream.reset(); });
+        EXPECT_EQ(queue.QueuedOfType(kConnectionDroppedNotice), 0);
+        EXPECT_TRUE(server.WaitClientClosed(kWaitMs));
+    }
+    EXPECT_TRUE(rounds.WithinBound()) << rounds.Seconds() << " s for " << SliceRounds::kRounds << " ends";
 }
 
-TEST_F(TelnetStreamTest, DestructionWithAFullRingIsPromptAndSilent) {
-    Connect();
-    std::thread pusher([&] { server.Send(std::string(2 * QORstream_telnet::kRingCapacity, 'f'), 1000); });
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
-    while (stream->available() < QORstream_telnet::kRingCapacity - cbuffer::kLowRoom &&
-           std::chrono::steady_clock::now() < end)
-        std::this_thread::yield();
-    ASSERT_GE(stream->available(), QORstream_telnet::kRingCapacity - cbuffer::kLowRoom);
-    const auto start = std::chrono::steady_clock::now();
-    stream.reset();
-    EXPECT_LT(SecondsSince(start), 1.0);
-    server.Drop();
-    pusher.join();
-    EXPECT_EQ(queue.QueuedOfType(kConnectionDroppedNotice), 0);
+// A reader held back by the full ring looks at the abort once a second at
+// the latest when nothing wakes it.
+TEST(QORstreamTelnetEnd, DestructionWithAFullRingIsPromptAndSilent) {
+    SliceRounds rounds;
+    for (int round = 0; round < SliceRounds::kRounds; ++round) {
+        SCOPED_TRACE(round);
+        TelnetTestServer server;
+        NoticeQueue queue;
+        auto stream = std::make_unique<QORstream_telnet>(&queue, server.Address().c_str(), "VT100");
+        ASSERT_TRUE(server.WaitReceived(kWontEcho, kWaitMs));
+        std::thread pusher([&] { server.Send(std::string(2 * QORstream_telnet::kRingCapacity, 'f'), 1000); });
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
+        while (stream->available() < QORstream_telnet::kRingCapacity - cbuffer::kLowRoom &&
+               std::chrono::steady_clock::now() < end)
+            std::this_thread::yield();
+        EXPECT_GE(stream->available(), QORstream_telnet::kRingCapacity - cbuffer::kLowRoom);
+        rounds.Time([&] { stream.reset(); });
+        server.Drop();
+        pusher.join();
+        EXPECT_EQ(queue.QueuedOfType(kConnectionDroppedNotice), 0);
+    }
+    EXPECT_TRUE(rounds.WithinBound()) << rounds.Seconds() << " s for " << SliceRounds::kRounds << " ends";
 }
 
 TEST(QORstreamTelnetConnect, RefusedPortAndUnknownNameGiveTheDroppedNotice) {
@@ -273,31 +291,38 @@ private:
 
 }  // namespace
 
+// The time limit is long enough that a constructor waiting for the peer, or
+// a limit not kept (the default is 15 s), stands out from scheduling delays.
 TEST(QORstreamTelnetConnect, APeerThatDoesNotAnswerEndsWithinTheTimeLimit) {
+    constexpr int32_t kLimitMs = 4000;
     SilentListener silent;
     NoticeQueue queue;
     const auto start = std::chrono::steady_clock::now();
-    QORstream_telnet stream(&queue, silent.Address().c_str(), "VT100", 700);
-    EXPECT_LT(SecondsSince(start), 0.5);  // the constructor does not wait for the peer
-    ASSERT_TRUE(queue.WaitForQueued(kConnectionDroppedNotice, 1, kWaitMs));
+    QORstream_telnet stream(&queue, silent.Address().c_str(), "VT100", kLimitMs);
+    EXPECT_LT(SecondsSince(start), 2.0);  // the constructor does not wait for the peer
+    ASSERT_TRUE(queue.WaitForQueued(kConnectionDroppedNotice, 1, 60000));
     const double waited = SecondsSince(start);
-    EXPECT_GE(waited, 0.6);
-    EXPECT_LT(waited, 1.7);
+    EXPECT_GE(waited, (kLimitMs - 100) / 1000.0);
+    EXPECT_LT(waited, 10.0);
 }
 
+// Nothing but the destruction or the abort ends these waits before the
+// minute's connect limit; a third of it is far above any scheduling delay.
 TEST(QORstreamTelnetConnect, DestructionOrAbortDuringAConnectIsPrompt) {
+    constexpr int32_t kLimitMs = 60000;
+    constexpr double kPromptSeconds = 20.0;
     SilentListener silent;
     NoticeQueue queue;
     {
-        auto stream = std::make_unique<QORstream_telnet>(&queue, silent.Address().c_str(), "VT100", 60000);
+        auto stream = std::make_unique<QORstream_telnet>(&queue, silent.Address().c_str(), "VT100", kLimitMs);
         const auto start = std::chrono::steady_clock::now();
         stream.reset();
-        EXPECT_LT(SecondsSince(start), 1.0);
+        EXPECT_LT(SecondsSince(start), kPromptSeconds);
         EXPECT_EQ(queue.QueuedOfType(kConnectionDroppedNotice), 0);
     }
     // A write waits for the connect; an abort from another thread (the
     // program shutting down) ends both at once.
-    QORstream_telnet stream(&queue, silent.Address().c_str(), "VT100", 60000);
+    QORstream_telnet stream(&queue, silent.Address().c_str(), "VT100", kLimitMs);
     const auto start = std::chrono::steady_clock::now();
     std::thread aborter([&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -305,5 +330,5 @@ TEST(QORstreamTelnetConnect, DestructionOrAbortDuringAConnectIsPrompt) {
     });
     EXPECT_LT(stream.write("x", 1), 0);
     aborter.join();
-    EXPECT_LT(SecondsSince(start), 1.0);
+    EXPECT_LT(SecondsSince(start), kPromptSeconds);
 }

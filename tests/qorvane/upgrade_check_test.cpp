@@ -143,9 +143,11 @@ protected:
         runner.program = program;
         runner.marker = session::UpgradeMarker();
         runner.log = [this](const std::string& line) { log.push_back(line); };
-        runner.sleep = [this](int32_t) {
+        // Slices last as long as asked: the program gets the whole wait to
+        // remove its marker, however busy the machine.
+        runner.sleep = [this](int32_t ms) {
             ++slices;
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            std::this_thread::sleep_for(std::chrono::milliseconds(ms));
         };
         return runner;
     }

@@ -20,11 +20,11 @@ block="$XDG_RUNTIME_DIR/qorvanesharedmemoryfile"
 "$1" & keeper=$!
 tries=0
 until [ "$(stat -c %s "$block" 2>/dev/null)" = 65536 ]; do
-  tries=$((tries + 1)); [ $tries -lt 400 ] || { echo "no block"; kill $keeper; exit 1; }
+  tries=$((tries + 1)); [ $tries -lt 2400 ] || { echo "no block"; kill $keeper; exit 1; }
   sleep 0.025
 done
 echo "mode $(stat -c %a "$block") size $(stat -c %s "$block")"
-timeout 10 "$1"; echo "second $?"
+timeout 60 "$1"; echo "second $?"
 kill -0 $keeper && echo "first runs"
 kill -TERM $keeper; wait $keeper; echo "first ended $?"
 [ -e "$block" ] && echo "block left" || echo "block gone"

@@ -98,8 +98,11 @@ private:
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
 
+    // False once slapd has ended; the limit is only against one that neither
+    // listens nor ends.
     bool WaitUntilListening() const {
-        for (int attempt = 0; attempt < 500; ++attempt) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (std::chrono::steady_clock::now() < end && ::waitpid(pid_, nullptr, WNOHANG) == 0) {
             const int s = ::socket(AF_INET, SOCK_STREAM, 0);
             sockaddr_in address{};
             address.sin_family = AF_INET;

@@ -34,8 +34,9 @@ public:
         port_ = FreePort();
         process_ = platform::StartProcess({"busybox", "telnetd", "-F", "-p", std::to_string(port_), "-b",
                                            "127.0.0.1", "-l", loginProgram});
-        // Ready once it accepts a connection (the probe's session ends at once).
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        // Ready once it accepts a connection (the probe's session ends at once);
+        // the limit is only against a daemon that never does.
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (process_.Started() && !Accepts() && std::chrono::steady_clock::now() < end)
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }

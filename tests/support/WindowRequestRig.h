@@ -105,7 +105,7 @@ protected:
     }
 
     template <typename Pred>
-    bool RunUntil(Pred done, int ms = 5000) {
+    bool RunUntil(Pred done, int ms = 60000) {
         const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
         while (!done()) {
             if (std::chrono::steady_clock::now() > end) return false;
