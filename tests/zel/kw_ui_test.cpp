@@ -383,7 +383,7 @@ TEST_F(ZELrtengEvents, GetschedAnswersZeroForNothing) {
     program.Call(OP_GETSCHED, {}).IntoStr(first);
     program.Call(OP_GETSCHED, {}).IntoStr(second);
     program.Call(OP_GETSCHED, {}).IntoStr(third);
-    host.answers = {{true, 0, {{0, std::string()}}}, {true, 0, {{0, std::string("daily 03:00")}}}, {false}};
+    host.answers = {{true, 0, {{0, std::string()}}}, {true, 0, {{0, std::string("daily 03:00")}}}, {false, 0, {}}};
     Run();
 
     ASSERT_EQ(host.requests.size(), 3u);

@@ -114,7 +114,9 @@ TEST(ZELrtengDamagedImages, CountBoundsFollowTheSignature) {
         const ZELrteng::CountRule rule = ZELrteng::CountRuleOf(c.signature);
         EXPECT_EQ(rule.counted, c.counted);
         EXPECT_EQ(rule.least, c.least);
-        if (c.counted) EXPECT_EQ(rule.most, c.most);
+        if (c.counted) {
+            EXPECT_EQ(rule.most, c.most);
+        }
     }
 }
 
