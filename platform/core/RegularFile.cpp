@@ -1,5 +1,7 @@
 #include "RegularFile.h"
 
+#include "SafeFiles.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -24,20 +26,28 @@ FileRefusal Check(int fd, uint64_t maxBytes) {
 
 }  // namespace
 
-int OpenRegularFile(const std::string& path, int flags, uint64_t maxBytes, FileRefusal& refusal,
-                    mode_t createMode) {
+int OpenWithoutWaiting(const std::string& path, int flags, mode_t createMode) {
     int fd;
     do fd = ::open(path.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, createMode);
     while (fd < 0 && errno == EINTR);
+    if (fd < 0) return -1;
+    // Only the open must not wait: clearing the flag keeps the caller's reads
+    // and writes exactly as without it.
+    if (::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) == 0) return fd;
+    const int reason = errno;
+    ::close(fd);
+    errno = reason;
+    return -1;
+}
+
+int OpenRegularFile(const std::string& path, int flags, uint64_t maxBytes, FileRefusal& refusal,
+                    mode_t createMode) {
+    const int fd = OpenWithoutWaiting(path, flags, createMode);
     if (fd < 0) {
         refusal = FileRefusal::CannotOpen;
         return -1;
     }
     refusal = Check(fd, maxBytes);
-    // A regular file never blocks anyway; clearing the flag keeps reads and
-    // writes of the caller exactly as without it.
-    if (refusal == FileRefusal::None && ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0)
-        refusal = FileRefusal::CannotOpen;
     if (refusal == FileRefusal::None) return fd;
     const int reason = errno;
     ::close(fd);
@@ -83,16 +93,9 @@ FileRefusal AppendToRegularFile(const std::string& path, const std::string& byte
         if (refusal == FileRefusal::CannotOpen) error = std::strerror(errno);
         return refusal;
     }
-    size_t written = 0;
-    while (written < bytes.size()) {
-        const ssize_t put = ::write(fd, bytes.data() + written, bytes.size() - written);
-        if (put < 0 && errno == EINTR) continue;
-        if (put <= 0) {
-            error = std::strerror(errno);
-            refusal = FileRefusal::CannotOpen;
-            break;
-        }
-        written += size_t(put);
+    if (!WriteAllBytes(fd, bytes.data(), bytes.size())) {
+        error = std::strerror(errno);
+        refusal = FileRefusal::CannotOpen;
     }
     ::close(fd);
     return refusal;

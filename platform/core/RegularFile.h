@@ -19,6 +19,14 @@ enum class FileRefusal { None, CannotOpen, NotRegular, TooLarge };
 // No size limit: for readers that take a file piece by piece.
 constexpr uint64_t kAnyFileSize = std::numeric_limits<uint64_t>::max();
 
+// Opens `path` with `flags` (and `createMode` for a file O_CREAT makes)
+// without ever waiting: a FIFO that no one writes (or, opened for writing,
+// reads) fails at once, ENXIO for the latter, instead of holding the caller
+// up. Whatever it is, a device or a FIFO with its other end open included,
+// is taken; the descriptor reads and writes blocking as usual and is closed
+// on exec. -1 with errno set.
+int OpenWithoutWaiting(const std::string& path, int flags, mode_t createMode = 0666);
+
 // Opens `path` with `flags` (O_RDONLY, or O_RDWR with O_CREAT and `createMode`
 // to make a missing file) without ever waiting, and keeps it only when it is
 // a regular file of at most `maxBytes` bytes. The descriptor that is handed

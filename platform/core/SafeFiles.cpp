@@ -1,5 +1,7 @@
 #include "SafeFiles.h"
 
+#include "RegularFile.h"
+
 #include <errno.h>
 #include <fcntl.h>
 #include <stdio.h>
@@ -15,26 +17,6 @@
 
 namespace platform {
 namespace {
-
-bool ReadAll(const std::string& path, std::string& bytes) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    char buffer[65536];
-    for (;;) {
-        const ssize_t got = ::read(fd, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) {
-            const int savedErrno = errno;
-            ::close(fd);
-            errno = savedErrno;
-            return false;
-        }
-        if (got == 0) break;
-        bytes.append(buffer, static_cast<size_t>(got));
-    }
-    ::close(fd);
-    return true;
-}
 
 // Renames without ever replacing `to`; a file system that cannot refuse by
 // itself is asked first.
@@ -192,24 +174,35 @@ std::FILE* OpenOwnerOnly(const std::string& path, const char* mode) {
     return file;
 }
 
-int OpenLogForAppending(const std::string& path, mode_t newMode) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, newMode);
-    if (fd < 0) return -1;
-    const int flags = ::fcntl(fd, F_GETFL);
-    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) < 0) {
-        const int savedErrno = errno;
-        ::close(fd);
-        errno = savedErrno;
-        return -1;
-    }
-    return fd;
+bool CopyIntoFile(int source, const std::string& target, bool replace, mode_t newMode) {
+    return WriteFileReplacingWith(
+        target,
+        [source](int fd) {
+            char block[65536];
+            for (;;) {
+                const ssize_t got = ::read(source, block, sizeof block);
+                if (got < 0 && errno == EINTR) continue;
+                if (got <= 0) return got == 0;
+                if (!WriteAllBytes(fd, block, size_t(got))) return false;
+            }
+        },
+        replace, newMode);
 }
 
 bool CopyFileSafely(const std::string& source, const std::string& target, std::optional<mode_t> mode) {
+    FileRefusal refusal;
+    const int fd = OpenRegularFile(source, O_RDONLY, kAnyFileSize, refusal);
+    if (fd < 0) {
+        if (refusal == FileRefusal::NotRegular) errno = kNotRegularFileError;
+        return false;
+    }
     struct stat info {};
-    if (::stat(source.c_str(), &info) != 0) return false;
-    std::string bytes;
-    return ReadAll(source, bytes) && WriteFileReplacing(target, bytes, false, mode.value_or(info.st_mode & 0755));
+    const bool copied =
+        ::fstat(fd, &info) == 0 && CopyIntoFile(fd, target, false, mode.value_or(info.st_mode & 0755));
+    const int reason = errno;
+    ::close(fd);
+    errno = reason;
+    return copied;
 }
 
 bool MakeFolders(const std::string& path) {

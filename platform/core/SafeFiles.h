@@ -55,6 +55,11 @@ bool WriteFileReplacing(const std::string& path, const std::string& bytes, bool 
 bool WriteFileReplacingWith(const std::string& path, const std::function<bool(int fd)>& writeContents,
                             bool replace = true, mode_t newMode = kOwnerOnlyFile);
 
+// Copies the rest of the open file `source` to `target` through
+// WriteFileReplacingWith (`replace` and `newMode` as there), a block at a
+// time. False with errno set, the target as it was.
+bool CopyIntoFile(int source, const std::string& target, bool replace, mode_t newMode);
+
 // Writes all `count` bytes to `fd`, again after an interruption. False with
 // errno when a write fails (ENOSPC for one that writes nothing).
 bool WriteAllBytes(int fd, const void* bytes, size_t count);
@@ -68,13 +73,6 @@ void RemoveLeftoverTemporary(const std::string& path);
 // "a" or "w"); a new one is created owner-only whatever the umask. Null with
 // errno set.
 std::FILE* OpenOwnerOnly(const std::string& path, const char* mode);
-
-// Opens a log the operator names (`path`, appended to, made with `newMode`
-// less the umask when missing) without ever waiting: a FIFO no one reads
-// fails at once with ENXIO instead of holding the caller up. A device or a
-// FIFO with a reader is taken, as an operator may log to one. Writes to the
-// descriptor block as usual. -1 with errno set.
-int OpenLogForAppending(const std::string& path, mode_t newMode);
 
 // Copies `source` to a `target` that does not exist yet, through
 // WriteFileReplacing (never over an existing file). The copy gets `mode`, or

@@ -20,7 +20,7 @@
 #include "Fonts.h"
 #include "Latin1.h"
 #include "MessageService.h"
-#include "SafeFiles.h"
+#include "RegularFile.h"
 
 using platform::TShiftState;
 namespace vk = platform::vk;
@@ -182,7 +182,7 @@ void TMyVT::PutLots(const char* bytes, int count) {
 void TMyVT::SetLogFile(const std::string& name) {
     CloseLog();
     if (name.empty()) return;
-    const int handle = platform::OpenLogForAppending(name, 0666);
+    const int handle = platform::OpenWithoutWaiting(name, O_WRONLY | O_APPEND | O_CREAT, 0666);
     if (handle < 0) return;
     log_ = ::fdopen(handle, "ab");
     if (log_ == nullptr) {

@@ -2,7 +2,7 @@
 
 #include "Terminal/PrintableRun.h"
 
-#include "SafeFiles.h"
+#include "RegularFile.h"
 
 #include <algorithm>
 #include <cctype>
@@ -52,7 +52,7 @@ void TerminalModel::PutStripped(const char* data, std::size_t length) {
 void TerminalModel::SetLogFile(const std::string& name) {
     CloseLog();
     if (name.empty()) return;
-    const int handle = platform::OpenLogForAppending(name, 0644);
+    const int handle = platform::OpenWithoutWaiting(name, O_WRONLY | O_APPEND | O_CREAT, 0644);
     if (handle < 0) return;
     logHandle_ = handle;
     logFileName_ = name;

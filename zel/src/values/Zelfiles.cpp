@@ -15,7 +15,6 @@
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
-#include <vector>
 
 namespace {
 
@@ -54,16 +53,6 @@ int64_t WriteFully(int fd, const char* bytes, size_t n) {
         done += size_t(put);
     }
     return int64_t(done);
-}
-
-// The rest of `in` to `out`; false with errno when a read or write fails.
-bool CopyContents(int in, int out) {
-    std::vector<char> block(64 * BlockSize);
-    for (;;) {
-        const ssize_t got = ReadRetrying(in, block.data(), block.size());
-        if (got == 0) return true;
-        if (got < 0 || !platform::WriteAllBytes(out, block.data(), size_t(got))) return false;
-    }
 }
 
 bool IsFolder(const std::string& path) {
@@ -374,9 +363,7 @@ bool ZELfiles::Copy(const char* from, const char* to) {
     // The copy is written beside the target and renamed over it, so a failed
     // copy leaves the target as it was; a device, FIFO or folder there is
     // refused, not written into.
-    const bool copied = !refused && platform::WriteFileReplacingWith(
-                                        target, [in](int out) { return CopyContents(in, out); }, true,
-                                        platform::kDocumentFile);
+    const bool copied = !refused && platform::CopyIntoFile(in, target, true, platform::kDocumentFile);
     ::close(in);
     return copied;
 }
