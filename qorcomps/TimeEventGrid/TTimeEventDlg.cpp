@@ -18,8 +18,6 @@
 #include <QPushButton>
 #include <QTimeEdit>
 #include <QVBoxLayout>
-#include <algorithm>
-#include <cctype>
 #include <cstdio>
 
 namespace {
@@ -61,10 +59,6 @@ std::string CompactOf(const QDate& date, const QTime& time) {
     return compact;
 }
 
-bool AllDigits(const std::string& text) {
-    return std::all_of(text.begin(), text.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); });
-}
-
 // A display form the dialog's check passes (a real day, a 12-hour clock
 // with AM or PM); anything else may still be the locale's form.
 bool DisplayForm(const std::string& text) { return CheckTimeEventEntry(text, "-").empty(); }
@@ -73,7 +67,8 @@ bool DisplayForm(const std::string& text) { return CheckTimeEventEntry(text, "-"
 
 std::string StartTimeEntryToDisplay(const std::string& entry, const QLocale& locale) {
     const std::string text = ToBytes(FromBytes(entry).trimmed());
-    if (text.size() == 14 && AllDigits(text)) return StartTimeToText(text).value_or(entry);
+    // Fourteen digits, YYYYMMDDhhmmss, are the stored form.
+    if (const std::optional<std::string> shown = StartTimeToText(text)) return *shown;
     if (DisplayForm(text)) return entry;
     for (const LocaleForm& form : LocaleForms(locale)) {
         const QDateTime when = locale.toDateTime(FromBytes(text), PlainSpaces(form.format));
